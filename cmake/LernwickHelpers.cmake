@@ -1,0 +1,58 @@
+# Shared CMake helpers.
+
+# lw_bundle_info(<target> IDENTIFIER <id> NAME <name> [DISPLAY_NAME <n>] [KEYS key=value ...])
+# Compiles a key/value table into <target> that BundleInfo::mainBundle() serves: the per-executable
+# information keys (identifier, name, version, log level, ...). Every executable, tests included, has one.
+function(lw_bundle_info target)
+  cmake_parse_arguments(ARG "" "IDENTIFIER;NAME;DISPLAY_NAME" "KEYS" ${ARGN})
+  if(NOT ARG_DISPLAY_NAME)
+    set(ARG_DISPLAY_NAME "${ARG_NAME}")
+  endif()
+  set(entries "")
+  string(APPEND entries "        {QStringLiteral(\"CFBundleIdentifier\"), QStringLiteral(\"${ARG_IDENTIFIER}\")},\n")
+  string(APPEND entries "        {QStringLiteral(\"CFBundleName\"), QStringLiteral(\"${ARG_NAME}\")},\n")
+  string(APPEND entries "        {QStringLiteral(\"CFBundleDisplayName\"), QStringLiteral(\"${ARG_DISPLAY_NAME}\")},\n")
+  string(APPEND entries "        {QStringLiteral(\"CFBundleShortVersionString\"), QStringLiteral(\"${PROJECT_VERSION}\")},\n")
+  string(APPEND entries "        {QStringLiteral(\"CFBundleVersion\"), QStringLiteral(\"${PROJECT_VERSION}\")},\n")
+  foreach(kv IN LISTS ARG_KEYS)
+    string(FIND "${kv}" "=" eq)
+    string(SUBSTRING "${kv}" 0 ${eq} key)
+    math(EXPR vstart "${eq} + 1")
+    string(SUBSTRING "${kv}" ${vstart} -1 value)
+    string(APPEND entries "        {QStringLiteral(\"${key}\"), QStringLiteral(\"${value}\")},\n")
+  endforeach()
+  set(LW_BUNDLE_ENTRIES "${entries}")
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_bundle_info.cpp")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/bundle_info.cpp.in "${out}" @ONLY)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# The sanitizer build (scripts/test.sh) builds only this target and runs only tests labelled "sanitize".
+if(NOT TARGET lw_sanitize_tests)
+  add_custom_target(lw_sanitize_tests)
+endif()
+
+# lw_add_test(<name> SOURCES ... LIBS ... [GUI] [SANITIZE])
+# A GoogleTest executable run through CTest. GUI tests get a QApplication on the offscreen platform.
+# SANITIZE adds the test to the AddressSanitizer/UBSan run (readers of outside bytes).
+function(lw_add_test name)
+  cmake_parse_arguments(ARG "GUI;SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE LernwickTestMainGui)
+  else()
+    target_link_libraries(${name} PRIVATE LernwickTestMainCore)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  lw_bundle_info(${name} IDENTIFIER com.lernwick.tests NAME LernwickTests)
+  set(labels "unit")
+  if(ARG_SANITIZE)
+    set(labels "sanitize")
+    add_dependencies(lw_sanitize_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;LANG=C.UTF-8"
+               LABELS "${labels}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lernwick and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
+
+app=build/bin/lernwick
+if [ ! -x "$app" ]; then
+  echo "Built the libraries (foundation, record format) and their tests."
+  echo "There is no application window yet: it comes with the application shell."
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): Lernwick needs a desktop session." >&2
+  exit 1
+fi
+exec "$app" "$@"
