@@ -1,0 +1,16 @@
+#pragma once
+// Headline figures of a benchmark run.
+//
+// A benchmark reports the few numbers worth tracking between runs with benchReportMetric; after all
+// benchmarks have run, main() prints them in first-report order as lines "METRIC <name> <value>",
+// the value written with the C locale. Google Benchmark may call a benchmark function more than
+// once; a name reported again keeps its place and takes the latest value.
+//
+// Safe to call from any thread.
+#include <iosfwd>
+#include <string>
+
+void benchReportMetric(const std::string& name, double value);
+
+// Writes every reported metric as "METRIC <name> <value>\n", then forgets them.
+void benchPrintMetrics(std::ostream& out);
