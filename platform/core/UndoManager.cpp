@@ -10,7 +10,10 @@
 // call does nothing.
 class UndoManager::Step : public QUndoCommand {
 public:
-    explicit Step(UndoManager* manager) : m_manager(manager) { }
+    explicit Step(UndoManager* manager)
+        : m_manager(manager)
+    {
+    }
 
     void add(std::function<void()> block) { m_collecting.append(std::move(block)); }
     bool isEmpty() const { return m_collecting.isEmpty(); }
@@ -47,7 +50,9 @@ private:
     bool m_pushed = false;
 };
 
-UndoManager::UndoManager(QObject* parent) : QObject(parent), m_stack(new QUndoStack(this))
+UndoManager::UndoManager(QObject* parent)
+    : QObject(parent)
+    , m_stack(new QUndoStack(this))
 {
     connect(m_stack, &QUndoStack::indexChanged, this, &UndoManager::changed);
 }

@@ -16,7 +16,7 @@ struct Counter {
     {
         value += delta;
         undo.registerUndo([this, delta] {
-            seenInBlocks.append({undo.isUndoing(), undo.isRedoing()});
+            seenInBlocks.append({ undo.isUndoing(), undo.isRedoing() });
             add(-delta);
         });
     }
@@ -52,8 +52,8 @@ TEST(UndoManager, UndoAndRedoReplayRegisteredSteps)
     EXPECT_EQ(c.undo.undoActionName(), QStringLiteral("Add Three"));
 
     // The blocks saw which way they were replayed.
-    const QList<std::pair<bool, bool>> expected{{true, false}, {true, false}, {false, true}, {false, true},
-        {true, false}, {false, true}};
+    const QList<std::pair<bool, bool>> expected { { true, false }, { true, false }, { false, true }, { false, true },
+        { true, false }, { false, true } };
     EXPECT_EQ(c.seenInBlocks, expected);
     EXPECT_FALSE(c.undo.isUndoing());
     EXPECT_FALSE(c.undo.isRedoing());
