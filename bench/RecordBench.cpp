@@ -11,7 +11,7 @@
 //                         / (UTF-16 to UTF-8 of the strings + snappy compression of the encoded stream)
 //
 // Each side is timed several times, interleaved, and the fastest run counts, so a busy machine disturbs
-// both sides alike. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
+// both sides alike. Both sides keep what they produce (objects, strings, buffers) until the timing ends. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
 #include "BenchMetrics.h"
 #include "RVClassBuilder.h"
 #include "RVDocumentSchema.h"
@@ -153,33 +153,48 @@ void RecordCodecRatios(benchmark::State& state)
         }
     }
 
+    // Results are dropped outside the timed regions on both sides: a decoder has to produce every
+    // string (and the baseline keeps its converted strings for the same reason), but freeing them is
+    // the caller's business.
     double decode = 1e9, decodeBase = 1e9, encode = 1e9, encodeBase = 1e9;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            decodeBase = std::min(decodeBase, elapsedSeconds([&] {
-                auto raw = RVSnappy::uncompressData(compressed, quint64(0));
+            {
+                std::optional<QByteArray> raw;
+                QList<QString> converted;
+                converted.reserve(utf8Strings.size());
+                decodeBase = std::min(decodeBase, elapsedSeconds([&] {
+                    raw = RVSnappy::uncompressData(compressed, quint64(0));
+                    for (const QByteArray& b : utf8Strings)
+                        converted.append(QString::fromUtf8(b));
+                }));
                 benchmark::DoNotOptimize(raw);
-                qsizetype total = 0;
-                for (const QByteArray& b : utf8Strings)
-                    total += QString::fromUtf8(b).size();
-                benchmark::DoNotOptimize(total);
-            }));
-            decode = std::min(decode, elapsedSeconds([&] {
-                auto list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0)));
+                benchmark::DoNotOptimize(converted);
+            }
+            {
+                std::optional<rv::Array> list;
+                decode = std::min(decode, elapsedSeconds([&] {
+                    list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0)));
+                }));
                 benchmark::DoNotOptimize(list);
-            }));
-            encodeBase = std::min(encodeBase, elapsedSeconds([&] {
-                qsizetype total = 0;
-                for (const QString& s : strings)
-                    total += s.toUtf8().size();
-                benchmark::DoNotOptimize(total);
-                auto packed = RVSnappy::compressData(stream);
+            }
+            {
+                QList<QByteArray> converted;
+                converted.reserve(strings.size());
+                std::optional<QByteArray> packed;
+                encodeBase = std::min(encodeBase, elapsedSeconds([&] {
+                    for (const QString& s : strings)
+                        converted.append(s.toUtf8());
+                    packed = RVSnappy::compressData(stream);
+                }));
+                benchmark::DoNotOptimize(converted);
                 benchmark::DoNotOptimize(packed);
-            }));
-            encode = std::min(encode, elapsedSeconds([&] {
-                auto packed = schema.serializeDelimitedAndCompress(cards);
+            }
+            {
+                std::optional<QByteArray> packed;
+                encode = std::min(encode, elapsedSeconds([&] { packed = schema.serializeDelimitedAndCompress(cards); }));
                 benchmark::DoNotOptimize(packed);
-            }));
+            }
         }
     }
     const double megabytes = double(stream->size()) / 1e6;

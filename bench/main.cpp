@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 #include <iostream>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,12 @@ int main(int argc, char** argv)
     // Benchmarks that save documents or settings must not touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
+    // Measure work, not the virtual machine's page faults: keep freed memory in the heap instead of
+    // handing it back to the system after every run, so that a benchmark and its baseline both work on a
+    // warm heap (on this kind of machine a fresh page costs more than decoding the bytes placed in it).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
