@@ -1,0 +1,197 @@
+// Encoding and decoding a deck-sized record stream, against what any reader or writer of the same bytes
+// must pay anyway.
+//
+// The stream: 100,000 study cards, top and bottom about 150 bytes of HTML each, forward statistics with
+// a 20-rating history and a date, empty reverse statistics; written delimited and snappy-compressed, as a
+// deck document stores its cards.
+//
+//   record_decode_ratio = (decompress + parseDelimited)
+//                         / (snappy decompression of the same stream + UTF-8 to UTF-16 of all its strings)
+//   record_encode_ratio = serializeDelimitedAndCompress
+//                         / (UTF-16 to UTF-8 of the strings + snappy compression of the encoded stream)
+//
+// Each side is timed several times, interleaved, and the fastest run counts, so a busy machine disturbs
+// both sides alike. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
+#include "BenchMetrics.h"
+#include "RVClassBuilder.h"
+#include "RVDocumentSchema.h"
+#include "RVSnappy.h"
+
+#include <QList>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <random>
+
+namespace {
+
+// Card-shaped record classes of the benchmark's own (the model's classes live above this library).
+class BenchStats : public rv::Object {
+public:
+    std::optional<QDateTime> lastStudied;
+    std::optional<QByteArray> pastResults;
+    static const rv::ClassInfo& rvClassInfo()
+    {
+        static const rv::ClassInfo info = rv::ClassBuilder<BenchStats>(QStringLiteral("LWStudyStats"))
+                                              .property(QStringLiteral("lastStudied"), &BenchStats::lastStudied,
+                                                  [](BenchStats& s, std::optional<QDateTime> v) { s.lastStudied = std::move(v); })
+                                              .property(QStringLiteral("pastResultsBinaryData"), &BenchStats::pastResults,
+                                                  [](BenchStats& s, std::optional<QByteArray> v) { s.pastResults = std::move(v); })
+                                              .build();
+        return info;
+    }
+};
+
+class BenchCard : public rv::Object {
+public:
+    std::optional<QString> top;
+    std::optional<QString> bottom;
+    std::shared_ptr<BenchStats> studyStats;
+    std::shared_ptr<BenchStats> reverseStudyStats;
+    static const rv::ClassInfo& rvClassInfo()
+    {
+        using C = BenchCard;
+        static const rv::ClassInfo info
+            = rv::ClassBuilder<C>(QStringLiteral("LWStudyCard"))
+                  .property(QStringLiteral("top"), &C::top, [](C& c, std::optional<QString> v) { c.top = std::move(v); })
+                  .property(QStringLiteral("bottom"), &C::bottom,
+                      [](C& c, std::optional<QString> v) { c.bottom = std::move(v); })
+                  .property(QStringLiteral("studyStats"), &C::studyStats,
+                      [](C& c, std::shared_ptr<BenchStats> v) { c.studyStats = std::move(v); })
+                  .property(QStringLiteral("reverseStudyStats"), &C::reverseStudyStats,
+                      [](C& c, std::shared_ptr<BenchStats> v) { c.reverseStudyStats = std::move(v); })
+                  .build();
+        return info;
+    }
+};
+
+class BenchSchema : public RVDocumentSchema {
+public:
+    BenchSchema()
+    {
+        mapNSStringProperty(QStringLiteral("top"), 10, &BenchCard::rvClassInfo());
+        mapNSStringProperty(QStringLiteral("bottom"), 11, &BenchCard::rvClassInfo());
+        mapObjectProperty(QStringLiteral("studyStats"), 12, &BenchCard::rvClassInfo());
+        mapObjectProperty(QStringLiteral("reverseStudyStats"), 13, &BenchCard::rvClassInfo());
+        mapNSDateWithSecondsPrecisionProperty(QStringLiteral("lastStudied"), 16, &BenchStats::rvClassInfo());
+        mapNSDataProperty(QStringLiteral("pastResultsBinaryData"), 17, &BenchStats::rvClassInfo());
+    }
+};
+
+constexpr int kCards = 100000;
+constexpr int kRounds = 5;
+
+QString cardHtml(std::mt19937& random, const char* kind)
+{
+    static const char* const kWords[] = { "the", "heart", "pumps", "blood", "through", "arteries", "capital",
+        "Paris", "mitochondria", "cell", "verb", "présent", "tense", "photosynthesis", "Energie", "glucose",
+        "derivative", "integral", "theorem", "river", "century", "treaty", "signed", "in", "of", "is" };
+    std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
+    QString html = QStringLiteral("<div class=\"%1\"><p>").arg(QLatin1String(kind));
+    while (html.size() < 130) {
+        html += QString::fromUtf8(kWords[word(random)]);
+        html += QLatin1Char(' ');
+    }
+    html += QStringLiteral("<b>%1</b></p></div>").arg(random() % 1000);
+    return html;
+}
+
+rv::Array makeCards()
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> rating(1, 3);
+    rv::Array cards;
+    cards.reserve(kCards);
+    for (int i = 0; i < kCards; ++i) {
+        auto card = std::make_shared<BenchCard>();
+        card->top = cardHtml(random, "question");
+        card->bottom = cardHtml(random, "answer");
+        auto stats = std::make_shared<BenchStats>();
+        QByteArray packed(5, '\0'); // 20 ratings, four per byte
+        for (int r = 0; r < 20; ++r)
+            packed[r / 4] = char(packed[r / 4] | (rating(random) << (2 * (r % 4))));
+        stats->pastResults = packed;
+        stats->lastStudied = QDateTime::fromSecsSinceEpoch(1700000000 + i, Qt::UTC);
+        card->studyStats = stats;
+        card->reverseStudyStats = std::make_shared<BenchStats>();
+        cards.push_back(rv::ObjectPtr(card));
+    }
+    return cards;
+}
+
+template <typename Work> double elapsedSeconds(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RecordCodecRatios(benchmark::State& state)
+{
+    const BenchSchema schema;
+    const rv::Array cards = makeCards();
+    QList<QString> strings;
+    for (const rv::Value& v : cards) {
+        const auto card = rv::objectAs<BenchCard>(v);
+        strings << *card->top << *card->bottom;
+    }
+    QList<QByteArray> utf8Strings;
+    for (const QString& s : strings)
+        utf8Strings << s.toUtf8();
+
+    Error error;
+    const std::optional<QByteArray> stream = schema.serializeDelimited(cards, &error);
+    const std::optional<QByteArray> compressed = schema.serializeDelimitedAndCompress(cards, &error);
+    if (!stream || !compressed) {
+        state.SkipWithError(qPrintable(error.toString()));
+        return;
+    }
+    {
+        const auto check = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0)), &error);
+        if (!check || check->size() != cards.size()) {
+            state.SkipWithError("decoded stream differs");
+            return;
+        }
+    }
+
+    double decode = 1e9, decodeBase = 1e9, encode = 1e9, encodeBase = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            decodeBase = std::min(decodeBase, elapsedSeconds([&] {
+                auto raw = RVSnappy::uncompressData(compressed, quint64(0));
+                benchmark::DoNotOptimize(raw);
+                qsizetype total = 0;
+                for (const QByteArray& b : utf8Strings)
+                    total += QString::fromUtf8(b).size();
+                benchmark::DoNotOptimize(total);
+            }));
+            decode = std::min(decode, elapsedSeconds([&] {
+                auto list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0)));
+                benchmark::DoNotOptimize(list);
+            }));
+            encodeBase = std::min(encodeBase, elapsedSeconds([&] {
+                qsizetype total = 0;
+                for (const QString& s : strings)
+                    total += s.toUtf8().size();
+                benchmark::DoNotOptimize(total);
+                auto packed = RVSnappy::compressData(stream);
+                benchmark::DoNotOptimize(packed);
+            }));
+            encode = std::min(encode, elapsedSeconds([&] {
+                auto packed = schema.serializeDelimitedAndCompress(cards);
+                benchmark::DoNotOptimize(packed);
+            }));
+        }
+    }
+    const double megabytes = double(stream->size()) / 1e6;
+    state.counters["decode_ratio"] = decode / decodeBase;
+    state.counters["encode_ratio"] = encode / encodeBase;
+    benchReportMetric("record_decode_ratio", decode / decodeBase);
+    benchReportMetric("record_encode_ratio", encode / encodeBase);
+    benchReportMetric("record_decode_mb_s", megabytes / decode);
+    benchReportMetric("record_encode_mb_s", megabytes / encode);
+    benchReportMetric("record_stream_mb", megabytes);
+}
+
+} // namespace
+
+BENCHMARK(RecordCodecRatios)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,39 @@
+#include "RVObject.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace rv {
+
+const PropertyInfo* ClassInfo::declaredProperty(const QString& propertyName) const
+{
+    for (const PropertyInfo& property : declaredHere) {
+        if (property.name == propertyName)
+            return &property;
+    }
+    return nullptr;
+}
+
+std::optional<qint64> recordSecondsFromDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    // Round towards minus infinity: -0.5 s is second -1, as the writer of every build floors.
+    qint64 seconds = msecs / 1000;
+    if (msecs % 1000 < 0)
+        --seconds;
+    return seconds;
+}
+
+QDateTime dateFromRecordSeconds(qint64 seconds)
+{
+    // QDateTime counts milliseconds in 64 bits; seconds beyond that range are clamped, never refused,
+    // so a file with an odd date still opens.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max() / 1000;
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min() / 1000;
+    const qint64 clamped = std::clamp(seconds, kMin, kMax);
+    return QDateTime::fromMSecsSinceEpoch(clamped * 1000, Qt::UTC);
+}
+
+} // namespace rv

@@ -1,0 +1,103 @@
+#pragma once
+// The object model that record schemas read and write.
+//
+// Every class that can be stored as a record derives from rv::Object and describes itself with one
+// rv::ClassInfo: its name, its exact C++ type, a factory, and the properties that the class itself
+// declares (inherited ones are not listed, so a property is mapped on the class that declares it).
+// Each PropertyInfo carries the property's declared kind and a typed getter and setter that convert
+// between the property and the neutral rv::Value. Descriptors are built once with rv::ClassBuilder
+// (RVClassBuilder.h) and normally live in function-local statics; a schema keeps pointers to them, so
+// a ClassInfo must outlive every schema that maps it. One C++ class has exactly one ClassInfo.
+//
+// Thread safety: descriptors are immutable after construction and may be read from any thread.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+namespace rv {
+
+// Base of every class that records can hold. Polymorphic so that the exact class can be found.
+class Object {
+public:
+    virtual ~Object() = default;
+};
+using ObjectPtr = std::shared_ptr<Object>;
+
+// A date as whole seconds since 1970-01-01 00:00:00 UTC (two's complement, so dates before 1970 work).
+struct RecordDate {
+    qint64 seconds = 0;
+    friend bool operator==(RecordDate, RecordDate) = default;
+};
+
+struct Value;
+using Array = std::vector<Value>;
+
+// One value as records see it. std::monostate is the absent value (a missing object, string, date...).
+// A record that is a string itself holds a QString; an object record holds an ObjectPtr.
+struct Value
+    : std::variant<std::monostate, QString, QByteArray, double, qint64, quint64, bool, RecordDate, ObjectPtr, Array> {
+    using variant::variant;
+    bool isAbsent() const { return index() == 0; }
+};
+
+// The declared type of a property, in the categories that the mapping checks distinguish.
+enum class Declared {
+    String,
+    ImmutableArray,
+    MutableArray,
+    Float32,
+    Float64,
+    Int32,
+    Int64,
+    UInt32,
+    UInt64,
+    Date,
+    Bool,
+    Data,
+    ObjectRef, // a shared pointer to an rv::Object class, or an rv::Value holding anything
+    Other, // anything no mapping accepts (narrow integers, one-byte values other than bool, ...)
+};
+
+struct PropertyInfo {
+    QString name;
+    Declared declared = Declared::Other;
+    // Reads the property of an object of the owning class; absent values come back as std::monostate.
+    std::function<Value(const Object&)> get;
+    // Sets the property of an object of the owning class from a decoded value, converting numbers to
+    // the declared width. Returns false, leaving the object unchanged, when the value does not fit the
+    // property (wrong kind, or an object or array element of the wrong class).
+    std::function<bool(Object&, Value&&)> set;
+};
+
+struct ClassInfo {
+    QString name;
+    std::type_index type;
+    std::function<ObjectPtr()> create; // a new instance made by the default constructor
+    std::vector<PropertyInfo> declaredHere;
+
+    // The property of that name that this class itself declares, or nullptr.
+    const PropertyInfo* declaredProperty(const QString& propertyName) const;
+};
+
+// The object held by `value` as a T, or nullptr when it holds no object or one of another class.
+template <class T> std::shared_ptr<T> objectAs(const Value& value)
+{
+    if (const auto* object = std::get_if<ObjectPtr>(&value))
+        return std::dynamic_pointer_cast<T>(*object);
+    return nullptr;
+}
+
+// Date conversions between QDateTime and record seconds. Writing rounds down to whole seconds.
+// Reading clamps to the range QDateTime holds (about +-292 million years) and gives a UTC date.
+// An invalid QDateTime counts as absent.
+std::optional<qint64> recordSecondsFromDate(const QDateTime& date);
+QDateTime dateFromRecordSeconds(qint64 seconds);
+
+} // namespace rv

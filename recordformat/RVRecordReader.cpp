@@ -1,0 +1,293 @@
+// Reading records: RVDocumentSchema's parse calls and the reader behind them.
+
+#include "RVDocumentSchema.h"
+#include "RVRecordCodec.h"
+#include "RVRecordErrors.h"
+
+namespace rv {
+
+namespace {
+
+constexpr quint8 kEndTag = 0;
+constexpr quint8 kAllAbsentTag = 1;
+constexpr quint8 kStringRecordTag = 2;
+
+[[noreturn]] void failWith(QString message)
+{
+    throw RecordFailure { std::move(message) };
+}
+
+[[noreturn]] void noValue(const RVDocumentTagDefinition& definition)
+{
+    failWith(QStringLiteral("No value for tag: %1/%2/%3")
+                 .arg(QString::number(definition.tag()), definition.entityClassName(), definition.propertyName()));
+}
+
+} // namespace
+
+RecordReader::RecordReader(const RVDocumentSchema& schema, const QByteArray& data)
+    : m_schema(schema)
+    , m_data(data)
+    , m_decoder(bytes::makeStrictUtf8Decoder())
+{
+    m_stack.reserve(8);
+}
+
+RecordReader::Outcome RecordReader::readNext(quint64& cursor, Value& out, Error* error)
+{
+    bytes::Reader in(m_data, cursor);
+    std::optional<Error> failure;
+    try {
+        Value record = readRecord(in);
+        cursor = in.position();
+        if (record.isAbsent())
+            return Outcome::Nothing;
+        out = std::move(record);
+        return Outcome::Object;
+    } catch (const bytes::Fault& fault) {
+        failure = parsingError(fault.description);
+    } catch (const RecordFailure& recordFailure) {
+        failure = recordError(recordFailure.message);
+    } catch (const std::bad_alloc&) {
+        failure = parsingError(QStringLiteral("out of memory"));
+    }
+    // Objects made for the failed record are dropped here.
+    m_stack.clear();
+    m_claimedBytes = 0;
+    cursor = in.position();
+    setOutError(error, *failure);
+    return Outcome::Failed;
+}
+
+// Reads one record and every record nested in it, innermost first, with m_stack as the call stack.
+Value RecordReader::readRecord(bytes::Reader& in)
+{
+    m_stack.clear();
+    m_claimedBytes = 0;
+    m_stack.emplace_back();
+    for (;;) {
+        Value finished;
+        if (in.atEnd()) {
+            // A record cut off before its end byte keeps what was read.
+            finished = std::move(m_stack.back().value);
+        } else {
+            const quint8 tag = in.readUint8();
+            if (tag == kAllAbsentTag) {
+                finished = readAllAbsentRecord(in);
+            } else if (tag == kEndTag) {
+                finished = std::move(m_stack.back().value);
+            } else {
+                readTaggedValue(in, tag);
+                continue;
+            }
+        }
+        m_stack.pop_back();
+        if (m_stack.empty())
+            return finished;
+        if (deliver(in, std::move(finished)))
+            pushFrame(in);
+    }
+}
+
+// Reads one tag's value into the innermost frame, or opens a frame for a nested record.
+void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
+{
+    const RVDocumentTagDefinition* definition
+        = tag == kStringRecordTag ? &m_schema.m_stringTagDefinitions.front() : m_schema.tagDefinitionByTag(tag);
+    if (!definition)
+        failWith(QStringLiteral("Unsupported tag: %1").arg(tag));
+
+    Frame& frame = m_stack.back();
+    if (frame.object || frame.isString) {
+        if (frame.isString || tag == kStringRecordTag || definition->entityClass() != frame.entityClass) {
+            failWith(QStringLiteral("Expected tag for class: %1, but got tag: %2/%3/%4")
+                         .arg(frameClassName(frame), QString::number(tag), definition->entityClassName(),
+                             definition->propertyName()));
+        }
+    } else if (tag != kStringRecordTag) {
+        // The first tag decides the record's class.
+        frame.value = definition->entityClass()->create();
+        frame.object = std::get<ObjectPtr>(frame.value).get();
+        frame.entityClass = definition->entityClass();
+    }
+
+    switch (RVTagType(definition->type())) {
+    case RVTagType::String: {
+        std::optional<QString> text = in.readUtf8(m_decoder);
+        if (!text)
+            noValue(*definition);
+        if (tag == kStringRecordTag) {
+            frame.value = std::move(*text);
+            frame.isString = true;
+        } else {
+            assign(frame, *definition, Value(std::move(*text)));
+        }
+        return;
+    }
+    case RVTagType::Data:
+        assign(frame, *definition, Value(in.readData()));
+        return;
+    case RVTagType::Double:
+        assign(frame, *definition, Value(in.readDouble()));
+        return;
+    case RVTagType::SignedInteger:
+        assign(frame, *definition, Value(in.readSignedVarint()));
+        return;
+    case RVTagType::UnsignedInteger:
+        assign(frame, *definition, Value(in.readVarint()));
+        return;
+    case RVTagType::DateWithSecondsPrecision:
+        // Read back as two's complement, the way the writer stores dates before 1970.
+        assign(frame, *definition, Value(RecordDate { qint64(in.readVarint()) }));
+        return;
+    case RVTagType::Bool:
+        assign(frame, *definition, Value(in.readVarint() != 0));
+        return;
+    case RVTagType::Array:
+    case RVTagType::MutableArray: {
+        const quint64 count = in.readBoundedCount("element count");
+        if (count == 0) {
+            assign(frame, *definition, Value(Array()));
+            return;
+        }
+        const quint64 unclaimed = in.remaining() > m_claimedBytes ? in.remaining() - m_claimedBytes : 0;
+        frame.elements.reserve(size_t(std::min(count, unclaimed)));
+        frame.pending = definition;
+        frame.remaining = count;
+        m_claimedBytes += count - 1;
+        pushFrame(in);
+        return;
+    }
+    case RVTagType::Object:
+        frame.pending = definition;
+        pushFrame(in);
+        return;
+    }
+    failWith(QStringLiteral("Unsupported type '%1' of tag: %2%3/%4")
+                 .arg(QString::number(definition->type()), QString::number(tag), definition->entityClassName(),
+                     definition->propertyName()));
+}
+
+Value RecordReader::readAllAbsentRecord(bytes::Reader& in)
+{
+    const quint8 firstTag = in.readUint8();
+    const RVDocumentTagDefinition* definition = m_schema.tagDefinitionByTag(firstTag);
+    if (!definition) {
+        failWith(
+            QStringLiteral("No tag definition found for tag: %1 when reading all nil-property entity").arg(firstTag));
+    }
+    const quint64 endOffset = in.position();
+    const quint8 end = in.readUint8();
+    if (end != kEndTag) {
+        bytes::fail(QStringLiteral("the all-absent record ends with 0x%1 instead of an end byte at offset %2")
+                        .arg(end, 2, 16, QLatin1Char('0'))
+                        .arg(endOffset));
+    }
+    // Whatever the frame had built before the marker is dropped with it.
+    return definition->entityClass()->create();
+}
+
+bool RecordReader::deliver(bytes::Reader& in, Value&& record)
+{
+    Frame& frame = m_stack.back();
+    const RVDocumentTagDefinition& definition = *frame.pending;
+    if (record.isAbsent())
+        noValue(definition);
+    if (frame.remaining == 0) {
+        frame.pending = nullptr;
+        assign(frame, definition, std::move(record));
+        return false;
+    }
+    frame.elements.push_back(std::move(record));
+    if (--frame.remaining > 0) {
+        --m_claimedBytes; // the next element is now being read
+        return true;
+    }
+    frame.pending = nullptr;
+    Value elements(std::move(frame.elements));
+    frame.elements = Array();
+    assign(frame, definition, std::move(elements));
+    return false;
+}
+
+void RecordReader::pushFrame(const bytes::Reader& in)
+{
+    if (m_stack.size() >= size_t(RVDocumentSchema::kMaxNestingDepth)) {
+        bytes::fail(QStringLiteral("records nest deeper than %1 levels at offset %2")
+                        .arg(RVDocumentSchema::kMaxNestingDepth)
+                        .arg(in.position()));
+    }
+    m_stack.emplace_back();
+}
+
+void RecordReader::assign(Frame& frame, const RVDocumentTagDefinition& definition, Value&& value)
+{
+    // The typed setter refuses values of the wrong kind or class; the value stays intact for the message.
+    if (!definition.property()->set(*frame.object, std::move(value))) {
+        failWith(QStringLiteral("Value of class: %1 does not fit tag: %2/%3/%4")
+                     .arg(m_schema.className(value), QString::number(definition.tag()), definition.entityClassName(),
+                         definition.propertyName()));
+    }
+}
+
+QString RecordReader::frameClassName(const Frame& frame) const
+{
+    return frame.isString ? RVDocumentTagDefinition::kStringClassName : frame.entityClass->name;
+}
+
+} // namespace rv
+
+std::optional<rv::Value> RVDocumentSchema::parse(const std::optional<QByteArray>& data, Error* error) const
+{
+    quint64 cursor = 0;
+    return parseNextObjectIn(data, cursor, error);
+}
+
+std::optional<rv::Value> RVDocumentSchema::parseNextObjectIn(
+    const std::optional<QByteArray>& data, quint64& cursor, Error* error) const
+{
+    if (!data) {
+        setOutError(error, rv::recordError(QStringLiteral("Data must not be nil to parse.")));
+        return std::nullopt;
+    }
+    rv::RecordReader reader(*this, *data);
+    rv::Value object;
+    if (reader.readNext(cursor, object, error) != rv::RecordReader::Outcome::Object)
+        return std::nullopt;
+    return object;
+}
+
+std::optional<rv::Array> RVDocumentSchema::parseDelimited(const std::optional<QByteArray>& data, Error* error) const
+{
+    if (!data) {
+        setOutError(error, rv::recordError(QStringLiteral("Data must not be nil to parse.")));
+        return std::nullopt;
+    }
+    rv::RecordReader reader(*this, *data);
+    rv::Array objects;
+    const quint64 size = quint64(data->size());
+    quint64 cursor = 0;
+    for (;;) {
+        const quint64 start = cursor;
+        rv::Value object;
+        switch (reader.readNext(cursor, object, error)) {
+        case rv::RecordReader::Outcome::Object:
+            objects.push_back(std::move(object));
+            continue;
+        case rv::RecordReader::Outcome::Failed:
+            return std::nullopt;
+        case rv::RecordReader::Outcome::Nothing:
+            // No writer emits a lone end byte; one in the middle means the stream is damaged, and ending
+            // the list there would silently drop the records after it.
+            if (cursor > start && cursor < size) {
+                setOutError(error,
+                    rv::parsingError(
+                        QStringLiteral("the record at offset %1 is only an end byte, but %2 more bytes follow")
+                            .arg(start)
+                            .arg(size - cursor)));
+                return std::nullopt;
+            }
+            return objects;
+        }
+    }
+}
