@@ -12,6 +12,8 @@
 // A topic card owns its child list; a study card its two statistics objects. A card tree is used by one
 // thread at a time (the main thread, or the background task that builds a deck before handing it over).
 
+#include "RVObject.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,13 +23,13 @@
 class LWCard;
 using LWCardList = QList<std::shared_ptr<LWCard>>;
 
-class LWCard {
+class LWCard : public rv::Object {
 public:
     // The most versionstamps a card remembers.
     static constexpr qsizetype kMaxVersionHistory = 25;
 
     LWCard();
-    virtual ~LWCard();
+    ~LWCard() override;
     LWCard(const LWCard&) = delete;
     LWCard& operator=(const LWCard&) = delete;
 

@@ -3,6 +3,7 @@
 #include "LWCStringAdditions.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
 #include "LWReversedStudyCard.h"
+#include "RVClassBuilder.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -44,6 +45,27 @@ LWStudyCard::LWStudyCard()
 LWStudyCard::LWStudyCard(NoContents) { }
 
 LWStudyCard::~LWStudyCard() = default;
+
+const rv::ClassInfo& LWStudyCard::rvClassInfo()
+{
+    // The schema hands these accessors exact LWStudyCard objects only, so the members are read directly;
+    // statistics come back null when missing, so that they are written as absent.
+    static const rv::ClassInfo info
+        = rv::ClassBuilder<LWStudyCard>(QStringLiteral("LWStudyCard"))
+              .property(
+                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_top; }, &LWStudyCard::setTop)
+              .property(
+                  QStringLiteral("bottom"), [](const LWStudyCard& card) { return card.m_bottom; },
+                  &LWStudyCard::setBottom)
+              .property(
+                  QStringLiteral("studyStats"), [](const LWStudyCard& card) { return card.m_studyStats; },
+                  &LWStudyCard::setStudyStats)
+              .property(
+                  QStringLiteral("reverseStudyStats"), [](const LWStudyCard& card) { return card.m_reverseStudyStats; },
+                  &LWStudyCard::setReverseStudyStats)
+              .build();
+    return info;
+}
 
 std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithTop(
     std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey)

@@ -26,6 +26,10 @@ public:
     LWStudyCard();
     ~LWStudyCard() override;
 
+    // The record descriptor: top, bottom (strings), studyStats, reverseStudyStats (statistics objects,
+    // absent when missing).
+    static const rv::ClassInfo& rvClassInfo();
+
     static std::shared_ptr<LWStudyCard> studyCardWithTop(
         std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey);
 

@@ -3,6 +3,7 @@
 #include "LWJSONDate.h"
 #include "PMArrayAdditions.h"
 #include "PMLogger.h"
+#include "RVClassBuilder.h"
 
 #include <QJsonValue>
 #include <algorithm>
@@ -65,6 +66,17 @@ LWStudyStats::LWStudyStats(const PMMutableBitVector& legacyBitRatings)
 }
 
 LWStudyStats::~LWStudyStats() = default;
+
+const rv::ClassInfo& LWStudyStats::rvClassInfo()
+{
+    static const rv::ClassInfo info
+        = rv::ClassBuilder<LWStudyStats>(QStringLiteral("LWStudyStats"))
+              .property(QStringLiteral("lastStudied"), &LWStudyStats::lastStudied, &LWStudyStats::setLastStudied)
+              .property(QStringLiteral("pastResultsBinaryData"), &LWStudyStats::pastResultsBinaryData,
+                  &LWStudyStats::setPastResultsBinaryData)
+              .build();
+    return info;
+}
 
 std::shared_ptr<LWStudyStats> LWStudyStats::studyStatsForJSONDictionary(const QJsonValue& dictionary)
 {

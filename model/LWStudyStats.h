@@ -13,8 +13,11 @@
 //
 // A plain value held by std::shared_ptr; copy() gives an independent copy. There is no equality of its
 // own: hasSameRatingsAs compares the ratings. Not locked: one thread at a time.
+//
+// Records: lastStudied and pastResultsBinaryData are stored (see LWCCardsDocumentSchema).
 
 #include "PMMutableBitVector.h"
+#include "RVObject.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-class LWStudyStats {
+class LWStudyStats : public rv::Object {
 public:
     // Empty list, flag false, no date.
     LWStudyStats();
@@ -33,7 +36,10 @@ public:
     // Converts each value, first to last: 0 wrong (2), 1 right (1), 2 unsure (3). The flag is set when the
     // converted list ends with an unsure rating.
     explicit LWStudyStats(const PMMutableBitVector& legacyBitRatings);
-    virtual ~LWStudyStats();
+    ~LWStudyStats() override;
+
+    // The record descriptor: lastStudied (date) and pastResultsBinaryData (data).
+    static const rv::ClassInfo& rvClassInfo();
 
     // The legacy JSON form: "pastresults" (text of "0" wrong, "1" right, "2" unsure), "unsure" (Boolean,
     // replaces the flag derived from the text; false when missing), "laststudied" (date text or null).

@@ -1,6 +1,7 @@
 #include "LWTopicCard.h"
 
 #include "LWCStringAdditions.h"
+#include "RVClassBuilder.h"
 
 #include <vector>
 
@@ -42,6 +43,18 @@ std::shared_ptr<LWTopicCard> shallowCopy(const LWTopicCard& topic)
 } // namespace
 
 LWTopicCard::LWTopicCard() = default;
+
+const rv::ClassInfo& LWTopicCard::rvClassInfo()
+{
+    static const rv::ClassInfo info
+        = rv::ClassBuilder<LWTopicCard>(QStringLiteral("LWTopicCard"))
+              .property(QStringLiteral("title"), &LWTopicCard::title, &LWTopicCard::setTitle)
+              .mutableArray(
+                  QStringLiteral("cards"), [](const LWTopicCard& topic) { return topic.m_cards; },
+                  &LWTopicCard::setCards)
+              .build();
+    return info;
+}
 
 LWTopicCard::~LWTopicCard()
 {

@@ -17,6 +17,9 @@ public:
     // Takes the subtree apart iteratively (see above).
     ~LWTopicCard() override;
 
+    // The record descriptor: title (string) and cards (mutable array of cards).
+    static const rv::ClassInfo& rvClassInfo();
+
     static std::shared_ptr<LWTopicCard> topicCardWithTitle(std::optional<QString> title, qint64 primaryKey);
 
     bool isTopicCard() const override { return true; }
