@@ -1,0 +1,73 @@
+#pragma once
+// LWCard: the base of the cards of a deck. Cards form a tree: study cards (a question and an answer,
+// both HTML) and topic cards (a title over child cards, nested to any depth). LWReversedStudyCard shows a
+// study card in the reverse direction.
+//
+// Every card has a primary key within its deck (0 is the cover card; real cards get 1 upward from the
+// deck; a reversed proxy carries its card's key negated), an optional legacy identifier (old deck stores
+// and shared-deck JSON), and a history of its earlier versionstamps (at most 25, oldest first), which is
+// neither stored in documents nor copied.
+//
+// Cards are held by std::shared_ptr and compared by identity; copy() makes a new card of the same class.
+// A topic card owns its child list; a study card its two statistics objects. A card tree is used by one
+// thread at a time (the main thread, or the background task that builds a deck before handing it over).
+
+#include "RVObject.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class LWCard;
+using LWCardList = QList<std::shared_ptr<LWCard>>;
+
+class LWCard : public rv::Object {
+public:
+    // The most versionstamps a card remembers.
+    static constexpr qsizetype kMaxVersionHistory = 25;
+
+    LWCard();
+    ~LWCard() override;
+    LWCard(const LWCard&) = delete;
+    LWCard& operator=(const LWCard&) = delete;
+
+    qint64 primaryKey() const { return m_primaryKey; }
+    void setPrimaryKey(qint64 primaryKey) { m_primaryKey = primaryKey; }
+    const std::optional<QString>& legacyIdentifier() const { return m_legacyIdentifier; }
+    void setLegacyIdentifier(std::optional<QString> identifier) { m_legacyIdentifier = std::move(identifier); }
+    const QStringList& versionHistory() const { return m_versionHistory; }
+
+    // "c" followed by the decimal key: the element id of the card in card pages ("c0" is the cover).
+    QString primaryKeyAsString() const;
+    // The key of such a text: the first character is dropped and the leading decimal integer of the
+    // rest is read (0 when there is none). Texts of one character or less give 0.
+    static qint64 primaryKeyFromString(const QString& text);
+
+    virtual bool isTopicCard() const { return false; }
+    virtual bool isStudyCard() const { return false; }
+
+    // A digest of the card's contents; nothing when the card has no contents to digest.
+    virtual std::optional<QString> versionstamp() const = 0;
+    // Appends the current versionstamp when there is one and it differs from the latest entry, then keeps
+    // only the newest kMaxVersionHistory entries.
+    void recordVersionIfNeeded();
+
+    // The class and address of the card followed by " primary key: " and the key, for logs.
+    QString description() const;
+
+    // The child list of a topic card; nullptr for every other card.
+    virtual const LWCardList* cards() const { return nullptr; }
+
+    // A new card of the same class (see each class for what is copied).
+    std::shared_ptr<LWCard> copy() const { return makeCopy(); }
+
+protected:
+    virtual std::shared_ptr<LWCard> makeCopy() const = 0;
+
+private:
+    qint64 m_primaryKey = 0;
+    std::optional<QString> m_legacyIdentifier;
+    QStringList m_versionHistory;
+};

@@ -1,0 +1,238 @@
+#include "LWStudyCard.h"
+
+#include "LWCStringAdditions.h"
+#include "LWHtmlToPlainTextValueTransformer.h"
+#include "LWReversedStudyCard.h"
+#include "RVClassBuilder.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+constexpr qint64 kRatingRight = 1;
+
+enum StudyDirection : qint64 {
+    kStudyDirectionForward = 0,
+    kStudyDirectionReverse = 1,
+    kStudyDirectionBoth = 2,
+};
+
+std::shared_ptr<const LWStudyStats> statsOrEmpty(const std::shared_ptr<LWStudyStats>& stats)
+{
+    if (stats)
+        return stats;
+    return LWStudyStats::sharedEmptyStatistics();
+}
+
+void rateStats(std::shared_ptr<LWStudyStats>& stats, qint64 rating)
+{
+    // Statistics dropped for sharing start afresh, as rating empty statistics would.
+    if (!stats)
+        stats = std::make_shared<LWStudyStats>();
+    stats->addRating(rating);
+    stats->setLastStudied(QDateTime::currentDateTimeUtc());
+}
+
+} // namespace
+
+LWStudyCard::LWStudyCard()
+    : m_studyStats(std::make_shared<LWStudyStats>())
+    , m_reverseStudyStats(std::make_shared<LWStudyStats>())
+{
+}
+
+LWStudyCard::LWStudyCard(NoContents) { }
+
+LWStudyCard::~LWStudyCard() = default;
+
+const rv::ClassInfo& LWStudyCard::rvClassInfo()
+{
+    // The schema hands these accessors exact LWStudyCard objects only, so the members are read directly;
+    // statistics come back null when missing, so that they are written as absent.
+    static const rv::ClassInfo info
+        = rv::ClassBuilder<LWStudyCard>(QStringLiteral("LWStudyCard"))
+              .property(
+                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_top; }, &LWStudyCard::setTop)
+              .property(
+                  QStringLiteral("bottom"), [](const LWStudyCard& card) { return card.m_bottom; },
+                  &LWStudyCard::setBottom)
+              .property(
+                  QStringLiteral("studyStats"), [](const LWStudyCard& card) { return card.m_studyStats; },
+                  &LWStudyCard::setStudyStats)
+              .property(
+                  QStringLiteral("reverseStudyStats"), [](const LWStudyCard& card) { return card.m_reverseStudyStats; },
+                  &LWStudyCard::setReverseStudyStats)
+              .build();
+    return info;
+}
+
+std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithTop(
+    std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey)
+{
+    auto card = std::make_shared<LWStudyCard>();
+    card->setTop(std::move(top));
+    card->setBottom(std::move(bottom));
+    card->setPrimaryKey(primaryKey);
+    return card;
+}
+
+std::shared_ptr<const LWStudyStats> LWStudyCard::studyStats() const
+{
+    return statsOrEmpty(m_studyStats);
+}
+
+std::shared_ptr<const LWStudyStats> LWStudyCard::reverseStudyStats() const
+{
+    return statsOrEmpty(m_reverseStudyStats);
+}
+
+void LWStudyCard::setStudyStats(std::shared_ptr<LWStudyStats> stats)
+{
+    m_studyStats = std::move(stats);
+}
+
+void LWStudyCard::setReverseStudyStats(std::shared_ptr<LWStudyStats> stats)
+{
+    m_reverseStudyStats = std::move(stats);
+}
+
+void LWStudyCard::rate(qint64 rating)
+{
+    rateStats(m_studyStats, rating);
+}
+
+void LWStudyCard::rateReverse(qint64 rating)
+{
+    rateStats(m_reverseStudyStats, rating);
+}
+
+QStringList LWStudyCard::topAndBottom() const
+{
+    return { top().value_or(QString()), bottom().value_or(QString()) };
+}
+
+std::optional<QString> LWStudyCard::versionstamp() const
+{
+    return lwMD5HexDigest(top().value_or(QString()) + bottom().value_or(QString()));
+}
+
+double LWStudyCard::_adjustCombinedConfidenceAndDifficulty(double value)
+{
+    if (value == 0)
+        return -1;
+    return value / 100.0 * 50.0 + 50.0;
+}
+
+double LWStudyCard::topBottomConfidenceLevel() const
+{
+    return _adjustCombinedConfidenceAndDifficulty(studyStats()->combinedConfidenceAndDifficulty());
+}
+
+double LWStudyCard::bottomTopConfidenceLevel() const
+{
+    return _adjustCombinedConfidenceAndDifficulty(reverseStudyStats()->combinedConfidenceAndDifficulty());
+}
+
+double LWStudyCard::averageConfidenceLevel() const
+{
+    const double forward = topBottomConfidenceLevel();
+    const double reverse = bottomTopConfidenceLevel();
+    if (forward < 0)
+        return reverse;
+    if (reverse < 0)
+        return forward;
+    return (forward + reverse) * 0.5;
+}
+
+bool LWStudyCard::isUnstudied() const
+{
+    if (studyStats()->mostRecentResult() != kRatingRight)
+        return true;
+    const std::shared_ptr<const LWStudyStats> reverse = reverseStudyStats();
+    return !(reverse->numberOfRatings() == 0 || reverse->mostRecentResult() == kRatingRight);
+}
+
+std::optional<QString> LWStudyCard::plainTextTopOrBottom() const
+{
+    const LWHtmlToPlainTextValueTransformer& transformer
+        = LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread();
+    std::optional<QString> text = transformer.transformedValue(top());
+    if (text && !text->isEmpty())
+        return text;
+    return transformer.transformedValue(bottom());
+}
+
+int LWStudyCard::compareSquenceNumbers(const LWStudyCard& other) const
+{
+    const qint64 mine = sequenceNumber();
+    const qint64 theirs = other.sequenceNumber();
+    if (mine < theirs)
+        return -1;
+    if (mine > theirs)
+        return 1;
+    if (!isReversed() && other.isReversed())
+        return -1;
+    if (isReversed() && !other.isReversed())
+        return 1;
+    return 0;
+}
+
+std::shared_ptr<LWStudyCard> LWStudyCard::copy() const
+{
+    return std::static_pointer_cast<LWStudyCard>(makeCopy());
+}
+
+std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
+{
+    auto card = std::make_shared<LWStudyCard>();
+    card->setLegacyIdentifier(legacyIdentifier());
+    card->setPrimaryKey(primaryKey());
+    card->m_top = m_top;
+    card->m_bottom = m_bottom;
+    card->m_sequenceNumber = m_sequenceNumber;
+    card->m_studyStats = m_studyStats ? m_studyStats->copy() : nullptr;
+    card->m_reverseStudyStats = m_reverseStudyStats ? m_reverseStudyStats->copy() : nullptr;
+    return card;
+}
+
+LWStudyCardList LWStudyCard::buildStudyCardListFrom(const LWStudyCardList& cards, qint64 basedOnStudyDirection)
+{
+    LWStudyCardList result;
+    result.reserve(cards.size() * 2);
+    QSet<qint64> seenKeys;
+    seenKeys.reserve(cards.size() * 2);
+
+    const bool forward
+        = basedOnStudyDirection == kStudyDirectionForward || basedOnStudyDirection == kStudyDirectionBoth;
+    const bool reverse
+        = basedOnStudyDirection == kStudyDirectionReverse || basedOnStudyDirection == kStudyDirectionBoth;
+    for (const std::shared_ptr<LWStudyCard>& element : cards) {
+        if (!element)
+            continue;
+        std::shared_ptr<LWStudyCard> forwardCard = element;
+        std::shared_ptr<LWStudyCard> reversedCard;
+        if (auto proxy = std::dynamic_pointer_cast<LWReversedStudyCard>(element)) {
+            forwardCard = proxy->originalCard();
+            reversedCard = element;
+        }
+        if (forward) {
+            const qint64 key = forwardCard->primaryKey();
+            if (!seenKeys.contains(key))
+                result.append(forwardCard);
+            seenKeys.insert(key);
+        }
+        if (reverse) {
+            // A proxy carries its card's key negated, so that is the key of the reverse entry.
+            const qint64 key
+                = reversedCard ? reversedCard->primaryKey() : qint64(0 - quint64(forwardCard->primaryKey()));
+            if (!seenKeys.contains(key)) {
+                if (!reversedCard)
+                    reversedCard = std::make_shared<LWReversedStudyCard>(forwardCard);
+                result.append(reversedCard);
+            }
+            seenKeys.insert(key);
+        }
+    }
+    return result;
+}

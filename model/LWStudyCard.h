@@ -1,0 +1,108 @@
+#pragma once
+// LWStudyCard: a question (the top) and an answer (the bottom), both HTML, with the learner's ratings
+// for the forward direction (top shown, bottom asked; studyStats) and the reverse direction
+// (reverseStudyStats), and its 1-based position among the deck's study cards (sequenceNumber, assigned
+// by the deck).
+//
+// Statistics may be missing: a sharing copy drops them. Readers never see that: studyStats() and
+// reverseStudyStats() then answer the shared empty statistics, and rating starts fresh statistics. Only
+// stored forms distinguish the two (hasStudyStats()), writing missing statistics as absent.
+//
+// The accessors are virtual so that LWReversedStudyCard can present a card's reverse direction through
+// the same interface. Observation: nothing here notifies; the document signals changes to the cards it
+// holds, and values derived here (levels, plain text) are computed on every read.
+
+#include "LWCard.h"
+#include "LWStudyStats.h"
+
+#include <QList>
+
+class LWStudyCard;
+using LWStudyCardList = QList<std::shared_ptr<LWStudyCard>>;
+
+class LWStudyCard : public LWCard {
+public:
+    // Empty statistics in both directions, sequence number 0.
+    LWStudyCard();
+    ~LWStudyCard() override;
+
+    // The record descriptor: top, bottom (strings), studyStats, reverseStudyStats (statistics objects,
+    // absent when missing).
+    static const rv::ClassInfo& rvClassInfo();
+
+    static std::shared_ptr<LWStudyCard> studyCardWithTop(
+        std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey);
+
+    bool isStudyCard() const override { return true; }
+    virtual bool isReversed() const { return false; }
+
+    virtual std::optional<QString> top() const { return m_top; }
+    virtual void setTop(std::optional<QString> top) { m_top = std::move(top); }
+    virtual std::optional<QString> bottom() const { return m_bottom; }
+    virtual void setBottom(std::optional<QString> bottom) { m_bottom = std::move(bottom); }
+
+    // Never null: the statistics, or the shared empty statistics when they are missing.
+    virtual std::shared_ptr<const LWStudyStats> studyStats() const;
+    virtual std::shared_ptr<const LWStudyStats> reverseStudyStats() const;
+    // nullptr makes them missing.
+    virtual void setStudyStats(std::shared_ptr<LWStudyStats> stats);
+    virtual void setReverseStudyStats(std::shared_ptr<LWStudyStats> stats);
+    virtual bool hasStudyStats() const { return m_studyStats != nullptr; }
+    virtual bool hasReverseStudyStats() const { return m_reverseStudyStats != nullptr; }
+
+    virtual qint64 sequenceNumber() const { return m_sequenceNumber; }
+    virtual void setSequenceNumber(qint64 sequenceNumber) { m_sequenceNumber = sequenceNumber; }
+
+    // Adds the rating to the forward, resp. reverse, statistics and sets their lastStudied to now.
+    virtual void rate(qint64 rating);
+    virtual void rateReverse(qint64 rating);
+
+    // Top and bottom, each missing side as the empty text.
+    QStringList topAndBottom() const;
+    // MD5 hex digest of the top followed by the bottom (a missing side counts as empty).
+    std::optional<QString> versionstamp() const override;
+
+    // Confidence levels 0 ... 100 of the forward and the reverse direction, -1 when not studied.
+    double topBottomConfidenceLevel() const;
+    double bottomTopConfidenceLevel() const;
+    // The mean of both levels, leaving out an unstudied direction; -1 when neither is studied.
+    double averageConfidenceLevel() const;
+    // The level of a combined confidence value: -1 for exactly 0, else value / 100 * 50 + 50.
+    static double _adjustCombinedConfidenceAndDifficulty(double value);
+
+    // False only when the latest forward rating is right and the reverse direction is unrated or its
+    // latest rating is right too.
+    bool isUnstudied() const;
+
+    // The plain text of the top, or of the bottom when the top's is empty (the calling thread's shared
+    // HTML-to-text transformer).
+    std::optional<QString> plainTextTopOrBottom() const;
+
+    // -1 when this card comes first: the smaller sequence number, and on a tie the forward card before
+    // the reversed one; 0 when neither decides.
+    int compareSquenceNumbers(const LWStudyCard& other) const;
+
+    // Legacy identifier, key, top, bottom, sequence number and copies of both statistics (missing ones
+    // stay missing); not the version history.
+    std::shared_ptr<LWStudyCard> copy() const;
+
+    // The study list for a direction (0 forward, 1 reverse, 2 both, each card's forward entry followed by
+    // its reverse one): each direction of each card at most once, in input order. Reversed proxies in
+    // the input are reused as they are; missing reverse entries get new proxies. Other directions give an
+    // empty list; null elements are skipped.
+    static LWStudyCardList buildStudyCardListFrom(const LWStudyCardList& cards, qint64 basedOnStudyDirection);
+
+protected:
+    // For LWReversedStudyCard, which keeps no contents or statistics of its own.
+    struct NoContents { };
+    explicit LWStudyCard(NoContents);
+
+    std::shared_ptr<LWCard> makeCopy() const override;
+
+private:
+    std::optional<QString> m_top;
+    std::optional<QString> m_bottom;
+    std::shared_ptr<LWStudyStats> m_studyStats;
+    std::shared_ptr<LWStudyStats> m_reverseStudyStats;
+    qint64 m_sequenceNumber = 0;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// LWStudyStats: what the learner did with one card in one study direction. It holds the ordered list of
+// ratings given (oldest first, never trimmed), whether the latest rating was unsure, and when a rating
+// was last added. Everything the program shows about progress (confidence levels, unstudied counts,
+// Leitner boxes) is derived from these lists.
+//
+// Rating codes: 1 right ("easy"), 2 wrong ("hard"), 3 unsure. 0 is never stored; queries answer 0 for
+// "no such rating". Lists may hold other codes (from old or foreign data); the queries pass over them.
+//
+// Stored forms: the deck document keeps lastStudied and the packed ratings (pastResultsBinaryData); the
+// unsure flag is not stored and reads back as false. Two legacy forms are read: a rating list or
+// three-state bit vector, and the statistics dictionary of the card JSON.
+//
+// A plain value held by std::shared_ptr; copy() gives an independent copy. There is no equality of its
+// own: hasSameRatingsAs compares the ratings. Not locked: one thread at a time.
+//
+// Records: lastStudied and pastResultsBinaryData are stored (see LWCCardsDocumentSchema).
+
+#include "PMMutableBitVector.h"
+#include "RVObject.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <memory>
+#include <optional>
+
+class LWStudyStats : public rv::Object {
+public:
+    // Empty list, flag false, no date.
+    LWStudyStats();
+    // Takes the given ratings as they are; flag false, no date.
+    explicit LWStudyStats(QList<qint64> legacyPastResults);
+    // Converts each value, first to last: 0 wrong (2), 1 right (1), 2 unsure (3). The flag is set when the
+    // converted list ends with an unsure rating.
+    explicit LWStudyStats(const PMMutableBitVector& legacyBitRatings);
+    ~LWStudyStats() override;
+
+    // The record descriptor: lastStudied (date) and pastResultsBinaryData (data).
+    static const rv::ClassInfo& rvClassInfo();
+
+    // The legacy JSON form: "pastresults" (text of "0" wrong, "1" right, "2" unsure), "unsure" (Boolean,
+    // replaces the flag derived from the text; false when missing), "laststudied" (date text or null).
+    // A member of the wrong JSON kind counts as missing. Anything but an object gives nullptr.
+    static std::shared_ptr<LWStudyStats> studyStatsForJSONDictionary(const QJsonValue& dictionary);
+    static std::shared_ptr<LWStudyStats> studyStatsForJSONDictionary(const QJsonObject& dictionary);
+
+    // Immutable and always empty: what readers see where a card's statistics are missing.
+    static const std::shared_ptr<const LWStudyStats>& sharedEmptyStatistics();
+
+    const QList<qint64>& pastResults() const { return m_pastResults; }
+    void setPastResults(QList<qint64> pastResults) { m_pastResults = std::move(pastResults); }
+    bool isUnsureAboutMostRecentResult() const { return m_unsureAboutMostRecentResult; }
+    void setUnsureAboutMostRecentResult(bool unsure) { m_unsureAboutMostRecentResult = unsure; }
+    const std::optional<QDateTime>& lastStudied() const { return m_lastStudied; }
+    void setLastStudied(std::optional<QDateTime> date) { m_lastStudied = std::move(date); }
+
+    // Packed form: two bits per rating, four ratings per byte, the first of each group in the lowest
+    // bits. Codes other than 1-3 take no field; an empty list gives empty data. Reading replaces the
+    // list (a zero field ends its byte) and leaves the flag and the date alone.
+    QByteArray pastResultsBinaryData() const;
+    void setPastResultsBinaryData(const QByteArray& data);
+
+    // The rating at `index`, or 0 when the index is not below numberOfRatings().
+    qint64 ratingAtIndex(quint64 index) const;
+    qint64 numberOfRatings() const { return m_pastResults.size(); }
+    qint64 numberOfRightRatings() const;
+    qint64 numberOfWrongRatings() const;
+    // The last rating, or 0 for an empty list.
+    qint64 mostRecentResult() const;
+    // The last rating that is right or wrong, or 0 when there is none.
+    qint64 mostRecentRightOrWrongResult() const;
+
+    // Weighted shares (percent) of right, resp. wrong, ratings over the latest eight right or wrong
+    // ratings, newer ones weighing more; a trailing unsure rating lowers both, so either may be negative.
+    double relativeConfidence() const;
+    double relativeDifficulty() const;
+    // -100 ... +100: no ratings 0; latest right-or-wrong rating wrong: minus the difficulty; right: the
+    // confidence; only unsure ratings: 0.01.
+    double combinedConfidenceAndDifficulty() const;
+
+    // Appends a rating: right or wrong clear the flag, unsure sets it, other codes leave it.
+    void addRating(qint64 rating);
+    // Flag false, no date, no ratings.
+    void clearStatistics();
+
+    bool hasSameRatingsAs(const LWStudyStats& other) const { return m_pastResults == other.m_pastResults; }
+    // A copy of these statistics that, from the first index where `other` has a rating this list lacks or
+    // holds differently, continues with the rest of `other`'s ratings. Keeps this flag and date.
+    std::shared_ptr<LWStudyStats> statsByImportingDifferentRatingsFrom(const LWStudyStats& other) const;
+
+    std::shared_ptr<LWStudyStats> copy() const { return std::make_shared<LWStudyStats>(*this); }
+
+    // The weighted share of `ratingType` in `ratings` (see relativeConfidence). Logs a warning when the
+    // weights of the window do not add up to 100, which only unknown codes can cause.
+    static double _weightedSumsIn(const QList<qint64>& ratings, qint64 ratingTypeToUse, qint64 numberOfRecentBitsToUse,
+        double reduceFirstWeightBy);
+
+    LWStudyStats(const LWStudyStats&) = default;
+    LWStudyStats& operator=(const LWStudyStats&) = default;
+
+private:
+    qint64 _countRatingsOfType(qint64 ratingType) const;
+
+    QList<qint64> m_pastResults;
+    bool m_unsureAboutMostRecentResult = false;
+    std::optional<QDateTime> m_lastStudied;
+};

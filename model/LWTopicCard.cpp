@@ -1,0 +1,162 @@
+#include "LWTopicCard.h"
+
+#include "LWCStringAdditions.h"
+#include "RVClassBuilder.h"
+
+#include <vector>
+
+namespace {
+
+// Calls `visit` with every non-null card in and below `cards`, depth-first in tree order, until it
+// returns false. The lists must not change during the walk.
+template <class Visit> void walkCards(const LWCardList& cards, Visit visit)
+{
+    struct Position {
+        const LWCardList* list;
+        qsizetype next;
+    };
+    std::vector<Position> stack { { &cards, 0 } };
+    while (!stack.empty()) {
+        Position& position = stack.back();
+        if (position.next >= position.list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::shared_ptr<LWCard>& card = position.list->at(position.next++);
+        if (!card)
+            continue;
+        if (!visit(card))
+            return;
+        if (auto* topic = dynamic_cast<const LWTopicCard*>(card.get()))
+            stack.push_back({ topic->cards(), 0 });
+    }
+}
+
+// A copy of the topic without its children.
+std::shared_ptr<LWTopicCard> shallowCopy(const LWTopicCard& topic)
+{
+    auto copy = LWTopicCard::topicCardWithTitle(topic.title(), topic.primaryKey());
+    copy->setLegacyIdentifier(topic.legacyIdentifier());
+    return copy;
+}
+
+} // namespace
+
+LWTopicCard::LWTopicCard() = default;
+
+const rv::ClassInfo& LWTopicCard::rvClassInfo()
+{
+    static const rv::ClassInfo info
+        = rv::ClassBuilder<LWTopicCard>(QStringLiteral("LWTopicCard"))
+              .property(QStringLiteral("title"), &LWTopicCard::title, &LWTopicCard::setTitle)
+              .mutableArray(
+                  QStringLiteral("cards"), [](const LWTopicCard& topic) { return topic.m_cards; },
+                  &LWTopicCard::setCards)
+              .build();
+    return info;
+}
+
+LWTopicCard::~LWTopicCard()
+{
+    // Letting the members go would destroy nested topics recursively, one stack frame per level. Instead
+    // children that die with this topic are emptied here first, so each dies without descending.
+    std::vector<std::shared_ptr<LWCard>> pending(m_cards.cbegin(), m_cards.cend());
+    m_cards = LWCardList();
+    while (!pending.empty()) {
+        std::shared_ptr<LWCard> card = std::move(pending.back());
+        pending.pop_back();
+        if (card.use_count() != 1)
+            continue; // still held elsewhere: not ours to take apart
+        if (auto* topic = dynamic_cast<LWTopicCard*>(card.get())) {
+            const LWCardList children = std::move(topic->m_cards);
+            topic->m_cards = LWCardList();
+            pending.insert(pending.end(), children.cbegin(), children.cend());
+        }
+    }
+}
+
+std::shared_ptr<LWTopicCard> LWTopicCard::topicCardWithTitle(std::optional<QString> title, qint64 primaryKey)
+{
+    auto topic = std::make_shared<LWTopicCard>();
+    topic->setTitle(std::move(title));
+    topic->setPrimaryKey(primaryKey);
+    return topic;
+}
+
+std::optional<QString> LWTopicCard::versionstamp() const
+{
+    if (!m_title)
+        return std::nullopt;
+    return lwMD5HexDigest(*m_title);
+}
+
+std::shared_ptr<LWTopicCard> LWTopicCard::copy() const
+{
+    return std::static_pointer_cast<LWTopicCard>(makeCopy());
+}
+
+std::shared_ptr<LWCard> LWTopicCard::makeCopy() const
+{
+    std::shared_ptr<LWTopicCard> root = shallowCopy(*this);
+    // Pairs of (topic being copied, its copy) whose children are still to be copied.
+    std::vector<std::pair<const LWTopicCard*, LWTopicCard*>> pending { { this, root.get() } };
+    while (!pending.empty()) {
+        const auto [source, target] = pending.back();
+        pending.pop_back();
+        target->m_cards.reserve(source->m_cards.size());
+        for (const std::shared_ptr<LWCard>& child : source->m_cards) {
+            if (!child) {
+                target->m_cards.append(nullptr);
+                continue;
+            }
+            if (auto* topic = dynamic_cast<const LWTopicCard*>(child.get())) {
+                std::shared_ptr<LWTopicCard> topicCopy = shallowCopy(*topic);
+                pending.emplace_back(topic, topicCopy.get());
+                target->m_cards.append(std::move(topicCopy));
+            } else {
+                target->m_cards.append(child->copy());
+            }
+        }
+    }
+    return root;
+}
+
+qint64 LWTopicCard::deepStudyCardCount() const
+{
+    return deepStudyCardCountFor(m_cards);
+}
+
+qint64 LWTopicCard::deepStudyCardCountFor(const LWCardList& cards)
+{
+    qint64 count = 0;
+    walkCards(cards, [&count](const std::shared_ptr<LWCard>& card) {
+        if (card->isStudyCard())
+            ++count;
+        return true;
+    });
+    return count;
+}
+
+void LWTopicCard::findAllStudyCardsIn(const LWCardList& cards, LWStudyCardList& placeIn)
+{
+    walkCards(cards, [&placeIn](const std::shared_ptr<LWCard>& card) {
+        if (auto studyCard = std::dynamic_pointer_cast<LWStudyCard>(card))
+            placeIn.append(std::move(studyCard));
+        return true;
+    });
+}
+
+std::shared_ptr<LWStudyCard> LWTopicCard::findFirstStudyCard() const
+{
+    return _findFirstStudyCardInTopic(*this);
+}
+
+std::shared_ptr<LWStudyCard> LWTopicCard::_findFirstStudyCardInTopic(const LWTopicCard& topic)
+{
+    std::shared_ptr<LWStudyCard> found;
+    walkCards(topic.m_cards, [&found](const std::shared_ptr<LWCard>& card) {
+        found = std::dynamic_pointer_cast<LWStudyCard>(card);
+        return found == nullptr;
+    });
+    return found;
+}
