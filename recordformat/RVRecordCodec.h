@@ -99,4 +99,14 @@ struct RecordFailure {
     QString message;
 };
 
+[[noreturn]] inline void failWith(QString message)
+{
+    throw RecordFailure { std::move(message) };
+}
+
+// The reserved tags.
+constexpr quint8 kEndTag = 0;
+constexpr quint8 kAllAbsentTag = 1;
+constexpr quint8 kStringRecordTag = 2;
+
 } // namespace rv

@@ -8,15 +8,6 @@ namespace rv {
 
 namespace {
 
-constexpr quint8 kEndTag = 0;
-constexpr quint8 kAllAbsentTag = 1;
-constexpr quint8 kStringRecordTag = 2;
-
-[[noreturn]] void failWith(QString message)
-{
-    throw RecordFailure { std::move(message) };
-}
-
 [[noreturn]] void noValue(const RVDocumentTagDefinition& definition)
 {
     failWith(QStringLiteral("No value for tag: %1/%2/%3")

@@ -9,15 +9,6 @@ namespace rv {
 
 namespace {
 
-constexpr quint8 kEndTag = 0;
-constexpr quint8 kAllAbsentTag = 1;
-constexpr quint8 kStringRecordTag = 2;
-
-[[noreturn]] void failWith(QString message)
-{
-    throw RecordFailure { std::move(message) };
-}
-
 template <class T> const T& expect(const Value& value, const RVDocumentTagDefinition& definition)
 {
     // Mapping has checked the declared type, so a mismatch means a getter broke its contract.
