@@ -1,0 +1,426 @@
+#include "Document.h"
+
+#include "SystemLog.h"
+#include "UndoManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QUndoStack>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+// One save, shared by the main thread and the saving thread.
+struct Document::SaveOperation {
+    Document* document = nullptr;
+    QString path;
+    QString type;
+    std::optional<QString> originalContentsPath;
+    bool adoptsPath = false;
+    Completion completion;
+    DocumentActivityQueue::CompletionHandler activityDone;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool unblocked = false; // guarded by mutex
+    bool finished = false; // guarded by mutex: the saving thread no longer touches the document
+    std::optional<Error> error; // guarded by mutex until the result reached the main thread
+
+    bool handled = false; // main thread
+};
+
+thread_local Document::SaveOperation* Document::s_currentSave = nullptr;
+
+namespace {
+
+QThreadPool& savingThreadPool()
+{
+    // Never destroyed: a save may still be finishing while the process exits.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("DocumentSaving"));
+        return p;
+    }();
+    return *pool;
+}
+
+QString absolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+Error documentError(qint64 code, const QString& description, const QString& path)
+{
+    Error error = Error::make(Document::kErrorDomain, code, description);
+    error.setUserInfoValue(Error::kFilePathKey, path);
+    return error;
+}
+
+Error closedError(const QString& path)
+{
+    return documentError(Document::kUserCancelledError,
+        QCoreApplication::translate("Document", "The document was closed before the operation could run."), path);
+}
+
+int s_untitledDocumentCount = 0;
+
+} // namespace
+
+Document::Document(QObject* parent)
+    : QObject(parent)
+    , m_undoManager(new UndoManager(this))
+{
+    connect(m_undoManager->undoStack(), &QUndoStack::indexChanged, this, &Document::undoStackIndexChanged);
+    m_autosaveTimer.setSingleShot(true);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
+}
+
+Document::~Document()
+{
+    if (std::shared_ptr<SaveOperation> op = m_runningSave) {
+        systemLogLine(QStringLiteral("Document: %1 destroyed while saving; waiting for the write").arg(displayName()));
+        std::unique_lock lock(op->mutex);
+        op->changed.wait(lock, [&] { return op->finished; });
+    }
+}
+
+bool Document::initWithType(const QString& type, Error* error)
+{
+    m_fileType = type;
+    return true;
+}
+
+bool Document::initWithContentsOfURL(const QString& path, const QString& type, Error* error)
+{
+    const QString absolute = absolutePath(path);
+    m_filePath = absolute;
+    m_fileType = type;
+    Error readError;
+    const bool ok = readFromURL(absolute, type, &readError);
+    std::optional<Error> failure;
+    if (ok) {
+        m_changeCount.update(DocumentChangeType::ChangeCleared);
+        reportEditedState();
+    } else {
+        failure = readError.domain().isEmpty() ? documentError(kFileReadUnknownError,
+                      QCoreApplication::translate("Document", "The file could not be read."), absolute)
+                                               : readError;
+        setOutError(error, *failure);
+    }
+    emit readFinished(absolute, failure);
+    return ok;
+}
+
+QString Document::displayName() const
+{
+    if (m_displayName)
+        return *m_displayName;
+    if (m_filePath)
+        return QFileInfo(*m_filePath).completeBaseName();
+    if (m_untitledNumber == 0)
+        m_untitledNumber = ++s_untitledDocumentCount;
+    const QString untitled = QCoreApplication::translate("Document", "Untitled");
+    return m_untitledNumber == 1 ? untitled : QStringLiteral("%1 %2").arg(untitled).arg(m_untitledNumber);
+}
+
+void Document::setDisplayName(const std::optional<QString>& name)
+{
+    m_displayName = name;
+}
+
+void Document::updateChangeCount(DocumentChangeType change)
+{
+    m_changeCount.update(change);
+    if (change == DocumentChangeType::ChangeCleared)
+        reportEditedState();
+    else
+        contentsChanged();
+}
+
+void Document::undoStackIndexChanged(int index)
+{
+    // The step objects serve as identities: QUndoStack makes a new step before it deletes the
+    // undone steps that the new one replaces, so a replacement never shares an address with them.
+    const QUndoStack* stack = m_undoManager->undoStack();
+    QList<quintptr> steps;
+    steps.reserve(stack->count());
+    for (int i = 0; i < stack->count(); ++i)
+        steps.append(reinterpret_cast<quintptr>(stack->command(i)));
+    m_changeCount.undoStackChanged(index, steps);
+    contentsChanged();
+}
+
+void Document::contentsChanged()
+{
+    reportEditedState();
+    if (isDocumentEdited())
+        scheduleAutosave();
+}
+
+void Document::reportEditedState()
+{
+    const bool edited = isDocumentEdited();
+    if (edited == m_reportedEdited)
+        return;
+    m_reportedEdited = edited;
+    emit documentEditedChanged(edited);
+}
+
+bool Document::canSave(Error* error) const
+{
+    return true;
+}
+
+// Autosave --------------------------------------------------------------------------------------
+
+void Document::scheduleAutosave()
+{
+    // Not restarted by later changes: a stream of changes must not put the save off for ever.
+    if (m_closed || !m_filePath || m_autosaveQueued || m_autosaveTimer.isActive())
+        return;
+    m_autosaveTimer.start(m_autosavingDelay);
+}
+
+void Document::autosaveTimerFired()
+{
+    if (m_closed || m_autosaveQueued)
+        return;
+    m_autosaveQueued = true;
+    const quint64 generation = m_autosaveGeneration;
+    m_activities.enqueue([this, generation](DocumentActivityQueue::CompletionHandler done) {
+        if (generation != m_autosaveGeneration) {
+            done(); // cancelled by a revert
+            return;
+        }
+        m_autosaveQueued = false;
+        // Changes made from now on schedule the next save, which queues behind this one.
+        if (!isDocumentEdited() || !m_filePath) {
+            done();
+            return;
+        }
+        beginSaveOperation(makeSaveOperation(*m_filePath, m_fileType, false, {}, std::move(done)));
+    });
+}
+
+// Saving ----------------------------------------------------------------------------------------
+
+void Document::saveToURL(const QString& path, const QString& type, Completion completion)
+{
+    const QString absolute = absolutePath(path);
+    m_activities.enqueue(
+        [this, absolute, type, completion](DocumentActivityQueue::CompletionHandler done) {
+            beginSaveOperation(makeSaveOperation(absolute, type, true, completion, std::move(done)));
+        },
+        [absolute, completion] {
+            if (completion)
+                completion(closedError(absolute));
+        });
+}
+
+std::shared_ptr<Document::SaveOperation> Document::makeSaveOperation(const QString& path, const QString& type,
+    bool adoptsPath, Completion completion, DocumentActivityQueue::CompletionHandler activityDone)
+{
+    auto op = std::make_shared<SaveOperation>();
+    op->document = this;
+    op->path = path;
+    op->type = type;
+    op->originalContentsPath = m_filePath;
+    op->adoptsPath = adoptsPath;
+    op->completion = std::move(completion);
+    op->activityDone = std::move(activityDone);
+    return op;
+}
+
+void Document::beginSaveOperation(const std::shared_ptr<SaveOperation>& op)
+{
+    Error refusal;
+    if (!canSave(&refusal)) {
+        op->error = refusal.domain().isEmpty() ? documentError(kFileWriteUnknownError,
+                        QCoreApplication::translate("Document", "The document cannot be saved."), op->path)
+                                               : refusal;
+        finishSaveOperation(op);
+        return;
+    }
+    m_changeCount.beginSave();
+    m_runningSave = op;
+    // A thread of its own at once, beyond the pool's maximum: the main thread is about to wait
+    // for this write and must never wait behind other documents' saves for a free thread.
+    QThreadPool& pool = savingThreadPool();
+    pool.reserveThread();
+    pool.startOnReservedThread([this, op] { runSaveOperation(op); });
+
+    std::unique_lock lock(op->mutex);
+    op->changed.wait(lock, [&] { return op->unblocked || op->finished; });
+}
+
+void Document::runSaveOperation(const std::shared_ptr<SaveOperation>& op)
+{
+    Error error;
+    bool ok = false;
+    s_currentSave = op.get();
+    // An exception must not escape into the thread pool: the main thread would wait for ever.
+    try {
+        ok = writeToURL(op->path, op->type, op->originalContentsPath, &error);
+    } catch (const std::exception& e) {
+        error = documentError(kFileWriteUnknownError, QString::fromLocal8Bit(e.what()), op->path);
+    } catch (...) {
+        error = Error();
+    }
+    s_currentSave = nullptr;
+    if (!ok && error.domain().isEmpty())
+        error = documentError(kFileWriteUnknownError,
+            QCoreApplication::translate("Document", "The document could not be saved."), op->path);
+
+    {
+        std::lock_guard lock(op->mutex);
+        if (!ok)
+            op->error = error;
+    }
+    // Posted while the document is certainly alive: close() and the destructor wait for
+    // `finished`, which is set only afterwards.
+    QMetaObject::invokeMethod(
+        this, [this, op] { finishSaveOperation(op); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(op->mutex);
+        op->finished = true;
+    }
+    op->changed.notify_all();
+}
+
+void Document::unblockUserInteraction()
+{
+    SaveOperation* op = s_currentSave;
+    if (!op || op->document != this) {
+        systemLogLine(
+            QStringLiteral("Document: unblockUserInteraction called outside a save of %1; ignored").arg(displayName()));
+        return;
+    }
+    {
+        std::lock_guard lock(op->mutex);
+        op->unblocked = true;
+    }
+    op->changed.notify_all();
+}
+
+void Document::finishSaveOperation(const std::shared_ptr<SaveOperation>& op)
+{
+    // close() may have handled this result already, before the queued call arrived.
+    if (op->handled)
+        return;
+    op->handled = true;
+    std::optional<Error> error;
+    {
+        std::lock_guard lock(op->mutex);
+        error = op->error;
+    }
+    if (m_runningSave == op)
+        m_runningSave.reset();
+
+    if (!error) {
+        m_changeCount.saveSucceeded();
+        if (op->adoptsPath) {
+            m_filePath = op->path;
+            m_fileType = op->type;
+        }
+    } else {
+        m_changeCount.saveEnded();
+        systemLogLine(QStringLiteral("Document: saving %1 failed: %2").arg(op->path, error->toString()));
+    }
+    reportEditedState();
+    // Changes made while an untitled document got its path found no path to schedule a save for.
+    if (!error && isDocumentEdited())
+        scheduleAutosave();
+
+    emit saveFinished(op->path, error);
+    if (op->completion)
+        op->completion(error);
+    if (op->activityDone)
+        op->activityDone();
+}
+
+void Document::waitForRunningSave()
+{
+    const std::shared_ptr<SaveOperation> op = m_runningSave;
+    if (!op)
+        return;
+    {
+        std::unique_lock lock(op->mutex);
+        op->changed.wait(lock, [&] { return op->finished; });
+    }
+    finishSaveOperation(op);
+}
+
+// Reverting, activities, closing ------------------------------------------------------------------
+
+void Document::revertToContentsOfURL(const QString& path, const QString& type, Completion completion)
+{
+    const QString absolute = absolutePath(path);
+    // The unsaved changes are what the revert discards: an autosave must not write them first.
+    m_autosaveTimer.stop();
+    ++m_autosaveGeneration;
+    m_autosaveQueued = false;
+    m_activities.enqueue(
+        [this, absolute, type, completion](DocumentActivityQueue::CompletionHandler done) {
+            Error readError;
+            std::optional<Error> failure;
+            if (readFromURL(absolute, type, &readError)) {
+                m_filePath = absolute;
+                m_fileType = type;
+                m_undoManager->removeAllActions();
+                m_changeCount.update(DocumentChangeType::ChangeCleared);
+                reportEditedState();
+            } else {
+                failure = readError.domain().isEmpty() ? documentError(kFileReadUnknownError,
+                              QCoreApplication::translate("Document", "The file could not be read."), absolute)
+                                                       : readError;
+                // The changes stay; they are saved as if the revert had not been asked for.
+                if (isDocumentEdited())
+                    scheduleAutosave();
+            }
+            emit readFinished(absolute, failure);
+            if (completion)
+                completion(failure);
+            done();
+        },
+        [absolute, completion] {
+            if (completion)
+                completion(closedError(absolute));
+        });
+}
+
+void Document::performActivityWithSynchronousWaiting(bool waitSynchronously, DocumentActivityQueue::Activity block)
+{
+    m_activities.enqueue(std::move(block));
+}
+
+bool Document::close()
+{
+    if (m_closed)
+        return m_closeSavedEverything;
+    m_closed = true;
+    m_autosaveTimer.stop();
+    m_activities.close();
+    waitForRunningSave();
+
+    if (isDocumentEdited()) {
+        std::optional<Error> error;
+        if (m_filePath) {
+            auto op = makeSaveOperation(
+                *m_filePath, m_fileType, false, [&error](const std::optional<Error>& e) { error = e; }, {});
+            beginSaveOperation(op);
+            waitForRunningSave();
+        } else {
+            error = documentError(
+                kFileWriteUnknownError, QStringLiteral("An untitled document has no file to save to."), displayName());
+        }
+        if (error) {
+            m_closeSavedEverything = false;
+            systemLogLine(
+                QStringLiteral("Document: %1 closed with unsaved changes: %2").arg(displayName(), error->toString()));
+        }
+    }
+    emit closed();
+    return m_closeSavedEverything;
+}

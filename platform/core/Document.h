@@ -1,0 +1,173 @@
+#pragma once
+// Document: one open document, a file on disk or an untitled one, with its own undo manager, its
+// change count, autosaving in place, and a queue of activities. Subclasses hold the model and
+// implement reading and writing; this class decides when and on which thread they run.
+//
+// Reading: readFromURL runs on the main thread, when the document is opened (initWithContentsOfURL)
+// and when it is reverted (revertToContentsOfURL). A successful read makes the document clean.
+//
+// Changes: every step registered on undoManager() marks the document changed, and undoing back to
+// the saved state makes it clean again; changes made without undo are reported with
+// updateChangeCount (see DocumentChangeCount for the exact rules).
+//
+// Autosave in place: a change that leaves the document edited starts a timer (autosavingDelay,
+// not restarted by later changes); when it fires, a save to filePath() is queued. Untitled
+// documents are not autosaved until saveToURL has given them a path. A failed autosave is not
+// retried until the next change (or the close).
+//
+// Saving (autosave and saveToURL) runs writeToURL on a thread of its own, one save at a time per
+// document, in the document's activity queue. The main thread BLOCKS while the write captures the
+// in-memory state: from the start of writeToURL until the write calls unblockUserInteraction() (or
+// returns). It waits on a condition variable and processes no events, so no timer, socket or queued
+// call can change the model mid-capture. After the unblock point the main thread goes on while the
+// write finishes (say, rebuilding an archive) from what it captured. Hence the write contract:
+//   - before unblocking, it must never wait for the main thread (no BlockingQueuedConnection, no
+//     blocking call to a main-thread object): the main thread is waiting for it and would deadlock;
+//   - after unblocking, it must not touch the model any more: the main thread changes it again.
+// The result comes back to the main thread with a queued call: the change count takes the captured
+// state as saved (changes made during the save keep the document edited, and schedule the next
+// save), saveFinished is emitted, the completion runs. A write that fails, returns false without an
+// error, or throws, is reported as a failure with an Error, never as success; the document stays
+// edited. Whether the file on disk is replaced safely (temporary file and rename) is the write's
+// business. canSave() is asked on the main thread before each save and can refuse it.
+//
+// Activities: performActivityWithSynchronousWaiting queues work (a sheet, printing, an export)
+// behind saves and reverts and other activities; each runs alone until it calls its completion.
+// The queue is one line for all of them, so an autosave also waits while an activity runs.
+//
+// Closing: close() stops the queue (waiting activities are dropped; waiting saves and reverts
+// report kUserCancelledError), waits for a running save to finish writing, then saves changes that
+// are still unsaved, waiting for that save too. Nothing that was changed is silently dropped: close()
+// answers false when changes could not be saved (an untitled document, a refused or failed save).
+//
+// Threads: the document lives on the main thread; every member is for the main thread except
+// writeToURL (the saving thread) and unblockUserInteraction (the saving thread, inside writeToURL).
+// Signals are emitted on the main thread. Ownership: the document owns its undo manager and its
+// queue. Close a document before destroying it, since its write may still run on the saving thread
+// (DocumentController closes the documents it owns); the destructor of an unclosed document waits
+// for the write, but by then the subclass part is already gone.
+
+#include "DocumentActivityQueue.h"
+#include "DocumentChangeCount.h"
+#include "Error.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UndoManager;
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kErrorDomain = QStringLiteral("NSCocoaErrorDomain");
+    static constexpr qint64 kFileReadUnknownError = 256;
+    static constexpr qint64 kFileWriteUnknownError = 512;
+    static constexpr qint64 kUserCancelledError = 3072;
+    static constexpr std::chrono::milliseconds kDefaultAutosavingDelay { 2000 };
+
+    // Absent error: success.
+    using Completion = std::function<void(const std::optional<Error>& error)>;
+
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    // Creation: call one of these once, right after constructing.
+    // A new untitled document of `type`; subclasses build their initial model and call this.
+    virtual bool initWithType(const QString& type, Error* error = nullptr);
+    // A document read from the file at `path` (made absolute); false with the read's error.
+    bool initWithContentsOfURL(const QString& path, const QString& type, Error* error = nullptr);
+
+    // Absent for an untitled document.
+    std::optional<QString> filePath() const { return m_filePath; }
+    QString fileType() const { return m_fileType; }
+    // The name set with setDisplayName, else the file's name without its extension, else
+    // "Untitled" (then "Untitled 2", "Untitled 3", ... for later untitled documents).
+    QString displayName() const;
+    void setDisplayName(const std::optional<QString>& name);
+
+    UndoManager* undoManager() const { return m_undoManager; }
+
+    void updateChangeCount(DocumentChangeType change);
+    bool isDocumentEdited() const { return m_changeCount.isEdited(); }
+
+    std::chrono::milliseconds autosavingDelay() const { return m_autosavingDelay; }
+    void setAutosavingDelay(std::chrono::milliseconds delay) { m_autosavingDelay = delay; }
+
+    // Queues a save to `path`; on success the document lives at `path` with `type` from then on.
+    void saveToURL(const QString& path, const QString& type, Completion completion = {});
+    // Queues a read of `path` that replaces the contents: on success the undo steps are removed
+    // and the document is clean; a scheduled autosave of the discarded changes is cancelled.
+    void revertToContentsOfURL(const QString& path, const QString& type, Completion completion = {});
+
+    // Queues `block` behind the running and waiting saves, reverts and activities; the block runs
+    // on the main thread and the activity lasts until it calls its completion handler (main
+    // thread). The caller never blocks, whatever `waitSynchronously` says: blocking the main thread
+    // until a sheet of an earlier activity closes would freeze it. The block runs at once when the
+    // document is idle.
+    void performActivityWithSynchronousWaiting(bool waitSynchronously, DocumentActivityQueue::Activity block);
+
+    virtual bool close();
+    bool isClosed() const { return m_closed; }
+
+    // Saving thread, inside writeToURL: the in-memory state is captured, the main thread may go on.
+    // Ignored (and logged) anywhere else; called at most once per save (later calls do nothing).
+    void unblockUserInteraction();
+
+signals:
+    void documentEditedChanged(bool edited);
+    void saveFinished(const QString& path, const std::optional<Error>& error);
+    void readFinished(const QString& path, const std::optional<Error>& error);
+    void closed();
+
+protected:
+    // Main thread. Fills the model from the file; false with an error when it cannot.
+    virtual bool readFromURL(const QString& path, const QString& type, Error* error) = 0;
+    // Saving thread (see the write contract above). `originalContentsPath` is the file the document
+    // was read from or last saved to, absent for a document never saved.
+    virtual bool writeToURL(
+        const QString& path, const QString& type, const std::optional<QString>& originalContentsPath, Error* error)
+        = 0;
+    // Main thread, before every save. False refuses the save with `error`: a document that could
+    // not be read must not write its stale contents over the file.
+    virtual bool canSave(Error* error) const;
+
+private:
+    struct SaveOperation;
+
+    std::shared_ptr<SaveOperation> makeSaveOperation(const QString& path, const QString& type, bool adoptsPath,
+        Completion completion, DocumentActivityQueue::CompletionHandler activityDone);
+    void beginSaveOperation(const std::shared_ptr<SaveOperation>& op);
+    void runSaveOperation(const std::shared_ptr<SaveOperation>& op);
+    void finishSaveOperation(const std::shared_ptr<SaveOperation>& op);
+    void waitForRunningSave();
+
+    void undoStackIndexChanged(int index);
+    void contentsChanged();
+    void reportEditedState();
+    void scheduleAutosave();
+    void autosaveTimerFired();
+
+    static thread_local SaveOperation* s_currentSave;
+
+    std::optional<QString> m_filePath;
+    QString m_fileType;
+    std::optional<QString> m_displayName;
+    mutable int m_untitledNumber = 0; // given on the first request for an untitled name
+    UndoManager* m_undoManager;
+    DocumentChangeCount m_changeCount;
+    bool m_reportedEdited = false;
+
+    DocumentActivityQueue m_activities;
+    std::shared_ptr<SaveOperation> m_runningSave;
+    QTimer m_autosaveTimer;
+    std::chrono::milliseconds m_autosavingDelay = kDefaultAutosavingDelay;
+    bool m_autosaveQueued = false;
+    quint64 m_autosaveGeneration = 0; // a revert cancels the queued autosave by moving it on
+    bool m_closed = false;
+    bool m_closeSavedEverything = true;
+};

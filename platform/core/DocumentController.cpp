@@ -1,0 +1,182 @@
+#include "DocumentController.h"
+
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString absolutePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Two spellings of one file (relative, "..", a symbolic link) give the same key.
+QString identityKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? absolutePath(path) : canonical;
+}
+
+Error unknownTypeError(const QString& description, const QString& path)
+{
+    Error error = Error::make(Document::kErrorDomain, DocumentController::kUnknownTypeError, description);
+    error.setUserInfoValue(Error::kFilePathKey, path);
+    return error;
+}
+
+} // namespace
+
+DocumentController::DocumentController(UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+}
+
+DocumentController::~DocumentController()
+{
+    closeAllDocumentsAndWait();
+}
+
+DocumentController& DocumentController::sharedInstance()
+{
+    static DocumentController* shared = new DocumentController(UserDefaults::standard());
+    return *shared;
+}
+
+void DocumentController::registerDocumentType(const QString& type, const QStringList& fileExtensions, Factory factory)
+{
+    m_factories.insert(type, std::move(factory));
+    for (const QString& extension : fileExtensions)
+        m_typesByExtension.insert(extension.toLower(), type);
+}
+
+std::optional<QString> DocumentController::typeForContentsOfURL(const QString& path, Error* error) const
+{
+    const auto it = m_typesByExtension.constFind(QFileInfo(path).suffix().toLower());
+    if (it == m_typesByExtension.constEnd()) {
+        setOutError(error,
+            unknownTypeError(
+                QCoreApplication::translate("DocumentController", "The file is not of a kind this application opens."),
+                path));
+        return std::nullopt;
+    }
+    return *it;
+}
+
+std::unique_ptr<Document> DocumentController::makeDocument(const QString& type, Error* error) const
+{
+    const auto it = m_factories.constFind(type);
+    std::unique_ptr<Document> document = it == m_factories.constEnd() ? nullptr : (*it)();
+    if (!document) {
+        setOutError(error,
+            unknownTypeError(
+                QCoreApplication::translate("DocumentController", "No document can be made of this type."), type));
+        return nullptr;
+    }
+    document->setAutosavingDelay(m_autosavingDelay);
+    return document;
+}
+
+Document* DocumentController::openDocumentWithContentsOfURL(const QString& path, Error* error)
+{
+    if (Document* open = documentForURL(path)) {
+        noteNewRecentDocumentURL(path);
+        return open;
+    }
+    const std::optional<QString> type = typeForContentsOfURL(path, error);
+    if (!type)
+        return nullptr;
+    std::unique_ptr<Document> document = makeDocument(*type, error);
+    if (!document || !document->initWithContentsOfURL(path, *type, error))
+        return nullptr;
+    Document* opened = document.get();
+    addDocument(std::move(document));
+    noteNewRecentDocumentURL(path);
+    return opened;
+}
+
+Document* DocumentController::openUntitledDocumentOfType(const QString& type, Error* error)
+{
+    std::unique_ptr<Document> document = makeDocument(type, error);
+    if (!document || !document->initWithType(type, error))
+        return nullptr;
+    Document* opened = document.get();
+    addDocument(std::move(document));
+    return opened;
+}
+
+void DocumentController::addDocument(std::unique_ptr<Document> document)
+{
+    Document* added = document.release();
+    added->setParent(this);
+    added->setAutosavingDelay(m_autosavingDelay);
+    m_documents.append(added);
+    connect(added, &Document::closed, this, [this, added] { documentClosed(added); });
+}
+
+void DocumentController::documentClosed(Document* document)
+{
+    if (!m_documents.removeOne(document))
+        return;
+    // The document may be inside its own close() or signal emission: delete it afterwards.
+    document->deleteLater();
+}
+
+Document* DocumentController::documentForURL(const QString& path) const
+{
+    const QString key = identityKey(path);
+    for (Document* document : m_documents) {
+        if (document->filePath() && identityKey(*document->filePath()) == key)
+            return document;
+    }
+    return nullptr;
+}
+
+void DocumentController::setAutosavingDelay(std::chrono::milliseconds delay)
+{
+    m_autosavingDelay = delay;
+    for (Document* document : std::as_const(m_documents))
+        document->setAutosavingDelay(delay);
+}
+
+QStringList DocumentController::recentDocumentURLs() const
+{
+    QStringList paths;
+    for (const QVariant& entry : m_defaults.arrayForKey(kRecentDocumentsKey).value_or(QVariantList()))
+        if (entry.typeId() == QMetaType::QString)
+            paths.append(entry.toString());
+    return paths;
+}
+
+void DocumentController::noteNewRecentDocumentURL(const QString& path)
+{
+    const QString absolute = absolutePath(path);
+    const QString key = identityKey(absolute);
+    QVariantList paths { absolute };
+    for (const QString& known : recentDocumentURLs()) {
+        if (paths.size() == kMaximumRecentDocumentCount)
+            break;
+        if (identityKey(known) != key)
+            paths.append(known);
+    }
+    m_defaults.setObject(kRecentDocumentsKey, paths);
+}
+
+void DocumentController::clearRecentDocuments()
+{
+    m_defaults.removeObjectForKey(kRecentDocumentsKey);
+}
+
+bool DocumentController::closeAllDocumentsAndWait()
+{
+    bool savedEverything = true;
+    // close() removes each document from m_documents.
+    const QList<Document*> open = m_documents;
+    for (Document* document : open)
+        savedEverything = document->close() && savedEverything;
+    return savedEverything;
+}

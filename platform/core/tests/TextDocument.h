@@ -1,0 +1,135 @@
+#pragma once
+// Test support: a document whose model is one text, saved as a plain text file, with switches for
+// failing, refusing and slow writes.
+
+#include "Document.h"
+#include "UndoManager.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+// Generous: only a broken save waits this long.
+inline constexpr int kTestTimeoutMs = 20000;
+
+// A one-way gate: wait() blocks until open() was called.
+class Gate {
+public:
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+inline QString readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromUtf8(file.readAll());
+}
+
+inline void writeTextFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+        file.commit();
+    }
+}
+
+class TextDocument : public Document {
+public:
+    enum class Failure { None, WithError, WithoutError, Throws };
+
+    QString text; // the model: main thread, and the write before its unblock point
+
+    std::atomic<Failure> failure { Failure::None };
+    std::atomic<bool> refuseSaving { false };
+    Gate* gate = nullptr; // set before a save starts: the write waits on it after unblocking
+    std::function<void()> whileCapturing; // saving thread, before the unblock point
+
+    std::atomic<int> writesStarted { 0 };
+    std::atomic<int> writesFinished { 0 };
+    std::atomic<bool> waitingAtGate { false };
+
+    void setText(const QString& newText)
+    {
+        text = newText;
+        updateChangeCount(DocumentChangeType::ChangeDone);
+    }
+
+    void setTextUndoably(const QString& newText)
+    {
+        const QString old = text;
+        text = newText;
+        undoManager()->registerUndo([this, old] { setTextUndoably(old); });
+    }
+
+protected:
+    bool readFromURL(const QString& path, const QString& type, Error* error) override
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            setOutError(error, Error::make(QStringLiteral("Test"), 1, QStringLiteral("unreadable")));
+            return false;
+        }
+        text = QString::fromUtf8(file.readAll());
+        return true;
+    }
+
+    bool writeToURL(const QString& path, const QString& type, const std::optional<QString>& originalContentsPath,
+        Error* error) override
+    {
+        ++writesStarted;
+        const QString captured = text;
+        if (whileCapturing)
+            whileCapturing();
+        switch (failure.load()) {
+        case Failure::None:
+            break;
+        case Failure::WithError:
+            setOutError(error, Error::make(QStringLiteral("Test"), 2, QStringLiteral("disk full")));
+            return false;
+        case Failure::WithoutError:
+            return false;
+        case Failure::Throws:
+            throw std::runtime_error("write exploded");
+        }
+        unblockUserInteraction();
+        if (gate) {
+            waitingAtGate = true;
+            gate->wait();
+            waitingAtGate = false;
+        }
+        writeTextFile(path, captured);
+        ++writesFinished;
+        return true;
+    }
+
+    bool canSave(Error* error) const override
+    {
+        if (!refuseSaving)
+            return true;
+        setOutError(error, Error::make(QStringLiteral("Test"), 3, QStringLiteral("error state")));
+        return false;
+    }
+};
