@@ -1,0 +1,259 @@
+#include "LWDeckStoreContext.h"
+
+#include "LWCardJSONSerialization.h"
+#include "LWCoverStyle.h"
+#include "LWTopicCard.h"
+#include "PMLogger.h"
+
+#include <QJsonDocument>
+#include <QVariant>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString kIdentifierKey = QStringLiteral("identifier");
+const QString kTitleKey = QStringLiteral("title");
+const QString kCoverStyleKey = QStringLiteral("coverStyle");
+const QString kStudyCardsCountKey = QStringLiteral("studyCardsCount");
+const QString kCardsKey = QStringLiteral("cards");
+const QString kStudyProgressKey = QStringLiteral("studyProgress");
+const QString kPreferredStudyDirectionKey = QStringLiteral("preferredStudyDirection");
+const QString kDownloadDateKey = QStringLiteral("downloadDate");
+const QString kAuthorKey = QStringLiteral("author");
+
+// The title of a deck dictionary without one.
+const QString kMissingTitle = QStringLiteral("n/a");
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+qsizetype skipLeadingSpace(QStringView text)
+{
+    qsizetype index = 0;
+    while (index < text.size() && text.at(index).isSpace())
+        ++index;
+    return index;
+}
+
+// The integer at the start of a text, as old libraries scanned it: leading white space, an optional
+// sign, then digits up to the first other character; 0 without digits; saturated beyond 64 bits.
+qint64 integerValueOfText(QStringView text)
+{
+    qsizetype index = skipLeadingSpace(text);
+    bool negative = false;
+    if (index < text.size() && (text.at(index) == u'+' || text.at(index) == u'-'))
+        negative = text.at(index++) == u'-';
+    constexpr quint64 kLimit = quint64(std::numeric_limits<qint64>::max()) + 1; // the magnitude of the minimum
+    quint64 magnitude = 0;
+    for (; index < text.size() && isAsciiDigit(text.at(index)); ++index) {
+        const quint64 digit = quint64(text.at(index).unicode() - u'0');
+        magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+    }
+    if (negative)
+        return magnitude >= kLimit ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
+    return magnitude >= kLimit ? std::numeric_limits<qint64>::max() : qint64(magnitude);
+}
+
+// The floating-point number at the start of a text: leading white space, an optional sign, digits with
+// an optional fraction, and an optional exponent; 0 without digits. Beyond the range of a double the
+// result is infinite, below it 0. Independent of the user's locale.
+double doubleValueOfText(QStringView text)
+{
+    qsizetype index = skipLeadingSpace(text);
+    std::string number;
+    if (index < text.size() && (text.at(index) == u'+' || text.at(index) == u'-')) {
+        if (text.at(index) == u'-')
+            number.push_back('-');
+        ++index;
+    }
+    bool hasDigits = false;
+    for (; index < text.size() && isAsciiDigit(text.at(index)); ++index, hasDigits = true)
+        number.push_back(char(text.at(index).unicode()));
+    if (index < text.size() && text.at(index) == u'.') {
+        number.push_back('.');
+        for (++index; index < text.size() && isAsciiDigit(text.at(index)); ++index, hasDigits = true)
+            number.push_back(char(text.at(index).unicode()));
+    }
+    if (!hasDigits)
+        return 0.0;
+    bool negativeExponent = false;
+    if (index + 1 < text.size() && (text.at(index) == u'e' || text.at(index) == u'E')) {
+        qsizetype exponent = index + 1;
+        if (text.at(exponent) == u'+' || text.at(exponent) == u'-')
+            negativeExponent = text.at(exponent++) == u'-';
+        if (exponent < text.size() && isAsciiDigit(text.at(exponent))) {
+            number.append(negativeExponent ? "e-" : "e");
+            for (; exponent < text.size() && isAsciiDigit(text.at(exponent)); ++exponent)
+                number.push_back(char(text.at(exponent).unicode()));
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        if (negativeExponent)
+            return 0.0;
+        return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    }
+    return error == std::errc() ? value : 0.0;
+}
+
+// The integer value of a member: numbers (doubles cut toward zero, saturated) and texts; nothing for
+// a missing member or one of another kind.
+std::optional<qint64> integerMember(const QJsonObject& dictionary, const QString& key)
+{
+    const QJsonValue value = dictionary.value(key);
+    if (value.isString())
+        return integerValueOfText(value.toString());
+    if (!value.isDouble())
+        return std::nullopt;
+    // Integers keep all 64 bits; only numbers with a fraction or beyond 64 bits go through a double.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(number);
+}
+
+// The double value of a member: numbers and texts; nothing for a missing member or one of another kind.
+std::optional<double> doubleMember(const QJsonObject& dictionary, const QString& key)
+{
+    const QJsonValue value = dictionary.value(key);
+    if (value.isString())
+        return doubleValueOfText(value.toString());
+    if (value.isDouble())
+        return value.toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> textMember(const QJsonObject& dictionary, const QString& key)
+{
+    const QJsonValue value = dictionary.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+QByteArray jsonText(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray jsonText(const QJsonArray& array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QJsonObject LWDeckStoreContext::_serializeDeckWithoutStudyStats(const LWDeck& deck)
+{
+    const std::shared_ptr<LWCoverStyle> cover = deck.coverStyle();
+    return QJsonObject {
+        { kIdentifierKey, deck.legacyIdentifier().value_or(QString()) },
+        { kTitleKey, deck.legacyTitle().value_or(QString()) },
+        { kCoverStyleKey, cover ? QJsonValue(cover->JSONDictionary()) : QJsonValue(QJsonValue::Null) },
+        { kStudyCardsCountKey, deck.studyCardsCount() },
+        { kCardsKey, _primitiveArrayForCardsWithoutStudyStats(deck.cards()) },
+        { kStudyProgressKey, deck.studyProgress() },
+        { kPreferredStudyDirectionKey, deck.preferredStudyDirection() },
+        { kDownloadDateKey, QJsonValue::Null },
+        { kAuthorKey, QJsonValue::Null },
+    };
+}
+
+std::shared_ptr<LWDeck> LWDeckStoreContext::_deckFromSerializedDeck(const QJsonObject& serializedDeck)
+{
+    auto deck = std::make_shared<LWDeck>();
+    deck->setLegacyIdentifier(textMember(serializedDeck, kIdentifierKey));
+    deck->setLegacyTitle(textMember(serializedDeck, kTitleKey).value_or(kMissingTitle));
+    deck->setCoverStyle(LWCoverStyle::coverStyleForJSONDictionary(serializedDeck.value(kCoverStyleKey)));
+    deck->setStudyProgress(doubleMember(serializedDeck, kStudyProgressKey).value_or(0.0));
+    deck->setStudyCardsCount(integerMember(serializedDeck, kStudyCardsCountKey).value_or(0));
+
+    const qint64 direction = integerMember(serializedDeck, kPreferredStudyDirectionKey).value_or(0);
+    if (direction == 1 || direction == 2) {
+        deck->setPreferredStudyDirection(direction);
+    } else {
+        deck->setPreferredStudyDirection(0);
+        if (direction != 0) {
+            PMLOG_WARN(QStringLiteral("Unsupported study direction '%1' for deck: %2/%3")
+                           .arg(QString::number(direction), deck->legacyIdentifier().value_or(QStringLiteral("(null)")),
+                               deck->legacyTitle().value_or(QStringLiteral("(null)"))));
+        }
+    }
+
+    deck->setCards(_cardsFromPrimitiveArray(serializedDeck.value(kCardsKey)));
+    return deck;
+}
+
+std::shared_ptr<LWDeck> LWDeckStoreContext::makeNewDeckFromDownloadData(const QJsonObject& downloadData)
+{
+    return _deckFromSerializedDeck(downloadData);
+}
+
+QJsonArray LWDeckStoreContext::_primitiveArrayForCardsWithoutStudyStats(const LWCardList& cards)
+{
+    return LWCardJSONSerialization::_primitiveArrayForCards(cards);
+}
+
+LWCardList LWDeckStoreContext::_cardsFromPrimitiveArray(const QJsonValue& primitiveArray)
+{
+    return LWCardJSONSerialization::_cardsArrayFromPrimitiveArray(primitiveArray);
+}
+
+std::shared_ptr<LWDeckSnaphot> LWDeckStoreContext::snapshotForDeck(const LWDeck& deck)
+{
+    QJsonObject deckInfo = _serializeDeckWithoutStudyStats(deck);
+    const QJsonArray cards = deckInfo.take(kCardsKey).toArray();
+
+    LWCardList firstCards;
+    _copyFirst(kSnapshotFirstCardsCount, deck.cards(), firstCards);
+
+    auto snapshot = std::make_shared<LWDeckSnaphot>();
+    snapshot->setDeckInfoData(jsonText(deckInfo));
+    snapshot->setCardsData(jsonText(cards));
+    snapshot->setFirstSevenCardsData(jsonText(_primitiveArrayForCardsWithoutStudyStats(firstCards)));
+    return snapshot;
+}
+
+void LWDeckStoreContext::_copyFirst(qint64 count, const LWCardList& cards, LWCardList& into)
+{
+    struct Position {
+        const LWCardList* list;
+        qsizetype next;
+    };
+    std::vector<Position> stack { { &cards, 0 } };
+    while (!stack.empty()) {
+        Position& position = stack.back();
+        if (position.next >= position.list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        if (into.size() >= count)
+            return;
+        const std::shared_ptr<LWCard>& card = position.list->at(position.next++);
+        if (!card)
+            continue;
+        const auto* topic = dynamic_cast<const LWTopicCard*>(card.get());
+        if (!topic) {
+            into.append(card);
+            continue;
+        }
+        // Only the topic itself: its children follow it in the flat list.
+        auto topicOnly = LWTopicCard::topicCardWithTitle(topic->title(), topic->primaryKey());
+        topicOnly->setLegacyIdentifier(topic->legacyIdentifier());
+        into.append(std::move(topicOnly));
+        stack.push_back({ topic->cards(), 0 }); // `position` is not used after this
+    }
+}
