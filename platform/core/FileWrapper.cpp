@@ -111,7 +111,7 @@ std::optional<std::vector<DiskEntry>> listFolder(const QString& path)
 
 FileWrapper::FileWrapper(bool isDirectory, Source source) : m_isDirectory(isDirectory), m_source(source) {}
 
-FileWrapper::FileWrapper(bool isDirectory, const QString& filename)
+FileWrapper::FileWrapper(bool isDirectory, const std::optional<QString>& filename)
     : m_isDirectory(isDirectory), m_source(Source::OnDemand), m_filename(filename), m_preferredFilename(filename)
 {
 }

@@ -92,7 +92,7 @@ protected:
 
     // For subclasses: a folder (isDirectory) or a regular file whose contents come from
     // readContentsOnDemand(); unchanged, since they stand for stored contents.
-    FileWrapper(bool isDirectory, const QString& filename);
+    FileWrapper(bool isDirectory, const std::optional<QString>& filename);
 
     // The contents of an on-demand file; the default has none.
     virtual std::optional<QByteArray> readContentsOnDemand() const;
