@@ -60,7 +60,8 @@ bool lwHasFileWrapperNamed(const FileWrapper& folder, const std::optional<QStrin
     return name && folder.fileWrappers().contains(*name);
 }
 
-void lwAddRegularFileNamed(FileWrapper& folder, const std::optional<QString>& name, const std::optional<QByteArray>& data)
+void lwAddRegularFileNamed(
+    FileWrapper& folder, const std::optional<QString>& name, const std::optional<QByteArray>& data)
 {
     if (name && data)
         folder.addRegularFileWithContents(*data, *name);
@@ -134,7 +135,8 @@ double lwDoubleFromTextFileWrapperWithName(const FileWrapper& folder, const std:
     return QLocale::c().toDouble(QStringView(text).mid(start, i - start), &ok);
 }
 
-std::optional<QDateTime> lwDateFromTextFileWrapperWithName(const FileWrapper& folder, const std::optional<QString>& name)
+std::optional<QDateTime> lwDateFromTextFileWrapperWithName(
+    const FileWrapper& folder, const std::optional<QString>& name)
 {
     const std::optional<QString> text = lwStringForFileWrapperNamed(folder, name);
     return text ? lwDateFromJSONRepresentation(*text) : std::nullopt;

@@ -24,7 +24,8 @@ void lwAddFileIfItDoesNotExistWithData(
 void lwAddFileIfItDoesNotExistWithText(
     FileWrapper& folder, const std::optional<QString>& name, const std::optional<QString>& text);
 // The same with the number as decimal text ("%ld").
-void lwAddFileIfItDoesNotExistWithNSIntegerAsText(FileWrapper& folder, const std::optional<QString>& name, qint64 value);
+void lwAddFileIfItDoesNotExistWithNSIntegerAsText(
+    FileWrapper& folder, const std::optional<QString>& name, qint64 value);
 // The same with the number as text with two decimals ("%.2f").
 void lwAddFileIfItDoesNotExistWithCGFloatAsText(FileWrapper& folder, const std::optional<QString>& name, double value);
 // The same with the date's JSON date text (lwJSONRepresentation).
@@ -35,7 +36,8 @@ void lwAddFileIfItDoesNotExistWithDateAsText(
 bool lwHasFileWrapperNamed(const FileWrapper& folder, const std::optional<QString>& name);
 
 // Adds a regular file; when the name is taken, the new child gets a unique name (FileWrapper).
-void lwAddRegularFileNamed(FileWrapper& folder, const std::optional<QString>& name, const std::optional<QByteArray>& data);
+void lwAddRegularFileNamed(
+    FileWrapper& folder, const std::optional<QString>& name, const std::optional<QByteArray>& data);
 
 // The child's contents as UTF-8 text; nothing for a missing child, unreadable contents or bytes
 // that are not UTF-8.
@@ -50,7 +52,8 @@ qint64 lwNSIntegerFromTextFileWrapperWithName(const FileWrapper& folder, const s
 double lwDoubleFromTextFileWrapperWithName(const FileWrapper& folder, const std::optional<QString>& name);
 
 // The date named by the child's JSON date text; nothing without text or when it does not parse.
-std::optional<QDateTime> lwDateFromTextFileWrapperWithName(const FileWrapper& folder, const std::optional<QString>& name);
+std::optional<QDateTime> lwDateFromTextFileWrapperWithName(
+    const FileWrapper& folder, const std::optional<QString>& name);
 
 // Removes the child of that name when there is one.
 void lwRemoveFileWrapperWithName(FileWrapper& folder, const std::optional<QString>& name);

@@ -8,13 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <zip.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 // Writing archives. Unpacking lives in LWZipArchiveUnzip.cpp.
 
@@ -73,8 +72,8 @@ bool addFile(zipFile archive, const QString& entryName, const QString& sourcePat
         ascii = ascii && uchar(c) < 0x80;
     // Bit 11 tells other zip tools that the name is UTF-8; minizip readers ignore it.
     const uLong flagBase = ascii ? 0 : (1 << 11);
-    int rc = zipOpenNewFileInZip4_64(archive, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-        0, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flagBase, 0);
+    int rc = zipOpenNewFileInZip4_64(archive, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 0,
+        0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flagBase, 0);
     if (rc != ZIP_OK) {
         reason = QStringLiteral("cannot start entry %1 (minizip error %2)").arg(entryName, QString::number(rc));
         return false;
@@ -184,7 +183,7 @@ bool LWZipArchive::createZipFileAtPath(const QString& path, const QString& direc
     QDirIterator it(directoryPath, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
-        files.append({root.relativeFilePath(source), source});
+        files.append({ root.relativeFilePath(source), source });
     }
     std::sort(files.begin(), files.end(),
         [](const LWZipSourceFile& a, const LWZipSourceFile& b) { return a.entryName < b.entryName; });

@@ -49,7 +49,8 @@ public:
     static bool createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error = nullptr);
 
     // Appends the files to the archive at `path` (entry names checked as for unpacking).
-    static bool appendFilesToZipFileAtPath(const QString& path, const QList<LWZipSourceFile>& files, Error* error = nullptr);
+    static bool appendFilesToZipFileAtPath(
+        const QString& path, const QList<LWZipSourceFile>& files, Error* error = nullptr);
 
     // Unpacks the archive at `archivePath` into the folder at `destinationPath` (created if missing).
     static bool unzipFileAtPath(const QString& archivePath, const QString& destinationPath, Error* error = nullptr);

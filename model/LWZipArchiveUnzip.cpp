@@ -1,12 +1,10 @@
-#include "LWZipArchive.h"
-
 #include "LWPersistenceErrors.h"
+#include "LWZipArchive.h"
 #include "PMLogger.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -77,7 +75,8 @@ bool writeAll(int fd, QByteArrayView bytes)
 
 bool writeFile(const LWZipReadArchive& archive, const LWZipEntryInfo& entry, const QString& path, QString& reason)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         reason = QStringLiteral("cannot create %1: %2").arg(path, errnoText());
         return false;
@@ -97,10 +96,11 @@ bool writeFile(const LWZipReadArchive& archive, const LWZipEntryInfo& entry, con
     if (!writeFailure.isEmpty())
         reason = writeFailure;
     else if (status == LWZipReadArchive::ReadStatus::ShortRead)
-        reason = QStringLiteral("read %1 of %2 bytes").arg(QString::number(bytesRead), QString::number(entry.uncompressedSize));
+        reason = QStringLiteral("read %1 of %2 bytes")
+                     .arg(QString::number(bytesRead), QString::number(entry.uncompressedSize));
     if (ok && entry.modificationDate.isValid()) {
         const qint64 msecs = entry.modificationDate.toMSecsSinceEpoch();
-        const timespec times[2] = {{time_t(msecs / 1000), 0}, {time_t(msecs / 1000), 0}};
+        const timespec times[2] = { { time_t(msecs / 1000), 0 }, { time_t(msecs / 1000), 0 } };
         ::futimens(fd, times);
     }
     if (::close(fd) != 0 && ok) {
@@ -189,7 +189,8 @@ bool LWZipArchive::unzipFileAtPath(const QString& archivePath, const QString& de
     if (!archive) {
         PMLOG_WARN(QStringLiteral("Cannot unpack %1: %2").arg(archivePath, openError.toString()));
         setOutError(error,
-            lwPersistenceErrorWithRecoverySuggestion(QStringLiteral("Error decompressing document at URL: %1").arg(archivePath)));
+            lwPersistenceErrorWithRecoverySuggestion(
+                QStringLiteral("Error decompressing document at URL: %1").arg(archivePath)));
         return false;
     }
     return unzipArchive(*archive, destinationPath, error);
@@ -202,8 +203,9 @@ bool LWZipArchive::unzipArchive(const LWZipReadArchive& archive, const QString& 
         PMLOG_WARN(QStringLiteral("Cannot unpack %1: %2").arg(archive.path(), reason));
         if (createdDestination)
             QDir(destinationPath).removeRecursively();
-        setOutError(error, lwPersistenceErrorWithRecoverySuggestion(
-                               QStringLiteral("Error decompressing document at URL: %1").arg(archive.path())));
+        setOutError(error,
+            lwPersistenceErrorWithRecoverySuggestion(
+                QStringLiteral("Error decompressing document at URL: %1").arg(archive.path())));
         return false;
     };
     QString reason;
@@ -227,7 +229,8 @@ bool LWZipArchive::unzipArchive(const LWZipReadArchive& archive, const QString& 
         const QString fileName = components.takeLast();
         if (!makeFolders(root, components, reason))
             return fail(reason);
-        const QString folder = components.isEmpty() ? root : root + QLatin1Char('/') + components.join(QLatin1Char('/'));
+        const QString folder
+            = components.isEmpty() ? root : root + QLatin1Char('/') + components.join(QLatin1Char('/'));
         if (!writeFile(archive, entry, folder + QLatin1Char('/') + fileName, reason))
             return fail(reason);
     }

@@ -6,16 +6,18 @@
 #include <QStringList>
 
 LWZipBackedFileWrapper::LWZipBackedFileWrapper(bool isDirectory, const QString& entryName, qint64 folderLevel)
-    : FileWrapper(isDirectory, entryName.isEmpty() ? std::nullopt : std::optional<QString>(entryName)),
-      m_folderLevel(folderLevel), m_entryName(entryName)
+    : FileWrapper(isDirectory, entryName.isEmpty() ? std::nullopt : std::optional<QString>(entryName))
+    , m_folderLevel(folderLevel)
+    , m_entryName(entryName)
 {
 }
 
 std::shared_ptr<LWZipBackedFileWrapper> LWZipBackedFileWrapper::initWithZipFileURL(const QUrl& url, Error* error)
 {
     if (!url.isLocalFile()) {
-        setOutError(error, Error::make(kLWPersistenceErrorDomain, kLWPersistenceNoSuchFileCode,
-                               QStringLiteral("Can't open '%1': not a file URL.").arg(url.toString())));
+        setOutError(error,
+            Error::make(kLWPersistenceErrorDomain, kLWPersistenceNoSuchFileCode,
+                QStringLiteral("Can't open '%1': not a file URL.").arg(url.toString())));
         return nullptr;
     }
     std::shared_ptr<LWZipReadArchive> archive = LWZipReadArchive::open(url.toLocalFile(), error);
@@ -85,7 +87,8 @@ std::optional<QByteArray> LWZipBackedFileWrapper::readContentsOnDemand() const
         return std::nullopt;
     const std::shared_ptr<LWZipReadArchive> archive = m_archive.lock();
     if (!archive) {
-        PMLOG_WARN(QStringLiteral("Error reading zip entry: %1. Exception: the archive is closed").arg(m_zipInfo->name));
+        PMLOG_WARN(
+            QStringLiteral("Error reading zip entry: %1. Exception: the archive is closed").arg(m_zipInfo->name));
         return std::nullopt;
     }
     return archive->contentsOfEntry(*m_zipInfo);

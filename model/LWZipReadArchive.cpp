@@ -28,7 +28,11 @@ Error openError(const QString& path, const QString& reason)
 
 } // namespace
 
-LWZipReadArchive::LWZipReadArchive(void* handle, QString path) : m_handle(handle), m_path(std::move(path)) {}
+LWZipReadArchive::LWZipReadArchive(void* handle, QString path)
+    : m_handle(handle)
+    , m_path(std::move(path))
+{
+}
 
 LWZipReadArchive::~LWZipReadArchive()
 {
@@ -44,7 +48,9 @@ std::shared_ptr<LWZipReadArchive> LWZipReadArchive::open(const QString& path, Er
     }
     std::shared_ptr<LWZipReadArchive> archive(new LWZipReadArchive(handle, path));
     auto listingError = [&](const QString& what, int code) {
-        setOutError(error, openError(path, QStringLiteral("Can't list '%1': %2 (minizip error %3).").arg(path, what, QString::number(code))));
+        setOutError(error,
+            openError(path,
+                QStringLiteral("Can't list '%1': %2 (minizip error %3).").arg(path, what, QString::number(code))));
         return nullptr;
     };
 
@@ -111,7 +117,7 @@ LWZipReadArchive::ReadStatus LWZipReadArchive::readEntry(const LWZipEntryInfo& e
     }
 
     std::lock_guard lock(m_mutex);
-    const unz64_file_pos position{entry.directoryOffset, entry.fileNumber};
+    const unz64_file_pos position { entry.directoryOffset, entry.fileNumber };
     int rc = unzGoToFilePos64(m_handle, &position);
     if (rc == UNZ_OK)
         rc = unzOpenCurrentFile(m_handle);

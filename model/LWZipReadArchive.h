@@ -28,15 +28,15 @@
 #include <optional>
 
 struct LWZipEntryInfo {
-    QString name;        // the full path inside the archive, "/" between components, as UTF-8
-    QByteArray rawName;  // the stored bytes of the name
+    QString name; // the full path inside the archive, "/" between components, as UTF-8
+    QByteArray rawName; // the stored bytes of the name
     quint64 uncompressedSize = 0;
     quint64 compressedSize = 0;
     quint32 compressionMethod = 0;
-    quint32 flag = 0;               // general-purpose bit flag
-    quint32 versionMadeBy = 0;      // host system in the high byte
+    quint32 flag = 0; // general-purpose bit flag
+    quint32 versionMadeBy = 0; // host system in the high byte
     quint32 externalAttributes = 0; // Unix mode in the high 16 bits when made on Unix
-    QDateTime modificationDate;     // local time, as zip records it; invalid for an impossible date
+    QDateTime modificationDate; // local time, as zip records it; invalid for an impossible date
     // Where the entry's record sits in the central directory.
     quint64 directoryOffset = 0;
     quint64 fileNumber = 0;

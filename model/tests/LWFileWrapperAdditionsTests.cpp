@@ -1,10 +1,9 @@
 #include "LWFileWrapperAdditions.h"
 #include "LWJSONDate.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -12,7 +11,9 @@ namespace {
 // Sets TZ for the lifetime of the object and restores it afterwards.
 class TimeZone {
 public:
-    explicit TimeZone(const char* zone) : m_previous(qgetenv("TZ")), m_hadPrevious(qEnvironmentVariableIsSet("TZ"))
+    explicit TimeZone(const char* zone)
+        : m_previous(qgetenv("TZ"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
@@ -51,25 +52,27 @@ TEST(LWFileWrapperAdditions, ReadsTextAndNumbers)
         double number;
     };
     const Case cases[] = {
-        {"1", QStringLiteral("1"), 1, 1},
-        {"1\n", QStringLiteral("1\n"), 1, 1},
-        {"1abc", QStringLiteral("1abc"), 1, 1},
-        {" \t\n-42x", QStringLiteral(" \t\n-42x"), -42, -42},
-        {"+7", QStringLiteral("+7"), 7, 7},
-        {"01", QStringLiteral("01"), 1, 1},
-        {"abc", QStringLiteral("abc"), 0, 0},
-        {"", QStringLiteral(""), 0, 0},
-        {"- 1", QStringLiteral("- 1"), 0, 0},
-        {"99999999999999999999", QStringLiteral("99999999999999999999"), std::numeric_limits<qint64>::max(), 1e20},
-        {"-9223372036854775808", QStringLiteral("-9223372036854775808"), std::numeric_limits<qint64>::min(),
-            -9223372036854775808.0},
-        {"2.75e2kg", QStringLiteral("2.75e2kg"), 2, 275},
-        {".5", QStringLiteral(".5"), 0, 0.5},
-        {"3.e", QStringLiteral("3.e"), 3, 3},
-        {"1,5", QStringLiteral("1,5"), 1, 1},
-        {"\xC3\xA4", QStringLiteral("ä"), 0, 0},
-        {"\xFF\xFE" "1", std::nullopt, 0, 0},
-        {"1\xC3", std::nullopt, 0, 0},
+        { "1", QStringLiteral("1"), 1, 1 },
+        { "1\n", QStringLiteral("1\n"), 1, 1 },
+        { "1abc", QStringLiteral("1abc"), 1, 1 },
+        { " \t\n-42x", QStringLiteral(" \t\n-42x"), -42, -42 },
+        { "+7", QStringLiteral("+7"), 7, 7 },
+        { "01", QStringLiteral("01"), 1, 1 },
+        { "abc", QStringLiteral("abc"), 0, 0 },
+        { "", QStringLiteral(""), 0, 0 },
+        { "- 1", QStringLiteral("- 1"), 0, 0 },
+        { "99999999999999999999", QStringLiteral("99999999999999999999"), std::numeric_limits<qint64>::max(), 1e20 },
+        { "-9223372036854775808", QStringLiteral("-9223372036854775808"), std::numeric_limits<qint64>::min(),
+            -9223372036854775808.0 },
+        { "2.75e2kg", QStringLiteral("2.75e2kg"), 2, 275 },
+        { ".5", QStringLiteral(".5"), 0, 0.5 },
+        { "3.e", QStringLiteral("3.e"), 3, 3 },
+        { "1,5", QStringLiteral("1,5"), 1, 1 },
+        { "\xC3\xA4", QStringLiteral("ä"), 0, 0 },
+        { "\xFF\xFE"
+          "1",
+            std::nullopt, 0, 0 },
+        { "1\xC3", std::nullopt, 0, 0 },
     };
     for (const Case& c : cases) {
         auto folder = folderWith(c.bytes);
@@ -100,7 +103,7 @@ TEST(LWFileWrapperAdditions, AddsOnlyMissingEntries)
 
     auto bytes = [&](const QString& name) { return folder->fileWrappers().value(name)->regularFileContents(); };
     EXPECT_EQ(folder->fileWrappers().keys(),
-        (QStringList{QStringLiteral("Version"), QStringLiteral("f"), QStringLiteral("n"), QStringLiteral("t")}));
+        (QStringList { QStringLiteral("Version"), QStringLiteral("f"), QStringLiteral("n"), QStringLiteral("t") }));
     EXPECT_EQ(bytes(QStringLiteral("t")), QStringLiteral("Grüße").toUtf8());
     EXPECT_EQ(bytes(kVersion), QByteArray("1"));
     EXPECT_EQ(bytes(QStringLiteral("n")), QByteArray("-12"));
@@ -135,19 +138,19 @@ TEST(LWFileWrapperAdditions, DatesRoundTripAsJSONText)
         std::optional<qint64> msecs;
     };
     const Case cases[] = {
-        {QStringLiteral("2015-03-04T21:05:09.250+0100"), 1425499509250},
-        {QStringLiteral("2015-03-04T20:05:09.250+0000"), 1425499509250},
-        {QStringLiteral("2015-03-04T15:35:09.250-0430"), 1425499509250},
-        {QStringLiteral("2015-03-04T21:05:09.250+01:00"), std::nullopt},
-        {QStringLiteral("2015-03-04T21:05:09+0100"), std::nullopt},
-        {QStringLiteral("2015-03-04 21:05:09.250+0100"), std::nullopt},
-        {QStringLiteral("2015-03-04T21:05:09.250+0100\n"), std::nullopt},
-        {QStringLiteral(" 2015-03-04T21:05:09.250+0100"), std::nullopt},
-        {QStringLiteral("2015-02-30T21:05:09.250+0100"), std::nullopt},
-        {QStringLiteral("2015-03-04T24:05:09.250+0100"), std::nullopt},
-        {QStringLiteral("2015-03-04T21:05:09.250+0160"), std::nullopt},
-        {QStringLiteral("２015-03-04T21:05:09.250+0100"), std::nullopt},
-        {QString(), std::nullopt},
+        { QStringLiteral("2015-03-04T21:05:09.250+0100"), 1425499509250 },
+        { QStringLiteral("2015-03-04T20:05:09.250+0000"), 1425499509250 },
+        { QStringLiteral("2015-03-04T15:35:09.250-0430"), 1425499509250 },
+        { QStringLiteral("2015-03-04T21:05:09.250+01:00"), std::nullopt },
+        { QStringLiteral("2015-03-04T21:05:09+0100"), std::nullopt },
+        { QStringLiteral("2015-03-04 21:05:09.250+0100"), std::nullopt },
+        { QStringLiteral("2015-03-04T21:05:09.250+0100\n"), std::nullopt },
+        { QStringLiteral(" 2015-03-04T21:05:09.250+0100"), std::nullopt },
+        { QStringLiteral("2015-02-30T21:05:09.250+0100"), std::nullopt },
+        { QStringLiteral("2015-03-04T24:05:09.250+0100"), std::nullopt },
+        { QStringLiteral("2015-03-04T21:05:09.250+0160"), std::nullopt },
+        { QStringLiteral("２015-03-04T21:05:09.250+0100"), std::nullopt },
+        { QString(), std::nullopt },
     };
     for (const Case& c : cases) {
         const auto parsed = lwDateFromJSONRepresentation(c.text);

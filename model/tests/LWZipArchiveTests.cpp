@@ -4,10 +4,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -28,7 +27,7 @@ QByteArray readFile(const QString& path)
 
 void setModified(const QString& path, qint64 secs)
 {
-    const timespec times[2] = {{time_t(secs), 0}, {time_t(secs), 0}};
+    const timespec times[2] = { { time_t(secs), 0 }, { time_t(secs), 0 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
@@ -36,8 +35,8 @@ void setModified(const QString& path, qint64 secs)
 QStringList itemsBelow(const QString& folder)
 {
     QStringList items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         items << QDir(folder).relativeFilePath(it.next());
     items.sort();
@@ -81,6 +80,8 @@ TEST_F(LWZipArchiveTest, BuildsStoredEntriesForRegularFilesOnly)
     QDir().mkpath(package + QStringLiteral("/Data/Unused"));
     writeFile(dir.filePath(QStringLiteral("outside")), "outside");
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), package + QStringLiteral("/link")));
+    writeFile(dir.filePath(QStringLiteral("outsideFolder/file")), "outside");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outsideFolder")), package + QStringLiteral("/linkedFolder")));
     const qint64 modified = 1425499508; // 2015-03-04 21:05:08 in Berlin, an even second
     setModified(package + QStringLiteral("/Data/Version"), modified);
     QDir().mkpath(QFileInfo(archive).path());
@@ -88,7 +89,7 @@ TEST_F(LWZipArchiveTest, BuildsStoredEntriesForRegularFilesOnly)
 
     Error error;
     ASSERT_TRUE(LWZipArchive::createZipFileAtPath(archive, package, &error)) << qPrintable(error.toString());
-    EXPECT_EQ(itemsBelow(QFileInfo(archive).path()), QStringList{QStringLiteral("deck.flashcards")});
+    EXPECT_EQ(itemsBelow(QFileInfo(archive).path()), QStringList { QStringLiteral("deck.flashcards") });
 
     auto read = LWZipReadArchive::open(archive, &error);
     ASSERT_TRUE(read) << qPrintable(error.toString());
@@ -101,17 +102,18 @@ TEST_F(LWZipArchiveTest, BuildsStoredEntriesForRegularFilesOnly)
         EXPECT_EQ(entry.flag & 0x806, entry.name == kHowTo ? 0x800u : 0u) << qPrintable(entry.name);
         EXPECT_EQ(read->contentsOfEntry(entry), readFile(package + QLatin1Char('/') + entry.name));
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/a.png"),
-                         QStringLiteral("Data/Files/empty"), QStringLiteral("Data/Version"), kHowTo}));
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/a.png"),
+            QStringLiteral("Data/Files/empty"), QStringLiteral("Data/Version"), kHowTo }));
     EXPECT_EQ(read->entries().at(3).modificationDate, QDateTime::fromSecsSinceEpoch(modified));
 
     // Unpacking gives the same files back, dated as recorded.
     const QString copy = dir.filePath(QStringLiteral("copy"));
     ASSERT_TRUE(LWZipArchive::unzipArchive(*read, copy, &error)) << qPrintable(error.toString());
     EXPECT_EQ(itemsBelow(copy),
-        (QStringList{QStringLiteral("All cards.lwick"), QStringLiteral("Data"), QStringLiteral("Data/Files"),
+        (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data"), QStringLiteral("Data/Files"),
             QStringLiteral("Data/Files/a.png"), QStringLiteral("Data/Files/empty"), QStringLiteral("Data/Version"),
-            kHowTo}));
+            kHowTo }));
     EXPECT_EQ(readFile(copy + QStringLiteral("/All cards.lwick")), cards);
     EXPECT_EQ(QFileInfo(copy + QStringLiteral("/Data/Version")).lastModified().toSecsSinceEpoch(), modified);
 }
@@ -135,7 +137,7 @@ TEST_F(LWZipArchiveTest, AFailedBuildLeavesTheOldArchive)
     EXPECT_EQ(error.localizedRecoverySuggestion(), QStringLiteral("Error compressing document to URL: ") + archive);
     EXPECT_FALSE(error.localizedDescription().has_value());
     EXPECT_EQ(readFile(archive), "old archive");
-    EXPECT_EQ(itemsBelow(QFileInfo(archive).path()), QStringList{QStringLiteral("deck.flashcards")});
+    EXPECT_EQ(itemsBelow(QFileInfo(archive).path()), QStringList { QStringLiteral("deck.flashcards") });
 
     EXPECT_FALSE(LWZipArchive::createZipFileAtPath(archive, dir.filePath(QStringLiteral("no such folder"))));
     EXPECT_EQ(readFile(archive), "old archive");
@@ -143,14 +145,14 @@ TEST_F(LWZipArchiveTest, AFailedBuildLeavesTheOldArchive)
 
 TEST_F(LWZipArchiveTest, AppendsFilesToAnArchive)
 {
-    ASSERT_TRUE(writeTestZip(archive.replace(QStringLiteral("out/"), QString()), {{"All cards.lwick", "cards"}}));
+    ASSERT_TRUE(writeTestZip(archive.replace(QStringLiteral("out/"), QString()), { { "All cards.lwick", "cards" } }));
     writeFile(dir.filePath(QStringLiteral("b.png")), "image");
     Error error;
     ASSERT_TRUE(LWZipArchive::appendFilesToZipFileAtPath(
-        archive, {{QStringLiteral("Data/Files/b.png"), dir.filePath(QStringLiteral("b.png"))}}, &error))
+        archive, { { QStringLiteral("Data/Files/b.png"), dir.filePath(QStringLiteral("b.png")) } }, &error))
         << qPrintable(error.toString());
     EXPECT_FALSE(LWZipArchive::appendFilesToZipFileAtPath(
-        archive, {{QStringLiteral("../b.png"), dir.filePath(QStringLiteral("b.png"))}}, &error));
+        archive, { { QStringLiteral("../b.png"), dir.filePath(QStringLiteral("b.png")) } }, &error));
     EXPECT_EQ(error.code(), -1);
 
     auto read = LWZipReadArchive::open(archive, &error);
@@ -171,26 +173,26 @@ TEST_F(LWZipArchiveTest, HostileArchivesAreRefusedWithoutWritingOutside)
         QByteArray patchTo = {};
     };
     const QList<Case> cases = {
-        {"parent", {{"../evil", "x"}}},
-        {"nested parent", {{"a/../../evil", "x"}}},
-        {"dot", {{"./evil", "x"}}},
-        {"absolute", {{absolute.toUtf8(), "x"}}},
-        {"backslash", {{"..\\evil", "x"}}},
-        {"drive", {{"C:/evil", "x"}}},
-        {"empty component", {{"a//evil", "x"}}},
-        {"NUL", {{"evil@name", "x"}}, "evil@name", QByteArray("evil\0name", 9)},
-        {"not UTF-8", {{"evil@name", "x"}}, "evil@name", "evil\xFFname"},
-        {"symlink", {{"link", "../outside", std::nullopt, std::nullopt, false, 0120777}}},
-        {"device", {{"dev", "", std::nullopt, std::nullopt, false, 0020666}}},
-        {"huge", {{"huge", "abc", quint64(600) << 20}}},
-        {"huge in all", QList<TestZipEntry>(9, {"part", "abc", quint64(500) << 20})},
-        {"short", {{"short", "abc", 10}}},
-        {"corrupt", {{"corrupt", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true}}},
+        { "parent", { { "../evil", "x" } } },
+        { "nested parent", { { "a/../../evil", "x" } } },
+        { "dot", { { "./evil", "x" } } },
+        { "absolute", { { absolute.toUtf8(), "x" } } },
+        { "backslash", { { "..\\evil", "x" } } },
+        { "drive", { { "C:/evil", "x" } } },
+        { "empty component", { { "a//evil", "x" } } },
+        { "NUL", { { "evil@name", "x" } }, "evil@name", QByteArray("evil\0name", 9) },
+        { "not UTF-8", { { "evil@name", "x" } }, "evil@name", "evil\xFFname" },
+        { "symlink", { { "link", "../outside", std::nullopt, std::nullopt, false, 0120777 } } },
+        { "device", { { "dev", "", std::nullopt, std::nullopt, false, 0020666 } } },
+        { "huge", { { "huge", "abc", quint64(600) << 20 } } },
+        { "huge in all", QList<TestZipEntry>(9, { "part", "abc", quint64(500) << 20 }) },
+        { "short", { { "short", "abc", 10 } } },
+        { "corrupt", { { "corrupt", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true } } },
     };
     for (const Case& c : cases) {
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("hostile.zip"));
-        QList<TestZipEntry> entries{{"first.txt", "benign"}};
+        QList<TestZipEntry> entries { { "first.txt", "benign" } };
         entries += c.entries;
         ASSERT_TRUE(writeTestZip(path, entries)) << c.what;
         if (!c.patchFrom.isEmpty()) {
@@ -219,8 +221,8 @@ TEST_F(LWZipArchiveTest, UnpackingNeverWritesThroughALinkInTheTarget)
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim"), target + QStringLiteral("/file")));
     const QString path = dir.filePath(QStringLiteral("deck.zip"));
 
-    for (const QByteArray& name : {QByteArray("Data/Version"), QByteArray("file")}) {
-        ASSERT_TRUE(writeTestZip(path, {{name, "1"}}));
+    for (const QByteArray& name : { QByteArray("Data/Version"), QByteArray("file") }) {
+        ASSERT_TRUE(writeTestZip(path, { { name, "1" } }));
         EXPECT_FALSE(LWZipArchive::unzipFileAtPath(path, target)) << name.constData();
         EXPECT_TRUE(itemsBelow(outside).isEmpty()) << name.constData();
         // A folder the caller gave is left in place.

@@ -41,24 +41,24 @@ QString newestLogLine()
 TEST_F(LWZipBackedFileWrapperTest, BuildsFoldersFromEntryPaths)
 {
     auto root = open({
-        {"All cards.lwick", "cards"},
-        {"Data/Version", "1"},
-        {"Other/Version", "other"},
-        {"Data/Files/", ""},
-        {"Data/Files/a.png", "png"},
-        {"Empty/", ""},
-        {"zero", ""},
-        {"dup", "first"},
-        {"dup", "second"},
-        {"x/../evil", "left out"},
+        { "All cards.lwick", "cards" },
+        { "Data/Version", "1" },
+        { "Other/Version", "other" },
+        { "Data/Files/", "" },
+        { "Data/Files/a.png", "png" },
+        { "Empty/", "" },
+        { "zero", "" },
+        { "dup", "first" },
+        { "dup", "second" },
+        { "x/../evil", "left out" },
     });
     ASSERT_TRUE(root);
     EXPECT_TRUE(newestLogLine().contains(QStringLiteral("x/../evil"))) << qPrintable(newestLogLine());
-    EXPECT_EQ(root->fileWrappers().keys(), (QStringList{QStringLiteral("All cards.lwick"), QStringLiteral("Data"),
-                                               QStringLiteral("Empty"), QStringLiteral("Other"), QStringLiteral("dup"),
-                                               QStringLiteral("zero")}));
+    EXPECT_EQ(root->fileWrappers().keys(),
+        (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data"), QStringLiteral("Empty"),
+            QStringLiteral("Other"), QStringLiteral("dup"), QStringLiteral("zero") }));
     EXPECT_EQ(child(root, QStringLiteral("Data"))->fileWrappers().keys(),
-        (QStringList{QStringLiteral("Files"), QStringLiteral("Version")}));
+        (QStringList { QStringLiteral("Files"), QStringLiteral("Version") }));
     EXPECT_EQ(child(root, QStringLiteral("Data/Version"))->regularFileContents(), QByteArray("1"));
     EXPECT_EQ(child(root, QStringLiteral("Other/Version"))->regularFileContents(), QByteArray("other"));
     EXPECT_EQ(child(root, QStringLiteral("Data/Files/a.png"))->regularFileContents(), QByteArray("png"));
@@ -93,7 +93,7 @@ TEST_F(LWZipBackedFileWrapperTest, BuildsFoldersFromEntryPaths)
 
 TEST_F(LWZipBackedFileWrapperTest, TreeIsReadOnly)
 {
-    auto root = open({{"Data/Version", "1"}});
+    auto root = open({ { "Data/Version", "1" } });
     ASSERT_TRUE(root);
     auto data = child(root, QStringLiteral("Data"));
     EXPECT_FALSE(data->addRegularFileWithContents("x", QStringLiteral("x")).has_value());
@@ -101,8 +101,8 @@ TEST_F(LWZipBackedFileWrapperTest, TreeIsReadOnly)
     EXPECT_FALSE(root->addFileWrapper(FileWrapper::initRegularFileWithContents("x")).has_value());
     data->removeFileWrapper(child(root, QStringLiteral("Data/Version")));
     root->removeFileWrapper(data);
-    EXPECT_EQ(root->fileWrappers().keys(), QStringList{QStringLiteral("Data")});
-    EXPECT_EQ(data->fileWrappers().keys(), QStringList{QStringLiteral("Version")});
+    EXPECT_EQ(root->fileWrappers().keys(), QStringList { QStringLiteral("Data") });
+    EXPECT_EQ(data->fileWrappers().keys(), QStringList { QStringLiteral("Version") });
 }
 
 TEST_F(LWZipBackedFileWrapperTest, DamagedEntriesGiveNoContentsAndAWarning)
@@ -112,14 +112,16 @@ TEST_F(LWZipBackedFileWrapperTest, DamagedEntriesGiveNoContentsAndAWarning)
         QString warning;
     };
     const Case cases[] = {
-        {{"short", "abc", 10}, QStringLiteral("Read invalid number of bytes 3 from zip entry: short. Expected 10 bytes.")},
-        {{"crc", "abc", std::nullopt, 0x12345678}, QStringLiteral("Error reading zip entry: crc. Exception: CRC mismatch")},
-        {{"garbage", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true},
-            QStringLiteral("Error reading zip entry: garbage. Exception:")},
-        {{"huge", "abc", quint64(600) << 20}, QStringLiteral("Error reading zip entry: huge. Exception:")},
+        { { "short", "abc", 10 },
+            QStringLiteral("Read invalid number of bytes 3 from zip entry: short. Expected 10 bytes.") },
+        { { "crc", "abc", std::nullopt, 0x12345678 },
+            QStringLiteral("Error reading zip entry: crc. Exception: CRC mismatch") },
+        { { "garbage", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true },
+            QStringLiteral("Error reading zip entry: garbage. Exception:") },
+        { { "huge", "abc", quint64(600) << 20 }, QStringLiteral("Error reading zip entry: huge. Exception:") },
     };
     for (const Case& c : cases) {
-        auto root = open({{"ok", "fine"}, c.entry});
+        auto root = open({ { "ok", "fine" }, c.entry });
         ASSERT_TRUE(root);
         auto node = child(root, QString::fromUtf8(c.entry.name));
         ASSERT_TRUE(node);
@@ -137,7 +139,7 @@ TEST_F(LWZipBackedFileWrapperTest, OpeningErrors)
     notZip.close();
     QDir(dir.path()).mkdir(QStringLiteral("folder.flashcards"));
     QFile cut(dir.filePath(QStringLiteral("cut.flashcards")));
-    ASSERT_TRUE(writeTestZip(cut.fileName(), {{"All cards.lwick", QByteArray(1000, 'x')}}));
+    ASSERT_TRUE(writeTestZip(cut.fileName(), { { "All cards.lwick", QByteArray(1000, 'x') } }));
     ASSERT_TRUE(cut.resize(cut.size() - 30));
 
     struct Case {
@@ -145,10 +147,10 @@ TEST_F(LWZipBackedFileWrapperTest, OpeningErrors)
         qint64 code;
     };
     const Case cases[] = {
-        {QStringLiteral("missing.flashcards"), 260},
-        {QStringLiteral("text.flashcards"), -1},
-        {QStringLiteral("folder.flashcards"), -1},
-        {QStringLiteral("cut.flashcards"), -1},
+        { QStringLiteral("missing.flashcards"), 260 },
+        { QStringLiteral("text.flashcards"), -1 },
+        { QStringLiteral("folder.flashcards"), -1 },
+        { QStringLiteral("cut.flashcards"), -1 },
     };
     for (const Case& c : cases) {
         Error error;

@@ -6,9 +6,8 @@
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <optional>
-
 #include <minizip/zip.h>
+#include <optional>
 #include <zlib.h>
 
 struct TestZipEntry {
@@ -31,20 +30,22 @@ inline bool writeTestZip(const QString& path, const QList<TestZipEntry>& entries
         return false;
     bool ok = true;
     for (const TestZipEntry& e : entries) {
-        zip_fileinfo info{};
-        info.tmz_date = {0, 0, 12, 1, 0, 2020};
+        zip_fileinfo info {};
+        info.tmz_date = { 0, 0, 12, 1, 0, 2020 };
         info.external_fa = uLong(e.unixMode) << 16;
         const uLong versionMadeBy = e.unixMode ? (3 << 8) | 20 : 0;
         const bool raw = e.claimedSize || e.claimedCrc || e.fakeDeflate;
         const int method = raw && !e.fakeDeflate ? 0 : Z_DEFLATED;
         ok = ok
             && zipOpenNewFileInZip4_64(zip, e.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                   Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, 0, 0)
+                   Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, 0,
+                   0)
                 == ZIP_OK
             && zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())) == ZIP_OK;
         if (raw) {
-            const uLong crc = e.claimedCrc ? *e.claimedCrc
-                                           : crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size()));
+            const uLong crc = e.claimedCrc
+                ? *e.claimedCrc
+                : crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size()));
             ok = zipCloseFileInZipRaw64(zip, e.claimedSize.value_or(quint64(e.data.size())), crc) == ZIP_OK && ok;
         } else {
             ok = zipCloseFileInZip(zip) == ZIP_OK && ok;

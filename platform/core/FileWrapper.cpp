@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -96,7 +95,7 @@ std::optional<std::vector<DiskEntry>> listFolder(const QString& path)
         if (raw == "." || raw == "..")
             continue;
         const QString name = QFile::decodeName(raw);
-        names.push_back({name, QFile::encodeName(name) == raw});
+        names.push_back({ name, QFile::encodeName(name) == raw });
     }
     const int err = errno;
     ::closedir(dir);
@@ -109,10 +108,17 @@ std::optional<std::vector<DiskEntry>> listFolder(const QString& path)
 
 } // namespace
 
-FileWrapper::FileWrapper(bool isDirectory, Source source) : m_isDirectory(isDirectory), m_source(source) {}
+FileWrapper::FileWrapper(bool isDirectory, Source source)
+    : m_isDirectory(isDirectory)
+    , m_source(source)
+{
+}
 
 FileWrapper::FileWrapper(bool isDirectory, const std::optional<QString>& filename)
-    : m_isDirectory(isDirectory), m_source(Source::OnDemand), m_filename(filename), m_preferredFilename(filename)
+    : m_isDirectory(isDirectory)
+    , m_source(Source::OnDemand)
+    , m_filename(filename)
+    , m_preferredFilename(filename)
 {
 }
 
@@ -155,7 +161,8 @@ std::shared_ptr<FileWrapper> FileWrapper::initRegularFileWithContents(const QByt
 std::shared_ptr<FileWrapper> FileWrapper::initWithURL(const QUrl& url, Error* error)
 {
     if (!url.isLocalFile()) {
-        setOutError(error, fileError(kFileReadUnsupportedSchemeError, url.toString(), QStringLiteral("not a file URL")));
+        setOutError(
+            error, fileError(kFileReadUnsupportedSchemeError, url.toString(), QStringLiteral("not a file URL")));
         return nullptr;
     }
     const QString rootPath = QDir::cleanPath(url.toLocalFile());
@@ -182,7 +189,7 @@ std::shared_ptr<FileWrapper> FileWrapper::initWithURL(const QUrl& url, Error* er
     }
 
     std::shared_ptr<FileWrapper> root = makeNode(true, rootPath, QFileInfo(rootPath).fileName());
-    std::vector<std::pair<FileWrapper*, QString>> stack{{root.get(), rootPath}};
+    std::vector<std::pair<FileWrapper*, QString>> stack { { root.get(), rootPath } };
     while (!stack.empty()) {
         const auto [folder, folderPath] = stack.back();
         stack.pop_back();
@@ -345,17 +352,23 @@ bool FileWrapper::writeRegularFile(const QString& path, Error* error)
 bool FileWrapper::writeToURL(const QUrl& url, Error* error)
 {
     if (!url.isLocalFile()) {
-        setOutError(error, fileError(kFileWriteUnsupportedSchemeError, url.toString(), QStringLiteral("not a file URL")));
+        setOutError(
+            error, fileError(kFileWriteUnsupportedSchemeError, url.toString(), QStringLiteral("not a file URL")));
         return false;
     }
     const QString root = QDir::cleanPath(url.toLocalFile());
+    const QString parent = QFileInfo(root).path();
+    if (!QDir().mkpath(parent)) {
+        setOutError(error, fileError(kFileWriteUnknownError, parent, QStringLiteral("cannot create the folder")));
+        return false;
+    }
     if (!m_isDirectory)
         return writeRegularFile(root, error);
 
     // Folders in pre-order (parents first) and files, each with the path it goes to.
     std::vector<std::pair<FileWrapper*, QString>> folders;
     std::vector<std::pair<FileWrapper*, QString>> files;
-    std::vector<std::pair<FileWrapper*, QString>> stack{{this, root}};
+    std::vector<std::pair<FileWrapper*, QString>> stack { { this, root } };
     while (!stack.empty()) {
         auto item = std::move(stack.back());
         stack.pop_back();

@@ -77,9 +77,10 @@ public:
     std::optional<QByteArray> regularFileContents() const;
 
     // Makes the folder (or file) at the local file URL equal to this tree: writes changed files (each
-    // through a temporary file renamed into place), creates missing folders, deletes items that the
-    // tree does not hold, and keeps unchanged files as they are. Afterwards written files count as
-    // unchanged and their in-memory bytes are released (they are read from the new file on demand).
+    // through a temporary file renamed into place), creates missing folders (the target's parents
+    // too), deletes items that the tree does not hold, and keeps unchanged files as they are.
+    // Afterwards written files count as unchanged and their in-memory bytes are released (they are
+    // read from the new file on demand).
     // Errors: domain "NSCocoaErrorDomain", 513 no permission, 640 no space, 512 otherwise, or the read
     // error of a file whose contents could not be had.
     bool writeToURL(const QUrl& url, Error* error = nullptr);
@@ -112,6 +113,6 @@ private:
     std::optional<QString> m_filename;
     std::optional<QString> m_preferredFilename;
     QByteArray m_contents; // Source::Memory
-    QString m_diskPath;    // Source::Disk
+    QString m_diskPath; // Source::Disk
     Children m_children;
 };

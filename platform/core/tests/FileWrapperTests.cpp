@@ -4,16 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
 class LogLines {
 public:
-    LogLines() : m_previous(setSystemLogSink([this](const QString& line) { m_lines << line; })) {}
+    LogLines()
+        : m_previous(setSystemLogSink([this](const QString& line) { m_lines << line; }))
+    {
+    }
     ~LogLines() { setSystemLogSink(m_previous); }
     const QStringList& lines() const { return m_lines; }
 
@@ -44,7 +46,7 @@ QByteArray readFile(const QString& path)
 // Dates a file back to 2001 so that a rewrite shows without waiting for the clock.
 void backdate(const QString& path)
 {
-    const timespec times[2] = {{978307200, 0}, {978307200, 0}};
+    const timespec times[2] = { { 978307200, 0 }, { 978307200, 0 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
@@ -65,19 +67,19 @@ TEST(FileWrapper, ChildNamesAreSafeAndTakenNamesGetUniqueOnes)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {QStringLiteral("a.png"), QStringLiteral("a.png")},
-        {QStringLiteral("a.png"), QStringLiteral("a 2.png")},
-        {QStringLiteral("a.png"), QStringLiteral("a 3.png")},
-        {QStringLiteral("README"), QStringLiteral("README")},
-        {QStringLiteral("README"), QStringLiteral("README 2")},
-        {QStringLiteral(".hidden"), QStringLiteral(".hidden")},
-        {QStringLiteral(".hidden"), QStringLiteral(".hidden 2")},
-        {QString(), std::nullopt},
-        {QStringLiteral("."), std::nullopt},
-        {QStringLiteral(".."), std::nullopt},
-        {QStringLiteral("../x"), std::nullopt},
-        {QStringLiteral("a/b"), std::nullopt},
-        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), std::nullopt},
+        { QStringLiteral("a.png"), QStringLiteral("a.png") },
+        { QStringLiteral("a.png"), QStringLiteral("a 2.png") },
+        { QStringLiteral("a.png"), QStringLiteral("a 3.png") },
+        { QStringLiteral("README"), QStringLiteral("README") },
+        { QStringLiteral("README"), QStringLiteral("README 2") },
+        { QStringLiteral(".hidden"), QStringLiteral(".hidden") },
+        { QStringLiteral(".hidden"), QStringLiteral(".hidden 2") },
+        { QString(), std::nullopt },
+        { QStringLiteral("."), std::nullopt },
+        { QStringLiteral(".."), std::nullopt },
+        { QStringLiteral("../x"), std::nullopt },
+        { QStringLiteral("a/b"), std::nullopt },
+        { QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), std::nullopt },
     };
     for (const Case& c : cases) {
         const qsizetype linesBefore = log.lines().size();
@@ -117,9 +119,9 @@ TEST(FileWrapper, ReadsAFolderWithLazyContents)
     auto root = FileWrapper::initWithURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("pkg"))), &error);
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->isDirectory());
-    EXPECT_EQ(root->fileWrappers().keys(), (QStringList{QStringLiteral("All cards.lwick"), QStringLiteral("Data")}));
+    EXPECT_EQ(root->fileWrappers().keys(), (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data") }));
     auto data = root->fileWrappers().value(QStringLiteral("Data"));
-    EXPECT_EQ(data->fileWrappers().keys(), (QStringList{QStringLiteral("Files"), QStringLiteral("Version")}));
+    EXPECT_EQ(data->fileWrappers().keys(), (QStringList { QStringLiteral("Files"), QStringLiteral("Version") }));
     EXPECT_TRUE(log.lines().value(0).contains(QStringLiteral("link"))) << qPrintable(log.lines().join('\n'));
     EXPECT_FALSE(data->fileWrappers().value(QStringLiteral("Version"))->isChanged());
 
@@ -137,7 +139,7 @@ TEST(FileWrapper, ReadsAFolderWithLazyContents)
 TEST(FileWrapper, WritingKeepsUnchangedFilesAndDeletesRemovedOnes)
 {
     QTemporaryDir dir;
-    const QString pkg = dir.filePath(QStringLiteral("pkg"));
+    const QString pkg = dir.filePath(QStringLiteral("caches/pkg"));
     const QUrl url = QUrl::fromLocalFile(pkg);
 
     auto root = FileWrapper::initDirectoryWithFileWrappers();
@@ -154,7 +156,7 @@ TEST(FileWrapper, WritingKeepsUnchangedFilesAndDeletesRemovedOnes)
     Error error;
     ASSERT_TRUE(root->writeToURL(url, &error)) << qPrintable(error.toString());
     EXPECT_FALSE(files->fileWrappers().value(QStringLiteral("a.png"))->isChanged());
-    for (const char* p : {"All cards.lwick", "Data/Version", "Data/Files/a.png", "Data/Files/b.png"})
+    for (const char* p : { "All cards.lwick", "Data/Version", "Data/Files/a.png", "Data/Files/b.png" })
         backdate(pkg + QLatin1Char('/') + QLatin1String(p));
     writeFile(pkg + QStringLiteral("/Data/Files/stray.tmp"), "left by a crash");
 
@@ -167,8 +169,9 @@ TEST(FileWrapper, WritingKeepsUnchangedFilesAndDeletesRemovedOnes)
 
     auto reread = FileWrapper::initWithURL(url, &error);
     ASSERT_TRUE(reread);
-    auto rereadFiles = reread->fileWrappers().value(QStringLiteral("Data"))->fileWrappers().value(QStringLiteral("Files"));
-    EXPECT_EQ(rereadFiles->fileWrappers().keys(), (QStringList{QStringLiteral("a.png"), QStringLiteral("c.png")}));
+    auto rereadFiles
+        = reread->fileWrappers().value(QStringLiteral("Data"))->fileWrappers().value(QStringLiteral("Files"));
+    EXPECT_EQ(rereadFiles->fileWrappers().keys(), (QStringList { QStringLiteral("a.png"), QStringLiteral("c.png") }));
     EXPECT_EQ(readFile(pkg + QStringLiteral("/All cards.lwick")), "v2");
     EXPECT_FALSE(isBackdated(pkg + QStringLiteral("/All cards.lwick")));
     EXPECT_TRUE(isBackdated(pkg + QStringLiteral("/Data/Version")));
