@@ -1,0 +1,63 @@
+#pragma once
+// LWZipArchive: writing and unpacking the zip container of deck documents (minizip 1.1).
+//
+// - createZipFileAtPath builds a new archive from every regular file below a folder: entry names are
+//   the paths relative to the folder with "/" between components, in sorted order, deflated at
+//   level 0, dated with each file's modification time (local time, as zip records it), with the
+//   UTF-8 name flag for names beyond ASCII, and without entries for folders, links or special
+//   files. The archive is written to a temporary file beside the target, flushed to disk and then
+//   renamed over the target, so the target is always either the old archive or the complete new one.
+// - appendFilesToZipFileAtPath adds files to an existing archive in place, written the same way. It
+//   is not crash-safe: use it on an archive nobody else sees yet.
+// - unzipFileAtPath / unzipArchive unpack a whole archive into a folder. Archives come from other
+//   people, so nothing is written unless every entry passes: names must be relative paths of single
+//   safe file names (no "/" at the start, no drive prefix, no backslash, NUL, empty, "." or ".."
+//   component, valid UTF-8); entries must not be links or special files, nor encrypted; each entry
+//   is at most LWZipReadArchive::kMaximumEntrySize bytes and all together at most
+//   kMaximumTotalSize. Only folders and regular files are created, never through an existing link;
+//   files are streamed in chunks with a checked byte count and CRC. Existing files are overwritten.
+//   A failed unpack removes the destination folder when it created it.
+//
+// Errors: domain "LWPersistenceErrorDomain", code -1, with the recovery suggestion "Error
+// compressing document to URL: %@" (target path) or "Error decompressing document at URL: %@"
+// (archive path); the details are logged as warnings.
+//
+// Class operations only, no shared state; any thread. Callers keep others from changing the folder
+// or archive while an operation runs.
+
+#include "Error.h"
+#include "LWZipReadArchive.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A file to append: its bytes come from `sourcePath` and go to the entry `entryName`.
+struct LWZipSourceFile {
+    QString entryName;
+    QString sourcePath;
+};
+
+class LWZipArchive {
+public:
+    LWZipArchive() = delete;
+
+    static constexpr quint64 kMaximumTotalSize = quint64(4) << 30;
+
+    // Builds the archive at `path` from the folder at `directoryPath`. A source file larger than
+    // LWZipReadArchive::kMaximumEntrySize fails the build: the archive could not be read back.
+    static bool createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error = nullptr);
+
+    // Appends the files to the archive at `path` (entry names checked as for unpacking).
+    static bool appendFilesToZipFileAtPath(
+        const QString& path, const QList<LWZipSourceFile>& files, Error* error = nullptr);
+
+    // Unpacks the archive at `archivePath` into the folder at `destinationPath` (created if missing).
+    static bool unzipFileAtPath(const QString& archivePath, const QString& destinationPath, Error* error = nullptr);
+    // The same for an archive that is already open.
+    static bool unzipArchive(const LWZipReadArchive& archive, const QString& destinationPath, Error* error = nullptr);
+
+    // Whether a stored entry name is a relative path of single safe file names (a trailing "/" marks
+    // a folder); otherwise false with the reason.
+    static bool isSafeEntryName(const QByteArray& rawName, QString& reason);
+};

@@ -1,0 +1,79 @@
+#pragma once
+// LWZipReadArchive: a zip archive opened for reading with minizip, its entries listed once when it
+// is opened, and bounded, checked reads of single entries.
+//
+// Limits for damaged or hostile archives: more than kMaximumEntryCount entries fail the opening; an
+// entry whose recorded length exceeds kMaximumEntrySize is refused before anything is allocated.
+// Reads go in chunks; the number of bytes read must equal the recorded length and the CRC must
+// match. Names are kept as stored (raw bytes) and decoded as UTF-8; checking them before a path is
+// built from them is the caller's business.
+//
+// Opening errors (domain "LWPersistenceErrorDomain"): 260 when nothing is at the path, -1 when
+// something is but cannot be opened or listed, with minizip's reason as description.
+//
+// Ownership: held by std::shared_ptr; the file is closed when the last owner lets go.
+// Thread safety: every operation may run on any thread; reads are serialised by the archive's own
+// lock, since the minizip handle has one read position.
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct LWZipEntryInfo {
+    QString name; // the full path inside the archive, "/" between components, as UTF-8
+    QByteArray rawName; // the stored bytes of the name
+    quint64 uncompressedSize = 0;
+    quint64 compressedSize = 0;
+    quint32 compressionMethod = 0;
+    quint32 flag = 0; // general-purpose bit flag
+    quint32 versionMadeBy = 0; // host system in the high byte
+    quint32 externalAttributes = 0; // Unix mode in the high 16 bits when made on Unix
+    QDateTime modificationDate; // local time, as zip records it; invalid for an impossible date
+    // Where the entry's record sits in the central directory.
+    quint64 directoryOffset = 0;
+    quint64 fileNumber = 0;
+};
+
+class LWZipReadArchive {
+public:
+    static constexpr quint64 kMaximumEntrySize = quint64(512) << 20;
+    static constexpr qint64 kMaximumEntryCount = 100000;
+
+    enum class ReadStatus { Ok, ShortRead, Failed };
+
+    static std::shared_ptr<LWZipReadArchive> open(const QString& path, Error* error = nullptr);
+    ~LWZipReadArchive();
+    LWZipReadArchive(const LWZipReadArchive&) = delete;
+    LWZipReadArchive& operator=(const LWZipReadArchive&) = delete;
+
+    const QString& path() const { return m_path; }
+    // In the order of the archive's central directory.
+    const QList<LWZipEntryInfo>& entries() const { return m_entries; }
+
+    // The entry's bytes. An entry of compressed size 0 gives empty data without reading. Any
+    // failure gives nothing and logs a warning ("Read invalid number of bytes ..." for a short read,
+    // "Error reading zip entry: ..." otherwise).
+    std::optional<QByteArray> contentsOfEntry(const LWZipEntryInfo& entry) const;
+
+    // Hands the entry's bytes to `sink` chunk by chunk (a sink returning false stops the read as a
+    // failure). ShortRead: fewer bytes than recorded (`bytesRead` says how many). Failed: refused
+    // (too large, encrypted), unreadable, or a CRC mismatch; `reason` says why. Logs nothing.
+    ReadStatus readEntry(const LWZipEntryInfo& entry, const std::function<bool(QByteArrayView)>& sink,
+        quint64& bytesRead, QString& reason) const;
+
+private:
+    LWZipReadArchive(void* handle, QString path);
+
+    void* m_handle; // minizip's unzFile
+    QString m_path;
+    QList<LWZipEntryInfo> m_entries;
+    mutable std::mutex m_mutex;
+};
