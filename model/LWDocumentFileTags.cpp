@@ -55,7 +55,8 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 
 // Inserts uncompressed tEXt chunks right after the header chunk. Qt writes long texts as zTXt,
 // which some thumbnail readers (GLib's validity check among them) do not look at.
-std::optional<QByteArray> pngWithTextChunks(const QByteArray& png, const QList<std::pair<QByteArray, QByteArray>>& texts)
+std::optional<QByteArray> pngWithTextChunks(
+    const QByteArray& png, const QList<std::pair<QByteArray, QByteArray>>& texts)
 {
     constexpr qsizetype kSignatureSize = 8;
     constexpr qsizetype kHeaderChunkSize = 4 + 4 + 13 + 4;
@@ -108,14 +109,15 @@ bool writeThumbnail(const QString& filePath, const QImage& image, const QByteArr
     // A temporary file (mode 0600, as the cache wants) renamed over the old thumbnail.
     QTemporaryFile temporary(sizeFolder + QStringLiteral("/lernwick-XXXXXX.png"));
     if (!temporary.open() || temporary.write(*tagged) != tagged->size() || !temporary.flush()) {
-        PMLOG_WARN(QStringLiteral("Could not write thumbnail: %1. Error: %2").arg(thumbnailPath, temporary.errorString()));
+        PMLOG_WARN(
+            QStringLiteral("Could not write thumbnail: %1. Error: %2").arg(thumbnailPath, temporary.errorString()));
         return false;
     }
     temporary.close();
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(thumbnailPath).constData())
         != 0) {
-        PMLOG_WARN(QStringLiteral("Could not move thumbnail into place: %1. Error: %2")
-                       .arg(thumbnailPath, errnoText(errno)));
+        PMLOG_WARN(
+            QStringLiteral("Could not move thumbnail into place: %1. Error: %2").arg(thumbnailPath, errnoText(errno)));
         return false;
     }
     temporary.setAutoRemove(false);
