@@ -1,5 +1,6 @@
 #include "LWDeck.h"
 
+#include "LWCardImageSupport.h"
 #include "LWCardWalk.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-// The scheme of the attachment links that card HTML carries.
-const QString kCardAttachmentScheme = QStringLiteral("card-attachment");
 
 
 // The rotation shared by the card and the study-card lists.
@@ -32,12 +31,12 @@ template <class List, class Pointer> List rotated(const List& cards, const Point
 
 QString attachmentLinkWithDeckIdentifier(const QString& deckIdentifier)
 {
-    return QStringLiteral("%1:%2/").arg(kCardAttachmentScheme, deckIdentifier);
+    return QStringLiteral("%1:%2/").arg(kLWCardAttachmentProtocolScheme, deckIdentifier);
 }
 
 QString attachmentLinkWithoutDeckIdentifier()
 {
-    return QStringLiteral("%1://").arg(kCardAttachmentScheme);
+    return QStringLiteral("%1://").arg(kLWCardAttachmentProtocolScheme);
 }
 
 std::optional<QString> replacedText(const std::optional<QString>& text, const QString& before, const QString& after)
