@@ -12,8 +12,6 @@
 
 namespace {
 
-
-
 // The rotation shared by the card and the study-card lists.
 template <class List, class Pointer> List rotated(const List& cards, const Pointer& startingWith)
 {
