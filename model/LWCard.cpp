@@ -1,8 +1,6 @@
 #include "LWCard.h"
 
 #include <QRegularExpression>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <limits>
 #include <typeinfo>
 
@@ -47,11 +45,7 @@ void LWCard::recordVersionIfNeeded()
 
 QString LWCard::description() const
 {
-    const char* mangled = typeid(*this).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString className = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
-    std::free(demangled);
+    const QString className = rv::typeName(typeid(*this));
     // The key is shown as an unsigned number, as earlier versions logged it.
     return QStringLiteral("<%1: 0x%2> primary key: %3")
         .arg(className, QString::number(quintptr(this), 16), QString::number(quint64(m_primaryKey)));

@@ -5,12 +5,11 @@
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
+#include "RVObject.h"
 #include "PMStringAdditions.h"
 
 #include <QStringList>
 #include <cmath>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 
 namespace {
@@ -37,16 +36,6 @@ QString startColorWithoutHash(const LWCoverStyle& coverStyle)
     return coverStyle.usableStartHexColor().remove(u'#');
 }
 
-QString className(const LWCard& card)
-{
-    const char* mangled = typeid(card).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
-    std::free(demangled);
-    return name;
-}
-
 bool isPlaceholder(const std::optional<QString>& content, const QString& key)
 {
     return content && *content == LWDeckViewLocalizedString(key);
@@ -58,7 +47,7 @@ void LWCardHTML::appendCardAsHtmlTo(const LWCard& card, QString& text, bool edit
     bool includeCover, double zoomLevel)
 {
     if (!card.isTopicCard() && !card.isStudyCard()) {
-        PMLOG_WARN(QStringLiteral("Unsupported card type: %1").arg(className(card)));
+        PMLOG_WARN(QStringLiteral("Unsupported card type: %1").arg(rv::typeName(typeid(card))));
         return;
     }
     appendCardAsHtmlTo(card, text, editable, coverStyle, includeCover, zoomLevel, std::nullopt);

@@ -4,10 +4,9 @@
 #include "LWStudyStats.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
+#include "RVObject.h"
 
 #include <QJsonDocument>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 #include <vector>
 
@@ -29,16 +28,6 @@ const QString kTopicCardType = QStringLiteral("topiccard");
 void logUnknownCardType(const QString& type)
 {
     PMLOG_WARN(QStringLiteral("Unknown card type: %1").arg(type));
-}
-
-QString classNameOf(const LWCard& card)
-{
-    const char* mangled = typeid(card).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
-    std::free(demangled);
-    return name;
 }
 
 // How a "type" value appears in the log: texts as they are, a missing value as "(null)", other values
@@ -123,7 +112,7 @@ QJsonArray writeCards(const LWCardList& cards)
         else if (const auto* topic = dynamic_cast<const LWTopicCard*>(card.get()))
             stack.push_back({ topic, topic->cards(), 0, {} }); // `frame` is not used after this
         else
-            logUnknownCardType(classNameOf(*card));
+            logUnknownCardType(rv::typeName(typeid(*card)));
     }
 }
 
@@ -191,7 +180,7 @@ std::optional<QJsonObject> LWCardJSONSerialization::JSONDictionaryWithoutStudySt
         return studyCardDictionary(*studyCard);
     if (const auto* topic = dynamic_cast<const LWTopicCard*>(&card))
         return topicCardDictionary(*topic, writeCards(*topic->cards()));
-    logUnknownCardType(classNameOf(card));
+    logUnknownCardType(rv::typeName(typeid(card)));
     return std::nullopt;
 }
 

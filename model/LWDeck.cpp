@@ -1,5 +1,7 @@
 #include "LWDeck.h"
 
+#include "LWCardImageSupport.h"
+#include "LWCardWalk.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
 #include "RVClassBuilder.h"
@@ -9,36 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The scheme of the attachment links that card HTML carries.
-const QString kCardAttachmentScheme = QStringLiteral("card-attachment");
-
-// Calls `visit` with every non-null card in and below `cards`, depth-first in list order, each topic
-// before its children, until it returns false. True when `visit` stopped the walk.
-template <class Visit> bool walkCards(const LWCardList& cards, Visit&& visit)
-{
-    struct Position {
-        const LWCardList* list;
-        qsizetype next;
-    };
-    std::vector<Position> stack { { &cards, 0 } };
-    while (!stack.empty()) {
-        Position& position = stack.back();
-        if (position.next >= position.list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const std::shared_ptr<LWCard>& card = position.list->at(position.next++);
-        if (!card)
-            continue;
-        if (!visit(card))
-            return true;
-        // `position` may dangle after the push; it is not used again in this round.
-        if (const LWCardList* children = card->cards())
-            stack.push_back({ children, 0 });
-    }
-    return false;
-}
 
 // The rotation shared by the card and the study-card lists.
 template <class List, class Pointer> List rotated(const List& cards, const Pointer& startingWith)
@@ -57,12 +29,12 @@ template <class List, class Pointer> List rotated(const List& cards, const Point
 
 QString attachmentLinkWithDeckIdentifier(const QString& deckIdentifier)
 {
-    return QStringLiteral("%1:%2/").arg(kCardAttachmentScheme, deckIdentifier);
+    return QStringLiteral("%1:%2/").arg(kLWCardAttachmentProtocolScheme, deckIdentifier);
 }
 
 QString attachmentLinkWithoutDeckIdentifier()
 {
-    return QStringLiteral("%1://").arg(kCardAttachmentScheme);
+    return QStringLiteral("%1://").arg(kLWCardAttachmentProtocolScheme);
 }
 
 std::optional<QString> replacedText(const std::optional<QString>& text, const QString& before, const QString& after)
@@ -78,7 +50,7 @@ std::optional<QString> replacedText(const std::optional<QString>& text, const QS
 template <class Rewrite, class StudyCardPreparation>
 void rewriteCardHTML(const LWCardList& cards, Rewrite&& rewrite, StudyCardPreparation&& prepare)
 {
-    walkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         if (auto* studyCard = dynamic_cast<LWStudyCard*>(card.get())) {
             prepare(*studyCard);
             studyCard->setTop(rewrite(studyCard->top()));
@@ -225,7 +197,7 @@ void LWDeck::_updateStudyCardsCountAndDeckProgress_alsoFinishInitialization(bool
 void LWDeck::_calculateStatisticsFor(const LWCardList& cards, qint64& studyCardsCount, qint64& unstudiedCardsCount,
     bool updatePrimaryKeys, bool updateSequenceNumbers, qint64& currentSequenceNumber)
 {
-    walkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         if (updatePrimaryKeys)
             card->setPrimaryKey(nextAvailableCardPrimaryKey());
         if (auto* studyCard = dynamic_cast<LWStudyCard*>(card.get())) {
@@ -242,7 +214,7 @@ void LWDeck::_calculateStatisticsFor(const LWCardList& cards, qint64& studyCards
 qint64 LWDeck::_updateCardSequenceNumbersFor(const LWCardList& cards, qint64 startSequence)
 {
     qint64 sequence = startSequence;
-    walkCards(cards, [&sequence](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(cards, [&sequence](const std::shared_ptr<LWCard>& card) {
         if (auto* studyCard = dynamic_cast<LWStudyCard*>(card.get()))
             studyCard->setSequenceNumber(sequence++);
         return true;
@@ -259,7 +231,7 @@ void LWDeck::traverseAllCards(const LWCardList& cards, const CardVisitor& forEac
 
 bool LWDeck::_didStopWhenTraversingAllCards(const LWCardList& cards, const CardVisitor& forEach)
 {
-    return walkCards(cards, [&forEach](const std::shared_ptr<LWCard>& card) {
+    return lwWalkCards(cards, [&forEach](const std::shared_ptr<LWCard>& card) {
         bool stop = false;
         if (forEach)
             forEach(card, card->isTopicCard(), stop);

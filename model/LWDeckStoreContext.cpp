@@ -1,6 +1,7 @@
 #include "LWDeckStoreContext.h"
 
 #include "LWCardJSONSerialization.h"
+#include "LWCardWalk.h"
 #include "LWCoverStyle.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
@@ -229,31 +230,18 @@ std::shared_ptr<LWDeckSnaphot> LWDeckStoreContext::snapshotForDeck(const LWDeck&
 
 void LWDeckStoreContext::_copyFirst(qint64 count, const LWCardList& cards, LWCardList& into)
 {
-    struct Position {
-        const LWCardList* list;
-        qsizetype next;
-    };
-    std::vector<Position> stack { { &cards, 0 } };
-    while (!stack.empty()) {
-        Position& position = stack.back();
-        if (position.next >= position.list->size()) {
-            stack.pop_back();
-            continue;
-        }
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         if (into.size() >= count)
-            return;
-        const std::shared_ptr<LWCard>& card = position.list->at(position.next++);
-        if (!card)
-            continue;
+            return false;
         const auto* topic = dynamic_cast<const LWTopicCard*>(card.get());
         if (!topic) {
             into.append(card);
-            continue;
+            return true;
         }
         // Only the topic itself: its children follow it in the flat list.
         auto topicOnly = LWTopicCard::topicCardWithTitle(topic->title(), topic->primaryKey());
         topicOnly->setLegacyIdentifier(topic->legacyIdentifier());
         into.append(std::move(topicOnly));
-        stack.push_back({ topic->cards(), 0 }); // `position` is not used after this
-    }
+        return true;
+    });
 }

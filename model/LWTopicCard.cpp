@@ -1,36 +1,12 @@
 #include "LWTopicCard.h"
 
+#include "LWCardWalk.h"
 #include "LWCStringAdditions.h"
 #include "RVClassBuilder.h"
 
 #include <vector>
 
 namespace {
-
-// Calls `visit` with every non-null card in and below `cards`, depth-first in tree order, until it
-// returns false. The lists must not change during the walk.
-template <class Visit> void walkCards(const LWCardList& cards, Visit visit)
-{
-    struct Position {
-        const LWCardList* list;
-        qsizetype next;
-    };
-    std::vector<Position> stack { { &cards, 0 } };
-    while (!stack.empty()) {
-        Position& position = stack.back();
-        if (position.next >= position.list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const std::shared_ptr<LWCard>& card = position.list->at(position.next++);
-        if (!card)
-            continue;
-        if (!visit(card))
-            return;
-        if (auto* topic = dynamic_cast<const LWTopicCard*>(card.get()))
-            stack.push_back({ topic->cards(), 0 });
-    }
-}
 
 // A copy of the topic without its children.
 std::shared_ptr<LWTopicCard> shallowCopy(const LWTopicCard& topic)
@@ -129,7 +105,7 @@ qint64 LWTopicCard::deepStudyCardCount() const
 qint64 LWTopicCard::deepStudyCardCountFor(const LWCardList& cards)
 {
     qint64 count = 0;
-    walkCards(cards, [&count](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(cards, [&count](const std::shared_ptr<LWCard>& card) {
         if (card->isStudyCard())
             ++count;
         return true;
@@ -139,7 +115,7 @@ qint64 LWTopicCard::deepStudyCardCountFor(const LWCardList& cards)
 
 void LWTopicCard::findAllStudyCardsIn(const LWCardList& cards, LWStudyCardList& placeIn)
 {
-    walkCards(cards, [&placeIn](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(cards, [&placeIn](const std::shared_ptr<LWCard>& card) {
         if (auto studyCard = std::dynamic_pointer_cast<LWStudyCard>(card))
             placeIn.append(std::move(studyCard));
         return true;
@@ -154,7 +130,7 @@ std::shared_ptr<LWStudyCard> LWTopicCard::findFirstStudyCard() const
 std::shared_ptr<LWStudyCard> LWTopicCard::_findFirstStudyCardInTopic(const LWTopicCard& topic)
 {
     std::shared_ptr<LWStudyCard> found;
-    walkCards(topic.m_cards, [&found](const std::shared_ptr<LWCard>& card) {
+    lwWalkCards(topic.m_cards, [&found](const std::shared_ptr<LWCard>& card) {
         found = std::dynamic_pointer_cast<LWStudyCard>(card);
         return found == nullptr;
     });

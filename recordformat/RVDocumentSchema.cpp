@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cxxabi.h>
 
 namespace {
 
@@ -15,15 +14,6 @@ constexpr quint8 kFirstMappableTag = 10;
 {
     systemLogLine(message);
     std::abort();
-}
-
-QString demangled(const std::type_info& type)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
-    std::free(name);
-    return result;
 }
 
 } // namespace
@@ -195,7 +185,7 @@ QString RVDocumentSchema::className(const rv::Value& value) const
             const rv::Object& target = *object;
             if (const ClassEntry* entry = schema.classEntry(typeid(target)))
                 return entry->info->name;
-            return demangled(typeid(target));
+            return rv::typeName(typeid(target));
         }
         QString operator()(double) const { return QStringLiteral("NSNumber"); }
         QString operator()(qint64) const { return QStringLiteral("NSNumber"); }

@@ -1,6 +1,8 @@
 #include "RVObject.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <limits>
 
 namespace rv {
@@ -34,6 +36,15 @@ QDateTime dateFromRecordSeconds(qint64 seconds)
     constexpr qint64 kMin = std::numeric_limits<qint64>::min() / 1000;
     const qint64 clamped = std::clamp(seconds, kMin, kMax);
     return QDateTime::fromMSecsSinceEpoch(clamped * 1000, Qt::UTC);
+}
+
+QString typeName(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString result = QString::fromUtf8(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
 }
 
 } // namespace rv

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <typeindex>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -98,6 +99,8 @@ template <class T> std::shared_ptr<T> objectAs(const Value& value)
 // Reading clamps to the range QDateTime holds (about +-292 million years) and gives a UTC date.
 // An invalid QDateTime counts as absent.
 std::optional<qint64> recordSecondsFromDate(const QDateTime& date);
+// The readable C++ name of a type, for messages about classes that no descriptor names.
+QString typeName(const std::type_info& type);
 QDateTime dateFromRecordSeconds(qint64 seconds);
 
 } // namespace rv

@@ -1,7 +1,11 @@
 // Shared main() of the test executables: test-mode folders, the offscreen platform, and a Qt
 // application object so that code needing one (event loops, clipboard) works.
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #ifdef LW_TEST_GUI
 #include <QApplication>
@@ -13,7 +17,19 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char** argv)
 {
-    // Keep tests away from the user's real settings and folders.
+    // Keep tests away from the user's real settings and folders, and from each other: CTest runs every
+    // test in a process of its own and in parallel, so each process gets a home folder of its own for
+    // its settings, caches and documents.
+    // A death test's child process keeps its parent's home (and cannot clean up after an abort).
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild = deathTestChild || QByteArray(argv[i]).startsWith("--gtest_internal_run_death_test");
+    std::optional<QTemporaryDir> home;
+    if (!deathTestChild) {
+        home.emplace(QDir::tempPath() + QStringLiteral("/lernwick-test-home-XXXXXX"));
+        if (home->isValid())
+            qputenv("HOME", QFile::encodeName(home->path()));
+    }
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

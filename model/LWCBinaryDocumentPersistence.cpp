@@ -1,0 +1,321 @@
+#include "LWCBinaryDocumentPersistence.h"
+
+#include "LWCard.h"
+#include "LWFileWrapperAdditions.h"
+#include "LWLocalizedStrings.h"
+#include "LWPersistenceErrors.h"
+#include "PMLogger.h"
+#include "RVSnappy.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// The record format's own error form, for a card stream that holds something other than cards.
+Error recordFormatError(const QString& description)
+{
+    return Error::make(QStringLiteral("RVRuvanet"), -1, description);
+}
+
+QString elapsedMilliseconds(const QElapsedTimer& timer)
+{
+    return QString::asprintf("%.2f", double(timer.nsecsElapsed()) / 1e6);
+}
+
+// The child folder of that name, or null when it is missing or a regular file.
+std::shared_ptr<FileWrapper> childFolder(const FileWrapper& folder, const QString& name)
+{
+    std::shared_ptr<FileWrapper> child = folder.fileWrappers().value(name);
+    return child && child->isDirectory() ? child : nullptr;
+}
+
+// The child folder of that name, created when missing; null when a regular file holds the name.
+std::shared_ptr<FileWrapper> ensureChildFolder(FileWrapper& folder, const QString& name)
+{
+    if (const std::shared_ptr<FileWrapper> existing = folder.fileWrappers().value(name))
+        return existing->isDirectory() ? existing : nullptr;
+    std::shared_ptr<FileWrapper> created = FileWrapper::initDirectoryWithFileWrappers();
+    created->setPreferredFilename(name);
+    return folder.addFileWrapper(created) ? created : nullptr;
+}
+
+bool isUsableAttachmentName(const std::optional<QString>& fileName)
+{
+    return fileName && FileWrapper::isSafeFileName(*fileName);
+}
+
+} // namespace
+
+const QString& LWCBinaryDocumentPersistence::_cardImagesFolderSubpath()
+{
+    static const QString path = kDataFolderName + QLatin1Char('/') + kFilesFolderName;
+    return path;
+}
+
+LWCBinaryDocumentPersistence::LWCBinaryDocumentPersistence() = default;
+
+bool LWCBinaryDocumentPersistence::_setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion)
+{
+    setOutError(error, lwPersistenceErrorWithRecoverySuggestion(localizedRecoverySuggestion));
+    return true;
+}
+
+bool LWCBinaryDocumentPersistence::_needsHowToOpenFile(const FileWrapper& folder)
+{
+    const FileWrapper::Children& children = folder.fileWrappers();
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        // The last dot starts the extension, as for any path; ".txt" alone is a hidden file, not one.
+        if (QFileInfo(it.key()).suffix() == QLatin1String("txt") && !it.key().startsWith(QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForDeck(
+    const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
+{
+    if (!deck) {
+        setOutError(error, recordFormatError(QStringLiteral("Nothing to encode: no deck.")));
+        return nullptr;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (!m_mainFileWrapper)
+        m_mainFileWrapper = FileWrapper::initDirectoryWithFileWrappers();
+
+    if (const std::shared_ptr<FileWrapper> data = ensureChildFolder(*m_mainFileWrapper, kDataFolderName))
+        lwAddFileIfItDoesNotExistWithNSIntegerAsText(*data, kVersionFileName, binaryVersion);
+
+    const std::optional<QByteArray> metadata = m_metadataSchema.serialize(rv::Value(rv::ObjectPtr(deck)), error);
+    if (!metadata)
+        return nullptr;
+    const LWCUserDocumentSettings noSettings;
+    const std::optional<QByteArray> settings = m_userSettingsSchema.serializeUserDocumentSettings(
+        userDocumentSettings ? *userDocumentSettings : noSettings, error);
+    if (!settings)
+        return nullptr;
+    rv::Array cards;
+    cards.reserve(size_t(deck->cards().size()));
+    for (const std::shared_ptr<LWCard>& card : deck->cards())
+        cards.emplace_back(rv::ObjectPtr(card));
+    const std::optional<QByteArray> compressedCards = m_cardsSchema.serializeDelimitedAndCompress(cards, error);
+    if (!compressedCards)
+        return nullptr;
+
+    const QByteArray buffer = *metadata + *settings + *compressedCards;
+    lwRemoveFileWrapperWithName(*m_mainFileWrapper, kAllCardsFileName);
+    m_mainFileWrapper->addRegularFileWithContents(buffer, kAllCardsFileName);
+
+    if (_needsHowToOpenFile(*m_mainFileWrapper)) {
+        m_mainFileWrapper->addRegularFileWithContents(
+            LWPersistenceLocalizedString(QStringLiteral("HowToFileContents")).toUtf8(),
+            LWPersistenceLocalizedString(
+                QStringLiteral("HowToFileName"), QStringLiteral("How to open these cards.txt")));
+    }
+    PMLOG_DEBUG(QStringLiteral("Preparing for save took %1 ms for %2 bytes.")
+                    .arg(elapsedMilliseconds(timer), QString::number(buffer.size())));
+    return m_mainFileWrapper;
+}
+
+std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::readFromFileWrapper(
+    const std::shared_ptr<FileWrapper>& fileWrapper, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings,
+    Error* error)
+{
+    return _readFromFileWrapper(fileWrapper, outUserDocumentSettings, false, error);
+}
+
+std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::readDeckMetadataFromFileWrapper(
+    const std::shared_ptr<FileWrapper>& fileWrapper, Error* error)
+{
+    return _readFromFileWrapper(fileWrapper, nullptr, true, error);
+}
+
+std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
+    const std::shared_ptr<FileWrapper>& fileWrapper, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings,
+    bool readOnlyMetadata, Error* error)
+{
+    auto fail = [error](const char* key) -> std::shared_ptr<LWDeck> {
+        _setError(error, LWPersistenceLocalizedString(QString::fromLatin1(key)));
+        return nullptr;
+    };
+    qint64 version = 0;
+    if (fileWrapper) {
+        if (const std::shared_ptr<FileWrapper> data = childFolder(*fileWrapper, kDataFolderName))
+            version = lwNSIntegerFromTextFileWrapperWithName(*data, kVersionFileName);
+    }
+    if (version == 0)
+        return fail("ErrorDocumentVersionCouldNotBeDetermined");
+    if (version != binaryVersion)
+        return fail("ErrorUnsupportedDocumentFormatDownloadLatest");
+
+    m_mainFileWrapper = fileWrapper;
+    QElapsedTimer timer;
+    timer.start();
+
+    const std::shared_ptr<FileWrapper> entry = fileWrapper->fileWrappers().value(kAllCardsFileName);
+    const std::optional<QByteArray> contents
+        = entry && entry->isRegularFile() ? entry->regularFileContents() : std::nullopt;
+    // Zero bytes are a file cut off before its first record, not an empty deck.
+    if (!contents || contents->isEmpty())
+        return fail("ErrorNoDataInDocument");
+
+    quint64 cursor = 0;
+    Error recordError;
+    const std::optional<rv::Value> metadata = m_metadataSchema.parseNextObjectIn(contents, cursor, &recordError);
+    if (!metadata) {
+        // A lone end byte is no record and gives no error of its own.
+        if (recordError.domain().isEmpty())
+            return fail("ErrorNoDataInDocument");
+        setOutError(error, recordError);
+        return nullptr;
+    }
+    std::shared_ptr<LWDeck> deck = rv::objectAs<LWDeck>(*metadata);
+    if (!deck) {
+        setOutError(error, recordFormatError(QStringLiteral("The first record of the document is not a deck.")));
+        return nullptr;
+    }
+    if (readOnlyMetadata)
+        return deck;
+
+    // Reports an error for every missing record, the end of the data included.
+    std::shared_ptr<LWCUserDocumentSettings> settings
+        = m_userSettingsSchema.parseSettingsAsNextObjectIn(contents, cursor, error);
+    if (!settings)
+        return nullptr;
+    if (outUserDocumentSettings)
+        *outUserDocumentSettings = settings;
+
+    const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(contents, cursor, error);
+    if (!uncompressed)
+        return nullptr;
+    const std::optional<rv::Array> records = m_cardsSchema.parseDelimited(uncompressed, error);
+    if (!records)
+        return nullptr;
+
+    LWCardList cards;
+    cards.reserve(qsizetype(records->size()));
+    for (const rv::Value& record : *records) {
+        std::shared_ptr<LWCard> card = rv::objectAs<LWCard>(record);
+        // Dropping a foreign record would let the next save write a shortened deck.
+        if (!card) {
+            setOutError(error,
+                recordFormatError(QStringLiteral("Error parsing binary data: record %1 of the card list is not a card.")
+                                      .arg(cards.size())));
+            return nullptr;
+        }
+        cards.append(std::move(card));
+    }
+    if (cards.isEmpty() && deck->studyCardsCount() > 0)
+        return fail("ErrorNoDataInDocument");
+
+    deck->setCards(std::move(cards));
+    deck->finishInitialization();
+    PMLOG_DEBUG(QStringLiteral("Reading deck data took %1 ms for %2 bytes.")
+                    .arg(elapsedMilliseconds(timer), QString::number(contents->size())));
+    return deck;
+}
+
+std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::_filesFolderWrapper() const
+{
+    if (!m_mainFileWrapper)
+        return nullptr;
+    const std::shared_ptr<FileWrapper> data = childFolder(*m_mainFileWrapper, kDataFolderName);
+    return data ? childFolder(*data, kFilesFolderName) : nullptr;
+}
+
+void LWCBinaryDocumentPersistence::addNewAttachmentWithData(
+    const std::optional<QByteArray>& data, const std::optional<QString>& fileName)
+{
+    if (!data || !fileName)
+        return;
+    if (!FileWrapper::isSafeFileName(*fileName)) {
+        PMLOG_WARN(QStringLiteral("Refusing attachment with an unusable file name: %1").arg(*fileName));
+        return;
+    }
+    if (!m_mainFileWrapper)
+        m_mainFileWrapper = FileWrapper::initDirectoryWithFileWrappers();
+    const std::shared_ptr<FileWrapper> dataFolder = ensureChildFolder(*m_mainFileWrapper, kDataFolderName);
+    const std::shared_ptr<FileWrapper> files = dataFolder ? ensureChildFolder(*dataFolder, kFilesFolderName) : nullptr;
+    if (!files) {
+        PMLOG_WARN(QStringLiteral("Cannot add attachment %1: the package holds a file where its folder belongs.")
+                       .arg(*fileName));
+        return;
+    }
+    lwAddRegularFileNamed(*files, fileName, data);
+}
+
+void LWCBinaryDocumentPersistence::removeAttachmentWithName(const std::optional<QString>& fileName)
+{
+    if (!isUsableAttachmentName(fileName))
+        return;
+    if (const std::shared_ptr<FileWrapper> files = _filesFolderWrapper())
+        lwRemoveFileWrapperWithName(*files, fileName);
+}
+
+bool LWCBinaryDocumentPersistence::hasCardAttachmentWithName(const std::optional<QString>& fileName) const
+{
+    if (!isUsableAttachmentName(fileName))
+        return false;
+    const std::shared_ptr<FileWrapper> files = _filesFolderWrapper();
+    return files && lwHasFileWrapperNamed(*files, fileName);
+}
+
+std::optional<QByteArray> LWCBinaryDocumentPersistence::dataForAttachmentWithName(
+    const std::optional<QString>& fileName) const
+{
+    if (!isUsableAttachmentName(fileName))
+        return std::nullopt;
+    const std::shared_ptr<FileWrapper> files = _filesFolderWrapper();
+    const std::shared_ptr<FileWrapper> entry = files ? files->fileWrappers().value(*fileName) : nullptr;
+    if (!entry || !entry->isRegularFile())
+        return std::nullopt;
+    return entry->regularFileContents();
+}
+
+bool LWCBinaryDocumentPersistence::hasImagesToPruneBasedOnFileNamesToKeep(const QStringList& fileNamesToKeep) const
+{
+    const std::shared_ptr<FileWrapper> files = _filesFolderWrapper();
+    if (!files)
+        return false;
+    const QSet<QString> keep(fileNamesToKeep.cbegin(), fileNamesToKeep.cend());
+    const QList<QString> names = files->fileWrappers().keys();
+    return std::any_of(names.cbegin(), names.cend(), [&keep](const QString& name) { return !keep.contains(name); });
+}
+
+void LWCBinaryDocumentPersistence::pruneAttachmentsOnlyKeepingFilesWithNames(
+    const std::optional<QStringList>& fileNamesToKeep)
+{
+    if (!fileNamesToKeep)
+        return;
+    const std::shared_ptr<FileWrapper> files = _filesFolderWrapper();
+    if (!files)
+        return;
+    const QSet<QString> keep(fileNamesToKeep->cbegin(), fileNamesToKeep->cend());
+    const QList<QString> all = files->fileWrappers().keys();
+    QStringList unused;
+    for (const QString& name : all) {
+        if (!keep.contains(name))
+            unused.append(name);
+    }
+    PMLOG_INFO(QStringLiteral("Pruning %1 unused images (total: %2, still used: %3)")
+                   .arg(QString::number(unused.size()), QString::number(all.size()),
+                       QString::number(all.size() - unused.size())));
+    for (const QString& name : unused) {
+        PMLOG_DEBUG(QStringLiteral("Removing unused card image: %1").arg(name));
+        lwRemoveFileWrapperWithName(*files, name);
+    }
+}
+
+std::optional<QUrl> LWCBinaryDocumentPersistence::fileURLforSharingAttachmentWithFileName(
+    const std::optional<QString>& fileName, const QUrl& documentURL)
+{
+    if (!isUsableAttachmentName(fileName))
+        return std::nullopt;
+    QString base = documentURL.toLocalFile();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return QUrl::fromLocalFile(base + _cardImagesFolderSubpath() + QLatin1Char('/') + *fileName);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// LWCBinaryDocumentPersistence: writes and reads the package of a deck document over a FileWrapper
+// tree. It knows nothing of zip: the zip-backed storage hands it a tree that reads an archive lazily
+// or the tree of an unpacked copy, and writes the updated tree out itself.
+//
+// Package layout (names exact and case-sensitive; zip entries use "/" between components):
+//   "All cards.lwick"   metadata record (LWDeckMetadataSchema) ‖ settings record
+//                       (LWCUserDocumentSettingsSchema) ‖ the top-level cards as delimited records of
+//                       LWCCardsDocumentSchema, compressed as one raw snappy block to the end of the
+//                       entry (zero bytes for no cards). Replaced at every save.
+//   "Data/Version"      the format version as decimal text, "1", no line end; written only when missing.
+//   "Data/Files/<name>" the attachments (card images, the custom cover picture), byte for byte.
+//   a how-to text file  the localized "HowToFileName" with "HowToFileContents", added at a save when
+//                       no top-level entry has the extension "txt" (exact case).
+//
+// Reading checks the version first (missing or unreadable: "ErrorDocumentVersionCouldNotBeDetermined";
+// not 1: "ErrorUnsupportedDocumentFormatDownloadLatest") and reads nothing else of a package it cannot
+// read. An "All cards.lwick" that is missing, unreadable or empty, and a card section without cards
+// while the metadata counts study cards, fail with "ErrorNoDataInDocument": such a file was cut off,
+// and an empty deck read from it would be saved over it. A top-level record of the card stream that
+// is not a card fails the read with an "RVRuvanet" error, for the same reason.
+//
+// Attachment names are single safe file names (FileWrapper::isSafeFileName); any other name is not
+// found, and adding under it is refused.
+//
+// Errors: format errors have the domain "LWPersistenceErrorDomain", code -1, and only the localized
+// text as recovery suggestion; record, settings and snappy errors are passed on unchanged.
+//
+// Lifecycle: the object starts without a tree. A read of a version-1 package, a write, or an added
+// attachment gives it one (mainFileWrapper), which later operations change in place. One object per
+// package. Ownership: the tree is shared with whoever gave or asked for it.
+// Thread safety: none of its own; callers use one object on one thread at a time.
+
+#include "Error.h"
+#include "FileWrapper.h"
+#include "LWCCardsDocumentSchema.h"
+#include "LWCUserDocumentSettings.h"
+#include "LWCUserDocumentSettingsSchema.h"
+#include "LWDeck.h"
+#include "LWDeckMetadataSchema.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class LWCBinaryDocumentPersistence {
+public:
+    static constexpr qint64 binaryVersion = 1;
+    static inline const QString flashcardsDocumentFileExtension = QStringLiteral("flashcards");
+    static inline const QString flashcardsDocumentUTI = QStringLiteral("com.lernwick.uti.flashcards.comp");
+    // The attachment folder relative to the package ("Data/Files").
+    static const QString& _cardImagesFolderSubpath();
+
+    static inline const QString kAllCardsFileName = QStringLiteral("All cards.lwick");
+    static inline const QString kDataFolderName = QStringLiteral("Data");
+    static inline const QString kVersionFileName = QStringLiteral("Version");
+    static inline const QString kFilesFolderName = QStringLiteral("Files");
+
+    LWCBinaryDocumentPersistence();
+    LWCBinaryDocumentPersistence(const LWCBinaryDocumentPersistence&) = delete;
+    LWCBinaryDocumentPersistence& operator=(const LWCBinaryDocumentPersistence&) = delete;
+
+    // The package's folder node; null until a tree is read or first written.
+    const std::shared_ptr<FileWrapper>& mainFileWrapper() const { return m_mainFileWrapper; }
+    const LWCCardsDocumentSchema& cardsSchema() const { return m_cardsSchema; }
+    const LWDeckMetadataSchema& metadataSchema() const { return m_metadataSchema; }
+    const LWCUserDocumentSettingsSchema& userSettingsSchema() const { return m_userSettingsSchema; }
+
+    // --- Writing and reading
+
+    // Brings the tree up to date for the deck and the settings (no settings: none of its own) and
+    // returns it (mainFileWrapper), or null with the encoder's error. Never touches "Data/Files". The
+    // deck must not change during the call.
+    std::shared_ptr<FileWrapper> updateFileWrapperForDeck(const std::shared_ptr<LWDeck>& deck,
+        const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
+
+    // The whole deck (cards set, finishInitialization run), or null with an error. The settings go to
+    // `outUserDocumentSettings` when given; after a failure it may already be set (use it only
+    // together with a deck).
+    std::shared_ptr<LWDeck> readFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
+        std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error = nullptr);
+    // A deck holding only the metadata (cover style, counts, progress, direction, locales; no cards,
+    // no finishing initialisation): decodes the first record only and never the card section.
+    std::shared_ptr<LWDeck> readDeckMetadataFromFileWrapper(
+        const std::shared_ptr<FileWrapper>& fileWrapper, Error* error = nullptr);
+
+    // --- Attachments (the folder "Data/Files" of mainFileWrapper)
+
+    // Adds a file under the name (a unique one when the name is taken), creating the package folder,
+    // "Data" and "Files" as far as they are missing. Nothing unless both are given and the name is safe.
+    void addNewAttachmentWithData(const std::optional<QByteArray>& data, const std::optional<QString>& fileName);
+    void removeAttachmentWithName(const std::optional<QString>& fileName);
+    bool hasCardAttachmentWithName(const std::optional<QString>& fileName) const;
+    // The attachment's bytes; nothing for no name, an unsafe name, a missing entry or unreadable bytes.
+    std::optional<QByteArray> dataForAttachmentWithName(const std::optional<QString>& fileName) const;
+    // Whether "Files" holds a name the list lacks; false without "Files".
+    bool hasImagesToPruneBasedOnFileNamesToKeep(const QStringList& fileNamesToKeep) const;
+    // Removes every attachment the list lacks (logged); nothing for no list or no "Files". The caller
+    // decides when: an attachment that an undoable change may bring back must stay in the list.
+    void pruneAttachmentsOnlyKeepingFilesWithNames(const std::optional<QStringList>& fileNamesToKeep);
+    // The package folder URL with "Data", "Files" and the name appended; nothing for no or an unsafe
+    // name.
+    static std::optional<QUrl> fileURLforSharingAttachmentWithFileName(
+        const std::optional<QString>& fileName, const QUrl& documentURL);
+
+    // --- Private helpers, public for tests
+
+    std::shared_ptr<LWDeck> _readFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
+        std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, bool readOnlyMetadata,
+        Error* error = nullptr);
+    // "Data/Files" of mainFileWrapper, or null when either folder is missing.
+    std::shared_ptr<FileWrapper> _filesFolderWrapper() const;
+    // True unless a child name of the folder has the extension "txt".
+    static bool _needsHowToOpenFile(const FileWrapper& folder);
+    // Fills the out-parameter, when given, with a format error carrying the text; always true.
+    static bool _setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion);
+
+private:
+    std::shared_ptr<FileWrapper> m_mainFileWrapper;
+    LWCCardsDocumentSchema m_cardsSchema;
+    LWDeckMetadataSchema m_metadataSchema;
+    LWCUserDocumentSettingsSchema m_userSettingsSchema;
+};

@@ -1,0 +1,305 @@
+#include "LWZipBackedBinaryDocumentPersistence.h"
+
+#include "FileWrapper.h"
+#include "LWPersistenceErrors.h"
+#include "LWZipArchive.h"
+#include "LWZipBackedFileWrapper.h"
+#include "PMLogger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QStandardPaths>
+#include <QUuid>
+
+LWZipBackedBinaryDocumentPersistence::LWZipBackedBinaryDocumentPersistence() = default;
+
+LWZipBackedBinaryDocumentPersistence::~LWZipBackedBinaryDocumentPersistence()
+{
+    closeAndRemoveCachedFile();
+}
+
+const QString& LWZipBackedBinaryDocumentPersistence::flashcardsDocumentFileExtension()
+{
+    return LWCBinaryDocumentPersistence::flashcardsDocumentFileExtension;
+}
+
+const QString& LWZipBackedBinaryDocumentPersistence::flashcardsDocumentUTI()
+{
+    return LWCBinaryDocumentPersistence::flashcardsDocumentUTI;
+}
+
+bool LWZipBackedBinaryDocumentPersistence::isEntryForCardImage(const QString& entryPath)
+{
+    return entryPath.startsWith(LWCBinaryDocumentPersistence::_cardImagesFolderSubpath());
+}
+
+std::optional<QUrl> LWZipBackedBinaryDocumentPersistence::originalContentsURL() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_originalContentsURL;
+}
+
+std::optional<QUrl> LWZipBackedBinaryDocumentPersistence::cachedFilePackageURL() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_cachedFilePackageURL;
+}
+
+std::shared_ptr<LWCBinaryDocumentPersistence> LWZipBackedBinaryDocumentPersistence::readOnlyPersistence() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_readOnlyPersistence;
+}
+
+std::shared_ptr<LWCBinaryDocumentPersistence> LWZipBackedBinaryDocumentPersistence::packageBackedPersistence() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_packageBackedPersistence;
+}
+
+void LWZipBackedBinaryDocumentPersistence::_setOutError(
+    Error* error, const std::optional<QString>& localizedRecoverySuggestion)
+{
+    setOutError(error, lwPersistenceErrorWithRecoverySuggestion(localizedRecoverySuggestion));
+}
+
+// --- Reading
+
+std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
+    const QUrl& url, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error)
+{
+    // A revert must not delete the copy while a rebuild still reads it.
+    QMutexLocker saveLock(&m_saveMutex);
+    QMutexLocker lock(&m_stateMutex);
+    if (m_cachedFilePackageURL) {
+        _removeCachedFile();
+        m_cachedFilePackageURL.reset();
+        m_packageBackedPersistence.reset();
+        PMLOG_DEBUG(
+            QStringLiteral("Re-reading document, discarding previous cache file. New URL: %1").arg(url.toLocalFile()));
+    }
+    m_originalContentsURL = url;
+    const std::shared_ptr<LWZipBackedFileWrapper> tree = LWZipBackedFileWrapper::initWithZipFileURL(url, error);
+    if (!tree)
+        return nullptr;
+    m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
+    return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
+}
+
+std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readDeckMetadataFromURL(const QUrl& url, Error* error)
+{
+    QMutexLocker lock(&m_stateMutex);
+    m_originalContentsURL = url;
+    const std::shared_ptr<LWZipBackedFileWrapper> tree = LWZipBackedFileWrapper::initWithZipFileURL(url, error);
+    if (!tree)
+        return nullptr;
+    m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
+    return m_readOnlyPersistence->readDeckMetadataFromFileWrapper(tree, error);
+}
+
+// --- The unpacked copy
+
+QUrl LWZipBackedBinaryDocumentPersistence::_temporaryCachedFilePackageURL()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".bundle");
+    return QUrl::fromLocalFile(QDir(base).filePath(name));
+}
+
+bool LWZipBackedBinaryDocumentPersistence::_unzip(const LWZipReadArchive& archive, const QUrl& toURL, Error* error)
+{
+    return LWZipArchive::unzipArchive(archive, toURL.toLocalFile(), error);
+}
+
+bool LWZipBackedBinaryDocumentPersistence::readUnpackedFolder(
+    LWCBinaryDocumentPersistence& persistence, const QString& folder, Error* error)
+{
+    const std::shared_ptr<FileWrapper> tree = FileWrapper::initWithURL(QUrl::fromLocalFile(folder), error);
+    return tree && persistence.readFromFileWrapper(tree, nullptr, error);
+}
+
+bool LWZipBackedBinaryDocumentPersistence::_initializeCachedUnzippedVersionOfDocumentAtURL(
+    const std::optional<QUrl>& url, Error* error)
+{
+    QMutexLocker lock(&m_stateMutex);
+    if (m_cachedFilePackageURL)
+        return true;
+    const QUrl folderURL = _temporaryCachedFilePackageURL();
+    const QString folder = folderURL.toLocalFile();
+    auto persistence = std::make_shared<LWCBinaryDocumentPersistence>();
+    if (QFileInfo::exists(folder)) {
+        _setOutError(error, QStringLiteral("Cached document already exists: %1").arg(folder));
+        return false;
+    }
+    // The folder is new from here on: a failed preparation removes it rather than leave it in the cache.
+    auto failAndRemoveFolder = [&folder]() {
+        QDir(folder).removeRecursively();
+        return false;
+    };
+
+    const std::optional<QString> archivePath = url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
+    if (archivePath && QFileInfo(*archivePath).isFile()) {
+        Error unzipError;
+        if (!LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError)) {
+            if (unzipError.domain().isEmpty())
+                _setOutError(error, QStringLiteral("Error decompressing document at URL: %1").arg(*archivePath));
+            else
+                setOutError(error, unzipError);
+            return failAndRemoveFolder();
+        }
+        if (!readUnpackedFolder(*persistence, folder, error))
+            return failAndRemoveFolder();
+        PMLOG_DEBUG(QStringLiteral("Unzipped document: %1").arg(QFileInfo(*archivePath).fileName()));
+    } else if (m_readOnlyPersistence) {
+        if (url) {
+            PMLOG_WARN(QStringLiteral("Attempt to unzip document with original contents gone. Trying to restore from "
+                                      "initial zip... Expected contents at: %1")
+                           .arg(url->toString()));
+        } else {
+            PMLOG_DEBUG(QStringLiteral("Unzipping new document (auto-saved), not saved by user yet."));
+        }
+        const auto tree = std::dynamic_pointer_cast<LWZipBackedFileWrapper>(m_readOnlyPersistence->mainFileWrapper());
+        const std::shared_ptr<LWZipReadArchive> archive = tree ? tree->zipFile() : nullptr;
+        Error unzipError;
+        if (!archive) {
+            unzipError = lwPersistenceErrorWithRecoverySuggestion(
+                QStringLiteral("Error decompressing document at URL: %1").arg(url ? url->toLocalFile() : QString()));
+        }
+        if (!archive || !_unzip(*archive, folderURL, &unzipError)) {
+            PMLOG_WARN(QStringLiteral("Error unzipping from our read-only zip: %1").arg(unzipError.toString()));
+            setOutError(error, unzipError);
+            return failAndRemoveFolder();
+        }
+        if (!readUnpackedFolder(*persistence, folder, error))
+            return failAndRemoveFolder();
+        m_readOnlyPersistence.reset();
+        if (url)
+            PMLOG_INFO(QStringLiteral("Did unzip our read-only version and restored data."));
+    }
+    // Otherwise a deck never read from an archive: the new object starts without a tree and the
+    // next write creates it.
+    m_cachedFilePackageURL = folderURL;
+    m_packageBackedPersistence = persistence;
+    return true;
+}
+
+void LWZipBackedBinaryDocumentPersistence::_removeCachedFile()
+{
+    if (!m_cachedFilePackageURL)
+        return;
+    const QString path = m_cachedFilePackageURL->toLocalFile();
+    if (!QDir(path).removeRecursively())
+        PMLOG_WARN(QStringLiteral("Error removing cached document: %1. Error: %2")
+                       .arg(path, QStringLiteral("the folder could not be removed completely")));
+}
+
+void LWZipBackedBinaryDocumentPersistence::closeAndRemoveCachedFile()
+{
+    QMutexLocker saveLock(&m_saveMutex);
+    QMutexLocker lock(&m_stateMutex);
+    _removeCachedFile();
+    m_originalContentsURL.reset();
+    m_readOnlyPersistence.reset();
+    m_cachedFilePackageURL.reset();
+    m_packageBackedPersistence.reset();
+}
+
+// --- Writing
+
+bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDeck>& deck,
+    const LWCUserDocumentSettings* userDocumentSettings, const QUrl& toURL, const QString& ofType,
+    const std::optional<QUrl>& originalContentsURL, LWZipBackedBinaryDocumentPersistenceDelegate* delegate,
+    Error* error)
+{
+    Q_UNUSED(ofType);
+    QMutexLocker saveLock(&m_saveMutex);
+    QString cachedFolder;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_originalContentsURL = originalContentsURL;
+        if (!m_packageBackedPersistence
+            && !_initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, error))
+            return false;
+        const std::shared_ptr<FileWrapper> tree
+            = m_packageBackedPersistence->updateFileWrapperForDeck(deck, userDocumentSettings, error);
+        if (!tree)
+            return false;
+        // Only the entries that changed are written; unchanged images keep their files.
+        if (!tree->writeToURL(*m_cachedFilePackageURL, error))
+            return false;
+        cachedFolder = m_cachedFilePackageURL->toLocalFile();
+    }
+    if (delegate)
+        delegate->isReadyToUnblockUserInteractionNow();
+    // The save lock keeps a second save, a re-read and closing away until the archive is complete.
+    return LWZipArchive::createZipFileAtPath(toURL.toLocalFile(), cachedFolder, error);
+}
+
+// --- Attachments
+
+std::shared_ptr<LWCBinaryDocumentPersistence> LWZipBackedBinaryDocumentPersistence::answeringPersistence() const
+{
+    return m_packageBackedPersistence ? m_packageBackedPersistence : m_readOnlyPersistence;
+}
+
+bool LWZipBackedBinaryDocumentPersistence::hasCardAttachmentWithName(const std::optional<QString>& fileName) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    const std::shared_ptr<LWCBinaryDocumentPersistence> persistence = answeringPersistence();
+    return persistence && persistence->hasCardAttachmentWithName(fileName);
+}
+
+std::optional<QByteArray> LWZipBackedBinaryDocumentPersistence::dataForAttachmentWithName(
+    const std::optional<QString>& fileName) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    const std::shared_ptr<LWCBinaryDocumentPersistence> persistence = answeringPersistence();
+    return persistence ? persistence->dataForAttachmentWithName(fileName) : std::nullopt;
+}
+
+void LWZipBackedBinaryDocumentPersistence::addNewAttachmentWithData(
+    const std::optional<QByteArray>& data, const std::optional<QString>& fileName)
+{
+    QMutexLocker lock(&m_stateMutex);
+    _initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr);
+    if (m_packageBackedPersistence)
+        m_packageBackedPersistence->addNewAttachmentWithData(data, fileName);
+}
+
+void LWZipBackedBinaryDocumentPersistence::removeAttachmentWithName(const std::optional<QString>& fileName)
+{
+    QMutexLocker lock(&m_stateMutex);
+    _initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr);
+    if (m_packageBackedPersistence)
+        m_packageBackedPersistence->removeAttachmentWithName(fileName);
+}
+
+void LWZipBackedBinaryDocumentPersistence::pruneAttachmentsOnlyKeepingFilesWithNames(
+    const std::optional<QStringList>& fileNamesToKeep)
+{
+    if (!fileNamesToKeep)
+        return;
+    QMutexLocker lock(&m_stateMutex);
+    if (!m_readOnlyPersistence && !m_packageBackedPersistence)
+        return;
+    // Only the archive as opened decides whether to unpack; once a copy exists it holds the
+    // attachments added since, which the archive cannot know about.
+    if (!m_packageBackedPersistence && !m_readOnlyPersistence->hasImagesToPruneBasedOnFileNamesToKeep(*fileNamesToKeep))
+        return;
+    _initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr);
+    if (m_packageBackedPersistence)
+        m_packageBackedPersistence->pruneAttachmentsOnlyKeepingFilesWithNames(fileNamesToKeep);
+}
+
+std::optional<QUrl> LWZipBackedBinaryDocumentPersistence::fileURLforSharingAttachmentWithFileName(
+    const std::optional<QString>& fileName, const QUrl& documentURL)
+{
+    Q_UNUSED(documentURL);
+    QMutexLocker lock(&m_stateMutex);
+    if (!_initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr))
+        return std::nullopt;
+    return LWCBinaryDocumentPersistence::fileURLforSharingAttachmentWithFileName(fileName, *m_cachedFilePackageURL);
+}

@@ -1,0 +1,143 @@
+#include "FileWrapper.h"
+#include "LWCardImageSupport.h"
+#include "LWDeckAttachmentsURLProtocol.h"
+#include "LWPersistenceErrors.h"
+#include "LWTestLogCapture.h"
+#include "LWTestPrinters.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kId = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kOtherId = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+// One open document with a few attachments; records the identifiers and names it was asked for.
+class LWDeckAttachmentsURLProtocolTest : public ::testing::Test {
+protected:
+    QMap<QString, QByteArray> m_files { { QStringLiteral("a.png"), "PNG bytes" },
+        { QStringLiteral("My Pic.JPG"), "JPEG bytes" }, { QStringLiteral("noext"), "bytes" },
+        { QStringLiteral("a.xyzzy"), "bytes" }, { QStringLiteral("Pic.PNG"), "cased" } };
+    QStringList m_askedIdentifiers;
+    QStringList m_askedNames;
+
+    LWDeckAttachmentsURLProtocol::DocumentLookup lookup(bool withNames = true)
+    {
+        return [this, withNames](const QString& identifier) -> std::optional<LWDeckAttachmentSource> {
+            m_askedIdentifiers.append(identifier);
+            if (identifier != kId)
+                return std::nullopt;
+            LWDeckAttachmentSource source;
+            source.dataForAttachmentWithName = [this](const QString& name) -> std::optional<QByteArray> {
+                m_askedNames.append(name);
+                return m_files.contains(name) ? std::optional(m_files.value(name)) : std::nullopt;
+            };
+            if (withNames)
+                source.attachmentNames = [this] { return m_files.keys(); };
+            return source;
+        };
+    }
+
+    std::optional<LWDeckAttachmentResponse> answer(const QString& url, Error* error, bool withNames = true)
+    {
+        return LWDeckAttachmentsURLProtocol::answerRequest(QUrl(url), lookup(withNames), error);
+    }
+};
+
+TEST_F(LWDeckAttachmentsURLProtocolTest, AnswersAttachmentsWithTheirMimeType)
+{
+    const struct {
+        QString url;
+        QByteArray data;
+        const char* mimeType;
+    } rows[] = {
+        { "lwdocument://" + kId + "/a.png", "PNG bytes", "image/png" },
+        { "LWDOCUMENT://" + kId + "/a.png", "PNG bytes", "image/png" },
+        { "lwdocument://" + kId + "/My%20Pic.JPG", "JPEG bytes", "image/jpeg" },
+        // Links in another case than the stored name: the second, case-insensitive try.
+        { "lwdocument://" + kId + "/pic.png", "cased", "image/png" },
+        { "lwdocument://" + kId + "/A.PNG", "PNG bytes", "image/png" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url.toStdString());
+        Error error;
+        const std::optional<LWDeckAttachmentResponse> response = answer(row.url, &error);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->data, row.data);
+        EXPECT_EQ(response->mimeType, QString::fromUtf8(row.mimeType));
+    }
+    // Without a list of names only the exact name is found.
+    EXPECT_FALSE(answer("lwdocument://" + kId + "/pic.png", nullptr, false));
+}
+
+TEST_F(LWDeckAttachmentsURLProtocolTest, FailsWithTheSpecifiedErrors)
+{
+    const QString notFound = QStringLiteral("Document attachment not found: %1");
+    const QString noMime = QStringLiteral("Could not determine MIME type for attachment: %1");
+    const QString noDocument = QStringLiteral("Document not found with transient identifier: %1. URL: %2");
+    const QString base = "lwdocument://" + kId;
+    const struct {
+        QString url;
+        QString message;
+    } rows[] = {
+        { "lwdocument://" + kOtherId + "/a.png", noDocument.arg(kOtherId, "lwdocument://" + kOtherId + "/a.png") },
+        // The identifier of the open document is the last component before the name.
+        { base + "/x/a.png", noDocument.arg(QStringLiteral("x"), base + "/x/a.png") },
+        { base + "/noext", noMime.arg(base + "/noext") },
+        { base + "/a.xyzzy", noMime.arg(base + "/a.xyzzy") },
+        { base + "/b.png", notFound.arg(base + "/b.png") },
+        // Names that are not single safe file names, also once decoded.
+        { base + "/..", notFound.arg(base + "/..") },
+        { base + "/.", notFound.arg(base + "/.") },
+        // QUrl shows escaped unreserved characters unescaped.
+        { base + "/%2E%2E", notFound.arg(base + "/..") },
+        { base + "/x%2F..%2Fa.png", notFound.arg(base + "/x%2F..%2Fa.png") },
+        { base + "/a.png%00.png", notFound.arg(base + "/a.png%00.png") },
+        // Trailing slashes are dropped from the path first: the identifier becomes the name.
+        { base + "/", noDocument.arg(QStringLiteral("/"), base + "/") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url.toStdString());
+        Error error;
+        EXPECT_FALSE(answer(row.url, &error));
+        EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
+        EXPECT_EQ(error.code(), 0);
+        EXPECT_EQ(error.localizedDescription(), row.message);
+    }
+    for (const QString& name : std::as_const(m_askedNames))
+        EXPECT_TRUE(FileWrapper::isSafeFileName(name)) << name.toStdString();
+}
+
+TEST_F(LWDeckAttachmentsURLProtocolTest, OnlyWellFormedIdentifiersReachTheLookup)
+{
+    const LWTestLogCapture log;
+    for (const QString& identifier :
+        { kId.left(31), kId + "0", QStringLiteral("0123456789abcdef0123456789abcdeg"), QStringLiteral("x") }) {
+        Error error;
+        EXPECT_FALSE(answer("lwdocument://" + identifier + "/a.png", &error));
+        EXPECT_EQ(error.localizedDescription(),
+            QStringLiteral("Document not found with transient identifier: %1. URL: lwdocument://%1/a.png")
+                .arg(identifier));
+    }
+    EXPECT_FALSE(answer(QStringLiteral("lwdocument:///a.png"), nullptr));
+    EXPECT_TRUE(m_askedIdentifiers.isEmpty());
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Error loading card attachment: ")).size(), 5);
+
+    EXPECT_TRUE(LWDeckAttachmentsURLProtocol::isWellFormedTransientIdentifier(kId));
+    EXPECT_FALSE(LWDeckAttachmentsURLProtocol::isWellFormedTransientIdentifier(kId.toUpper()));
+}
+
+TEST_F(LWDeckAttachmentsURLProtocolTest, RewrittenLinksReachTheDocument)
+{
+    const auto through = [this](const QString& link) {
+        const std::optional<QString> url = LWCardImageSupport::modifyResourceRequestIfLoadingCardImage(link, kId);
+        return url ? answer(*url, nullptr) : std::nullopt;
+    };
+    EXPECT_EQ(through(QStringLiteral("card-attachment://a.png"))->data, QByteArray("PNG bytes"));
+    EXPECT_EQ(through(QStringLiteral("card-attachment:_blank/Pic.PNG"))->data, QByteArray("cased"));
+    EXPECT_FALSE(through(QStringLiteral("card-attachment://x/..")));
+    EXPECT_FALSE(through(QStringLiteral("card-attachment://a.png/%2E%2E")));
+}
+
+} // namespace

@@ -1,0 +1,416 @@
+#include "LWDeckDocumentTestSupport.h"
+#include "LWTestLogCapture.h"
+#include "LWZipBackedBinaryDocumentPersistence.h"
+#include "LWZipReadArchive.h"
+#include "ZipTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+struct CountingDelegate : LWZipBackedBinaryDocumentPersistenceDelegate {
+    std::atomic<int> calls { 0 };
+    std::function<void()> onCall;
+    void isReadyToUnblockUserInteractionNow() override
+    {
+        ++calls;
+        if (onCall)
+            onCall();
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QStringList entryNames(const QString& archivePath)
+{
+    QStringList names;
+    if (const auto archive = LWZipReadArchive::open(archivePath)) {
+        for (const LWZipEntryInfo& entry : archive->entries())
+            names.append(entry.name);
+    }
+    return names;
+}
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QStringList bundlesInCache()
+{
+    return QDir(cacheFolder()).entryList({ QStringLiteral("*.bundle") }, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+class LWZipBackedBinaryDocumentPersistenceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+
+    // Writes the rich deck with two images as a new document at `name`.
+    void writeRichDocument(const QString& name)
+    {
+        LWZipBackedBinaryDocumentPersistence storage;
+        storage.addNewAttachmentWithData(QByteArray("PNG image"), QStringLiteral("pic.png"));
+        storage.addNewAttachmentWithData(QByteArray("cover bytes"), QStringLiteral("cover.png"));
+        const LWCUserDocumentSettings settings = richSettings();
+        CountingDelegate delegate;
+        Error error;
+        ASSERT_TRUE(storage.writeDeck(richDeck(), &settings, url(name), QString(), std::nullopt, &delegate, &error))
+            << error.toString().toStdString();
+        EXPECT_EQ(delegate.calls, 1);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, RoundTripThroughADocumentFile)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+
+    LWZipBackedBinaryDocumentPersistence storage;
+    std::shared_ptr<LWCUserDocumentSettings> settings;
+    Error error;
+    const auto deck = storage.readFromURL(url(QStringLiteral("Deck.flashcards")), &settings, &error);
+    ASSERT_TRUE(deck) << error.toString().toStdString();
+    EXPECT_EQ(storedCards(deck->cards()), storedCards(richDeck()->cards()));
+    const auto outer = std::dynamic_pointer_cast<LWTopicCard>(deck->cards().first());
+    ASSERT_TRUE(outer);
+    const auto first = std::dynamic_pointer_cast<LWStudyCard>(outer->cards()->first());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->studyStats()->pastResults(), QList<qint64>({ 1, 2, 3, 1 }));
+    EXPECT_EQ(first->studyStats()->lastStudied(), QDateTime::fromSecsSinceEpoch(1614834367, Qt::UTC));
+    EXPECT_EQ(deck->studyCardsCount(), 4);
+    EXPECT_EQ(deck->coverStyle()->iconName(), QStringLiteral("Star"));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->stringSettingForKey(QStringLiteral("LWTestDocumentText")), QStringLiteral("text value"));
+    EXPECT_EQ(settings->dateSettingForKey(QStringLiteral("LWTestDocumentDate")),
+        QDateTime::fromSecsSinceEpoch(1234567890, Qt::UTC));
+
+    // Images come from the archive; opening unpacks nothing.
+    EXPECT_EQ(storage.dataForAttachmentWithName(QStringLiteral("pic.png")), QByteArray("PNG image"));
+    EXPECT_TRUE(storage.hasCardAttachmentWithName(QStringLiteral("cover.png")));
+    EXPECT_EQ(storage.cachedFilePackageURL(), std::nullopt);
+    EXPECT_EQ(storage.originalContentsURL(), url(QStringLiteral("Deck.flashcards")));
+
+    LWZipBackedBinaryDocumentPersistence metadataReader;
+    const auto metadata = metadataReader.readDeckMetadataFromURL(url(QStringLiteral("Deck.flashcards")), &error);
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->studyCardsCount(), 4);
+    EXPECT_TRUE(metadata->cards().isEmpty());
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ArchiveHoldsExactlyThePackageFilesUncompressed)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const auto archive = LWZipReadArchive::open(path(QStringLiteral("Deck.flashcards")));
+    ASSERT_TRUE(archive);
+    QStringList names;
+    for (const LWZipEntryInfo& entry : archive->entries()) {
+        names.append(entry.name);
+        EXPECT_EQ(entry.compressionMethod, 8u) << entry.name.toStdString();
+        // Deflate at level 0 stores the bytes: never smaller than the input.
+        EXPECT_GE(entry.compressedSize, entry.uncompressedSize) << entry.name.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(names,
+        QStringList({ QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/cover.png"),
+            QStringLiteral("Data/Files/pic.png"), QStringLiteral("Data/Version"),
+            QStringLiteral("How to open these cards.txt") }));
+    EXPECT_TRUE(LWZipBackedBinaryDocumentPersistence::isEntryForCardImage(QStringLiteral("Data/Files/pic.png")));
+    EXPECT_FALSE(LWZipBackedBinaryDocumentPersistence::isEntryForCardImage(QStringLiteral("Data/Version")));
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LaterSavesRewriteOnlyTheCardsEntryOfTheCopy)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    const std::optional<QUrl> copy = storage.cachedFilePackageURL();
+    ASSERT_TRUE(copy);
+    const QString folder = copy->toLocalFile();
+    EXPECT_TRUE(folder.startsWith(cacheFolder()));
+    EXPECT_TRUE(QFileInfo(folder).fileName().contains(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.bundle$"))));
+
+    const QStringList kept = { QStringLiteral("Data/Version"), QStringLiteral("Data/Files/pic.png"),
+        QStringLiteral("How to open these cards.txt") };
+    QList<ino_t> before;
+    for (const QString& file : kept)
+        before.append(inodeOf(folder + QLatin1Char('/') + file));
+    const ino_t cardsBefore = inodeOf(folder + QStringLiteral("/All cards.lwick"));
+
+    deck->setPreferredStudyDirection(1);
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    EXPECT_EQ(storage.cachedFilePackageURL(), copy);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(inodeOf(folder + QLatin1Char('/') + kept.at(i)), before.at(i)) << kept.at(i).toStdString();
+    EXPECT_NE(inodeOf(folder + QStringLiteral("/All cards.lwick")), cardsBefore);
+
+    LWZipBackedBinaryDocumentPersistence reader;
+    EXPECT_EQ(reader.readFromURL(document, nullptr)->preferredStudyDirection(), 1);
+
+    storage.closeAndRemoveCachedFile();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(storage.readOnlyPersistence(), nullptr);
+    EXPECT_EQ(storage.originalContentsURL(), std::nullopt);
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, DocumentDeletedAfterOpeningIsRestoredFromTheHeldArchive)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    ASSERT_TRUE(QFile::remove(document.toLocalFile()));
+
+    LWTestLogCapture log;
+    Error error;
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr, &error))
+        << error.toString().toStdString();
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Attempt to unzip document with original contents gone")).size(), 1);
+    EXPECT_EQ(storage.readOnlyPersistence(), nullptr);
+
+    LWZipBackedBinaryDocumentPersistence reader;
+    const auto read = reader.readFromURL(document, nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(storedCards(read->cards()), storedCards(deck->cards()));
+    EXPECT_EQ(reader.dataForAttachmentWithName(QStringLiteral("pic.png")), QByteArray("PNG image"));
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, FailedRebuildKeepsTheOldFileAndReportsIt)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    const QByteArray afterFirstSave = readAll(document.toLocalFile());
+
+    // A source file beyond the entry size limit fails the rebuild before anything is replaced
+    // (file permissions would not stop a test running as root). Sparse, so it costs no disk space.
+    QFile huge(storage.cachedFilePackageURL()->toLocalFile() + QStringLiteral("/Data/Files/pic.png"));
+    ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(huge.resize(qint64(LWZipReadArchive::kMaximumEntrySize) + 1));
+    huge.close();
+
+    deck->setPreferredStudyDirection(2);
+    CountingDelegate delegate;
+    Error error;
+    EXPECT_FALSE(storage.writeDeck(deck, nullptr, document, QString(), document, &delegate, &error));
+    EXPECT_EQ(delegate.calls, 1);
+    EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_EQ(error.localizedRecoverySuggestion(),
+        QStringLiteral("Error compressing document to URL: %1").arg(document.toLocalFile()));
+    EXPECT_EQ(readAll(document.toLocalFile()), afterFirstSave);
+    EXPECT_NE(afterFirstSave, QByteArray());
+    // No temporary file is left beside the document.
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("Deck.flashcards") }));
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, HostileOrDamagedArchivesAreRefused)
+{
+    const QByteArray allCards = [] {
+        LWCBinaryDocumentPersistence writer;
+        return writer.updateFileWrapperForDeck(newUntitledDeck(), nullptr)
+            ->fileWrappers()
+            .value(QStringLiteral("All cards.lwick"))
+            ->regularFileContents()
+            .value();
+    }();
+    struct Case {
+        const char* name;
+        QList<TestZipEntry> entries; // empty: a file that is not a zip archive
+        qint64 code;
+        const char* recoveryKey; // nullptr: minizip's reason as description
+    };
+    const Case cases[] = {
+        { "not a zip archive", {}, -1, nullptr },
+        { "cards entry claims 1 GiB", { { "Data/Version", "1" }, { "All cards.lwick", allCards, quint64(1) << 30 } },
+            -1, "ErrorNoDataInDocument" },
+        { "cards entry cut short", { { "Data/Version", "1" }, { "All cards.lwick", allCards, allCards.size() + 10 } },
+            -1, "ErrorNoDataInDocument" },
+        { "cards entry with a bad checksum",
+            { { "Data/Version", "1" }, { "All cards.lwick", allCards, std::nullopt, 0x1234 } }, -1,
+            "ErrorNoDataInDocument" },
+        { "version only elsewhere", { { "Other/Version", "1" }, { "All cards.lwick", allCards } }, -1,
+            "ErrorDocumentVersionCouldNotBeDetermined" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".flashcards"));
+        if (c.entries.isEmpty()) {
+            QFile plain(file);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            plain.write("PK\x03\x04 but not really a zip archive");
+        } else {
+            ASSERT_TRUE(writeTestZip(file, c.entries));
+        }
+        LWZipBackedBinaryDocumentPersistence storage;
+        Error error;
+        EXPECT_FALSE(storage.readFromURL(QUrl::fromLocalFile(file), nullptr, &error));
+        EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
+        EXPECT_EQ(error.code(), c.code);
+        if (c.recoveryKey)
+            expectPersistenceError(error, c.recoveryKey);
+        else
+            EXPECT_TRUE(error.localizedDescription().has_value());
+    }
+
+    Error error;
+    EXPECT_FALSE(
+        LWZipBackedBinaryDocumentPersistence().readFromURL(url(QStringLiteral("missing.flashcards")), nullptr, &error));
+    EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
+    EXPECT_EQ(error.code(), 260);
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ArchivesThatWouldWriteOutsideTheCopyAreNeverUnpacked)
+{
+    const QByteArray allCards = LWCBinaryDocumentPersistence()
+                                    .updateFileWrapperForDeck(newUntitledDeck(), nullptr)
+                                    ->fileWrappers()
+                                    .value(QStringLiteral("All cards.lwick"))
+                                    ->regularFileContents()
+                                    .value();
+    const QString escapeName = QStringLiteral("escaped-%1.txt").arg(QCoreApplication::applicationPid());
+    const QString escapeTarget = QFileInfo(cacheFolder() + QStringLiteral("/../") + escapeName).absoluteFilePath();
+    const QList<QByteArray> hostileNames = { "../" + escapeName.toUtf8(), "Data/Files/../../../" + escapeName.toUtf8(),
+        QFile::encodeName(escapeTarget) };
+    const QStringList bundlesBefore = bundlesInCache();
+    for (const QByteArray& hostile : hostileNames) {
+        SCOPED_TRACE(hostile.toStdString());
+        const QString file = path(QStringLiteral("slip.flashcards"));
+        QFile::remove(file);
+        ASSERT_TRUE(writeTestZip(file, { { "Data/Version", "1" }, { "All cards.lwick", allCards }, { hostile, "x" } }));
+
+        // The lazy tree leaves the entry out, so the deck opens...
+        LWZipBackedBinaryDocumentPersistence storage;
+        const auto deck = storage.readFromURL(QUrl::fromLocalFile(file), nullptr);
+        ASSERT_TRUE(deck);
+        // ...but it is never unpacked: saving fails before anything is written.
+        Error error;
+        EXPECT_FALSE(storage.writeDeck(
+            deck, nullptr, QUrl::fromLocalFile(file), QString(), QUrl::fromLocalFile(file), nullptr, &error));
+        EXPECT_EQ(error.code(), -1);
+        EXPECT_EQ(
+            error.localizedRecoverySuggestion(), QStringLiteral("Error decompressing document at URL: %1").arg(file));
+        storage.addNewAttachmentWithData(QByteArray("img"), QStringLiteral("new.png"));
+        EXPECT_FALSE(storage.hasCardAttachmentWithName(QStringLiteral("new.png")));
+        EXPECT_FALSE(QFileInfo::exists(escapeTarget));
+        EXPECT_EQ(bundlesInCache(), bundlesBefore);
+    }
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, AttachmentsPruningAndClosing)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+
+    // Everything still used: pruning does not unpack; unsafe names are not found.
+    storage.pruneAttachmentsOnlyKeepingFilesWithNames(
+        QStringList { QStringLiteral("pic.png"), QStringLiteral("cover.png") });
+    storage.pruneAttachmentsOnlyKeepingFilesWithNames(std::nullopt);
+    EXPECT_EQ(storage.cachedFilePackageURL(), std::nullopt);
+    EXPECT_EQ(storage.dataForAttachmentWithName(QStringLiteral("../All cards.lwick")), std::nullopt);
+    EXPECT_EQ(storage.dataForAttachmentWithName(QStringLiteral("../Version")), std::nullopt);
+    EXPECT_EQ(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("../Version"), document), std::nullopt);
+
+    // Something to prune unpacks; the copy then answers.
+    storage.pruneAttachmentsOnlyKeepingFilesWithNames(QStringList { QStringLiteral("cover.png") });
+    ASSERT_TRUE(storage.cachedFilePackageURL());
+    EXPECT_TRUE(storage.packageBackedPersistence());
+    EXPECT_FALSE(storage.hasCardAttachmentWithName(QStringLiteral("pic.png")));
+    storage.addNewAttachmentWithData(QByteArray("new"), QStringLiteral("new.png"));
+    storage.addNewAttachmentWithData(QByteArray("evil"), QStringLiteral("../evil.png"));
+    storage.removeAttachmentWithName(QStringLiteral("cover.png"));
+    EXPECT_EQ(storage.dataForAttachmentWithName(QStringLiteral("new.png")), QByteArray("new"));
+    const std::optional<QUrl> shared
+        = storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("new.png"), document);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(
+        shared->toLocalFile(), storage.cachedFilePackageURL()->toLocalFile() + QStringLiteral("/Data/Files/new.png"));
+
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    EXPECT_TRUE(QFileInfo::exists(shared->toLocalFile()));
+    QStringList names = entryNames(document.toLocalFile());
+    names.sort();
+    EXPECT_EQ(names,
+        QStringList({ QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/new.png"),
+            QStringLiteral("Data/Version"), QStringLiteral("How to open these cards.txt") }));
+
+    // A re-read (revert) discards the copy.
+    const QString copy = storage.cachedFilePackageURL()->toLocalFile();
+    ASSERT_TRUE(storage.readFromURL(document, nullptr));
+    EXPECT_EQ(storage.cachedFilePackageURL(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // Closing a document that was never unpacked deletes and logs nothing.
+    LWTestLogCapture log;
+    storage.closeAndRemoveCachedFile();
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ClosingWaitsForARunningArchiveRebuild)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+
+    std::atomic<bool> unblocked { false };
+    CountingDelegate delegate;
+    // Holds the saving thread at the unblock point so that closing surely starts before the rebuild.
+    delegate.onCall = [&unblocked] {
+        unblocked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    bool saved = false;
+    Error error;
+    std::thread saver(
+        [&] { saved = storage.writeDeck(deck, nullptr, document, QString(), document, &delegate, &error); });
+    while (!unblocked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const QString copy = storage.cachedFilePackageURL().value_or(QUrl()).toLocalFile();
+    storage.closeAndRemoveCachedFile();
+    saver.join();
+    EXPECT_TRUE(saved) << error.toString().toStdString();
+    EXPECT_FALSE(copy.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    LWZipBackedBinaryDocumentPersistence reader;
+    EXPECT_TRUE(reader.readFromURL(document, nullptr));
+}
