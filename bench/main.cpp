@@ -2,7 +2,7 @@
 // --benchmark_filter=Snappy), then prints the headline figures as "METRIC <name> <value>" lines.
 #include "BenchMetrics.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 #include <iostream>
@@ -15,7 +15,10 @@ int main(int argc, char** argv)
         return 1;
     // Benchmarks that save documents or settings must not touch the user's real folders.
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
+    // Documents draw thumbnails when they save: a GUI application, on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // Measure work, not the virtual machine's page faults: keep freed memory in the heap instead of
     // handing it back to the system after every run, so that a benchmark and its baseline both work on a
     // warm heap (on this kind of machine a fresh page costs more than decoding the bytes placed in it).
