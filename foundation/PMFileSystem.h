@@ -7,7 +7,7 @@
 // - alias files are symbolic links;
 // - there are no security scopes: bookmark data is a small blob holding the item's canonical path
 //   (UTF-8 JSON {"path": ...}) and resolves back to that path while something exists there;
-// - trashed items are found per the freedesktop trash specification (the home trash under
+// - trashed items are found as the freedesktop trash layout places them (the home trash under
 //   $XDG_DATA_HOME, and the .Trash/<uid> and .Trash-<uid> folders at the top of the item's volume);
 // - localized names are plain file names; a volume's name is its display name (QStorageInfo);
 // - an application is an executable regular file or a desktop entry of type Application.
