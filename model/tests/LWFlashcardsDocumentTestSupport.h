@@ -8,6 +8,7 @@
 #include "LWTopicCard.h"
 #include "LWZipArchive.h"
 #include "LWZipBackedBinaryDocumentPersistence.h"
+#include "TestGate.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
 
@@ -18,34 +19,11 @@
 #include <QTest>
 #include <QUndoStack>
 #include <QUrl>
-#include <condition_variable>
 #include <gtest/gtest.h>
-#include <mutex>
 
 inline constexpr int kDocumentTestTimeoutMs = 20000;
 
-// A one-way gate: wait() blocks until open() was called.
-class LWTestGate {
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using LWTestGate = TestGate;
 
 class LWTestUnblockingDelegate : public LWZipBackedBinaryDocumentPersistenceDelegate {
 public:

@@ -3,6 +3,7 @@
 // failing, refusing and slow writes.
 
 #include "Document.h"
+#include "TestGate.h"
 #include "UndoManager.h"
 
 #include <QFile>
@@ -16,28 +17,7 @@
 // Generous: only a broken save waits this long.
 inline constexpr int kTestTimeoutMs = 20000;
 
-// A one-way gate: wait() blocks until open() was called.
-class Gate {
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using Gate = TestGate;
 
 inline QString readTextFile(const QString& path)
 {
