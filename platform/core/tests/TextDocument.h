@@ -10,8 +10,6 @@
 #include <QSaveFile>
 #include <QTest>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 
 // Generous: only a broken save waits this long.
