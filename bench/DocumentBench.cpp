@@ -13,6 +13,7 @@
 //   document_bytes_per_card     = heap bytes in use for the open deck, per card (mallinfo2)
 // The save figure is the steady state: the first save after opening also unpacks the archive into
 // the cache folder once (reported as document_first_save_ratio).
+#include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "LWCCardsDocumentSchema.h"
 #include "LWCUserDocumentSettingsSchema.h"
@@ -48,21 +49,6 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-QString cardHtml(std::mt19937& random, const char* kind)
-{
-    static const char* const kWords[] = { "the", "heart", "pumps", "blood", "through", "arteries", "capital",
-        "Paris", "mitochondria", "cell", "verb", "présent", "tense", "photosynthesis", "Energie", "glucose",
-        "derivative", "integral", "theorem", "river", "century", "treaty", "signed", "in", "of", "is" };
-    std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
-    QString html = QStringLiteral("<div class=\"%1\"><p>").arg(QLatin1String(kind));
-    while (html.size() < 130) {
-        html += QString::fromUtf8(kWords[word(random)]);
-        html += QLatin1Char(' ');
-    }
-    html += QStringLiteral("<b>%1</b></p></div>").arg(random() % 1000);
-    return html;
-}
-
 std::shared_ptr<LWDeck> makeDeck()
 {
     std::mt19937 random(11);
@@ -70,10 +56,10 @@ std::shared_ptr<LWDeck> makeDeck()
     LWCardList cards;
     cards.reserve(kCards);
     for (int i = 0; i < kCards; ++i) {
-        QString top = cardHtml(random, "question");
+        QString top = benchCardHtml(random, "question");
         if (i < kImages)
             top += QStringLiteral("<img src=\"card-attachment://image-%1.png\">").arg(i);
-        auto card = LWStudyCard::studyCardWithTop(top, cardHtml(random, "answer"), 0);
+        auto card = LWStudyCard::studyCardWithTop(top, benchCardHtml(random, "answer"), 0);
         if (i % 2 == 0)
             for (int r = 0; r < 20; ++r)
                 card->rate(rating(random));

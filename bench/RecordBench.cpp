@@ -12,6 +12,7 @@
 //
 // Each side is timed several times, interleaved, and the fastest run counts, so a busy machine disturbs
 // both sides alike. Both sides keep what they produce (objects, strings, buffers) until the timing ends. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
+#include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "RVClassBuilder.h"
 #include "RVDocumentSchema.h"
@@ -80,21 +81,6 @@ public:
 constexpr int kCards = 100000;
 constexpr int kRounds = 5;
 
-QString cardHtml(std::mt19937& random, const char* kind)
-{
-    static const char* const kWords[] = { "the", "heart", "pumps", "blood", "through", "arteries", "capital",
-        "Paris", "mitochondria", "cell", "verb", "présent", "tense", "photosynthesis", "Energie", "glucose",
-        "derivative", "integral", "theorem", "river", "century", "treaty", "signed", "in", "of", "is" };
-    std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
-    QString html = QStringLiteral("<div class=\"%1\"><p>").arg(QLatin1String(kind));
-    while (html.size() < 130) {
-        html += QString::fromUtf8(kWords[word(random)]);
-        html += QLatin1Char(' ');
-    }
-    html += QStringLiteral("<b>%1</b></p></div>").arg(random() % 1000);
-    return html;
-}
-
 rv::Array makeCards()
 {
     std::mt19937 random(7);
@@ -103,8 +89,8 @@ rv::Array makeCards()
     cards.reserve(kCards);
     for (int i = 0; i < kCards; ++i) {
         auto card = std::make_shared<BenchCard>();
-        card->top = cardHtml(random, "question");
-        card->bottom = cardHtml(random, "answer");
+        card->top = benchCardHtml(random, "question");
+        card->bottom = benchCardHtml(random, "answer");
         auto stats = std::make_shared<BenchStats>();
         QByteArray packed(5, '\0'); // 20 ratings, four per byte
         for (int r = 0; r < 20; ++r)
