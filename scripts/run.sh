@@ -8,7 +8,7 @@ cmake --build build -j "$(nproc)"
 
 app=build/bin/lernwick
 if [ ! -x "$app" ]; then
-  echo "Built the libraries (foundation, record format) and their tests."
+  echo "Built the libraries (foundation, record format, deck model and documents) and their tests."
   echo "There is no application window yet: it comes with the application shell."
   exit 0
 fi
