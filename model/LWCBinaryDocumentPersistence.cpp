@@ -154,8 +154,12 @@ std::optional<QByteArray> LWCBinaryDocumentPersistence::_compressedCardRecords(
         helpers.back()->start();
     }
     encode(slices[0]);
-    for (const std::unique_ptr<QThread>& helper : helpers)
-        helper->wait();
+    for (size_t part = 1; part < slices.size(); ++part) {
+        helpers[part - 1]->wait();
+        // A thread the system refused to start never ran: its slice is encoded here instead.
+        if (!helpers[part - 1]->isFinished())
+            encode(slices[part]);
+    }
     qsizetype total = 0;
     for (const Slice& slice : slices) {
         if (!slice.records) {
