@@ -115,6 +115,14 @@ public:
     std::shared_ptr<FileWrapper> _filesFolderWrapper() const;
     // True unless a child name of the folder has the extension "txt".
     static bool _needsHowToOpenFile(const FileWrapper& folder);
+    // The card section as updateFileWrapperForDeck writes it: the cards' delimited records,
+    // compressed, byte for byte what cardsSchema().serializeDelimitedAndCompress writes for them.
+    // The records are encoded in `parts` slices (at most one per card) on as many threads, then
+    // joined and compressed once; 0 chooses one slice per processor, up to 8, with a few thousand
+    // cards at least in each. The cards must
+    // not change during the call. On failure, the error of the first card that cannot be encoded.
+    std::optional<QByteArray> _compressedCardRecords(
+        const LWCardList& cards, int parts = 0, Error* error = nullptr) const;
     // Fills the out-parameter, when given, with a format error carrying the text; always true.
     static bool _setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion);
 

@@ -210,6 +210,50 @@ TEST(LWCBinaryDocumentPersistence, ForeignRecordsInTheCardStreamFailTheRead)
     EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
 }
 
+TEST(LWCBinaryDocumentPersistence, CardRecordsEncodedInSlicesMatchTheWholeEncoding)
+{
+    // Topics, ratings and plain cards mixed, so slice borders fall between records of every kind.
+    LWCardList mixed;
+    for (int i = 0; i < 12; ++i) {
+        mixed += richDeck()->cards();
+        auto rated = LWStudyCard::studyCardWithTop(QStringLiteral("Q %1").arg(i), QStringLiteral("A ü"), 0);
+        rated->setStudyStats(statsWith({ 1 + i % 3, 2 }, 1600000000 + i));
+        mixed.append(rated);
+    }
+    LWCardList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(LWStudyCard::studyCardWithTop(QStringLiteral("top %1").arg(i), QStringLiteral("bottom"), 0));
+
+    const LWCardList none;
+    const LWCBinaryDocumentPersistence persistence;
+    auto whole = [&](const LWCardList& cards) {
+        rv::Array objects;
+        for (const std::shared_ptr<LWCard>& card : cards)
+            objects.emplace_back(rv::ObjectPtr(card));
+        return persistence.cardsSchema().serializeDelimitedAndCompress(objects);
+    };
+    const struct {
+        const char* name;
+        const LWCardList& cards;
+        int parts;
+    } cases[] = {
+        { "one slice", mixed, 1 },
+        { "uneven slices", mixed, 5 },
+        { "more slices than cards", mixed, 100 },
+        { "chosen for the machine", many, 0 },
+        { "many slices of many cards", many, 7 },
+        { "no cards", none, 4 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::optional<QByteArray> expected = whole(test.cards);
+        ASSERT_TRUE(expected);
+        Error error;
+        EXPECT_EQ(persistence._compressedCardRecords(test.cards, test.parts, &error), expected);
+        EXPECT_TRUE(error.domain().isEmpty());
+    }
+}
+
 TEST(LWCBinaryDocumentPersistence, MetadataReadNeverDecodesTheCards)
 {
     const QByteArray entry = allCardsOf(richDeck());
