@@ -35,8 +35,11 @@ endif()
 # lw_add_test(<name> SOURCES ... LIBS ... [GUI] [SANITIZE])
 # A GoogleTest executable run through CTest. GUI tests get a QApplication on the offscreen platform.
 # SANITIZE adds the test to the AddressSanitizer/UBSan run (readers of outside bytes).
+# NO_LEAK_CHECK turns LeakSanitizer off for it in that run: with GCC 12 and glibc 2.36 its tracer can
+# crash at exit after Qt has loaded its image plug-ins ("Tracer caught signal 11"), failing tests that
+# passed. AddressSanitizer and UBSan still check them.
 function(lw_add_test name)
-  cmake_parse_arguments(ARG "GUI;SANITIZE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SANITIZE;NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE LernwickTestMainGui)
@@ -50,9 +53,14 @@ function(lw_add_test name)
     set(labels "sanitize")
     add_dependencies(lw_sanitize_tests ${name})
   endif()
+  # The test main sets up the offscreen platform itself. gtest_discover_tests passes properties through
+  # a generated script that splits lists, so each property here holds a single value.
+  set(properties LABELS "${labels}")
+  if(ARG_NO_LEAK_CHECK)
+    list(APPEND properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;LANG=C.UTF-8"
-               LABELS "${labels}"
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
