@@ -1,5 +1,6 @@
 #include "LWZipArchive.h"
 #include "ZipTestSupport.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,20 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void setModified(const QString& path, qint64 secs)
 {

@@ -1,5 +1,6 @@
 #include "FileWrapper.h"
 #include "SystemLog.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,20 +28,6 @@ private:
 QByteArray bytesOf(const std::shared_ptr<FileWrapper>& node)
 {
     return node ? node->regularFileContents().value_or(QByteArray("<absent>")) : QByteArray("<no node>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // Dates a file back to 2001 so that a rewrite shows without waiting for the clock.
