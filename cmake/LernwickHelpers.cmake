@@ -32,16 +32,19 @@ if(NOT TARGET lw_sanitize_tests)
   add_custom_target(lw_sanitize_tests)
 endif()
 
-# lw_add_test(<name> SOURCES ... LIBS ... [GUI] [SANITIZE])
-# A GoogleTest executable run through CTest. GUI tests get a QApplication on the offscreen platform.
+# lw_add_test(<name> SOURCES ... LIBS ... [GUI|WEB] [SANITIZE])
+# A GoogleTest executable run through CTest. GUI tests get a QApplication on the offscreen platform;
+# WEB tests also get the application's web schemes registered before it, so they can load pages.
 # SANITIZE adds the test to the AddressSanitizer/UBSan run (readers of outside bytes).
 # NO_LEAK_CHECK turns LeakSanitizer off for it in that run: with GCC 12 and glibc 2.36 its tracer can
 # crash at exit after Qt has loaded its image plug-ins ("Tracer caught signal 11"), failing tests that
 # passed. AddressSanitizer and UBSan still check them.
 function(lw_add_test name)
-  cmake_parse_arguments(ARG "GUI;SANITIZE;NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WEB;SANITIZE;NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_GUI)
+  if(ARG_WEB)
+    target_link_libraries(${name} PRIVATE LernwickTestMainWeb)
+  elseif(ARG_GUI)
     target_link_libraries(${name} PRIVATE LernwickTestMainGui)
   else()
     target_link_libraries(${name} PRIVATE LernwickTestMainCore)

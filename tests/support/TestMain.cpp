@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#ifdef LW_TEST_WEB
+#include "LWWebSchemes.h"
+#endif
 #ifdef LW_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -39,6 +42,10 @@ int main(int argc, char** argv)
     // Death tests re-run the binary; the threadsafe style copes with Qt's helper threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef LW_TEST_WEB
+    LWRegisterWebSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
