@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lernwick and starts it.
+# Installs what is missing, builds Lernwick and starts it with the arguments given (deck files,
+# lernwick: links).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -8,9 +9,8 @@ cmake --build build -j "$(nproc)"
 
 app=build/bin/lernwick
 if [ ! -x "$app" ]; then
-  echo "Built the libraries (foundation, record format, deck model and documents) and their tests."
-  echo "There is no application window yet: it comes with the application shell."
-  exit 0
+  echo "The build did not produce $app." >&2
+  exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): Lernwick needs a desktop session." >&2

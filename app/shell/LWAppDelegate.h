@@ -1,0 +1,160 @@
+#pragma once
+// LWAppDelegate: how the application starts and ends, and the folders other parts ask it for.
+//
+// Launch order (main() drives it):
+//  - initialize(), once, before the QApplication: the log folder, and standard error appended to
+//    the application log file when it is not a terminal;
+//  - applicationWillFinishLaunching(): stale session folders of crashed launches swept, this
+//    launch's session temporary folder made, the legacy toolbar flag, registered defaults,
+//    first-launch bookkeeping, main-window tracking;
+//  - applicationDidFinishLaunching(), inside the event loop: the version-1 store upgrade (modal),
+//    the start-up canvas (modal while decks wait for their upgrade), the debug menu item, the
+//    message centre and, some seconds later, the unread-count binding; then the files and scheme
+//    addresses that arrived meanwhile are opened;
+//  - applicationWillTerminate(): the session folder is removed.
+// Addresses and files that arrive before launching has finished, or while a start-up canvas runs
+// modally, wait and are opened afterwards, in order.
+//
+// With no window visible any more the delegate shows the welcome canvas again or quits
+// (LWActionWhenNoWindowIsVisible): main() connects QGuiApplication::lastWindowClosed to
+// lastWindowClosed() and turns Qt's own quitting off.
+//
+// The windows themselves come through LWAppDelegateUI, the URL commands' needs through
+// LWURLCommandDelegate; both are held by reference and must outlive the delegate. The user
+// defaults too. Main thread only, except the class operations on folders and
+// LWSessionTemporaryDirectoryPath(), which any thread may call.
+
+#include "LWCanvasPlan.h"
+#include "LWOpenRequests.h"
+#include "LWURLCommandHandler.h"
+
+#include <QDir>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class LWAppDelegateUI;
+class QWindow;
+class UserDefaults;
+
+class LWAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // The unread-count binding waits this long after launching, so the first load of the messages
+    // does not compete with opening windows.
+    static constexpr std::chrono::milliseconds kUnreadMessagesBindingDelay { 4000 };
+
+    // `temporaryParentFolder` holds the session temporary folder (the system's temporary folder by
+    // default).
+    LWAppDelegate(UserDefaults& defaults, LWAppDelegateUI& ui, LWURLCommandDelegate& urlCommandDelegate,
+        QString temporaryParentFolder = QDir::tempPath(), QObject* parent = nullptr);
+    ~LWAppDelegate() override;
+
+    // The application's delegate: the living instance made last, or nullptr.
+    static LWAppDelegate* sharedDelegate();
+
+    // --- Class initialisation and folders (any thread)
+
+    // Once per process, before the QApplication exists; later calls do nothing.
+    static void initialize();
+    // <state folder>/<bundle identifier>/<bundle name>.log, the state folder being $XDG_STATE_HOME
+    // (when absolute), else ~/.local/state; ~/.qttest/state in QStandardPaths' test mode.
+    static QString applicationLogFilePath();
+    // <generic data folder>/<bundle identifier>; nothing when the bundle has no identifier.
+    static std::optional<QUrl> applicationDataDirectoryURL();
+    static std::optional<QUrl> versionOneAppDataDirectoryURL(); // the application data folder
+    static std::optional<QUrl> legacyStudydecksDirectoryURL(); // the version-1 data folder + "decks"
+    // The version-1 deck store: the version-1 data folder + "DeckLibrary_v1".
+    static std::optional<QString> deckStoreV1Path();
+    // Version-2 study decks wait for their upgrade: the legacy study-deck folder exists. The upgrade
+    // wizard's needsToUpgrade answers this.
+    static bool needsToUpgrade_v2_to_g3();
+
+    // --- Launch and termination
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    bool isFirstLaunch() const { return m_isFirstLaunch; }
+    // This launch's session temporary folder; nothing before launching or when it could not be
+    // made. Any thread.
+    std::optional<QUrl> sessionTemporaryDirectoryURL() const;
+    // The window that last became active, while it exists.
+    QWidget* mainDocumentWindow() const { return m_mainDocumentWindow; }
+    // The canvas open without a modal session, or nullptr.
+    QObject* welcomeRecentDecksController() const { return m_welcomeRecentDecksController; }
+    // There are no cloud containers on Linux: always nothing.
+    std::optional<QUrl> debugNewiCloudContainerURL() const { return std::nullopt; }
+    std::optional<QUrl> debugOldiCloudContainerURL() const { return std::nullopt; }
+
+    // --- Opening files and addresses
+
+    // An address of the application's scheme, as it was opened.
+    void handleURLEvent(const QString& text);
+    // Launch arguments, or those forwarded by a later launch (see LWOpenRequestsFromArguments).
+    void handleOpenArguments(const QStringList& arguments, const QString& workingFolder = QDir::currentPath());
+
+    // --- Menu actions that open a canvas (or bring the open one to the front)
+
+    void showWelcomeRecentDecksWindow();
+    void showReleaseNotes();
+    void startUserInitiatedDataStoreUpgrade_v2_to_g3();
+
+    // --- Lifetime
+
+    // Connected to QGuiApplication::lastWindowClosed. Decides on the next pass of the event loop, so
+    // that a window opened right after (a deck opened from the welcome page) counts.
+    void lastWindowClosed();
+
+    // Tests: the binding delay, and what quitting does (QCoreApplication::quit by default).
+    void setUnreadMessagesBindingDelay(std::chrono::milliseconds delay) { m_unreadMessagesBindingDelay = delay; }
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+
+private:
+    void _ifNeededUpgradeDeckStoreFrom_v1_to_v2_orExit();
+    void _show_v2_to_g3_UpgradeOrWelcomeWindowAsNeeded();
+    void _initializeiCloudDriveAccess();
+    void _handleWindowDidBecomeMainNotification(QWindow* window);
+
+    void registerDefaultsAndRecordLaunch();
+    void performCanvasMenuAction(LWCanvasMenuAction action);
+    void showKeptCanvas(const LWCanvasPlan& plan);
+    void open(const LWOpenRequest& request);
+    void openPendingRequests();
+    void scheduleNoVisibleWindowCheck(bool launchFinished);
+    void checkForVisibleWindows(bool launchFinished);
+
+    UserDefaults& m_defaults;
+    LWAppDelegateUI& m_ui;
+    LWURLCommandHandler m_urlCommands;
+    QString m_temporaryParentFolder;
+
+    bool m_isFirstLaunch = false;
+    mutable std::mutex m_sessionFolderMutex;
+    std::optional<QString> m_sessionTemporaryDirectoryPath;
+
+    QPointer<QWidget> m_mainDocumentWindow;
+    QPointer<QObject> m_welcomeRecentDecksController;
+    quint64 m_keptCanvasGeneration = 0;
+
+    bool m_launchFinished = false;
+    bool m_startupModalSessionRunning = false;
+    bool m_canvasShownDuringLaunch = false;
+    bool m_lastClosedWindowWasCanvas = false;
+    bool m_noVisibleWindowCheckPending = false;
+    QList<LWOpenRequest> m_pendingOpenRequests;
+
+    std::chrono::milliseconds m_unreadMessagesBindingDelay = kUnreadMessagesBindingDelay;
+    std::function<void()> m_quit;
+};
+
+// The path of the application delegate's session temporary folder; nothing without a delegate or
+// folder. Any thread.
+std::optional<QString> LWSessionTemporaryDirectoryPath();

@@ -1,0 +1,119 @@
+#include "LWURLCommandHandler.h"
+
+#include "LWMainBundleStrings.h"
+#include "LWUserDefaultsKeys.h"
+#include "PMLogger.h"
+#include "PMStringAdditions.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString describe(const QStringList& components)
+{
+    return QLatin1Char('(') + components.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+} // namespace
+
+LWURLCommandHandler::LWURLCommandHandler(UserDefaults& defaults, LWURLCommandDelegate& delegate)
+    : m_defaults(defaults)
+    , m_delegate(delegate)
+{
+}
+
+void LWURLCommandHandler::handleURLEvent(const QString& text)
+{
+    PMLOG_DEBUG(QStringLiteral("Custom url: %1").arg(text));
+    const QStringList components = pmSplitIntoURLComponents(text);
+    if (components.size() <= 1) {
+        PMLOG_WARN(QStringLiteral("Invalid URL: %1").arg(text));
+        return;
+    }
+    const QString& command = components.at(1);
+    if (command == QLatin1String("settings"))
+        _handleSettingsCommand(components);
+    else if (command == QLatin1String("downloaddeck"))
+        _handleDownloadDeckCommand(components);
+    else
+        PMLOG_WARN(QStringLiteral("Unsupported custom URL: %1").arg(text));
+}
+
+void LWURLCommandHandler::_handleSettingsCommand(const QStringList& components)
+{
+    if (components.size() != 4) {
+        PMLOG_WARN(QStringLiteral("Invalid settings URL: %1").arg(describe(components)));
+        m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
+        return;
+    }
+    const QString& name = components.at(2);
+    const QString& value = components.at(3);
+
+    std::optional<QString> booleanKey;
+    if (name == QLatin1String("studymodeuseanimations"))
+        booleanKey = LWUserDefaultsKeys::kStudyModeUseAnimations;
+    else if (name == QLatin1String("remotecontrolincludepeertopeer"))
+        booleanKey = LWUserDefaultsKeys::kRemoteIncludePeerToPeer;
+
+    if (booleanKey) {
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
+            return;
+        }
+        m_defaults.setBool(*booleanKey, value == QLatin1String("on"));
+    } else if (name == QLatin1String("numberofleitnerboxes")) {
+        // The platform's "integer value" of a text: leading blanks, sign, digits, 0 without any.
+        m_defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, UserDefaults::integerFromVariant(value));
+    } else {
+        m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
+        return;
+    }
+    // UserDefaults writes its file with every change: nothing further to synchronise.
+    m_delegate.showSettingsCommandAlert(kSettingsChangedAlertKey);
+}
+
+void LWURLCommandHandler::_handleDownloadDeckCommand(const QStringList& components)
+{
+    if (components.size() != 3 || !isValidSharedDeckShortId(components.at(2))) {
+        PMLOG_WARN(QStringLiteral("Invalid download deck url components: %1").arg(describe(components)));
+        return;
+    }
+    const QString& identifier = components.at(2);
+    PMLOG_DEBUG(QStringLiteral("Downloading deck: %1").arg(identifier));
+    Error error;
+    Document* document = m_delegate.openUntitledDocumentAndDisplay(&error);
+    if (!document) {
+        PMLOG_WARN(QStringLiteral("Error making new document: %1").arg(error.toString()));
+        m_delegate.presentError(error);
+        return;
+    }
+    m_delegate.beginImportingCardsFromSharedDeck(document, identifier);
+}
+
+bool LWURLCommandHandler::isValidSharedDeckShortId(const QString& identifier)
+{
+    if (identifier.isEmpty() || identifier.size() > 64)
+        return false;
+    for (const QChar c : identifier) {
+        const char16_t u = c.unicode();
+        const bool word = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+        if (!word)
+            return false;
+    }
+    return true;
+}
+
+void LWRunSettingsCommandAlert(const QString& messageKey)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(LWMainBundleLocalizedString(messageKey));
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+}
