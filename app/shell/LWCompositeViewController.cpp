@@ -1,0 +1,8 @@
+#include "LWCompositeViewController.h"
+
+LWCompositeViewController::LWCompositeViewController(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+LWCompositeViewController::~LWCompositeViewController() = default;

@@ -1,0 +1,81 @@
+#pragma once
+// LWFlashcardsDocumentWindow: the window of a deck document. It holds a toolbar with the view
+// picker (three checkable actions, at most one checked), the top-level views in a stack (each view
+// is added once and stays there while the window lives, since views are kept between switches), and
+// a menu bar with the window's commands: View (the three views, zoom), Study, Edit (undo, redo,
+// find). Every action's enabled and checked state comes from its controller's menu validation and
+// is recomputed whenever the controller says it may have changed, and when the undo target changes.
+//
+// The application adds its own application-wide commands (new, open, close, quit, ...) to every
+// deck window's menu bar through the application menu hook, called once per window after the
+// window's own menus exist.
+//
+// The window is made and owned by its LWFlashcardsDocumentWindowController and tells it when it
+// closes and when it becomes or stops being the active window. Main thread only.
+
+#include "LWDeckWindowShell.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class LWFlashcardsDocumentWindowController;
+class LWUndoTarget;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+
+class LWFlashcardsDocumentWindow : public QMainWindow, public LWDeckWindowShell {
+    Q_OBJECT
+public:
+    using ApplicationMenuHook = std::function<void(LWFlashcardsDocumentWindow& window, QMenuBar& menuBar)>;
+    // Applies to windows made afterwards.
+    static void setApplicationMenuHook(ApplicationMenuHook hook);
+
+    explicit LWFlashcardsDocumentWindow(LWFlashcardsDocumentWindowController* controller, QWidget* parent = nullptr);
+    ~LWFlashcardsDocumentWindow() override;
+
+    LWFlashcardsDocumentWindowController* windowController() const { return m_controller; }
+
+    // --- Shell
+    void setSelectedSegment(int segment) override;
+    void setContentView(LWDeckRepresentationViewController* view) override;
+    void makeFirstResponder(QWidget* responder) override;
+    void setStudySegmentShowsSecondaryIcon(bool secondary) override;
+
+    // The checked segment of the view picker, -1 for none.
+    int selectedSegment() const;
+    QStackedWidget* contentStack() const { return m_contentStack; }
+    // The window's action for a command (and tag), or nullptr.
+    QAction* actionForCommand(const QString& action, int tag = 0) const;
+    // Re-validates every action.
+    void refreshActionStates();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Command {
+        QAction* action;
+        QString name;
+        int tag;
+    };
+
+    void buildViewPicker();
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, const QString& text, const QString& name, int tag, const QKeySequence& shortcut,
+        std::function<void()> trigger);
+    void bindUndoTarget();
+    void updateTitle();
+
+    LWFlashcardsDocumentWindowController* m_controller;
+    QStackedWidget* m_contentStack;
+    QActionGroup* m_viewPicker;
+    QList<QAction*> m_segments;
+    QList<Command> m_commands;
+    QPointer<LWUndoTarget> m_boundUndoTarget;
+    QMetaObject::Connection m_undoTargetConnection;
+    bool m_isActive = false;
+};

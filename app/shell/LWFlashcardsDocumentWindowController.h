@@ -1,0 +1,168 @@
+#pragma once
+// LWFlashcardsDocumentWindowController: runs the window of one deck document. The window shows one
+// top-level view at a time (the card editor, the ratings view, the study screen, or the error view
+// while the document cannot be read), picked with a three-segment view picker (0 editor, 1 ratings,
+// 2 study; the error view selects none).
+//
+// Views are made through a registry (LWDeckViewRegistry) the first time they are needed and kept
+// until the window closes. Switching follows one fixed sequence (_switchToTopLevelViewOfClass) that
+// hands the selection from one view to the next; it drives the window only through a
+// LWDeckWindowShell, the real window or a stand-in. The controller keeps one zoom factor for all
+// views and stores it in the document's setting LWZoomLevel, routes Edit ▸ Undo to the right undo
+// target, forwards commands to the editor, answers find, validates its commands
+// (LWDeckWindowMenuValidation) and follows re-reads of the document from disk.
+//
+// A zoom change does not mark the document changed; it is saved with the next save. So that a
+// change of the zoom alone is not lost, closing the window marks a document that has a file and
+// nothing else unsaved as changed when its zoom differs from what was last read or saved; the
+// document's close then saves it.
+//
+// Ownership: the controller owns its window and its views (deleting them when it is destroyed);
+// the document is held weakly and must outlive the window's use of it; the registry must outlive
+// the controller. The controller becomes the document's delegate when the window is set up. Main
+// thread only.
+
+#include "LWDeckRepresentationViewController.h"
+#include "LWDeckViewRegistry.h"
+#include "LWDeckWindowMenuValidation.h"
+#include "LWFlashcardsDocument.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LWDeckWindowShell;
+class LWFlashcardsDocumentWindow;
+class LWTableOfContentsViewController;
+class LWUndoTarget;
+
+class LWFlashcardsDocumentWindowController : public QObject,
+                                             public LWFlashcardsDocumentDelegate,
+                                             public LWDeckRepresentationViewControllerDelegate {
+    Q_OBJECT
+public:
+    // Registers the zoom setting's default and takes the zoom from the document's settings.
+    explicit LWFlashcardsDocumentWindowController(LWFlashcardsDocument* document,
+        const LWDeckViewRegistry& registry = LWDeckViewRegistry::sharedRegistry(), QObject* parent = nullptr);
+    ~LWFlashcardsDocumentWindowController() override;
+
+    LWFlashcardsDocument* flashcardsDocument() const { return m_document; }
+    const LWDeckViewRegistry& viewRegistry() const { return m_registry; }
+
+    // --- Window
+
+    // The window, made and set up (windowDidLoad) on first use.
+    LWFlashcardsDocumentWindow* window();
+    void showWindow();
+    // Set-up over `shell` (the real window, or a stand-in in tests): become the document's delegate
+    // and show the error view or the editor.
+    void windowDidLoad(LWDeckWindowShell* shell);
+    // The window closes: every view made gets documentWindowWillClose; a zoom-only change is marked
+    // for the document's close to save (see above). Emits windowClosed.
+    void windowWillClose();
+    void windowDidBecomeMain();
+    void windowDidResignMain();
+    void windowWillEnterVersionBrowser();
+    void windowDidExitVersionBrowser();
+    // The study page's undo while the study screen shows, the document's for the editor, an inert
+    // target for every other view. Never null.
+    LWUndoTarget* windowWillReturnUndoManager() const;
+
+    // --- Delegates
+
+    void documentContentsReloadedFromDisk(LWFlashcardsDocument* document) override;
+    void deckRepresentationViewController(LWDeckRepresentationViewController* view, bool wantsSecondaryIcon) override;
+
+    // --- Views
+
+    // The view picker: 2 study, 1 ratings, 0 editor, anything else nothing.
+    void switchViews(int segment);
+    void switchToStudyMode();
+    void switchToEditor();
+    void switchToRatings();
+    void _switchToErrorState();
+    // The switch: see the implementation for its thirteen steps.
+    void _switchToTopLevelViewOfClass(
+        const QString& viewClass, std::optional<LWCardList> cards, bool forceReload = false);
+    LWTableOfContentsViewController* _tableOfContentsViewController() const;
+    static int _viewPickerSegmentFor(const QString& viewClass);
+    bool isInStudyMode() const;
+
+    LWDeckRepresentationViewController* currentViewController() const { return m_currentViewController; }
+    const QString& currentViewClass() const { return m_currentViewClass; }
+    LWDeckRepresentationViewController* topLevelViewControllerForClass(const QString& viewClass) const;
+
+    // --- Study commands
+
+    void studyDeck();
+    void studySelectedCards();
+    void studyStartingAtSelectedCard();
+    void studyCardsInCurrentTopic();
+    // Sent with a list of cards by the ratings view's context menu; an absent list is ignored.
+    void startStudyingContextMenuCards(const std::optional<LWCardList>& cards);
+    void openSelectedCardsInProgressView();
+    void _startStudyingCurrentDeckWithCards(std::optional<LWCardList> cards);
+
+    // --- Editor commands (switch to the editor where said, then the editor's operation)
+
+    void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card); // switches
+    void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card); // switches
+    void editCoverCard(); // switches
+    void copyCardsToPasteboard(const LWCardList& cards);
+    void toggleRightSidebar();
+    // Switches; a given action name names the document's undo step.
+    void addExternalCards(
+        const LWCardList& cards, const QMap<QString, QByteArray>& images, const std::optional<QString>& actionName);
+    // Switches; `completion` gets the editor's answer (false when there is no editor).
+    void findAndHighlightNextText(
+        const QString& text, bool direction, const std::function<void(bool found)>& completion);
+
+    // --- Find: tag 1 find next, 2 find previous (a beep while the panel is hidden), else show it.
+
+    void showFindPanel(int tag);
+
+    // --- Zoom
+
+    double zoomLevel() const { return m_zoomLevel; }
+    // Stores the zoom, writes it into the document's settings and tells every view made.
+    void setZoomLevel(double zoomLevel);
+    void zoomIn();
+    void zoomOut();
+    void zoomImageToActualSize();
+    void zoomToCustomSize(int tag);
+
+    // --- Menu validation
+
+    LWDeckWindowMenuState menuState() const;
+    LWMenuItemValidation validateMenuItem(const QString& action, int tag = 0) const;
+
+signals:
+    // Something the menu validation reads may have changed: re-validate.
+    void menuStateChanged();
+    // The window closed (after windowWillClose).
+    void windowClosed();
+
+private:
+    LWDeckRepresentationViewController* makeTopLevelView(const QString& viewClass);
+    void noteSavedZoomSetting();
+    qint64 zoomSetting() const;
+
+    QPointer<LWFlashcardsDocument> m_document;
+    const LWDeckViewRegistry& m_registry;
+    LWDeckWindowShell* m_shell = nullptr;
+    std::unique_ptr<LWFlashcardsDocumentWindow> m_window;
+
+    QHash<QString, QPointer<LWDeckRepresentationViewController>> m_topLevelViewControllersByClassName;
+    QPointer<LWDeckRepresentationViewController> m_currentViewController;
+    QString m_currentViewClass;
+    double m_zoomLevel = 1.0;
+    // The zoom setting as last read or saved, to tell whether the zoom alone changed.
+    qint64 m_savedZoomSetting = 0;
+
+    LWUndoTarget* m_documentUndoTarget;
+    LWUndoTarget* m_dummyUndoManager;
+};

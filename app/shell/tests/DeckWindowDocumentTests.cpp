@@ -1,0 +1,247 @@
+// The deck window over real deck documents: what it shows for readable and unreadable files, the
+// zoom setting kept with the file, re-reads, the view picker, routing of undo and find.
+#include "DeckWindowTestSupport.h"
+#include "LWDeckWindowMenuValidation.h"
+#include "LWDeckWindowZoom.h"
+#include "LWErrorStateViewController.h"
+#include "LWFindPanel.h"
+#include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
+#include "LWTableOfContentsViewController.h"
+#include "PMCustomerSupportController.h"
+#include "UndoManager.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QUrlQuery>
+
+namespace {
+
+using Controller = LWFlashcardsDocumentWindowController;
+namespace A = LWDeckWindowAction;
+
+qint64 zoomSetting(const LWFlashcardsDocument& document)
+{
+    return document.userDocumentSettings()->integerSettingForKey(LWDeckWindowZoom::kZoomLevelSettingKey);
+}
+
+QStringList outlineTexts(const LWTableOfContentsViewController& editor)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(editor.outlineView()); *it; ++it)
+        texts << (*it)->text(0);
+    return texts;
+}
+
+using DeckWindowDocumentTest = DeckFileTest;
+
+TEST_F(DeckWindowDocumentTest, ReadableDeckShowsTheEditorAndAZoomChangeAloneIsSavedWhenTheWindowCloses)
+{
+    writeDeckFile(path, testDeck(), { { LWDeckWindowZoom::kZoomLevelSettingKey, qint64(12500) } });
+    auto document = openDocument();
+    {
+        Controller controller(document.get());
+        LWFlashcardsDocumentWindow* window = controller.window();
+        window->show();
+        EXPECT_EQ(window->selectedSegment(), 0);
+        auto* editor = qobject_cast<LWTableOfContentsViewController*>(window->contentStack()->currentWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(outlineTexts(*editor),
+            QStringList({ "Topic", "#1  first question", "#2  second question", "#3  third question" }));
+        EXPECT_DOUBLE_EQ(editor->zoomLevel(), 1.25);
+
+        window->actionForCommand(A::kZoomIn)->trigger();
+        EXPECT_EQ(zoomSetting(*document), 13000);
+        EXPECT_TRUE(window->actionForCommand(A::kZoomToCustomSize, 125)->isEnabled());
+        EXPECT_FALSE(window->actionForCommand(A::kZoomToCustomSize, 125)->isChecked());
+        EXPECT_FALSE(document->isDocumentEdited());
+        window->close();
+    }
+    EXPECT_TRUE(document->close());
+
+    auto reopened = openDocument();
+    EXPECT_EQ(zoomSetting(*reopened), 13000);
+    {
+        Controller controller(reopened.get());
+        EXPECT_DOUBLE_EQ(controller.zoomLevel(), 1.3);
+        controller.window()->close();
+    }
+    EXPECT_FALSE(reopened->isDocumentEdited()) << "an unchanged zoom is not saved again";
+    EXPECT_TRUE(reopened->close());
+}
+
+TEST_F(DeckWindowDocumentTest, DamagedFileShowsTheErrorViewWithEveryWindowCommandOff)
+{
+    writeDamagedFile(path);
+    auto document = openDocument();
+    ASSERT_TRUE(document->isErrorState());
+    Controller controller(document.get());
+    LWFlashcardsDocumentWindow* window = controller.window();
+
+    EXPECT_EQ(window->selectedSegment(), -1);
+    auto* errorView = qobject_cast<LWErrorStateViewController*>(window->contentStack()->currentWidget());
+    ASSERT_NE(errorView, nullptr);
+    for (const QString& action : { A::kSwitchToEditor, A::kStudyDeck, A::kZoomIn, A::kZoomOut, A::kUndo })
+        EXPECT_FALSE(window->actionForCommand(action)->isEnabled()) << action.toStdString();
+    EXPECT_FALSE(window->actionForCommand(A::kZoomToCustomSize, 100)->isEnabled());
+    EXPECT_FALSE(window->actionForCommand(A::kShowFindPanel, 1)->isEnabled());
+    document->close();
+}
+
+TEST_F(DeckWindowDocumentTest, ErrorViewWritesToSupportAndFollowsTheVersionBrowser)
+{
+    LWErrorStateViewController view;
+    EXPECT_TRUE(view.isErrorState());
+    EXPECT_FALSE(view.browseVersionsButton()->isVisibleTo(&view)) << "no version browsing on Linux";
+    EXPECT_EQ(view.preferredFirstResponder(), view.contactSupportButton());
+
+    view.willEnterVersionBrowser();
+    EXPECT_FALSE(view.contactSupportButton()->isEnabled());
+    EXPECT_FALSE(view.browseVersionsButton()->isEnabled());
+    view.didExitVersionBrowser();
+    EXPECT_TRUE(view.contactSupportButton()->isEnabled());
+    EXPECT_TRUE(view.browseVersionsButton()->isEnabled());
+
+    QList<QUrl> opened;
+    const auto previous = PMCustomerSupportController::setURLOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    view.contactSupportButton()->click();
+    PMCustomerSupportController::setURLOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("mailto"));
+    const QUrlQuery query(opened[0]);
+    EXPECT_TRUE(
+        query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).contains(QStringLiteral("problem")));
+    EXPECT_TRUE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .startsWith(QStringLiteral("\nA deck file could not be opened.\n\n")));
+}
+
+TEST_F(DeckWindowDocumentTest, FailedReReadShowsTheErrorViewAndASuccessfulOneRefillsTheEditor)
+{
+    writeDeckFile(path, testDeck());
+    auto document = openDocument();
+    Controller controller(document.get());
+    LWFlashcardsDocumentWindow* window = controller.window();
+    LWTableOfContentsViewController* editor = controller._tableOfContentsViewController();
+    ASSERT_NE(editor, nullptr);
+
+    writeDamagedFile(path);
+    revert(*document);
+    EXPECT_TRUE(document->isErrorState());
+    EXPECT_EQ(controller.currentViewClass(), LWDeckViewRegistry::kErrorStateViewControllerClassName);
+    EXPECT_EQ(window->selectedSegment(), -1);
+    EXPECT_FALSE(window->actionForCommand(A::kZoomIn)->isEnabled());
+
+    writeDeckFile(path, testDeck(QStringLiteral("changed on disk")));
+    revert(*document);
+    EXPECT_EQ(controller.currentViewController(), editor);
+    EXPECT_EQ(window->selectedSegment(), 0);
+    EXPECT_EQ(editor->deck(), document->deck());
+    EXPECT_EQ(outlineTexts(*editor).value(1), QStringLiteral("#1  changed on disk"));
+    EXPECT_TRUE(window->actionForCommand(A::kZoomIn)->isEnabled());
+    document->close();
+}
+
+TEST_F(DeckWindowDocumentTest, ViewPickerUndoAndSelectionCommandsFollowTheShownView)
+{
+    writeDeckFile(path, testDeck());
+    auto document = openDocument();
+    CallLog log;
+    StubViews views;
+    const LWDeckViewRegistry registry = stubRegistry(log, views);
+    Controller controller(document.get(), registry);
+    LWFlashcardsDocumentWindow* window = controller.window();
+    QAction* studySegment = window->actionForCommand(A::kSwitchToStudyMode);
+
+    studySegment->trigger();
+    EXPECT_EQ(window->contentStack()->currentWidget(), views.study);
+    studySegment->trigger(); // stops the session: the segment stays selected
+    EXPECT_TRUE(views.study->showingSummary);
+    EXPECT_EQ(window->selectedSegment(), 2);
+    EXPECT_FALSE(window->actionForCommand(A::kStudyDeck)->isEnabled());
+
+    window->actionForCommand(A::kSwitchToEditor)->trigger();
+    EXPECT_EQ(window->selectedSegment(), 0);
+    QAction* undo = window->actionForCommand(A::kUndo);
+    EXPECT_FALSE(undo->isEnabled());
+    document->undoManager()->registerUndo([] {});
+    document->undoManager()->setActionName(QStringLiteral("Typing"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Typing"));
+
+    QAction* studySelected = window->actionForCommand(A::kStudySelectedCards);
+    EXPECT_FALSE(studySelected->isEnabled());
+    views.editor->selection = LWCardList { document->deck()->cards().value(1) };
+    emit views.editor->selectionChanged();
+    EXPECT_TRUE(studySelected->isEnabled());
+
+    window->actionForCommand(A::kSwitchToRatings)->trigger();
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo in the ratings view";
+    document->close();
+}
+
+class FakeFindPanel : public LWFindPanel {
+public:
+    bool isVisible() const override { return visible; }
+    void findNext() override { calls << QStringLiteral("next"); }
+    void findPrevious() override { calls << QStringLiteral("previous"); }
+    void showWindow() override { calls << QStringLiteral("show"); }
+    bool visible = false;
+    QStringList calls;
+};
+
+TEST_F(DeckWindowDocumentTest, FindGoesToTheEditorAndAnswersThroughTheCompletion)
+{
+    writeDeckFile(path, testDeck());
+    auto document = openDocument();
+    CallLog log;
+    StubViews views;
+    LWDeckViewRegistry registry = LWDeckViewRegistry::sharedRegistry();
+    registry.registerViewClass(LWDeckViewRegistry::kBetterStudyViewControllerClassName,
+        [&] { return views.study = new StubStudyScreen(log); });
+    Controller controller(document.get(), registry);
+    controller.window();
+    controller.switchToStudyMode();
+    LWTableOfContentsViewController* editor = controller._tableOfContentsViewController();
+
+    const struct {
+        QString text;
+        bool direction;
+        bool found;
+        qint64 selectedSequenceNumber;
+    } cases[] = {
+        { QStringLiteral(" #2 "), true, true, 2 },
+        { QStringLiteral("#9"), true, false, 2 },
+        { QStringLiteral("QUESTION"), true, true, 3 },
+        { QStringLiteral("question"), true, true, 1 }, // wraps around
+        { QStringLiteral("question"), false, true, 3 },
+        { QStringLiteral("nowhere"), false, false, 3 },
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> answer;
+        controller.findAndHighlightNextText(c.text, c.direction, [&](bool found) { answer = found; });
+        EXPECT_EQ(controller.currentViewController(), editor);
+        EXPECT_EQ(answer, c.found) << c.text.toStdString();
+        const LWCardList selected = editor->selectedCards().value_or(LWCardList());
+        ASSERT_EQ(selected.size(), 1) << c.text.toStdString();
+        EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(selected[0])->sequenceNumber(), c.selectedSequenceNumber)
+            << c.text.toStdString();
+    }
+
+    FakeFindPanel panel;
+    LWFindPanel::setSharedFindPanel(&panel);
+    controller.showFindPanel(1); // hidden: only a beep
+    panel.visible = true;
+    controller.showFindPanel(1);
+    controller.showFindPanel(2);
+    controller.showFindPanel(0);
+    LWFindPanel::setSharedFindPanel(nullptr);
+    EXPECT_EQ(panel.calls, QStringList({ "next", "previous", "show" }));
+    document->close();
+}
+
+} // namespace
