@@ -1,11 +1,97 @@
+#include "LWWebPage.h"
+#include "LWWebPageSchemeHandler.h"
 #include "LWWebSchemes.h"
 
 #include <QWebEngineUrlScheme>
 #include <gtest/gtest.h>
 
-TEST(WebSchemes, DocumentSchemeIsRegisteredBeforeTheApplication)
+TEST(WebSchemes, BothSchemesAreRegisteredAsSecureLocalSchemes)
 {
-    const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName("lwdocument");
-    EXPECT_EQ(scheme.name(), QByteArray("lwdocument"));
-    EXPECT_TRUE(scheme.flags() & QWebEngineUrlScheme::SecureScheme);
+    for (const char* name : { "lwdocument", "lwpage" }) {
+        const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName(name);
+        EXPECT_EQ(scheme.name(), QByteArray(name));
+        EXPECT_TRUE(scheme.flags() & QWebEngineUrlScheme::SecureScheme) << name;
+        EXPECT_TRUE(scheme.flags() & QWebEngineUrlScheme::LocalScheme) << name;
+    }
+    EXPECT_EQ(
+        LWWebPageURL(QStringLiteral("test/bridge.html")).toString(), QStringLiteral("lwpage://app/test/bridge.html"));
+}
+
+TEST(WebSchemes, PageURLsNameOnlyFilesBelowTheWebFolder)
+{
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        { "lwpage://app/cards.html", QStringLiteral(":/web/cards.html") },
+        { "lwpage://app/test/bridge.html?x=1#top", QStringLiteral(":/web/test/bridge.html") },
+        { "LWPAGE://APP/test/bridge.html", QStringLiteral(":/web/test/bridge.html") },
+        { "lwpage://app/a%20b.css", QStringLiteral(":/web/a b.css") },
+        { "lwpage://app/", std::nullopt },
+        { "lwpage://app", std::nullopt },
+        { "lwpage://app/%2E%2E/strings/LWDeckView.en.json", std::nullopt },
+        { "lwpage://app/test/%2e%2e%2F..%2Fx", std::nullopt },
+        { "lwpage://app/test//bridge.html", std::nullopt },
+        { "lwpage://app/test/.", std::nullopt },
+        { "lwpage://app/a%5Cb", std::nullopt },
+        { "lwpage://app/a%00b", std::nullopt },
+        { "lwpage://other/cards.html", std::nullopt },
+        { "lwdocument://app/cards.html", std::nullopt },
+    };
+    for (const auto& [url, path] : cases)
+        EXPECT_EQ(LWWebPageSchemeHandler::resourcePathForURL(QUrl(QString::fromLatin1(url))), path) << url;
+
+    const std::pair<const char*, const char*> types[] = {
+        { ":/web/cards.html", "text/html" },
+        { ":/web/cards.JS", "text/javascript" },
+        { ":/web/style/cards.css", "text/css" },
+        { ":/web/icons/leaf.svg", "image/svg+xml" },
+        { ":/web/x.txt", "text/plain" },
+        { ":/web/no-extension", "application/octet-stream" },
+    };
+    for (const auto& [path, type] : types)
+        EXPECT_EQ(LWWebPageSchemeHandler::mimeTypeForResourcePath(QString::fromLatin1(path)), QString::fromLatin1(type))
+            << path;
+}
+
+TEST(WebPage, PagesKeepTheirContentAtHome)
+{
+    using D = LWWebPage::NavigationDecision;
+    using P = QWebEnginePage;
+    struct Case {
+        const char* url;
+        P::NavigationType type;
+        bool isMainFrame;
+        D decision;
+    };
+    const Case cases[] = {
+        { "lwpage://app/cards.html", P::NavigationTypeTyped, true, D::Load },
+        { "data:text/html,x", P::NavigationTypeTyped, true, D::Load },
+        { "lwpage://app/other.html", P::NavigationTypeLinkClicked, true, D::Load },
+        { "lwpage://app/cards.html", P::NavigationTypeReload, true, D::Load },
+        { "https://example.org/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
+        { "http://example.org/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
+        { "mailto:someone@example.org", P::NavigationTypeLinkClicked, true, D::OpenExternally },
+        { "https://example.org/", P::NavigationTypeLinkClicked, false, D::Refuse },
+        { "file:///etc/passwd", P::NavigationTypeLinkClicked, true, D::Refuse },
+        { "javascript:alert(1)", P::NavigationTypeLinkClicked, true, D::Refuse },
+        { "https://example.org/", P::NavigationTypeFormSubmitted, true, D::Refuse },
+        { "https://example.org/", P::NavigationTypeRedirect, true, D::Refuse },
+        { "https://example.org/", P::NavigationTypeOther, true, D::Refuse },
+        { "data:text/html,x", P::NavigationTypeOther, false, D::Refuse },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWWebPage::decisionForNavigation(QUrl(QString::fromLatin1(c.url)), c.type, c.isMainFrame), c.decision)
+            << c.url << " " << c.type;
+
+    const std::pair<const char*, bool> requests[] = {
+        { "lwpage://app/cards.css", true },
+        { "lwdocument://0123/a.png", true },
+        { "data:image/png;base64,AAAA", true },
+        { "blob:lwpage://app/1234", true },
+        { "https://example.org/a.png", false },
+        { "http://127.0.0.1/a.png", false },
+        { "file:///etc/passwd", false },
+        { "card-attachment://a.png", false },
+        { "qrc:/web/cards.html", false },
+    };
+    for (const auto& [url, allowed] : requests)
+        EXPECT_EQ(LWWebPage::isResourceRequestAllowed(QUrl(QString::fromLatin1(url))), allowed) << url;
 }
