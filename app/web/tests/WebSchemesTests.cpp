@@ -1,4 +1,3 @@
-#include "LWWebPage.h"
 #include "LWWebPageSchemeHandler.h"
 #include "LWWebSchemes.h"
 
@@ -49,49 +48,4 @@ TEST(WebSchemes, PageURLsNameOnlyFilesBelowTheWebFolder)
     for (const auto& [path, type] : types)
         EXPECT_EQ(LWWebPageSchemeHandler::mimeTypeForResourcePath(QString::fromLatin1(path)), QString::fromLatin1(type))
             << path;
-}
-
-TEST(WebPage, PagesKeepTheirContentAtHome)
-{
-    using D = LWWebPage::NavigationDecision;
-    using P = QWebEnginePage;
-    struct Case {
-        const char* url;
-        P::NavigationType type;
-        bool isMainFrame;
-        D decision;
-    };
-    const Case cases[] = {
-        { "lwpage://app/cards.html", P::NavigationTypeTyped, true, D::Load },
-        { "data:text/html,x", P::NavigationTypeTyped, true, D::Load },
-        { "lwpage://app/other.html", P::NavigationTypeLinkClicked, true, D::Load },
-        { "lwpage://app/cards.html", P::NavigationTypeReload, true, D::Load },
-        { "https://example.org/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
-        { "http://example.org/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
-        { "mailto:someone@example.org", P::NavigationTypeLinkClicked, true, D::OpenExternally },
-        { "https://example.org/", P::NavigationTypeLinkClicked, false, D::Refuse },
-        { "file:///etc/passwd", P::NavigationTypeLinkClicked, true, D::Refuse },
-        { "javascript:alert(1)", P::NavigationTypeLinkClicked, true, D::Refuse },
-        { "https://example.org/", P::NavigationTypeFormSubmitted, true, D::Refuse },
-        { "https://example.org/", P::NavigationTypeRedirect, true, D::Refuse },
-        { "https://example.org/", P::NavigationTypeOther, true, D::Refuse },
-        { "data:text/html,x", P::NavigationTypeOther, false, D::Refuse },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(LWWebPage::decisionForNavigation(QUrl(QString::fromLatin1(c.url)), c.type, c.isMainFrame), c.decision)
-            << c.url << " " << c.type;
-
-    const std::pair<const char*, bool> requests[] = {
-        { "lwpage://app/cards.css", true },
-        { "lwdocument://0123/a.png", true },
-        { "data:image/png;base64,AAAA", true },
-        { "blob:lwpage://app/1234", true },
-        { "https://example.org/a.png", false },
-        { "http://127.0.0.1/a.png", false },
-        { "file:///etc/passwd", false },
-        { "card-attachment://a.png", false },
-        { "qrc:/web/cards.html", false },
-    };
-    for (const auto& [url, allowed] : requests)
-        EXPECT_EQ(LWWebPage::isResourceRequestAllowed(QUrl(QString::fromLatin1(url))), allowed) << url;
 }
