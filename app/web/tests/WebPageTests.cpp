@@ -65,3 +65,22 @@ TEST(WebPage, ContentFetchesNothingFromOutside)
     QTest::qWait(100);
     EXPECT_FALSE(server.hasPendingConnections());
 }
+
+TEST(WebPage, LinksLeaveForTheDesktopAndThePageStays)
+{
+    TestPageEnvironment environment;
+    QList<QUrl> opened;
+    environment.page->setExternalURLHandler([&opened](const QUrl& url) { opened.append(url); });
+    QSignalSpy loaded(environment.page.get(), &QWebEnginePage::loadFinished);
+    environment.page->setHtml(QStringLiteral("<a id=\"out\" href=\"https://example.org/x\">x</a>"
+                                             "<a id=\"file\" href=\"file:///etc/hostname\">f</a>"));
+    ASSERT_TRUE(loaded.wait(15000));
+    const QUrl pageURL = environment.page->url();
+
+    environment.page->runJavaScript(QStringLiteral("document.getElementById('file').click();"
+                                                   "document.getElementById('out').click();"));
+    ASSERT_TRUE(waitFor([&opened] { return !opened.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")) });
+    EXPECT_EQ(environment.page->url(), pageURL);
+}
