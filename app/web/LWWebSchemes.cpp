@@ -1,13 +1,55 @@
 #include "LWWebSchemes.h"
 
+#include "LWCardImageSupport.h"
+#include "LWDeckAttachmentsSchemeHandler.h"
+#include "LWWebPageSchemeHandler.h"
+
+#include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
+
+namespace {
+
+void registerLocalScheme(const QString& name, QWebEngineUrlScheme::Syntax syntax)
+{
+    QWebEngineUrlScheme scheme(name.toLatin1());
+    scheme.setSyntax(syntax);
+    scheme.setFlags(
+        QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+} // namespace
 
 void LWRegisterWebSchemes()
 {
-    // Card images of open documents: card-attachment links are rewritten to this scheme.
-    QWebEngineUrlScheme attachments("lwdocument");
-    attachments.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    attachments.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
-        | QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(attachments);
+    // Card images of open documents: card-attachment links are rewritten to this scheme. Path syntax
+    // keeps the file name (the last path component) as written.
+    registerLocalScheme(kLWFlashcardsDocumentAttachmentURLScheme, QWebEngineUrlScheme::Syntax::Path);
+    // Our pages need an origin of their own for 'self' in their security policy: host syntax.
+    registerLocalScheme(kLWWebPageScheme, QWebEngineUrlScheme::Syntax::Host);
+}
+
+void LWInstallWebSchemeHandlers(QWebEngineProfile* profile, DocumentController* controller)
+{
+    if (!profile)
+        return;
+    profile->installUrlSchemeHandler(
+        kLWFlashcardsDocumentAttachmentURLScheme.toLatin1(), new LWDeckAttachmentsSchemeHandler(controller, profile));
+    profile->installUrlSchemeHandler(kLWWebPageScheme.toLatin1(), new LWWebPageSchemeHandler(profile));
+}
+
+QUrl LWWebPageURL(const QString& resourcePath)
+{
+    QUrl url;
+    url.setScheme(kLWWebPageScheme);
+    url.setHost(kLWWebPageHost);
+    url.setPath(QLatin1Char('/') + resourcePath);
+    return url;
+}
+
+bool LWIsApplicationSchemeURL(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return scheme.compare(kLWWebPageScheme, Qt::CaseInsensitive) == 0
+        || scheme.compare(kLWFlashcardsDocumentAttachmentURLScheme, Qt::CaseInsensitive) == 0;
 }

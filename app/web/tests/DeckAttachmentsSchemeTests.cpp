@@ -1,0 +1,61 @@
+// Card images of an open document, loaded by a page of ours through the "lwdocument" scheme.
+
+#include "DocumentController.h"
+#include "LWFlashcardsDocument.h"
+#include "UserDefaults.h"
+#include "WebTestSupport.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray pngOfWidth(int width)
+{
+    QImage image(width, 2, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(DeckAttachmentsScheme, PagesLoadAttachmentsOfOpenDocumentsOnly)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    DocumentController controller(defaults);
+    auto document = std::make_unique<LWFlashcardsDocument>();
+    ASSERT_TRUE(document->initWithType(LWFlashcardsDocument::flashcardsDocumentUTI()));
+    document->addNewAttachmentWithData(pngOfWidth(3), QStringLiteral("Pic.PNG"));
+    document->addNewAttachmentWithData("not an image", QStringLiteral("notes"));
+    const QString identifier = document->transientIdentifier();
+    controller.addDocument(std::move(document));
+
+    TestPageEnvironment environment(&controller);
+    environment.load();
+    ASSERT_TRUE(environment.waitUntilReady());
+
+    const QString base = QStringLiteral("lwdocument://") + identifier + QLatin1Char('/');
+    const std::pair<QString, int> cases[] = {
+        { base + QStringLiteral("Pic.PNG"), 3 },
+        // Decks from case-insensitive file systems may spell a link differently from the file.
+        { base + QStringLiteral("pic.png"), 3 },
+        { base + QStringLiteral("Other.png"), -1 },
+        { base + QStringLiteral("notes"), -1 }, // no MIME type
+        { base + QStringLiteral("..%2FPic.PNG"), -1 },
+        { base + QStringLiteral("%2E%2E"), -1 },
+        { QStringLiteral("lwdocument://") + QString(32, QLatin1Char('0')) + QStringLiteral("/Pic.PNG"), -1 },
+    };
+    for (const auto& [url, width] : cases)
+        LWJSProxy_callJavaScriptFunction(
+            environment.page.get(), QStringLiteral("testPage"), { QStringLiteral("loadImage"), url });
+    ASSERT_TRUE(waitFor([&] { return environment.bridge.imageWidths.size() == qsizetype(std::size(cases)); }))
+        << environment.bridge.imageWidths.size();
+    for (const auto& [url, width] : cases)
+        EXPECT_EQ(environment.bridge.imageWidths.value(url, -2), width) << url.toStdString();
+}
