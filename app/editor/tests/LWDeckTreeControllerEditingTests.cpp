@@ -49,6 +49,19 @@ TEST_F(LWDeckTreeControllerEditingTest, TypedTextIsStoredTrimmedAndUndoneThrough
     EXPECT_EQ(page.takeCalls(), QStringList({ "setEditorContentsForCard(c1, title, T1)" }));
 }
 
+TEST_F(LWDeckTreeControllerEditingTest, TypingCanBeUndoneAfterTheEditorHasGone)
+{
+    typeTop("c2", "x");
+    const std::shared_ptr<LWCard> card = cardWithKey(2);
+    operations.reset();
+    controller.reset();
+    undoManager().undo();
+    EXPECT_EQ(static_cast<const LWStudyCard&>(*card).top(), "a");
+    undoManager().redo();
+    EXPECT_EQ(static_cast<const LWStudyCard&>(*card).top(), "x");
+    EXPECT_TRUE(page.calls.isEmpty());
+}
+
 TEST_F(LWDeckTreeControllerEditingTest, ABurstOfTypingOnOneSideIsOneUndoStep)
 {
     controller->setTypingClock([this] { return now; });
