@@ -1,0 +1,276 @@
+// LWDeckTreeController: the content and loading of the page, the selection, and the requests that
+// other parts of the editor make of the page.
+
+#include "LWDeckTreeController.h"
+
+#include "LWCardHTML.h"
+#include "LWCardImageSupport.h"
+#include "LWCardsPageHTML.h"
+#include "LWCoverStyle.h"
+#include "LWDeckEditorDelegate.h"
+#include "LWFlashcardsDocument.h"
+#include "PMLogger.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+qint64 steadyClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whole pixels, fractions cut off; values no integer can hold become 0 or the largest integer.
+qint64 wholePixels(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr double kLimit = double(std::numeric_limits<int>::max());
+    return qint64(std::trunc(std::clamp(value, -kLimit, kLimit)));
+}
+
+} // namespace
+
+LWDeckTreeController::LWDeckTreeController(QObject* parent)
+    : QObject(parent)
+    , m_model(new LWDeckTreeModel(this))
+    , m_selectionModel(new QItemSelectionModel(m_model, this))
+    , m_typingClock(steadyClockMs)
+{
+    connect(
+        m_selectionModel, &QItemSelectionModel::selectionChanged, this, &LWDeckTreeController::selectionModelDidChange);
+    m_initialEditTimer.setSingleShot(true);
+    connect(&m_initialEditTimer, &QTimer::timeout, this, &LWDeckTreeController::initialEditTimerFired);
+}
+
+LWDeckTreeController::~LWDeckTreeController()
+{
+    endTypingBurst();
+}
+
+LWFlashcardsDocument* LWDeckTreeController::document() const
+{
+    return m_editorDelegate ? m_editorDelegate->currentFlashcardsDocument() : nullptr;
+}
+
+double LWDeckTreeController::zoomLevel() const
+{
+    return m_editorDelegate ? m_editorDelegate->zoomLevel() : 1.0;
+}
+
+// --- Content and loading ----------------------------------------------------------------------------
+
+void LWDeckTreeController::setContent(std::shared_ptr<LWDeck> deck)
+{
+    ++m_quietSelectionChanges;
+    m_model->setContent(std::move(deck));
+    --m_quietSelectionChanges;
+
+    m_initialEditTimer.stop();
+    m_initialEditCardId.reset();
+    m_identifierOfCardEditedInitially.reset();
+    // The page about to load is built from the cards as they are now, so it already holds every
+    // change that calls still queued for the previous page describe.
+    m_page.close();
+    m_page.discardQueuedCalls();
+    m_isEditingCard = false;
+    m_isEditingCover = false;
+    m_isEditingBottomPart = false;
+    endTypingBurst();
+    m_page.setPageVisible(false);
+    if (!m_editorDelegate)
+        return;
+
+    std::shared_ptr<LWCoverStyle> coverStyle;
+    if (LWFlashcardsDocument* current = document())
+        coverStyle = current->coverStyle();
+    if (!coverStyle && content())
+        coverStyle = content()->coverStyle();
+    if (!coverStyle)
+        coverStyle = LWCoverStyle::defaultStyle();
+    m_page.loadCards(LWCardsPageHTML::cardsBoxHtml(*coverStyle, m_model->topLevelCards(), zoomLevel()));
+}
+
+void LWDeckTreeController::prepareForReloadingContent()
+{
+    m_page.close();
+    m_initialEditTimer.stop();
+}
+
+void LWDeckTreeController::didLoadCards()
+{
+    m_page.open();
+    if (m_identifierOfCardEditedInitially) {
+        m_initialEditCardId = std::exchange(m_identifierOfCardEditedInitially, std::nullopt);
+        m_initialEditTimer.start(kInitialEditDelay);
+    } else {
+        m_page.setPageVisible(true);
+    }
+    if (m_deckProgressToSetOnceDoneLoadingCards >= 0)
+        setDeckProgress(std::exchange(m_deckProgressToSetOnceDoneLoadingCards, -1));
+}
+
+void LWDeckTreeController::initialEditTimerFired()
+{
+    if (const std::optional<QString> cardId = std::exchange(m_initialEditCardId, std::nullopt))
+        m_page.beginEditingCardWithId(cardId, true, false);
+    m_page.setPageVisible(true);
+}
+
+// --- Selection ------------------------------------------------------------------------------------
+
+QList<PMIndexPath> LWDeckTreeController::selectionIndexPaths() const
+{
+    QList<PMIndexPath> paths;
+    for (const QModelIndex& index : m_selectionModel->selectedIndexes()) {
+        const PMIndexPath path = m_model->indexPathForIndex(index);
+        if (!path.isEmpty() && !paths.contains(path))
+            paths << path;
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+LWCardList LWDeckTreeController::selectedObjects() const
+{
+    LWCardList cards;
+    for (const PMIndexPath& path : selectionIndexPaths())
+        cards << m_model->cardAtIndexPath(path);
+    return cards;
+}
+
+bool LWDeckTreeController::setSelectionIndexPaths(const QList<PMIndexPath>& paths, bool animate)
+{
+    QList<PMIndexPath> valid;
+    for (const PMIndexPath& path : paths) {
+        if (m_model->cardAtIndexPath(path) && !valid.contains(path))
+            valid << path;
+    }
+    std::sort(valid.begin(), valid.end());
+    if (valid == selectionIndexPaths())
+        return false;
+    QItemSelection selection;
+    for (const PMIndexPath& path : valid) {
+        const QModelIndex index = m_model->indexForIndexPath(path);
+        selection.select(index, index);
+    }
+    ++m_quietSelectionChanges;
+    m_selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!valid.isEmpty())
+        m_selectionModel->setCurrentIndex(m_model->indexForIndexPath(valid.first()), QItemSelectionModel::NoUpdate);
+    --m_quietSelectionChanges;
+    if (!m_ignoreSelectionUpdates)
+        mirrorSelection(animate);
+    return true;
+}
+
+void LWDeckTreeController::setSelectedObject(const std::shared_ptr<LWCard>& card)
+{
+    if (const std::optional<PMIndexPath> path = indexPathForModelObject(card))
+        setSelectionIndexPaths({ *path });
+}
+
+void LWDeckTreeController::setSelectedObjects(const LWCardList& cards, bool animate)
+{
+    QList<PMIndexPath> paths;
+    for (const std::shared_ptr<LWCard>& card : cards) {
+        if (const std::optional<PMIndexPath> path = indexPathForModelObject(card))
+            paths << *path;
+    }
+    setSelectionIndexPaths(paths, animate);
+}
+
+std::optional<PMIndexPath> LWDeckTreeController::indexPathForModelObject(const std::shared_ptr<LWCard>& card) const
+{
+    return card ? m_model->indexPathForCard(card.get()) : std::nullopt;
+}
+
+void LWDeckTreeController::mirrorSelection(bool animate)
+{
+    const LWCardList selected = selectedObjects();
+    if (!selected.isEmpty())
+        m_page.selectCardWithId(selected.first()->primaryKeyAsString(), animate);
+}
+
+void LWDeckTreeController::selectionModelDidChange()
+{
+    // Changes made in the outline view itself reach the controller only through this signal.
+    if (m_quietSelectionChanges == 0 && !m_ignoreSelectionUpdates)
+        mirrorSelection(true);
+}
+
+// --- Requests for the page ------------------------------------------------------------------------
+
+void LWDeckTreeController::beginEditingCardWithIdentifier(
+    const std::optional<QString>& cardId, bool defaultSide, bool animateScrolling)
+{
+    if (!cardId)
+        return;
+    PMLOG_DEBUG(QStringLiteral("Beginning editing for card: %1").arg(*cardId));
+    if (isDoneLoadingCards())
+        m_page.beginEditingCardWithId(cardId, defaultSide, animateScrolling);
+    else
+        m_identifierOfCardEditedInitially = cardId;
+}
+
+void LWDeckTreeController::beginEditingCoverCard()
+{
+    m_page.beginEditingCoverCard();
+}
+
+void LWDeckTreeController::clearFocus()
+{
+    m_page.clearFocus();
+}
+
+void LWDeckTreeController::updateCardSequenceNumbersInWebViewSelectCard(const QString& cardId)
+{
+    m_page.updateCardSequenceNumbers();
+    m_page.selectCardWithId(cardId, true);
+}
+
+void LWDeckTreeController::updateCoverStyle(const LWCoverStyle& coverStyle)
+{
+    m_page.setCoverStyle(LWCardHTML::cssColorClassForCoverStyle(coverStyle),
+        LWCardHTML::cssIconClassForCoverStyle(coverStyle),
+        LWCardImageSupport::cardAttachmentURLForFileName(coverStyle.usableCustomImageName()));
+}
+
+void LWDeckTreeController::setDeckProgress(double progress)
+{
+    if (isDoneLoadingCards())
+        m_page.setDeckProgressInPercent(progress);
+    else
+        m_deckProgressToSetOnceDoneLoadingCards = progress;
+}
+
+void LWDeckTreeController::findAndHighlightNextText(
+    const QString& text, bool direction, std::function<void(bool found)> completion)
+{
+    if (text.isEmpty()) {
+        // Clears the highlight of an earlier search.
+        m_page.findText(QString(), direction, {});
+        m_page.setSearchResultSelectionStyle(false);
+        if (completion)
+            completion(false);
+        return;
+    }
+    m_page.findText(text, direction, [guard = QPointer<LWDeckTreeController>(this), completion](bool found) {
+        if (guard)
+            guard->m_page.setSearchResultSelectionStyle(found);
+        if (completion)
+            completion(found);
+    });
+}
+
+void LWDeckTreeController::updatePendingImageWithId(
+    const QString& pendingImageId, const QString& imageSource, QSizeF nativeSize, double maxWidth)
+{
+    m_page.updatePendingImage(pendingImageId, imageSource, wholePixels(nativeSize.width()),
+        wholePixels(nativeSize.height()), wholePixels(maxWidth));
+}

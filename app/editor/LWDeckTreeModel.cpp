@@ -1,0 +1,285 @@
+#include "LWDeckTreeModel.h"
+
+#include "LWCardWalk.h"
+#include "LWHtmlToPlainTextValueTransformer.h"
+#include "LWStudyCard.h"
+#include "LWTopicCard.h"
+#include "PMLogger.h"
+
+#include <vector>
+
+namespace {
+
+LWTopicCard* asTopic(const std::shared_ptr<LWCard>& card)
+{
+    return card && card->isTopicCard() ? static_cast<LWTopicCard*>(card.get()) : nullptr;
+}
+
+// Null elements would have no identity to stand for them in the model.
+void removeNullCards(LWCardList& cards)
+{
+    std::vector<LWCardList*> lists { &cards };
+    while (!lists.empty()) {
+        LWCardList* list = lists.back();
+        lists.pop_back();
+        list->removeAll(nullptr);
+        for (const std::shared_ptr<LWCard>& card : *list) {
+            if (LWTopicCard* topic = asTopic(card))
+                lists.push_back(&topic->mutableCards());
+        }
+    }
+}
+
+QString pathText(const PMIndexPath& path)
+{
+    QStringList parts;
+    for (quint64 index : path)
+        parts << QString::number(index);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+} // namespace
+
+LWDeckTreeModel::LWDeckTreeModel(QObject* parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+LWDeckTreeModel::~LWDeckTreeModel() = default;
+
+void LWDeckTreeModel::setContent(std::shared_ptr<LWDeck> deck)
+{
+    beginResetModel();
+    m_deck = std::move(deck);
+    m_parents.clear();
+    if (m_deck) {
+        removeNullCards(m_deck->mutableCards());
+        for (const std::shared_ptr<LWCard>& card : m_deck->cards())
+            noteSubtree(card, nullptr);
+    }
+    endResetModel();
+}
+
+const LWCardList& LWDeckTreeModel::topLevelCards() const
+{
+    static const LWCardList kNoCards;
+    return m_deck ? m_deck->cards() : kNoCards;
+}
+
+std::shared_ptr<LWCard> LWDeckTreeModel::cardAtIndexPath(const PMIndexPath& path) const
+{
+    const LWCardList* list = &topLevelCards();
+    std::shared_ptr<LWCard> card;
+    for (quint64 index : path) {
+        if (!list || index >= quint64(list->size()))
+            return nullptr;
+        card = list->at(qsizetype(index));
+        list = card->cards();
+    }
+    return card;
+}
+
+std::optional<PMIndexPath> LWDeckTreeModel::indexPathForCard(const LWCard* card) const
+{
+    if (!containsCard(card))
+        return std::nullopt;
+    PMIndexPath path;
+    for (const LWCard* node = card; node; node = m_parents.value(node)) {
+        const qsizetype row = rowOfCard(node);
+        if (row < 0)
+            return std::nullopt;
+        path.prepend(quint64(row));
+    }
+    return path;
+}
+
+std::shared_ptr<LWCard> LWDeckTreeModel::findCardWithPrimaryKey(qint64 primaryKey) const
+{
+    std::shared_ptr<LWCard> found;
+    lwWalkCards(topLevelCards(), [&](const std::shared_ptr<LWCard>& card) {
+        if (card->primaryKey() != primaryKey)
+            return true;
+        found = card;
+        return false;
+    });
+    return found;
+}
+
+std::shared_ptr<LWCard> LWDeckTreeModel::cardForIndex(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const auto* card = static_cast<const LWCard*>(index.internalPointer());
+    if (!containsCard(card))
+        return nullptr;
+    const LWTopicCard* topic = m_parents.value(card);
+    const LWCardList& siblings = topic ? *topic->cards() : topLevelCards();
+    if (index.row() < siblings.size() && siblings.at(index.row()).get() == card)
+        return siblings.at(index.row());
+    const qsizetype row = rowOfCard(card);
+    return row < 0 ? nullptr : siblings.at(row);
+}
+
+QModelIndex LWDeckTreeModel::indexForCard(const LWCard* card) const
+{
+    const qsizetype row = containsCard(card) ? rowOfCard(card) : -1;
+    return row < 0 ? QModelIndex() : createIndex(int(row), 0, card);
+}
+
+PMIndexPath LWDeckTreeModel::indexPathForIndex(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return {};
+    return indexPathForCard(static_cast<const LWCard*>(index.internalPointer())).value_or(PMIndexPath {});
+}
+
+bool LWDeckTreeModel::insertCard(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)
+{
+    if (!m_deck || !card || path.isEmpty()) {
+        PMLOG_WARN(QStringLiteral("Cannot insert a card at %1: no deck, no card or no path").arg(pathText(path)));
+        return false;
+    }
+    bool alreadyInTree = false;
+    lwWalkCards({ card }, [&](const std::shared_ptr<LWCard>& node) {
+        alreadyInTree = containsCard(node.get());
+        return !alreadyInTree;
+    });
+    if (alreadyInTree) {
+        PMLOG_WARN(QStringLiteral("Cannot insert %1: it is already in the card tree").arg(card->description()));
+        return false;
+    }
+    const PMIndexPath parentPath = path.first(path.size() - 1);
+    const std::shared_ptr<LWCard> parentCard = parentPath.isEmpty() ? nullptr : cardAtIndexPath(parentPath);
+    LWTopicCard* parentTopic = asTopic(parentCard);
+    LWCardList* list = parentPath.isEmpty() ? &m_deck->mutableCards()
+        : parentTopic                       ? &parentTopic->mutableCards()
+                                            : nullptr;
+    const quint64 row = path.last();
+    if (!list || row > quint64(list->size())) {
+        PMLOG_WARN(QStringLiteral("Cannot insert a card at %1: no such place in the card tree").arg(pathText(path)));
+        return false;
+    }
+    if (LWTopicCard* topic = asTopic(card))
+        removeNullCards(topic->mutableCards());
+    beginInsertRows(indexForCard(parentTopic), int(row), int(row));
+    list->insert(qsizetype(row), card);
+    noteSubtree(card, parentTopic);
+    endInsertRows();
+    return true;
+}
+
+std::shared_ptr<LWCard> LWDeckTreeModel::removeCardAtIndexPath(const PMIndexPath& path)
+{
+    std::shared_ptr<LWCard> card = cardAtIndexPath(path);
+    if (!card)
+        return nullptr;
+    LWTopicCard* parentTopic = m_parents.value(card.get());
+    LWCardList& list = parentTopic ? parentTopic->mutableCards() : m_deck->mutableCards();
+    const int row = int(path.last());
+    beginRemoveRows(indexForCard(parentTopic), row, row);
+    list.removeAt(row);
+    endRemoveRows();
+    // Only now: views may still ask about the removed rows while they are told.
+    forgetSubtree(card);
+    return card;
+}
+
+void LWDeckTreeModel::cardsDidChange(const LWCardList& cards)
+{
+    for (const std::shared_ptr<LWCard>& card : cards) {
+        const QModelIndex index = indexForCard(card.get());
+        if (index.isValid())
+            emit dataChanged(index, index, { Qt::DisplayRole });
+    }
+}
+
+QModelIndex LWDeckTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const LWCardList* list = childListOf(parent);
+    if (!list || column != 0 || row < 0 || row >= list->size())
+        return QModelIndex();
+    return createIndex(row, 0, list->at(row).get());
+}
+
+QModelIndex LWDeckTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    return indexForCard(m_parents.value(static_cast<const LWCard*>(child.internalPointer())));
+}
+
+int LWDeckTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const LWCardList* list = childListOf(parent);
+    return list ? int(list->size()) : 0;
+}
+
+int LWDeckTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant LWDeckTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const std::shared_ptr<LWCard> card = cardForIndex(index);
+    if (!card)
+        return QVariant();
+    if (const LWTopicCard* topic = asTopic(card))
+        return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
+            .transformedValue(topic->title())
+            .value_or(QString());
+    if (card->isStudyCard())
+        return static_cast<const LWStudyCard&>(*card).plainTextTopOrBottom().value_or(QString());
+    return QVariant();
+}
+
+Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+const LWCardList* LWDeckTreeModel::childListOf(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return &topLevelCards();
+    const auto* card = static_cast<const LWCard*>(parent.internalPointer());
+    return containsCard(card) ? card->cards() : nullptr;
+}
+
+qsizetype LWDeckTreeModel::rowOfCard(const LWCard* card) const
+{
+    const LWTopicCard* topic = m_parents.value(card);
+    const LWCardList& siblings = topic ? *topic->cards() : topLevelCards();
+    for (qsizetype row = 0; row < siblings.size(); ++row) {
+        if (siblings.at(row).get() == card)
+            return row;
+    }
+    return -1;
+}
+
+void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent)
+{
+    std::vector<std::pair<LWCard*, LWTopicCard*>> pending { { card.get(), parent } };
+    while (!pending.empty()) {
+        const auto [node, nodeParent] = pending.back();
+        pending.pop_back();
+        m_parents.insert(node, nodeParent);
+        if (node->isTopicCard()) {
+            auto* topic = static_cast<LWTopicCard*>(node);
+            for (const std::shared_ptr<LWCard>& child : *topic->cards())
+                pending.emplace_back(child.get(), topic);
+        }
+    }
+}
+
+void LWDeckTreeModel::forgetSubtree(const std::shared_ptr<LWCard>& card)
+{
+    lwWalkCards({ card }, [this](const std::shared_ptr<LWCard>& node) {
+        m_parents.remove(node.get());
+        return true;
+    });
+}

@@ -1,0 +1,90 @@
+#pragma once
+// LWDeckTreeModel: the deck's card tree as a Qt item model, for the outline of the card editor. Its
+// nodes are the cards themselves: the root's rows are the deck's top-level cards, a topic card's rows
+// are its cards, a study card has none. One column; the display text is the card's plain text (a
+// topic's title, a study card's question or else its answer).
+//
+// Positions are index paths (PMIndexPath): the first index picks a top-level card, each further index
+// a card of the topic before it. The model edits the deck's lists in place (insertCard,
+// removeCardAtIndexPath) and announces every change to its views; it records no undo and tells the
+// document nothing, which is its callers' business (LWDeckTreeController and the card operations).
+//
+// Identity: a card is found by its address; a card must appear at most once in the tree, and
+// insertCard refuses one that is already there. Null list elements carry nothing and are taken out
+// of the lists when the content is set. Each card's parent topic is kept in a table that insertions
+// and removals keep current; positions among siblings are looked up when asked.
+//
+// Main thread only. The model shares the deck (content) with the document.
+
+#include "LWCard.h"
+#include "LWDeck.h"
+#include "PMIndexPathAdditions.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <memory>
+#include <optional>
+
+class LWTopicCard;
+
+class LWDeckTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit LWDeckTreeModel(QObject* parent = nullptr);
+    ~LWDeckTreeModel() override;
+
+    // The deck whose top-level cards are the root's rows; null shows nothing. Resets the model.
+    void setContent(std::shared_ptr<LWDeck> deck);
+    const std::shared_ptr<LWDeck>& content() const { return m_deck; }
+    // The top-level cards (an empty list without content).
+    const LWCardList& topLevelCards() const;
+
+    // --- Cards and positions
+
+    // The card at the path, or null when the path names none.
+    std::shared_ptr<LWCard> cardAtIndexPath(const PMIndexPath& path) const;
+    // The path of the card (by identity), or nothing when it is not in the tree.
+    std::optional<PMIndexPath> indexPathForCard(const LWCard* card) const;
+    bool containsCard(const LWCard* card) const { return card && m_parents.contains(card); }
+    // The topic that holds the card; null for a top-level card and for a card not in the tree.
+    LWTopicCard* parentTopicOfCard(const LWCard* card) const { return m_parents.value(card); }
+    // The first card of a depth-first walk whose primary key is `primaryKey`, or null.
+    std::shared_ptr<LWCard> findCardWithPrimaryKey(qint64 primaryKey) const;
+
+    std::shared_ptr<LWCard> cardForIndex(const QModelIndex& index) const;
+    QModelIndex indexForCard(const LWCard* card) const;
+    QModelIndex indexForIndexPath(const PMIndexPath& path) const { return indexForCard(cardAtIndexPath(path).get()); }
+    PMIndexPath indexPathForIndex(const QModelIndex& index) const;
+
+    // --- Changes
+
+    // Inserts the card (with its subtree) so that it stands at `path`: the parent path must name the
+    // root or a topic card, and the last index may be at most the number of that parent's cards.
+    // False (logged) for any other path, a null card, or a card already in the tree.
+    bool insertCard(const std::shared_ptr<LWCard>& card, const PMIndexPath& path);
+    // Removes the card at the path (with its subtree) and answers it; null when the path names none.
+    std::shared_ptr<LWCard> removeCardAtIndexPath(const PMIndexPath& path);
+    // The texts of these cards changed: their rows show the new text.
+    void cardsDidChange(const LWCardList& cards);
+
+    // --- QAbstractItemModel
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    // The child list of the card at the index (the top level for the invalid index); null for a card
+    // without children.
+    const LWCardList* childListOf(const QModelIndex& parent) const;
+    LWCardList* mutableChildListOfCardAt(const PMIndexPath& parentPath);
+    qsizetype rowOfCard(const LWCard* card) const;
+    void noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent);
+    void forgetSubtree(const std::shared_ptr<LWCard>& card);
+
+    std::shared_ptr<LWDeck> m_deck;
+    QHash<const LWCard*, LWTopicCard*> m_parents; // every card of the tree -> its topic (null: top level)
+};

@@ -1,0 +1,210 @@
+// The deck tree controller mirrors the tree into the card page: places of inserted cards, batches,
+// removals, moves, the selection, and the calls held back while the page loads.
+
+#include "LWCardsPageHTML.h"
+#include "LWCoverStyle.h"
+#include "LWEditorTestSupport.h"
+
+#include <QAbstractItemModelTester>
+
+using LWDeckTreeControllerTest = LWEditorFixture;
+
+namespace {
+
+std::shared_ptr<LWCard> keyed(std::shared_ptr<LWCard> card, qint64 key)
+{
+    card->setPrimaryKey(key);
+    return card;
+}
+
+} // namespace
+
+TEST_F(LWDeckTreeControllerTest, InsertedCardsGetTheirPlacesAmongThePageCards)
+{
+    {
+        QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+        // A topic with two cards at the top: the topic, then each of its cards, each with its own place.
+        auto topic
+            = keyed(lwTestTopic("New", { keyed(lwTestStudyCard("x"), 11), keyed(lwTestStudyCard("y"), 12) }), 10);
+        ASSERT_TRUE(controller->insertObject(topic, { 0 }));
+        EXPECT_EQ(page.takeCalls(),
+            QStringList({ "insertCard(c10, 1, true)", "insertCard(c11, 2, true)", "insertCard(c12, 3, true)",
+                "selectCardWithId(c10, true)" }));
+
+        // Into a topic further down: behind every node before it (cover 0, New x y T1 a b).
+        ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("z"), 13), { 1, 2 }));
+        EXPECT_EQ(page.takeCalls().first(), "insertCard(c13, 7, true)");
+        EXPECT_EQ(tree(), "New[x y] T1[a b z] c");
+
+        // A place the tree does not have, and a card that is already in it, are refused.
+        EXPECT_FALSE(controller->insertObject(keyed(lwTestStudyCard("w"), 14), { 9 }));
+        EXPECT_FALSE(controller->insertObject(keyed(lwTestStudyCard("w"), 14), { 3, 0 }));
+        EXPECT_FALSE(controller->insertObject(topic, { 0 }));
+        EXPECT_TRUE(page.calls.isEmpty());
+    }
+
+    // The first card of an empty deck is the first card after the cover.
+    openDeck({});
+    ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("first"), 20), { 0 }));
+    EXPECT_EQ(page.takeCalls().first(), "insertCard(c20, 1, true)");
+}
+
+TEST_F(LWDeckTreeControllerTest, ABatchRenumbersThePageOnceAtItsEnd)
+{
+    controller->setDisableUpdatingSequenceNumbers(true);
+    controller->insertObjects(
+        { keyed(lwTestStudyCard("x"), 10), keyed(lwTestStudyCard("y"), 11), keyed(lwTestStudyCard("z"), 12) },
+        { { 2 }, { 3 }, { 4 } });
+    controller->setDisableUpdatingSequenceNumbers(false);
+    controller->updateCardSequenceNumbersInWebViewSelectCard("c12");
+
+    EXPECT_EQ(page.takeCalls(),
+        QStringList({ "insertCard(c10, 5, false)", "insertCard(c11, 6, false)", "insertCard(c12, 7, false)",
+            "selectCardWithId(c10, true)", "updateCardSequenceNumbers()", "selectCardWithId(c12, true)" }));
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 2 }, { 3 }, { 4 } }));
+}
+
+TEST_F(LWDeckTreeControllerTest, RemovingATopicDeletesItAndItsCardsInOnePageCall)
+{
+    controller->removeObjectsAtArrangedObjectIndexPaths({ { 0 } });
+    EXPECT_EQ(page.takeCalls(), QStringList({ "deleteCardsWithIds([c1,c2,c3], true)" }));
+    EXPECT_EQ(tree(), "c");
+
+    // A topic together with one of its own cards: every card named once.
+    openDeck({ lwTestTopic("T1", { lwTestStudyCard("a"), lwTestStudyCard("b") }), lwTestStudyCard("c") });
+    controller->setDisableUpdatingSequenceNumbers(true);
+    controller->removeObjectsAtArrangedObjectIndexPaths({ { 0 }, { 0, 1 } });
+    EXPECT_EQ(page.takeCalls(), QStringList({ "deleteCardsWithIds([c1,c2,c3], false)" }));
+    EXPECT_EQ(tree(), "c");
+
+    // Nothing to remove: nothing is sent.
+    controller->removeObjectAtArrangedObjectIndexPath(std::nullopt);
+    controller->removeObjectsAtArrangedObjectIndexPaths({ { 5 } });
+    EXPECT_TRUE(page.calls.isEmpty());
+}
+
+TEST_F(LWDeckTreeControllerTest, AMoveNamesTheCardItLandsBeforeOrAfter)
+{
+    struct Case {
+        const char* name;
+        qint64 movedKey;
+        PMIndexPath destination;
+        QString call; // empty: refused
+        QString tree;
+    };
+    // T1[a b] c E[], keys T1 1, a 2, b 3, c 4, E 5.
+    const QList<Case> cases {
+        { "before the card at the destination", 4, { 0 }, "moveCardsBeforeCardWithId([c4], c1)", "c T1[a b] E[]" },
+        { "end of the top level", 2, { 3 }, "moveCardsBeforeCardWithId([c2], null)", "T1[b] c E[] a" },
+        { "into an empty topic", 4, { 2, 0 }, "moveCardsAfterCardWithId([c4], c5)", "T1[a b] E[c]" },
+        { "end of a topic", 2, { 0, 2 }, "moveCardsAfterCardWithId([c2], c3)", "T1[b a] c E[]" },
+        { "a topic with its cards", 1, { 3 }, "moveCardsBeforeCardWithId([c1,c2,c3], null)", "c E[] T1[a b]" },
+        { "into itself", 1, { 0, 0 }, "", "T1[a b] c E[]" },
+        { "behind the end of a topic", 4, { 0, 5 }, "", "T1[a b] c E[]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openDeck({ lwTestTopic("T1", { lwTestStudyCard("a"), lwTestStudyCard("b") }), lwTestStudyCard("c"),
+            lwTestTopic("E") });
+        const bool moved = controller->moveNodes({ cardWithKey(c.movedKey) }, c.destination);
+        EXPECT_EQ(moved, !c.call.isEmpty());
+        EXPECT_EQ(page.takeCalls(), c.call.isEmpty() ? QStringList() : QStringList { c.call });
+        EXPECT_EQ(tree(), c.tree);
+    }
+}
+
+TEST_F(LWDeckTreeControllerTest, SelectionChangesAreMirroredUnlessIgnored)
+{
+    EXPECT_TRUE(controller->setSelectionIndexPaths({ { 1 }, { 0, 0 }, { 7 } }));
+    EXPECT_EQ(page.takeCalls(), QStringList({ "selectCardWithId(c2, true)" }));
+    EXPECT_EQ(controller->selectedObjects(), LWCardList({ cardWithKey(2), cardWithKey(4) }));
+
+    // The same selection again is no change.
+    EXPECT_FALSE(controller->setSelectionIndexPaths({ { 0, 0 }, { 1 } }));
+    EXPECT_TRUE(page.calls.isEmpty());
+
+    controller->setSelectedObjects({ cardWithKey(1), lwTestStudyCard("not in the tree") }, false);
+    EXPECT_EQ(page.takeCalls(), QStringList({ "selectCardWithId(c1, false)" }));
+
+    controller->setIgnoreSelectionUpdates(true);
+    controller->setSelectedObject(cardWithKey(3));
+    controller->selectionModel()->select(
+        controller->model()->indexForCard(cardWithKey(4).get()), QItemSelectionModel::ClearAndSelect);
+    controller->setIgnoreSelectionUpdates(false);
+    EXPECT_TRUE(page.calls.isEmpty());
+
+    // A selection made in the outline view itself reaches the page too.
+    controller->selectionModel()->select(
+        controller->model()->indexForCard(cardWithKey(3).get()), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(page.takeCalls(), QStringList({ "selectCardWithId(c3, true)" }));
+}
+
+TEST_F(LWDeckTreeControllerTest, CallsMadeWhileThePageLoadsArriveAfterItsLoadReport)
+{
+    controller->setContent(document->deck());
+    EXPECT_EQ(page.takeCalls(), QStringList({ "setPageVisible(false)", "loadCards()" }));
+    EXPECT_FALSE(controller->isDoneLoadingCards());
+
+    // Edits and the progress keep only their latest request; everything else waits in order.
+    controller->beginEditingCardWithIdentifier("c2", false, true);
+    controller->beginEditingCardWithIdentifier("c3", false, true);
+    controller->beginEditingCardWithIdentifier("c4", false, true);
+    controller->beginEditingCardWithIdentifier(std::nullopt, true);
+    controller->setDeckProgress(30);
+    controller->setDeckProgress(0);
+    controller->insertObject(keyed(lwTestStudyCard("x"), 10), { 2 });
+    controller->clearFocus();
+    controller->updateCoverStyle(*LWCoverStyle::defaultStyle());
+    EXPECT_TRUE(page.calls.isEmpty());
+    EXPECT_EQ(controller->identifierOfCardEditedInitially(), "c4");
+    EXPECT_EQ(controller->deckProgressToSetOnceDoneLoadingCards(), 0);
+
+    controller->didLoadCards();
+    EXPECT_EQ(page.takeCalls(),
+        QStringList({ "insertCard(c10, 5, true)", "selectCardWithId(c10, true)", "clearFocus()",
+            "setCoverStyle(color-3996f9, icon-Leaf, null)", "setDeckProgressInPercent(0)" }));
+    EXPECT_EQ(controller->deckProgressToSetOnceDoneLoadingCards(), -1);
+    // The kept edit comes a moment later, on the question side without scrolling, then the page shows.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !page.calls.isEmpty(); }, 1000));
+    EXPECT_EQ(page.takeCalls(), QStringList({ "beginEditingCardWithId(c4, true, false)", "setPageVisible(true)" }));
+
+    // Loaded: requests go straight through.
+    controller->beginEditingCardWithIdentifier("c2", false, true);
+    controller->setDeckProgress(50);
+    EXPECT_EQ(
+        page.takeCalls(), QStringList({ "beginEditingCardWithId(c2, false, true)", "setDeckProgressInPercent(50)" }));
+
+    // A new content starts from a page that already holds the earlier changes; without a kept edit
+    // the page shows at once.
+    controller->prepareForReloadingContent();
+    controller->beginEditingCoverCard();
+    controller->setContent(document->deck());
+    controller->didLoadCards();
+    EXPECT_EQ(page.takeCalls(), QStringList({ "setPageVisible(false)", "loadCards()", "setPageVisible(true)" }));
+}
+
+TEST_F(LWDeckTreeControllerTest, ThePageIsLoadedWithTheCoverAndEveryCardInTreeOrder)
+{
+    controller->setContent(document->deck());
+    const QString& html = page.loadedCardsHtml;
+    qsizetype previous = -1;
+    for (const char* id : { "id='c0'", "id='c1'", "id='c2'", "id='c3'", "id='c4'" }) {
+        const qsizetype at = html.indexOf(QLatin1String(id));
+        EXPECT_GT(at, previous) << id;
+        previous = at;
+    }
+    EXPECT_EQ(html.count(QLatin1String("contenteditable")), 7); // a title and three cards' two sides
+
+    EXPECT_EQ(LWCardsPageHTML::pageTextWithCardsBox("<a>@@CARDS_BOX@@</a>@@CARDS_BOX@@", "@@CARDS_BOX@@!"),
+        "<a>@@CARDS_BOX@@!</a>@@CARDS_BOX@@!");
+}
+
+TEST_F(LWDeckTreeControllerTest, PendingImageSizesArriveAsWholePixels)
+{
+    controller->updatePendingImageWithId("0123", "card-attachment://x.png", QSizeF(10.9, 20.2), 300.99);
+    controller->updatePendingImageWithId("0123", "card-attachment://x.png", QSizeF(qQNaN(), 1e300), -4.5);
+    EXPECT_EQ(page.takeCalls(),
+        QStringList({ "updatePendingImage(0123, card-attachment://x.png, 10, 20, 300)",
+            "updatePendingImage(0123, card-attachment://x.png, 0, 2147483647, -4)" }));
+}
