@@ -22,7 +22,9 @@ struct Sheet {
             delete dialog.data();
     }
 
-    void end(int result)
+    // `dialogDestroyed`: called from the dialog's destruction, when it must not be touched any more
+    // (QWidget announces it before the weak pointer lets go).
+    void end(int result, bool dialogDestroyed = false)
     {
         if (ended)
             return;
@@ -31,7 +33,7 @@ struct Sheet {
             finished(result);
         if (endActivity)
             endActivity();
-        if (dialog)
+        if (!dialogDestroyed && dialog)
             dialog->deleteLater();
     }
 };
@@ -54,7 +56,7 @@ void DocumentSheet::begin(Document& document, QDialog* dialog, std::function<voi
             QDialog* dialog = sheet->dialog;
             QObject::connect(dialog, &QDialog::finished, dialog, [sheet](int result) { sheet->end(result); });
             // A dialog deleted with its window never finishes.
-            QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->end(QDialog::Rejected); });
+            QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->end(QDialog::Rejected, true); });
             dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
             dialog->open();
         });
