@@ -29,7 +29,8 @@ QMetaMethod actionMethod(const QObject* target, const QByteArray& action)
 }
 
 // Walks the chain from `start` and answers the first object for which `visit` answers true.
-template <typename Visit> QObject* walkChain(QWidget* start, const QList<QPointer<QObject>>& applicationTargets, Visit visit)
+template <typename Visit>
+QObject* walkChain(QWidget* start, const QList<QPointer<QObject>>& applicationTargets, Visit visit)
 {
     for (QWidget* widget = start; widget; widget = widget->parentWidget()) {
         if (visit(widget))

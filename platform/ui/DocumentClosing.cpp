@@ -64,17 +64,17 @@ void DocumentWindowing::continueClosing(Document* document)
     }
     QPointer<DocumentWindowing> self(this);
     QPointer<Document> pointer(document);
-    document->saveToURL(*document->filePath(), document->fileType(), [self, pointer](const std::optional<Error>& error) {
-        if (!self || !pointer)
-            return;
-        self->m_closing.remove(pointer);
-        if (error) {
-            self->presentError(*error, self->windowForSheet(pointer));
-            return;
-        }
-        // Changes made while the save ran are saved by the next round.
-        self->closeDocumentOfLastWindow(pointer);
-    });
+    document->saveToURL(
+        *document->filePath(), document->fileType(), [self, pointer](const std::optional<Error>& error) {
+            if (!self || !pointer || !self->m_closing.remove(pointer))
+                return; // shown again while saving: it stays open
+            if (error) {
+                self->presentError(*error, self->windowForSheet(pointer));
+                return;
+            }
+            // Changes made while the save ran are saved by the next round.
+            self->closeDocumentOfLastWindow(pointer);
+        });
 }
 
 void DocumentWindowing::askToSaveUntitledChanges(Document* document)
@@ -88,9 +88,8 @@ void DocumentWindowing::askToSaveUntitledChanges(Document* document)
             switch (choice) {
             case DocumentPanels::UnsavedChangesChoice::Save:
                 self->saveDocument(pointer, [self, pointer](bool saved) {
-                    if (!self || !pointer)
+                    if (!self || !pointer || !self->m_closing.remove(pointer))
                         return;
-                    self->m_closing.remove(pointer);
                     if (saved)
                         self->closeDocumentOfLastWindow(pointer);
                 });
@@ -141,8 +140,8 @@ void DocumentWindowing::runSavePanel(Document* document, SaveCompletion completi
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty())
             folder = QDir::homePath();
-        proposed = QDir(folder).filePath(document->displayName()
-            + (extensions.isEmpty() ? QString() : QStringLiteral(".") + extensions.first()));
+        proposed = QDir(folder).filePath(
+            document->displayName() + (extensions.isEmpty() ? QString() : QStringLiteral(".") + extensions.first()));
     }
     QPointer<DocumentWindowing> self(this);
     QPointer<Document> pointer(document);
@@ -178,8 +177,8 @@ void DocumentWindowing::saveToPath(Document* document, const QString& path, bool
 {
     QPointer<DocumentWindowing> self(this);
     QPointer<Document> pointer(document);
-    document->saveToURL(path, document->fileType(),
-        [self, pointer, path, newPath, completion](const std::optional<Error>& error) {
+    document->saveToURL(
+        path, document->fileType(), [self, pointer, path, newPath, completion](const std::optional<Error>& error) {
             if (self && pointer) {
                 if (error) {
                     self->presentError(*error, self->windowForSheet(pointer));

@@ -55,8 +55,8 @@ void chooseSavePath(
     openModeless(dialog, parent);
 }
 
-void askToSaveChanges(QWidget* parent, const QString& documentName,
-    std::function<void(DocumentPanels::UnsavedChangesChoice)> done)
+void askToSaveChanges(
+    QWidget* parent, const QString& documentName, std::function<void(DocumentPanels::UnsavedChangesChoice)> done)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QString(),
         tr("Do you want to save the changes made to the document “%1”?").arg(documentName),

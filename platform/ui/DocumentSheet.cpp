@@ -45,19 +45,18 @@ void DocumentSheet::begin(Document& document, QDialog* dialog, std::function<voi
     auto sheet = std::make_shared<Sheet>();
     sheet->dialog = dialog;
     sheet->finished = std::move(finished);
-    document.performActivityWithSynchronousWaiting(
-        true, [sheet](DocumentActivityQueue::CompletionHandler done) {
-            sheet->endActivity = std::move(done);
-            if (!sheet->dialog) {
-                sheet->end(QDialog::Rejected);
-                return;
-            }
-            sheet->opened = true;
-            QDialog* dialog = sheet->dialog;
-            QObject::connect(dialog, &QDialog::finished, dialog, [sheet](int result) { sheet->end(result); });
-            // A dialog deleted with its window never finishes.
-            QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->end(QDialog::Rejected, true); });
-            dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-            dialog->open();
-        });
+    document.performActivityWithSynchronousWaiting(true, [sheet](DocumentActivityQueue::CompletionHandler done) {
+        sheet->endActivity = std::move(done);
+        if (!sheet->dialog) {
+            sheet->end(QDialog::Rejected);
+            return;
+        }
+        sheet->opened = true;
+        QDialog* dialog = sheet->dialog;
+        QObject::connect(dialog, &QDialog::finished, dialog, [sheet](int result) { sheet->end(result); });
+        // A dialog deleted with its window never finishes.
+        QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->end(QDialog::Rejected, true); });
+        dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->open();
+    });
 }

@@ -66,7 +66,8 @@ void DocumentWindowing::makeWindowControllers(Document* document)
 {
     const auto type = m_windowTypes.constFind(document->fileType());
     if (type == m_windowTypes.constEnd() || !type->factory) {
-        systemLogLine(QStringLiteral("DocumentWindowing: no window for documents of type %1").arg(document->fileType()));
+        systemLogLine(
+            QStringLiteral("DocumentWindowing: no window for documents of type %1").arg(document->fileType()));
         return;
     }
     std::unique_ptr<WindowController> made = type->factory(*document);

@@ -114,7 +114,8 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments, Erro
         return Outcome::Listening;
     QLockFile lock(lockFilePath(m_serverName));
     if (!lock.tryLock(kTimeoutMs)) {
-        setOutError(error, instanceError(kLockError, QStringLiteral("Another instance is starting: %1").arg(lock.error())));
+        setOutError(
+            error, instanceError(kLockError, QStringLiteral("Another instance is starting: %1").arg(lock.error())));
         return Outcome::Failed;
     }
 
@@ -137,7 +138,8 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments, Erro
         && socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
     if (!acknowledged) {
         setOutError(error,
-            instanceError(kHandOverError, QStringLiteral("The running instance did not take the arguments: %1").arg(socket.errorString())));
+            instanceError(kHandOverError,
+                QStringLiteral("The running instance did not take the arguments: %1").arg(socket.errorString())));
         return Outcome::Failed;
     }
     return Outcome::HandedOver;

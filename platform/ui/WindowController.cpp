@@ -88,8 +88,8 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (m_closed)
         return true; // hidden already; a second close asks nobody again
-    const bool mayClose = m_closingWithoutAsking
-        || (windowShouldClose() && (!m_shouldCloseHandler || m_shouldCloseHandler(this)));
+    const bool mayClose
+        = m_closingWithoutAsking || (windowShouldClose() && (!m_shouldCloseHandler || m_shouldCloseHandler(this)));
     if (!mayClose) {
         event->ignore();
         return true;

@@ -171,8 +171,8 @@ TEST_F(DocumentControllerTest, DuplicateIsAnUntitledCopyThatLeavesTheFileAlone)
 {
     const QString path = file(QStringLiteral("a.txt"), QStringLiteral("original"));
     controller.clearRecentDocuments();
-    auto* copy = static_cast<TextDocument*>(
-        controller.duplicateDocumentWithContentsOfURL(path, QStringLiteral("Sample")));
+    auto* copy
+        = static_cast<TextDocument*>(controller.duplicateDocumentWithContentsOfURL(path, QStringLiteral("Sample")));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->text, QStringLiteral("original"));
     EXPECT_FALSE(copy->filePath().has_value());
@@ -190,8 +190,8 @@ TEST_F(DocumentControllerTest, DuplicateIsAnUntitledCopyThatLeavesTheFileAlone)
     EXPECT_EQ(copy->writesStarted.load(), 0);
 
     Error error;
-    EXPECT_EQ(controller.duplicateDocumentWithContentsOfURL(dir.filePath(QStringLiteral("missing.txt")),
-                  std::nullopt, &error),
+    EXPECT_EQ(controller.duplicateDocumentWithContentsOfURL(
+                  dir.filePath(QStringLiteral("missing.txt")), std::nullopt, &error),
         nullptr);
     EXPECT_EQ(error.domain(), QStringLiteral("Test"));
     EXPECT_TRUE(controller.documents().isEmpty());

@@ -1,7 +1,6 @@
+#include "../../core/tests/TextDocument.h"
 #include "ActionRouter.h"
 #include "WindowController.h"
-
-#include "../../core/tests/TextDocument.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,5 @@
-#include "DocumentSheet.h"
-
 #include "../../core/tests/TextDocument.h"
+#include "DocumentSheet.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,9 +1,8 @@
+#include "../../core/tests/TextDocument.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
-
-#include "../../core/tests/TextDocument.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -259,8 +258,8 @@ TEST_F(DocumentWindowingTest, OpenPanelOpensEachChosenFileAndPresentsEachError)
 
     // The caller of the programmatic open decides what to do with the error.
     std::optional<Error> handedBack;
-    windowing.openDocumentWithContentsOfURL(dir.filePath(QStringLiteral("missing.txt")), true,
-        [&](Document* document, const std::optional<Error>& error) {
+    windowing.openDocumentWithContentsOfURL(
+        dir.filePath(QStringLiteral("missing.txt")), true, [&](Document* document, const std::optional<Error>& error) {
             EXPECT_EQ(document, nullptr);
             handedBack = error;
         });
@@ -310,4 +309,27 @@ TEST_F(DocumentWindowingTest, SaveAsRefusesThePathOfAnotherOpenDocument)
     EXPECT_EQ(scripted.presented.size(), 1);
     EXPECT_EQ(readTextFile(otherPath), QStringLiteral("original"));
     EXPECT_EQ(a->filePath(), dir.filePath(QStringLiteral("a.txt")));
+}
+
+TEST_F(DocumentWindowingTest, OpeningADocumentWhoseLastWindowIsClosingKeepsItOpen)
+{
+    const QString path = file(QStringLiteral("a.txt"));
+    QPointer<TextDocument> doc = open(path);
+    ASSERT_TRUE(doc);
+    QWidget* window = windowOf(doc);
+    Gate gate;
+    doc->gate = &gate;
+    doc->setText(QStringLiteral("changed"));
+
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->waitingAtGate.load(); }, kTestTimeoutMs));
+    EXPECT_EQ(open(path), doc); // say, from the file manager while the close waits for its save
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->writesFinished.load() == 1; }, kTestTimeoutMs));
+    QTest::qWait(50);
+
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->isClosed());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(readTextFile(path), QStringLiteral("changed"));
 }

@@ -65,9 +65,10 @@ TEST_F(SingleInstanceTest, LaterInstanceHandsOverPathsAndRawURLs)
         | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(first.serverName()).permissions() & othersAccess, QFile::Permissions());
 
-    const QStringList prepared = SingleInstance::argumentsForHandOver({ QStringLiteral("deck.flashcards"),
-        QStringLiteral("lernwick://downloaddeck/AbC"), QStringLiteral("Lernwick://Settings.HOST/Name/Value"),
-        QStringLiteral("../other/x.flashcards"), QString(), QStringLiteral("/abs/y.flashcards") },
+    const QStringList prepared = SingleInstance::argumentsForHandOver(
+        { QStringLiteral("deck.flashcards"), QStringLiteral("lernwick://downloaddeck/AbC"),
+            QStringLiteral("Lernwick://Settings.HOST/Name/Value"), QStringLiteral("../other/x.flashcards"), QString(),
+            QStringLiteral("/abs/y.flashcards") },
         QStringLiteral("/home/u/work"));
     const QStringList expected { QStringLiteral("/home/u/work/deck.flashcards"),
         QStringLiteral("lernwick://downloaddeck/AbC"), QStringLiteral("Lernwick://Settings.HOST/Name/Value"),
