@@ -132,10 +132,16 @@ SingleInstance::Outcome SingleInstance::start(const QStringList& arguments, Erro
         return listen(error) ? Outcome::Listening : Outcome::Failed;
     }
 
-    socket.write(encodeMessage(arguments));
+    const QByteArray message = encodeMessage(arguments);
+    if (message.size() - kHeaderSize > kMaximumMessageSize) {
+        setOutError(
+            error, instanceError(kHandOverError, QStringLiteral("Too much to hand over to the running instance")));
+        return Outcome::Failed;
+    }
+    socket.write(message);
     char reply = 0;
-    const bool acknowledged = socket.waitForBytesWritten(kTimeoutMs) && socket.waitForReadyRead(kTimeoutMs)
-        && socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
+    const bool acknowledged = (socket.bytesToWrite() == 0 || socket.waitForBytesWritten(kTimeoutMs))
+        && socket.waitForReadyRead(kTimeoutMs) && socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
     if (!acknowledged) {
         setOutError(error,
             instanceError(kHandOverError,

@@ -134,6 +134,10 @@ TEST_F(SingleInstanceTest, OversizedAndMalformedMessagesAreDropped)
             << "dropped without waiting for more";
         EXPECT_TRUE(client.readAll().isEmpty()) << "no acknowledgement";
     }
+    // A sender with too much to say fails at once instead of being dropped.
+    EXPECT_EQ(startElsewhere({ QString(int(SingleInstance::kMaximumMessageSize), QLatin1Char('a')) }),
+        SingleInstance::Outcome::Failed);
+    QTest::qWait(50);
     EXPECT_EQ(received.count(), 0);
 
     // The server goes on serving.
