@@ -94,8 +94,14 @@ bool Document::initWithType(const QString& type, Error* error)
 
 bool Document::initWithContentsOfURL(const QString& path, const QString& type, Error* error)
 {
-    const QString absolute = absolutePath(path);
-    m_filePath = absolute;
+    return initForURL(path, path, type, error);
+}
+
+bool Document::initForURL(
+    const std::optional<QString>& path, const QString& contentsPath, const QString& type, Error* error)
+{
+    const QString absolute = absolutePath(contentsPath);
+    m_filePath = path ? std::optional<QString>(absolutePath(*path)) : std::nullopt;
     m_fileType = type;
     Error readError;
     const bool ok = readFromURL(absolute, type, &readError);

@@ -81,6 +81,10 @@ public:
     virtual bool initWithType(const QString& type, Error* error = nullptr);
     // A document read from the file at `path` (made absolute); false with the read's error.
     bool initWithContentsOfURL(const QString& path, const QString& type, Error* error = nullptr);
+    // A document whose contents are read from `contentsPath` and that lives at `path` (absent: an
+    // untitled document, as for a copy of a file). The contents file is only read, never written.
+    bool initForURL(
+        const std::optional<QString>& path, const QString& contentsPath, const QString& type, Error* error = nullptr);
 
     // Absent for an untitled document.
     std::optional<QString> filePath() const { return m_filePath; }

@@ -49,9 +49,28 @@ DocumentController& DocumentController::sharedInstance()
 
 void DocumentController::registerDocumentType(const QString& type, const QStringList& fileExtensions, Factory factory)
 {
+    if (!m_types.contains(type))
+        m_types.append(type);
     m_factories.insert(type, std::move(factory));
     for (const QString& extension : fileExtensions)
         m_typesByExtension.insert(extension.toLower(), type);
+}
+
+std::optional<QString> DocumentController::defaultType() const
+{
+    if (m_types.isEmpty())
+        return std::nullopt;
+    return m_types.first();
+}
+
+QStringList DocumentController::fileExtensionsForType(const QString& type) const
+{
+    QStringList extensions;
+    for (auto it = m_typesByExtension.constBegin(); it != m_typesByExtension.constEnd(); ++it)
+        if (it.value() == type)
+            extensions.append(it.key());
+    extensions.sort(); // the hash has no order of its own
+    return extensions;
 }
 
 std::optional<QString> DocumentController::typeForContentsOfURL(const QString& path, Error* error) const
@@ -107,6 +126,21 @@ Document* DocumentController::openUntitledDocumentOfType(const QString& type, Er
     Document* opened = document.get();
     addDocument(std::move(document));
     return opened;
+}
+
+Document* DocumentController::duplicateDocumentWithContentsOfURL(
+    const QString& path, const std::optional<QString>& displayName, Error* error)
+{
+    const std::optional<QString> type = typeForContentsOfURL(path, error);
+    if (!type)
+        return nullptr;
+    std::unique_ptr<Document> document = makeDocument(*type, error);
+    if (!document || !document->initForURL(std::nullopt, path, *type, error))
+        return nullptr;
+    document->setDisplayName(displayName);
+    Document* duplicate = document.get();
+    addDocument(std::move(document));
+    return duplicate;
 }
 
 void DocumentController::addDocument(std::unique_ptr<Document> document)

@@ -48,12 +48,21 @@ public:
     // `type` is made by `factory`; files whose extension is one of `fileExtensions` have `type`.
     void registerDocumentType(const QString& type, const QStringList& fileExtensions, Factory factory);
     std::optional<QString> typeForContentsOfURL(const QString& path, Error* error = nullptr) const;
+    // The registered types in the order of their first registration; the first is the type of new
+    // documents (absent while none is registered).
+    QStringList documentTypes() const { return m_types; }
+    std::optional<QString> defaultType() const;
+    QStringList fileExtensionsForType(const QString& type) const;
 
     // The open document for `path`, else a new one read from it (added and noted as recent), else
     // nullptr with the error of the type lookup or of the read.
     Document* openDocumentWithContentsOfURL(const QString& path, Error* error = nullptr);
     // A new untitled document of `type`, added; nullptr with an error for an unknown type.
     Document* openUntitledDocumentOfType(const QString& type, Error* error = nullptr);
+    // A new untitled document read from the file at `path`, shown as `displayName` when one is given,
+    // added; nullptr with the error of the type lookup or of the read. The file is only read.
+    Document* duplicateDocumentWithContentsOfURL(
+        const QString& path, const std::optional<QString>& displayName, Error* error = nullptr);
     // Takes a document made elsewhere (its path must not be open already).
     void addDocument(std::unique_ptr<Document> document);
 
@@ -77,6 +86,7 @@ private:
     void documentClosed(Document* document);
 
     UserDefaults& m_defaults;
+    QStringList m_types;
     QHash<QString, Factory> m_factories; // by type
     QHash<QString, QString> m_typesByExtension; // lower-case extension → type
     QList<Document*> m_documents;

@@ -149,3 +149,50 @@ TEST_F(DocumentControllerTest, CloseAllDocumentsAndWaitWaitsForRunningSaves)
     EXPECT_EQ(readTextFile(path), QStringLiteral("two"));
     EXPECT_EQ(readTextFile(otherPath), QStringLiteral("other"));
 }
+
+TEST_F(DocumentControllerTest, RegisteredTypesInOrder)
+{
+    DocumentController empty(defaults);
+    EXPECT_FALSE(empty.defaultType().has_value());
+
+    controller.registerDocumentType(QStringLiteral("drawing"), { QStringLiteral("SVG"), QStringLiteral("png") },
+        [] { return std::make_unique<TextDocument>(); });
+    controller.registerDocumentType(
+        QStringLiteral("text"), { QStringLiteral("text") }, [] { return std::make_unique<TextDocument>(); });
+    EXPECT_EQ(controller.documentTypes(), (QStringList { QStringLiteral("text"), QStringLiteral("drawing") }));
+    EXPECT_EQ(controller.defaultType(), QStringLiteral("text"));
+    EXPECT_EQ(controller.fileExtensionsForType(QStringLiteral("text")),
+        (QStringList { QStringLiteral("text"), QStringLiteral("txt") }));
+    EXPECT_EQ(controller.fileExtensionsForType(QStringLiteral("drawing")),
+        (QStringList { QStringLiteral("png"), QStringLiteral("svg") }));
+}
+
+TEST_F(DocumentControllerTest, DuplicateIsAnUntitledCopyThatLeavesTheFileAlone)
+{
+    const QString path = file(QStringLiteral("a.txt"), QStringLiteral("original"));
+    controller.clearRecentDocuments();
+    auto* copy
+        = static_cast<TextDocument*>(controller.duplicateDocumentWithContentsOfURL(path, QStringLiteral("Sample")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text, QStringLiteral("original"));
+    EXPECT_FALSE(copy->filePath().has_value());
+    EXPECT_FALSE(copy->isDocumentEdited());
+    EXPECT_EQ(copy->displayName(), QStringLiteral("Sample"));
+    EXPECT_EQ(controller.documentForURL(path), nullptr) << "the file itself is not open";
+    EXPECT_TRUE(controller.recentDocumentURLs().isEmpty());
+
+    // Changes never reach the original: an untitled document is not autosaved, and closing it
+    // reports them as unsaved.
+    copy->setText(QStringLiteral("changed"));
+    QTest::qWait(50);
+    EXPECT_FALSE(copy->close());
+    EXPECT_EQ(readTextFile(path), QStringLiteral("original"));
+    EXPECT_EQ(copy->writesStarted.load(), 0);
+
+    Error error;
+    EXPECT_EQ(controller.duplicateDocumentWithContentsOfURL(
+                  dir.filePath(QStringLiteral("missing.txt")), std::nullopt, &error),
+        nullptr);
+    EXPECT_EQ(error.domain(), QStringLiteral("Test"));
+    EXPECT_TRUE(controller.documents().isEmpty());
+}

@@ -1,0 +1,117 @@
+#include "DocumentPanels.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DocumentPanels", text);
+}
+
+// Window-modal on a parent, application-modal without; deleted once it has finished.
+void openModeless(QDialog* dialog, QWidget* parent)
+{
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void chooseFilesToOpen(QWidget* parent, const QStringList& nameFilters, DocumentPanels::FilesChosen done)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(nameFilters);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    openModeless(dialog, parent);
+}
+
+void chooseSavePath(
+    QWidget* parent, const QString& proposedPath, const QStringList& nameFilters, DocumentPanels::PathChosen done)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(nameFilters);
+    const QFileInfo proposed(proposedPath);
+    dialog->setDirectory(proposed.absolutePath());
+    dialog->selectFile(proposed.fileName());
+    if (!proposed.suffix().isEmpty())
+        dialog->setDefaultSuffix(proposed.suffix());
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            done(files.first());
+        else
+            done(std::nullopt);
+    });
+    openModeless(dialog, parent);
+}
+
+void askToSaveChanges(
+    QWidget* parent, const QString& documentName, std::function<void(DocumentPanels::UnsavedChangesChoice)> done)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
+        tr("Do you want to save the changes made to the document “%1”?").arg(documentName),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->setInformativeText(tr("Your changes will be lost if you don’t save them."));
+    box->setDefaultButton(QMessageBox::Save);
+    // finished() also comes when the box is closed with Escape or its close button: that cancels.
+    QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)] {
+        switch (box->standardButton(box->clickedButton())) {
+        case QMessageBox::Save:
+            done(DocumentPanels::UnsavedChangesChoice::Save);
+            break;
+        case QMessageBox::Discard:
+            done(DocumentPanels::UnsavedChangesChoice::Discard);
+            break;
+        default:
+            done(DocumentPanels::UnsavedChangesChoice::Cancel);
+            break;
+        }
+    });
+    openModeless(box, parent);
+}
+
+void presentError(QWidget* parent, const Error& error)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
+        error.localizedDescription().value_or(tr("The operation couldn’t be completed.")), QMessageBox::Ok, parent);
+    if (const std::optional<QString> suggestion = error.localizedRecoverySuggestion())
+        box->setInformativeText(*suggestion);
+    openModeless(box, parent);
+}
+
+} // namespace
+
+DocumentPanels DocumentPanels::standard()
+{
+    DocumentPanels panels;
+    panels.chooseFilesToOpen = &::chooseFilesToOpen;
+    panels.chooseSavePath = &::chooseSavePath;
+    panels.askToSaveChanges = &::askToSaveChanges;
+    panels.presentError = &::presentError;
+    return panels;
+}
+
+DocumentPanels DocumentPanels::completedWithStandard() const
+{
+    DocumentPanels panels = *this;
+    const DocumentPanels fallback = standard();
+    if (!panels.chooseFilesToOpen)
+        panels.chooseFilesToOpen = fallback.chooseFilesToOpen;
+    if (!panels.chooseSavePath)
+        panels.chooseSavePath = fallback.chooseSavePath;
+    if (!panels.askToSaveChanges)
+        panels.askToSaveChanges = fallback.askToSaveChanges;
+    if (!panels.presentError)
+        panels.presentError = fallback.presentError;
+    return panels;
+}
