@@ -1,7 +1,10 @@
 // Lernwick: starts the application.
 #include "BundleInfo.h"
 #include "LWAppDelegate.h"
-#include "LWUnwiredAppDelegateUI.h"
+#include "DocumentController.h"
+#include "LWApplicationUI.h"
+#include "LWFlashcardsDocument.h"
+#include "SingleInstance.h"
 #include "LWWebSchemes.h"
 #include "UserDefaults.h"
 
@@ -64,14 +67,36 @@ int main(int argc, char** argv)
     // The delegate decides what happens when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    LWUnwiredAppDelegateUI ui;
+    // One running instance per user: a later start hands its files and addresses over and ends.
+    SingleInstance instance(BundleInfo::identifier());
+    Error instanceError;
+    const QStringList openArguments = SingleInstance::argumentsForHandOver(QCoreApplication::arguments().mid(1));
+    if (instance.start(openArguments, &instanceError) == SingleInstance::Outcome::HandedOver)
+        return 0;
+
+    // Unpacked copies of decks that an earlier run left behind when it crashed.
+    LWFlashcardsDocument::removeStaleCachedFilePackages();
+
+    DocumentController& documents = DocumentController::sharedInstance();
+    LWApplicationUI ui(documents, UserDefaults::standard());
     LWAppDelegate delegate(UserDefaults::standard(), ui, ui);
+    ui.setAppDelegate(&delegate);
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&ui, &delegate](const QStringList& arguments) {
+        // A bare second start asks for the application: show it.
+        if (arguments.isEmpty())
+            ui.raiseSomeWindow();
+        delegate.handleOpenArguments(arguments);
+    });
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, &LWAppDelegate::lastWindowClosed);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &LWAppDelegate::applicationWillTerminate);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&documents, &delegate] {
+        // Whatever is still open saves what it has before the process ends.
+        documents.closeAllDocumentsAndWait();
+        delegate.applicationWillTerminate();
+    });
 
     delegate.applicationWillFinishLaunching();
     // Files and addresses given at launch wait until launching has finished.
-    delegate.handleOpenArguments(QCoreApplication::arguments().mid(1));
+    delegate.handleOpenArguments(openArguments);
     // Inside the event loop, so that modal sessions and quitting behave as they do later.
     QTimer::singleShot(0, &delegate, &LWAppDelegate::applicationDidFinishLaunching);
     return app.exec();

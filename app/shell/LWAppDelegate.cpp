@@ -280,6 +280,13 @@ void LWAppDelegate::lastWindowClosed()
     scheduleNoVisibleWindowCheck(false);
 }
 
+void LWAppDelegate::terminate()
+{
+    m_quitRequested = true;
+    QApplication::closeAllWindows();
+    scheduleNoVisibleWindowCheck(false);
+}
+
 void LWAppDelegate::scheduleNoVisibleWindowCheck(bool launchFinished)
 {
     if (m_noVisibleWindowCheckPending && !launchFinished)
@@ -305,6 +312,7 @@ void LWAppDelegate::checkForVisibleWindows(bool launchFinished)
     situation.launchFinishedWithoutWindow = launchFinished && !m_canvasShownDuringLaunch;
     situation.lastClosedWindowWasCanvas = m_lastClosedWindowWasCanvas;
     situation.showWelcomeRecentDecks = m_defaults.boolForKey(LWUserDefaultsKeys::kShowWelcomeRecentDecks);
+    situation.quitRequested = m_quitRequested;
 
     switch (LWActionWhenNoWindowIsVisible(situation)) {
     case LWNoVisibleWindowAction::KeepRunning:

@@ -112,6 +112,9 @@ public:
     // Connected to QGuiApplication::lastWindowClosed. Decides on the next pass of the event loop, so
     // that a window opened right after (a deck opened from the welcome page) counts.
     void lastWindowClosed();
+    // Quit: closes every window (deck windows save their documents as they close) and quits once
+    // none is left. A window that stays open (the user cancelled) keeps the application running.
+    void terminate();
 
     // Tests: the binding delay, and what quitting does (QCoreApplication::quit by default).
     void setUnreadMessagesBindingDelay(std::chrono::milliseconds delay) { m_unreadMessagesBindingDelay = delay; }
@@ -148,6 +151,7 @@ private:
     bool m_startupModalSessionRunning = false;
     bool m_canvasShownDuringLaunch = false;
     bool m_lastClosedWindowWasCanvas = false;
+    bool m_quitRequested = false;
     bool m_noVisibleWindowCheckPending = false;
     QList<LWOpenRequest> m_pendingOpenRequests;
 

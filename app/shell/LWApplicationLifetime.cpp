@@ -2,6 +2,8 @@
 
 LWNoVisibleWindowAction LWActionWhenNoWindowIsVisible(const LWNoVisibleWindowSituation& situation)
 {
+    if (situation.quitRequested)
+        return LWNoVisibleWindowAction::Quit;
     if (situation.startupModalSessionRunning)
         return LWNoVisibleWindowAction::KeepRunning;
     // Otherwise a launch without a file and with the welcome page turned off would show nothing at

@@ -25,9 +25,11 @@ struct LWNoVisibleWindowSituation {
     bool lastClosedWindowWasCanvas = false;
     // LWShowWelcomeRecentDecks.
     bool showWelcomeRecentDecks = true;
+    // The user asked to quit (Quit closes every window first).
+    bool quitRequested = false;
 };
 
-// Keep running during the start-up modal session; show the welcome canvas at the end of a launch
+// Quit when the user asked to; keep running during the start-up modal session; show the welcome canvas at the end of a launch
 // that would show nothing; quit when the canvas was the last window; after the last deck window,
 // show the welcome canvas while the user keeps it enabled, else quit.
 LWNoVisibleWindowAction LWActionWhenNoWindowIsVisible(const LWNoVisibleWindowSituation& situation);

@@ -82,11 +82,16 @@ void LWFlashcardsDocumentWindowController::windowWillClose()
         if (view)
             view->documentWindowWillClose();
     }
+    markZoomChangeForSaving();
+    emit windowClosed();
+}
+
+void LWFlashcardsDocumentWindowController::markZoomChangeForSaving()
+{
     // The document saves on closing only what is marked changed; a zoom change is not marked.
     if (m_document && m_document->filePath() && !m_document->isErrorState() && !m_document->isDocumentEdited()
         && zoomSetting() != m_savedZoomSetting)
         m_document->updateChangeCount(DocumentChangeType::ChangeDone);
-    emit windowClosed();
 }
 
 void LWFlashcardsDocumentWindowController::windowDidBecomeMain()

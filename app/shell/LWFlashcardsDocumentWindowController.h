@@ -64,6 +64,9 @@ public:
     // The window closes: every view made gets documentWindowWillClose; a zoom-only change is marked
     // for the document's close to save (see above). Emits windowClosed.
     void windowWillClose();
+    // Marks a document with a file, nothing else unsaved and a changed zoom as changed, so that the
+    // save that closing the document runs keeps the zoom (see above). Called before that save.
+    void markZoomChangeForSaving();
     void windowDidBecomeMain();
     void windowDidResignMain();
     void windowWillEnterVersionBrowser();

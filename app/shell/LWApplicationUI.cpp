@@ -1,0 +1,261 @@
+#include "LWApplicationUI.h"
+
+#include "DocumentController.h"
+#include "DocumentWindowing.h"
+#include "LWAppDelegate.h"
+#include "LWCanvasWindowController.h"
+#include "LWDeckWindowHost.h"
+#include "LWFlashcardsDocument.h"
+#include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
+#include "LWMainBundleStrings.h"
+#include "LWWelcomeViewController.h"
+#include "PMLogger.h"
+#include "WindowController.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+QString pageName(LWCanvasPageKind kind)
+{
+    switch (kind) {
+    case LWCanvasPageKind::WhatsNew:
+        return QStringLiteral("what's new");
+    case LWCanvasPageKind::DataStoreUpgrade_v2_to_g3:
+        return QStringLiteral("deck upgrade");
+    case LWCanvasPageKind::Welcome:
+        return QStringLiteral("welcome");
+    case LWCanvasPageKind::FirstLaunchSlides:
+        return QStringLiteral("first-launch slides");
+    }
+    return QString();
+}
+
+std::optional<QString> localized(const std::optional<QString>& key)
+{
+    if (!key)
+        return std::nullopt;
+    return LWMainBundleLocalizedString(*key);
+}
+
+LWFlashcardsDocument* documentOfWindow(QWidget& window)
+{
+    auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(&window);
+    if (!deckWindow || !deckWindow->windowController())
+        return nullptr;
+    return deckWindow->windowController()->flashcardsDocument();
+}
+
+} // namespace
+
+LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_defaults(defaults)
+    , m_windowing(std::make_unique<DocumentWindowing>(controller))
+{
+    LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
+    m_windowing->registerWindowFactory(LWFlashcardsDocument::flashcardsDocumentUTI(), tr("Flashcards"),
+        [](Document& document) -> std::unique_ptr<WindowController> {
+            return std::make_unique<LWDeckWindowHost>(qobject_cast<LWFlashcardsDocument*>(&document));
+        });
+    LWFlashcardsDocumentWindow::setApplicationMenuHook(
+        [this](LWFlashcardsDocumentWindow& window, QMenuBar& menuBar) { addApplicationMenus(window, menuBar); });
+}
+
+LWApplicationUI::~LWApplicationUI()
+{
+    LWFlashcardsDocumentWindow::setApplicationMenuHook({});
+}
+
+// --- Canvas windows ------------------------------------------------------------------------------
+
+std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCanvasPlan& plan)
+{
+    LWCanvasWindowController::Pages pages;
+    for (const LWCanvasPagePlan& pagePlan : plan.pages) {
+        if (pagePlan.kind != LWCanvasPageKind::Welcome) {
+            PMLOG_INFO(QStringLiteral("The %1 page is not part of this build; the canvas goes on without it.")
+                           .arg(pageName(pagePlan.kind)));
+            continue;
+        }
+        auto welcome = std::make_unique<LWWelcomeViewController>(this, m_defaults);
+        welcome->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+        welcome->setCustomTitle(localized(pagePlan.customTitleKey));
+        welcome->setCustomSubtitle(localized(pagePlan.customSubtitleKey));
+        if (const std::optional<QString> session = LWSessionTemporaryDirectoryPath())
+            welcome->setSampleCopyFolder(*session);
+        pages.push_back(std::move(welcome));
+    }
+    if (pages.empty())
+        return nullptr;
+    return LWCanvasWindowController::initWithContentViewControllers(std::move(pages));
+}
+
+void LWApplicationUI::runCanvasModally(const LWCanvasPlan& plan)
+{
+    std::unique_ptr<LWCanvasWindowController> canvas = makeCanvas(plan);
+    if (!canvas)
+        return;
+    canvas->setStopModalSessionOnClose(plan.stopModalSessionOnClose);
+    canvas->runModal();
+    // A page's action may still be on the way out (opening a deck): let the event loop finish it.
+    canvas.release()->deleteLater();
+}
+
+QObject* LWApplicationUI::showCanvas(const LWCanvasPlan& plan, std::function<void()> didClose)
+{
+    std::unique_ptr<LWCanvasWindowController> made = makeCanvas(plan);
+    if (!made)
+        return nullptr;
+    made->setStopModalSessionOnClose(plan.stopModalSessionOnClose);
+    LWCanvasWindowController* canvas = made.release();
+    connect(canvas, &LWCanvasWindowController::windowDidClose, this, [didClose = std::move(didClose)] {
+        if (didClose)
+            didClose();
+    });
+    canvas->showWindowWithCompletionHandler([canvas] { canvas->deleteLater(); });
+    return canvas;
+}
+
+void LWApplicationUI::bringCanvasToFront(QObject* canvas)
+{
+    if (auto* controller = qobject_cast<LWCanvasWindowController*>(canvas))
+        controller->showWindow();
+}
+
+// --- Services that come with later parts of the application ------------------------------------------
+
+void LWApplicationUI::runDataStoreUpgrade_v1_to_v2(
+    const QString& versionOneApplicationDataFolderPath, const QString& versionTwoDeckDocumentsStorePath)
+{
+    PMLOG_WARN(QStringLiteral("Decks of the first version at %1 wait for their upgrade into %2, which this build "
+                              "cannot do; they are left untouched.")
+                   .arg(versionOneApplicationDataFolderPath, versionTwoDeckDocumentsStorePath));
+}
+
+void LWApplicationUI::showDebugMenuItem()
+{
+    PMLOG_DEBUG(QStringLiteral("The debug menu is not part of this build."));
+}
+
+void LWApplicationUI::createMessageCenter() { }
+
+void LWApplicationUI::bindUnreadMessagesCount() { }
+
+// --- Documents -----------------------------------------------------------------------------------------
+
+void LWApplicationUI::openDocumentAtPath(const QString& path)
+{
+    m_windowing->openDocumentWithContentsOfURL(path, true, [this](Document*, const std::optional<Error>& error) {
+        if (error)
+            presentError(*error);
+    });
+}
+
+void LWApplicationUI::showSettingsCommandAlert(const QString& messageKey)
+{
+    LWRunSettingsCommandAlert(messageKey);
+}
+
+Document* LWApplicationUI::openUntitledDocumentAndDisplay(Error* error)
+{
+    return m_windowing->openUntitledDocumentAndDisplay(true, error);
+}
+
+void LWApplicationUI::presentError(const Error& error)
+{
+    m_windowing->presentError(error);
+}
+
+void LWApplicationUI::beginImportingCardsFromSharedDeck(Document*, const QString& sharedDeckShortId)
+{
+    presentError(Error::make(QStringLiteral("LWAppDelegateErrorDomain"), 1,
+        tr("The shared deck “%1” cannot be imported: importing shared decks is not available in this version "
+           "of Lernwick.")
+            .arg(sharedDeckShortId)));
+}
+
+void LWApplicationUI::openDeckAtPath(const QString& path)
+{
+    openDocumentAtPath(path);
+}
+
+void LWApplicationUI::showOpenPanel()
+{
+    m_windowing->openDocument();
+}
+
+void LWApplicationUI::makeNewDeck()
+{
+    m_windowing->newDocument();
+}
+
+void LWApplicationUI::openUntitledCopyOf(const QString& path, const QString& displayName)
+{
+    Error error;
+    if (!m_windowing->duplicateDocumentWithContentsOfURL(path, displayName, &error))
+        presentError(error);
+}
+
+void LWApplicationUI::raiseSomeWindow()
+{
+    const QList<WindowController*> windows = m_windowing->allWindowControllers();
+    if (!windows.isEmpty())
+        windows.last()->showWindow();
+}
+
+// --- Menus of every deck window --------------------------------------------------------------------
+
+void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
+{
+    QPointer<QWidget> target(&window);
+    QMenu* file = new QMenu(tr("&File"), &menuBar);
+    menuBar.insertMenu(menuBar.actions().value(0), file);
+
+    file->addAction(tr("&New Deck"), QKeySequence::New, this, [this] { m_windowing->newDocument(); });
+    file->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { m_windowing->openDocument(); });
+    QMenu* recent = file->addMenu(tr("Open &Recent"));
+    connect(recent, &QMenu::aboutToShow, recent, [this, recent] {
+        recent->clear();
+        const QStringList paths = m_controller.recentDocumentURLs();
+        for (const QString& path : paths) {
+            QAction* item = recent->addAction(QFileInfo(path).fileName(), this, [this, path] { openDocumentAtPath(path); });
+            item->setToolTip(path);
+            item->setEnabled(QFileInfo::exists(path));
+        }
+        if (paths.isEmpty())
+            recent->addAction(tr("No Recent Decks"))->setEnabled(false);
+    });
+    file->addSeparator();
+    file->addAction(tr("&Close"), QKeySequence::Close, this, [target] {
+        if (target)
+            target->close();
+    });
+    file->addAction(tr("&Save"), QKeySequence::Save, this, [this, target] {
+        if (LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr)
+            m_windowing->saveDocument(document);
+    });
+    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this, target] {
+        if (LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr)
+            m_windowing->saveDocumentAs(document);
+    });
+    file->addSeparator();
+    file->addAction(tr("&Welcome Window"), this, [this] {
+        if (m_appDelegate)
+            m_appDelegate->showWelcomeRecentDecksWindow();
+    });
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] {
+        if (m_appDelegate)
+            m_appDelegate->terminate();
+        else
+            QApplication::closeAllWindows();
+    });
+    quit->setMenuRole(QAction::QuitRole);
+}

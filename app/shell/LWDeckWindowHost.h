@@ -1,0 +1,33 @@
+#pragma once
+// LWDeckWindowHost: puts a deck window (LWFlashcardsDocumentWindowController) under the document
+// windowing of the platform layer, which makes one per deck document, shows it, and closes the
+// document when the window closes.
+//
+// Closing: before the document framework saves on closing, a zoom-only change is marked so that the
+// save keeps it; when the window really closes, the deck window controller learns it (its views get
+// documentWindowWillClose).
+//
+// Ownership: the host owns the deck window controller, which owns the window; the document is not
+// owned. Main thread only.
+#include "WindowController.h"
+
+#include <memory>
+
+class LWFlashcardsDocument;
+class LWFlashcardsDocumentWindowController;
+
+class LWDeckWindowHost : public WindowController {
+    Q_OBJECT
+public:
+    explicit LWDeckWindowHost(LWFlashcardsDocument* document);
+    ~LWDeckWindowHost() override;
+
+    LWFlashcardsDocumentWindowController* deckWindowController() const { return m_controller.get(); }
+
+protected:
+    QWidget* makeWindow() override;
+    bool windowShouldClose() override;
+
+private:
+    std::unique_ptr<LWFlashcardsDocumentWindowController> m_controller;
+};
