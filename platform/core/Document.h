@@ -66,6 +66,7 @@ class Document : public QObject {
 public:
     static inline const QString kErrorDomain = QStringLiteral("NSCocoaErrorDomain");
     static constexpr qint64 kFileReadUnknownError = 256;
+    static constexpr qint64 kFileReadNoSuchFileError = 260;
     static constexpr qint64 kFileWriteUnknownError = 512;
     static constexpr qint64 kUserCancelledError = 3072;
     static constexpr std::chrono::milliseconds kDefaultAutosavingDelay { 2000 };

@@ -106,6 +106,15 @@ Document* DocumentController::openDocumentWithContentsOfURL(const QString& path,
         noteNewRecentDocumentURL(path);
         return open;
     }
+    // A file that is not there (a recent deck deleted since) is an error of opening, not a document
+    // that failed to read.
+    if (!QFileInfo(path).isFile()) {
+        setOutError(error,
+            Error::make(Document::kErrorDomain, Document::kFileReadNoSuchFileError,
+                QStringLiteral("The file “%1” couldn’t be opened because there is no such file.")
+                    .arg(QFileInfo(path).fileName())));
+        return nullptr;
+    }
     const std::optional<QString> type = typeForContentsOfURL(path, error);
     if (!type)
         return nullptr;

@@ -65,7 +65,7 @@ TEST_F(DocumentControllerTest, OneDocumentPerFile)
     EXPECT_EQ(open(file(QStringLiteral("picture.png")), &error), nullptr);
     EXPECT_EQ(error.code(), DocumentController::kUnknownTypeError);
     EXPECT_EQ(open(dir.filePath(QStringLiteral("missing.txt")), &error), nullptr);
-    EXPECT_EQ(error.domain(), QStringLiteral("Test")) << "the read's own error";
+    EXPECT_EQ(error.code(), Document::kFileReadNoSuchFileError) << "no document is made for a missing file";
     EXPECT_EQ(controller.documents().size(), 1);
     EXPECT_EQ(controller.documentForURL(dir.filePath(QStringLiteral("missing.txt"))), nullptr);
 }

@@ -254,7 +254,7 @@ TEST_F(DocumentWindowingTest, OpenPanelOpensEachChosenFileAndPresentsEachError)
     EXPECT_TRUE(windowOf(doc)->isVisible());
     EXPECT_EQ(controller.documents().size(), 1);
     ASSERT_EQ(scripted.presented.size(), 1);
-    EXPECT_EQ(scripted.presented.first().domain(), QStringLiteral("Test"));
+    EXPECT_EQ(scripted.presented.first().code(), Document::kFileReadNoSuchFileError);
 
     // The caller of the programmatic open decides what to do with the error.
     std::optional<Error> handedBack;
