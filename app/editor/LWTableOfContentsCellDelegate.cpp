@@ -32,7 +32,8 @@ std::optional<QColor> LWTableOfContentsCellDelegate::colorForConfidenceLevel(dou
     const struct {
         double at;
         QColor color;
-    } stops[] = { { 0.0, QColor(0xFF, 0x00, 0x00) }, { 0.5, QColor(0xFF, 0xCC, 0x00) }, { 1.0, QColor(0x2d, 0xb5, 0x07) } };
+    } stops[]
+        = { { 0.0, QColor(0xFF, 0x00, 0x00) }, { 0.5, QColor(0xFF, 0xCC, 0x00) }, { 1.0, QColor(0x2d, 0xb5, 0x07) } };
     const auto& low = x <= 0.5 ? stops[0] : stops[1];
     const auto& high = x <= 0.5 ? stops[1] : stops[2];
     const double t = (x - low.at) / (high.at - low.at);

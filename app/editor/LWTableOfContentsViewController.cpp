@@ -161,10 +161,10 @@ void LWTableOfContentsViewController::followDocument(LWFlashcardsDocument* docum
         passDeckProgressToPage();
         m_outline->viewport()->update();
     });
-    m_documentConnections << connect(document, &LWFlashcardsDocument::studyStatsChanged, m_outline->viewport(),
-        qOverload<>(&QWidget::update));
-    m_documentConnections << connect(document, &LWFlashcardsDocument::cardsChanged, tree->model(),
-        &LWDeckTreeModel::cardsDidChange);
+    m_documentConnections << connect(
+        document, &LWFlashcardsDocument::studyStatsChanged, m_outline->viewport(), qOverload<>(&QWidget::update));
+    m_documentConnections << connect(
+        document, &LWFlashcardsDocument::cardsChanged, tree->model(), &LWDeckTreeModel::cardsDidChange);
     m_documentConnections << connect(
         document, &LWFlashcardsDocument::deckChanged, this, &LWTableOfContentsViewController::documentDeckChanged);
 }
@@ -309,8 +309,8 @@ void LWTableOfContentsViewController::downloadRemoteImagesInBackgroundAndUpdateD
 {
     // Fetching pasted images belongs to the image handling of the formatting bar, not built yet: the
     // placeholders stay as they are.
-    PMLOG_WARN(QStringLiteral("Not fetching %1 pending images: image fetching is not available")
-            .arg(pendingImageURLs.size()));
+    PMLOG_WARN(
+        QStringLiteral("Not fetching %1 pending images: image fetching is not available").arg(pendingImageURLs.size()));
 }
 
 void LWTableOfContentsViewController::didFinishImageInventoryWithImageFileNames(const QStringList&)

@@ -39,9 +39,8 @@ QSet<QString> imageNamesUsedInCards(const LWCardList& cards)
 }
 
 // The clipboard payload, or nothing with the error.
-std::optional<QByteArray> pasteboardDataWithCards(
-    const LWCardList& cards, const QStringList& promisedImageNames, const QString& transientDocumentIdentifier,
-    Error* error)
+std::optional<QByteArray> pasteboardDataWithCards(const LWCardList& cards, const QStringList& promisedImageNames,
+    const QString& transientDocumentIdentifier, Error* error)
 {
     QJsonArray cardDictionaries;
     for (const std::shared_ptr<LWCard>& card : cards) {
@@ -50,7 +49,8 @@ std::optional<QByteArray> pasteboardDataWithCards(
         if (!dictionary) {
             setOutError(error,
                 Error::make(kErrorDomain, 1,
-                    QStringLiteral("The card %1 cannot be copied.").arg(card ? card->description() : QStringLiteral("(none)"))));
+                    QStringLiteral("The card %1 cannot be copied.")
+                        .arg(card ? card->description() : QStringLiteral("(none)"))));
             return std::nullopt;
         }
         cardDictionaries.append(*dictionary);

@@ -53,8 +53,8 @@ protected:
                 return std::make_unique<QWidget>();
             });
         // A study screen that is only a view, to switch away from the editor.
-        registry.registerViewClass(
-            LWDeckViewRegistry::kBetterStudyViewControllerClassName, [] { return new LWDeckRepresentationViewController; });
+        registry.registerViewClass(LWDeckViewRegistry::kBetterStudyViewControllerClassName,
+            [] { return new LWDeckRepresentationViewController; });
 
         auto deck = std::make_shared<LWDeck>();
         deck->setCards({ lwTestTopic(QStringLiteral("T1"), { lwTestStudyCard("a"), lwTestStudyCard("b") }),
@@ -240,6 +240,10 @@ TEST_F(TableOfContentsWindowTest, CommandsFollowTheSelectionAndAreOffWhileAnothe
     QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(outline, &returnKey);
     EXPECT_EQ(page.takeCalls(), QStringList({ "beginEditingCardWithId(c4, true, true)" }));
+
+    // Tab at the end of the page's last card sends the add command along the responder chain.
+    editor->deckTreeController()->appendNewStudyCardAfterTab();
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c Question…"));
 
     controller->switchToStudyMode();
     EXPECT_EQ(enabled(), QStringList());
