@@ -239,7 +239,8 @@ QVariant LWDeckTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    // Rows can be dragged; where they may be dropped is the outline's decision, not the model's.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
 }
 
 const LWCardList* LWDeckTreeModel::childListOf(const QModelIndex& parent) const

@@ -1,144 +1,239 @@
+// LWTableOfContentsViewController: layout, the card page, the document, the base operations and the
+// tree controller's delegate.
+
 #include "LWTableOfContentsViewController.h"
 
-#include "LWCImageInventory.h"
-#include "LWHtmlToPlainTextValueTransformer.h"
+#include "ActionRouter.h"
+#include "LWCardsPage.h"
+#include "LWCardsPagePlainView.h"
+#include "LWDeckTreeController.h"
+#include "LWTOCOutlineView.h"
+#include "LWTableOfContentsCardOperations.h"
+#include "LWTableOfContentsCellDelegate.h"
 #include "LWTocSplitView.h"
-#include "LWTopicCard.h"
+#include "PMLogger.h"
 
-#include <QHeaderView>
-#include <QRegularExpression>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QMenu>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QString plainText(const std::optional<QString>& html)
+LWTableOfContentsViewController::CardsPageFactory& cardsPageFactory()
 {
-    return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread().transformedValue(html).value_or(
-        QString());
-}
-
-QString outlineText(const LWCard& card)
-{
-    if (card.isTopicCard())
-        return plainText(static_cast<const LWTopicCard&>(card).title());
-    if (card.isStudyCard()) {
-        const auto& study = static_cast<const LWStudyCard&>(card);
-        return QStringLiteral("#%1  %2").arg(study.sequenceNumber()).arg(plainText(study.top()));
-    }
-    return QString();
+    static LWTableOfContentsViewController::CardsPageFactory factory;
+    return factory;
 }
 
 } // namespace
 
+void LWTableOfContentsViewController::setDefaultCardsPageFactory(CardsPageFactory factory)
+{
+    cardsPageFactory() = std::move(factory);
+}
+
+const LWTableOfContentsViewController::CardsPageFactory& LWTableOfContentsViewController::defaultCardsPageFactory()
+{
+    return cardsPageFactory();
+}
+
 LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent)
     : LWDeckRepresentationViewController(parent)
-    , m_outline(new QTreeWidget)
-    , m_splitView(new LWTocSplitView(m_outline, new QWidget, new QWidget, this))
+    , m_deckTreeController(std::make_unique<LWDeckTreeController>())
+    , m_cardOperations(std::make_unique<LWTableOfContentsCardOperations>(m_deckTreeController.get()))
+    , m_outline(new LWTOCOutlineView)
+    , m_pagePane(new QWidget)
+    , m_formattingTabView(new QStackedWidget)
+    , m_splitView(new LWTocSplitView(m_outline, m_pagePane, m_formattingTabView, this))
+    , m_windowMenu(new QMenu(tr("&Cards"), this))
+    , m_contextMenu(new QMenu(this))
 {
     setCanFind(true);
     setCanZoom(true);
     setHasRightSidebar(true);
 
-    m_outline->setHeaderHidden(true);
-    m_outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_outline->header()->setStretchLastSection(true);
-    connect(m_outline, &QTreeWidget::itemSelectionChanged, this, &LWDeckRepresentationViewController::selectionChanged);
+    m_deckTreeController->setEditorDelegate(this);
+    m_deckTreeController->setAlertPresenter(this);
+    m_cardOperations->setAlertPresenter(this);
+    connect(m_deckTreeController.get(), &LWDeckTreeController::actionSentToFirstResponder, this,
+        &LWTableOfContentsViewController::actionSentToFirstResponder);
 
+    LWDeckTreeModel* model = m_deckTreeController->model();
+    m_outline->setModel(model);
+    m_outline->setSelectionModel(m_deckTreeController->selectionModel());
+    m_outline->setItemDelegate(new LWTableOfContentsCellDelegate(model, m_outline));
+    m_outline->setDropHandler([this](const LWCardList& dragged, bool fromThisApplication,
+                                  const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform) {
+        return outlineDrop(dragged, fromThisApplication, target, childIndex, perform);
+    });
+    // Topics show their cards: open what arrives.
+    connect(model, &QAbstractItemModel::modelReset, m_outline, &QTreeView::expandAll);
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        m_outline->expand(parent);
+        for (int row = first; row <= last; ++row)
+            m_outline->expandRecursively(m_deckTreeController->model()->index(row, 0, parent));
+    });
+    connect(m_deckTreeController->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        refreshActionStates();
+        emit selectionChanged();
+    });
+    connect(m_outline, &LWTOCOutlineView::returnKeyPressed, this,
+        &LWTableOfContentsViewController::outlineDidReceiveReturnKey);
+
+    // Tab 0 card formatting, tab 1 the cover; their controls come with the formatting bar.
+    m_formattingTabView->addWidget(new QWidget);
+    m_formattingTabView->addWidget(new QWidget);
+
+    auto* pageLayout = new QVBoxLayout(m_pagePane);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitView);
+
+    buildActions();
 }
 
-LWTableOfContentsViewController::~LWTableOfContentsViewController() = default;
+LWTableOfContentsViewController::~LWTableOfContentsViewController()
+{
+    followDocument(nullptr);
+    // The page and the outline refer to the tree controller, which goes first among the members.
+    removeCardsPage();
+    m_outline->setModel(nullptr);
+    m_deckTreeController->setEditorDelegate(nullptr);
+    m_deckTreeController->setAlertPresenter(nullptr);
+    m_cardOperations->setAlertPresenter(nullptr);
+}
 
-// --- Base operations -------------------------------------------------------------------------------
+// --- The card page -----------------------------------------------------------------------------------
+
+void LWTableOfContentsViewController::installCardsPage()
+{
+    LWCardsPage* page = nullptr;
+    std::unique_ptr<QWidget> widget;
+    if (const CardsPageFactory& factory = defaultCardsPageFactory())
+        widget = factory(*m_deckTreeController, flashcardsDocument(), page);
+    if (!widget || !page) {
+        auto plain = std::make_unique<LWCardsPagePlainView>(*m_deckTreeController);
+        page = plain.get();
+        widget = std::move(plain);
+    }
+    m_cardsPageWidget = widget.release();
+    m_pagePane->layout()->addWidget(m_cardsPageWidget);
+    m_deckTreeController->setCardsPage(page);
+}
+
+void LWTableOfContentsViewController::removeCardsPage()
+{
+    m_deckTreeController->setCardsPage(nullptr);
+    delete m_cardsPageWidget;
+}
+
+// --- Document ----------------------------------------------------------------------------------------
 
 void LWTableOfContentsViewController::setFlashcardsDocument(LWFlashcardsDocument* document)
 {
-    disconnect(m_cardTreeConnection);
-    disconnect(m_cardsConnection);
+    const bool changed = document != flashcardsDocument() || !m_cardsPageWidget;
     LWDeckRepresentationViewController::setFlashcardsDocument(document);
+    m_cardOperations->setFlashcardsDocument(document);
+    followDocument(document);
+    if (!changed)
+        return;
+    // The page serves the document's images: a page of its own for each document.
+    removeCardsPage();
+    installCardsPage();
+    if (deck())
+        m_deckTreeController->setContent(deck());
+}
+
+void LWTableOfContentsViewController::followDocument(LWFlashcardsDocument* document)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_documentConnections))
+        disconnect(connection);
+    m_documentConnections.clear();
     if (!document)
         return;
-    m_cardTreeConnection = connect(
-        document, &LWFlashcardsDocument::cardTreeChanged, this, &LWTableOfContentsViewController::rebuildOutline);
-    m_cardsConnection = connect(
-        document, &LWFlashcardsDocument::cardsChanged, this, &LWTableOfContentsViewController::rebuildOutline);
+    LWDeckTreeController* tree = m_deckTreeController.get();
+    m_documentConnections << connect(document, &LWFlashcardsDocument::coverStyleChanged, this, [this, tree] {
+        if (LWFlashcardsDocument* current = flashcardsDocument(); current && current->coverStyle())
+            tree->updateCoverStyle(*current->coverStyle());
+    });
+    m_documentConnections << connect(document, &LWFlashcardsDocument::countsChanged, this, [this] {
+        passDeckProgressToPage();
+        m_outline->viewport()->update();
+    });
+    m_documentConnections << connect(
+        document, &LWFlashcardsDocument::studyStatsChanged, m_outline->viewport(), qOverload<>(&QWidget::update));
+    m_documentConnections << connect(
+        document, &LWFlashcardsDocument::cardsChanged, tree->model(), &LWDeckTreeModel::cardsDidChange);
+    m_documentConnections << connect(
+        document, &LWFlashcardsDocument::deckChanged, this, &LWTableOfContentsViewController::documentDeckChanged);
 }
+
+void LWTableOfContentsViewController::documentDeckChanged()
+{
+    LWFlashcardsDocument* document = flashcardsDocument();
+    // A failed re-read keeps the old deck (and the window shows its error view).
+    if (!document || document->isErrorState() || document->deck() == deck())
+        return;
+    setDeck(document->deck());
+}
+
+void LWTableOfContentsViewController::passDeckProgressToPage()
+{
+    if (deck())
+        m_deckTreeController->setDeckProgress(deck()->studyProgress());
+}
+
+// --- Base operations ---------------------------------------------------------------------------------
 
 void LWTableOfContentsViewController::setDeck(std::shared_ptr<LWDeck> deck)
 {
-    LWDeckRepresentationViewController::setDeck(std::move(deck));
-    rebuildOutline();
+    m_deckTreeController->prepareForReloadingContent();
+    LWDeckRepresentationViewController::setDeck(deck);
+    if (!m_cardsPageWidget)
+        installCardsPage();
+    m_deckTreeController->setContent(std::move(deck));
+    passDeckProgressToPage();
+    refreshActionStates();
+    emit selectionChanged();
 }
 
 void LWTableOfContentsViewController::setZoomLevel(double zoomLevel)
 {
     m_zoomLevel = zoomLevel;
+    if (deck())
+        m_deckTreeController->cardsPageCalls().setZoomLevel(zoomLevel);
+}
+
+void LWTableOfContentsViewController::willSwitchToAnotherTopLevelView()
+{
+    m_deckTreeController->clearFocus();
 }
 
 std::optional<LWCardList> LWTableOfContentsViewController::cardsForStudyingStartingAtSelectedCard()
 {
-    const QList<QTreeWidgetItem*> selected = selectedItemsInOutlineOrder();
-    if (selected.isEmpty() || !deck())
-        return std::nullopt;
-    const std::shared_ptr<LWCard> card = m_cardsByItem.value(selected.first());
-    std::shared_ptr<LWStudyCard> start = std::dynamic_pointer_cast<LWStudyCard>(card);
-    if (auto topic = std::dynamic_pointer_cast<LWTopicCard>(card))
-        start = topic->findFirstStudyCard();
-    LWStudyCardList all;
-    LWTopicCard::findAllStudyCardsIn(deck()->cards(), all);
-    LWCardList result;
-    for (const std::shared_ptr<LWStudyCard>& studyCard : arrangeStudyCards(all, start))
-        result << studyCard;
-    return result;
+    return m_cardOperations->cardsForStudyingStartingAtSelectedCard();
 }
 
 std::optional<LWCardList> LWTableOfContentsViewController::cardsForStudyingSelectedCardsOnly()
 {
-    std::optional<LWCardList> selected = selectedCards();
-    if (!selected || selected->isEmpty())
-        return std::nullopt;
-    return selected;
+    return m_cardOperations->cardsForStudyingSelectedCardsOnly();
 }
 
 std::optional<LWCardList> LWTableOfContentsViewController::cardsForStudyingBasedOnSelection()
 {
-    const QList<QTreeWidgetItem*> selected = selectedItemsInOutlineOrder();
-    if (selected.isEmpty())
-        return std::nullopt;
-    QTreeWidgetItem* item = selected.first();
-    std::shared_ptr<LWCard> card = m_cardsByItem.value(item);
-    if (card && !card->isTopicCard() && item->parent())
-        card = m_cardsByItem.value(item->parent());
-    if (!card || !card->cards())
-        return std::nullopt;
-    return *card->cards();
+    return m_cardOperations->cardsForStudyingBasedOnSelection();
 }
 
 std::optional<LWCardList> LWTableOfContentsViewController::selectedCards()
 {
-    if (!deck())
-        return std::nullopt;
-    LWCardList cards;
-    for (QTreeWidgetItem* item : selectedItemsInOutlineOrder())
-        cards << m_cardsByItem.value(item);
-    return cards;
+    return m_cardOperations->selectedCards();
 }
 
-void LWTableOfContentsViewController::selectCards(const std::optional<LWCardList>& cards, bool)
+void LWTableOfContentsViewController::selectCards(const std::optional<LWCardList>& cards, bool animate)
 {
-    if (!cards)
-        return;
-    QList<QTreeWidgetItem*> items;
-    for (const std::shared_ptr<LWCard>& card : *cards) {
-        if (QTreeWidgetItem* item = m_itemsByCard.value(card.get()))
-            items << item;
-    }
-    selectItems(items);
+    if (cards)
+        m_deckTreeController->setSelectedObjects(*cards, animate);
 }
 
 QWidget* LWTableOfContentsViewController::preferredFirstResponder()
@@ -146,76 +241,44 @@ QWidget* LWTableOfContentsViewController::preferredFirstResponder()
     return m_outline;
 }
 
-// --- Editor operations -----------------------------------------------------------------------------
+void LWTableOfContentsViewController::documentWindowWillClose()
+{
+    followDocument(nullptr);
+    removeCardsPage();
+    refreshActionStates();
+}
 
-void LWTableOfContentsViewController::addExternalCards(const LWCardList&, const QMap<QString, QByteArray>&) { }
+QMenu* LWTableOfContentsViewController::windowMenu()
+{
+    return m_windowMenu;
+}
+
+// --- Requests of other views ----------------------------------------------------------------------------
+
+void LWTableOfContentsViewController::addExternalCards(const LWCardList& cards, const QMap<QString, QByteArray>& images)
+{
+    m_cardOperations->addExternalCards(cards, images);
+}
 
 void LWTableOfContentsViewController::beginEditingTopOfCard(const std::shared_ptr<LWCard>& card)
 {
-    selectCards(LWCardList { card }, false);
+    m_cardOperations->beginEditingTopOfCard(card);
 }
 
 void LWTableOfContentsViewController::beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card)
 {
-    selectCards(LWCardList { card }, false);
+    m_cardOperations->beginEditingBottomOfCard(card);
 }
 
-void LWTableOfContentsViewController::beginEditingCoverCard() { }
+void LWTableOfContentsViewController::beginEditingCoverCard()
+{
+    m_cardOperations->beginEditingCoverCard();
+}
 
 void LWTableOfContentsViewController::findAndHighlightNextText(
     const QString& text, bool direction, const std::function<void(bool found)>& completion)
 {
-    const auto answer = [&](bool found) {
-        if (completion)
-            completion(found);
-    };
-    const QList<QTreeWidgetItem*> items = itemsInOutlineOrder();
-    static const QRegularExpression sequenceNumber(QStringLiteral("^\\s*#(\\d+)\\s*$"));
-    if (const QRegularExpressionMatch match = sequenceNumber.match(text); match.hasMatch()) {
-        const qint64 wanted = match.captured(1).toLongLong();
-        for (QTreeWidgetItem* item : items) {
-            const auto study = std::dynamic_pointer_cast<LWStudyCard>(m_cardsByItem.value(item));
-            if (study && study->sequenceNumber() == wanted) {
-                beginEditingTopOfCard(study);
-                return answer(true);
-            }
-        }
-        return answer(false);
-    }
-    if (text.isEmpty() || items.isEmpty())
-        return answer(false);
-    // Search from the selection onwards (or backwards), wrapping around once.
-    const QList<QTreeWidgetItem*> selected = selectedItemsInOutlineOrder();
-    const qsizetype count = items.size();
-    const qsizetype start = selected.isEmpty() ? (direction ? -1 : count) : items.indexOf(selected.first());
-    for (qsizetype step = 1; step <= count; ++step) {
-        const qsizetype index = ((direction ? start + step : start - step) % count + count) % count;
-        if (items[index]->text(0).contains(text, Qt::CaseInsensitive)) {
-            selectItems({ items[index] });
-            return answer(true);
-        }
-    }
-    answer(false);
-}
-
-void LWTableOfContentsViewController::copyCardsToPasteboard(const LWCardList&) { }
-
-QSet<QString> LWTableOfContentsViewController::listAllCardImageNames() const
-{
-    QSet<QString> names;
-    if (!deck())
-        return names;
-    LWDeck::traverseAllCards(deck()->cards(), [&](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
-        if (isTopicCard) {
-            LWCImageInventory::findImageNamesUsedInHtml(
-                static_cast<const LWTopicCard&>(*card).title().value_or(QString()), names);
-        } else if (card->isStudyCard()) {
-            const auto& study = static_cast<const LWStudyCard&>(*card);
-            LWCImageInventory::findImageNamesUsedInHtml(study.top().value_or(QString()), names);
-            LWCImageInventory::findImageNamesUsedInHtml(study.bottom().value_or(QString()), names);
-        }
-    });
-    return names;
+    m_cardOperations->findAndHighlightNextText(text, direction, completion);
 }
 
 void LWTableOfContentsViewController::toggleRightSidebar()
@@ -223,76 +286,71 @@ void LWTableOfContentsViewController::toggleRightSidebar()
     m_splitView->toggleRightSidebar();
 }
 
-// --- Outline ---------------------------------------------------------------------------------------
-
-void LWTableOfContentsViewController::rebuildOutline()
+void LWTableOfContentsViewController::actionSentToFirstResponder(const QString& action)
 {
-    const std::optional<LWCardList> keptSelection = selectedCards();
-    {
-        const QSignalBlocker blocker(m_outline);
-        fillOutline();
-    }
-    selectCards(keptSelection, false);
-    // Cards of the old selection may be gone.
-    emit selectionChanged();
+    // The page's own widget is the first responder that sent it; the chain runs up through this view.
+    QByteArray name = action.toUtf8();
+    if (name.endsWith(':'))
+        name.chop(1);
+    QWidget* from = m_cardsPageWidget ? m_cardsPageWidget.data() : static_cast<QWidget*>(this);
+    if (!ActionRouter::sharedInstance().send(name, m_deckTreeController.get(), from))
+        PMLOG_DEBUG(QStringLiteral("Nobody took the action %1").arg(action));
 }
 
-void LWTableOfContentsViewController::fillOutline()
+// --- LWDeckEditorDelegate ----------------------------------------------------------------------------
+
+void LWTableOfContentsViewController::focusTableOfContents()
 {
-    m_outline->clear();
-    m_cardsByItem.clear();
-    m_itemsByCard.clear();
-    if (!deck())
-        return;
-    // Trees read from files can be deep: walk with a stack of our own, never by recursion.
-    struct Level {
-        const LWCardList* cards;
-        qsizetype next;
-        QTreeWidgetItem* parent;
-    };
-    QList<Level> stack { { &deck()->cards(), 0, nullptr } };
-    while (!stack.isEmpty()) {
-        Level& level = stack.last();
-        if (level.next >= level.cards->size()) {
-            stack.removeLast();
-            continue;
-        }
-        const std::shared_ptr<LWCard> card = level.cards->at(level.next++);
-        if (!card)
-            continue;
-        auto* item = level.parent ? new QTreeWidgetItem(level.parent) : new QTreeWidgetItem(m_outline);
-        item->setText(0, outlineText(*card));
-        m_cardsByItem.insert(item, card);
-        m_itemsByCard.insert(card.get(), item);
-        if (card->isTopicCard() && card->cards())
-            stack.append({ card->cards(), 0, item });
-    }
-    m_outline->expandAll();
+    m_outline->setFocus(Qt::OtherFocusReason);
 }
 
-void LWTableOfContentsViewController::selectItems(const QList<QTreeWidgetItem*>& items)
+void LWTableOfContentsViewController::downloadRemoteImagesInBackgroundAndUpdateDeck(
+    const QMap<QString, QString>& pendingImageURLs)
 {
-    m_outline->clearSelection();
-    for (QTreeWidgetItem* item : items)
-        item->setSelected(true);
-    if (!items.isEmpty()) {
-        m_outline->setCurrentItem(items.first(), 0, QItemSelectionModel::NoUpdate);
-        m_outline->scrollToItem(items.first());
-    }
+    // Fetching pasted images belongs to the image handling of the formatting bar, not built yet: the
+    // placeholders stay as they are.
+    PMLOG_WARN(
+        QStringLiteral("Not fetching %1 pending images: image fetching is not available").arg(pendingImageURLs.size()));
 }
 
-QList<QTreeWidgetItem*> LWTableOfContentsViewController::itemsInOutlineOrder() const
+void LWTableOfContentsViewController::didFinishImageInventoryWithImageFileNames(const QStringList&)
 {
-    QList<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(m_outline); *it; ++it)
-        items << *it;
-    return items;
+    // Unused attachments are pruned by the document from the model's own inventory, when no undo
+    // step or clipboard can still need them; the page's list is not trusted for that.
 }
 
-QList<QTreeWidgetItem*> LWTableOfContentsViewController::selectedItemsInOutlineOrder() const
+bool LWTableOfContentsViewController::isImagePartOfDeck(const QString& imageFileName)
 {
-    QList<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(m_outline, QTreeWidgetItemIterator::Selected); *it; ++it)
-        items << *it;
-    return items;
+    LWFlashcardsDocument* document = flashcardsDocument();
+    return document && document->hasCardAttachmentWithName(imageFileName);
+}
+
+void LWTableOfContentsViewController::handleInvalidListOnCard(qint64 sequenceNumber, const QString&)
+{
+    // Repairing lists belongs to the formatting bar, not built yet.
+    PMLOG_INFO(QStringLiteral("Card %1 holds a broken list; left as it is").arg(sequenceNumber));
+}
+
+void LWTableOfContentsViewController::chooseLanguageForCardEditor(bool topEditor)
+{
+    // The language chooser comes with the speech support, not built yet.
+    PMLOG_INFO(QStringLiteral("No language chooser for the %1 side").arg(topEditor ? "question" : "answer"));
+}
+
+void LWTableOfContentsViewController::updateTextFormattingWithStyles(quint64 styles)
+{
+    m_textFormattingStyles = styles;
+    refreshActionStates();
+}
+
+void LWTableOfContentsViewController::didStartEditingCard()
+{
+    m_formattingTabView->setCurrentIndex(kCardFormattingTab);
+    refreshActionStates();
+}
+
+void LWTableOfContentsViewController::didStartEditingCover()
+{
+    m_formattingTabView->setCurrentIndex(kCoverStyleTab);
+    refreshActionStates();
 }

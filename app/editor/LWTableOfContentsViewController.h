@@ -2,90 +2,201 @@
 // LWTableOfContentsViewController: the card editor of a deck window, the view its window shows
 // first. It can zoom and find and has a collapsible right sidebar.
 //
-// What it shows now: a read-only outline of the deck's cards (topics with their cards; a study card
-// as its sequence number and the plain text of its question) in the left pane of an LWTocSplitView,
-// an empty card-page pane and an empty sidebar. The outline follows the document's card signals.
-// The selection is the outline's; "editing" a card selects it there, and find searches the
-// outline's texts. Adding cards from outside, copying cards to the clipboard and editing the cover
-// card need the card page and do nothing yet.
+// Layout (an LWTocSplitView): the outline of the deck's cards on the left (LWTOCOutlineView over the
+// deck tree controller's model and selection), the card page in the middle, and the sidebar on the
+// right (a stack with one page for card formatting and one for the cover, switched as the page's
+// focus moves between cards and the cover).
 //
-// Study lists: the selected cards; from the selected card on (every study card of the deck, the
-// first selected one first); and, for a switch to the study screen, the cards of the topic the
-// selection is in (nothing at the top level, so the whole deck is studied).
+// It owns the deck tree controller, which keeps outline and card page in step, and the card
+// operations, which make every undoable change of the tree; it is the tree controller's delegate
+// and the alert presenter of both (window-modal message boxes on its window; the callers run them
+// as activities of the document). Setting the deck hands it to the tree controller, which builds
+// the card page anew; the view follows the document's signals: a new deck from a re-read rebuilds,
+// cover-style changes go to the page, and recounts pass the deck's progress to the page.
 //
-// Ownership: the split view and its panes are children of the view; the document is held weakly
-// (see the base). Main thread only.
+// The card page: a widget made by the page factory (a static default the application sets; tests
+// set their own) when the document is set, placed in the centre pane. Without a factory the view
+// uses LWCardsPagePlainView, which shows no cards but reports itself loaded, so everything but the
+// page itself works.
+//
+// Commands: the card actions (add a study card, a multiple-choice card or a topic, delete the
+// selected cards, clear their statistics) are QActions of the view, by their action names
+// (actionFor), with shortcuts, in the view's "Cards" menu (windowMenu, which the deck window shows
+// while the view is current) and in the outline's context menu. Their enabled states follow the
+// card operations' validation, recomputed as selection and focus change; all are off while the view
+// is not the one its window shows. The same commands are public slots taking the sender, so actions
+// sent along the responder chain (ActionRouter), such as the page's "add a card after Tab", reach
+// them.
+//
+// Clipboard: copyCardsToPasteboard puts the cards on the clipboard under kCardsDataPasteboardType
+// as JSON: {"cards": [card JSON without statistics], "promisedImageNames": [names],
+// "transientDocumentIdentifier": text}; the image bytes stay in the document, which must still be
+// open when the cards are pasted.
+//
+// Ownership: the split view, its panes and the page widget are children of the view; the tree
+// controller and the operations are owned; the document is held weakly (see the base). Main thread
+// only.
 
+#include "LWDeckEditorDelegate.h"
 #include "LWDeckRepresentationViewController.h"
+#include "LWEditorAlertPresenter.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
 
+class LWCardsPage;
+class LWDeckTreeController;
+class LWTOCOutlineView;
+class LWTableOfContentsCardOperations;
 class LWTocSplitView;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAction;
+class QMenu;
+class QStackedWidget;
 
-class LWTableOfContentsViewController : public LWDeckRepresentationViewController {
+class LWTableOfContentsViewController : public LWDeckRepresentationViewController,
+                                        public LWDeckEditorDelegate,
+                                        public LWEditorAlertPresenter {
     Q_OBJECT
 public:
+    static inline const QString kCardsDataPasteboardType = QStringLiteral("com.lernwick.CardsDataPasteboardType");
+    // Sidebar pages.
+    static constexpr int kCardFormattingTab = 0;
+    static constexpr int kCoverStyleTab = 1;
+
+    // Makes the card page widget for the tree controller and the document (which may be null), and
+    // sets `pageOut` to the page it implements (not owned by the caller: it lives as long as the
+    // widget). A null widget or page counts as no factory.
+    using CardsPageFactory = std::function<std::unique_ptr<QWidget>(
+        LWDeckTreeController& deckTreeController, LWFlashcardsDocument* document, LWCardsPage*& pageOut)>;
+    // Used by views whose document is set afterwards; empty: LWCardsPagePlainView.
+    static void setDefaultCardsPageFactory(CardsPageFactory factory);
+    static const CardsPageFactory& defaultCardsPageFactory();
+
     explicit LWTableOfContentsViewController(QWidget* parent = nullptr);
     ~LWTableOfContentsViewController() override;
 
     // --- Base operations
 
+    // Makes the card page for the document (see the class comment) and follows its signals.
     void setFlashcardsDocument(LWFlashcardsDocument* document) override;
-    // Rebuilds the outline.
+    // Builds the card page anew for the deck.
     void setDeck(std::shared_ptr<LWDeck> deck) override;
+    // Stored; sent to the page when a deck is set.
     void setZoomLevel(double zoomLevel) override;
+    void willSwitchToAnotherTopLevelView() override;
     std::optional<LWCardList> cardsForStudyingStartingAtSelectedCard() override;
     std::optional<LWCardList> cardsForStudyingSelectedCardsOnly() override;
     std::optional<LWCardList> cardsForStudyingBasedOnSelection() override;
-    // The selected cards in outline order (empty when nothing is selected); absent without a deck.
+    // The selected cards in outline order (empty when nothing is selected).
     std::optional<LWCardList> selectedCards() override;
     void selectCards(const std::optional<LWCardList>& cards, bool animate) override;
     QWidget* preferredFirstResponder() override;
+    // Drops the card page and stops following the document.
+    void documentWindowWillClose() override;
+    void windowDidBecomeMain() override { }
+    void windowDidResignMain() override { }
+    QMenu* windowMenu() override;
 
     // --- Editor operations
 
-    // Gives the cards new keys, stores the images and inserts the cards below the selection as one
-    // undoable step: needs the card page; nothing yet.
+    // Gives the cards new keys, stores the images the document lacks and inserts the cards after
+    // the selection as one undoable step (the caller names it); the last card is edited.
     virtual void addExternalCards(const LWCardList& cards, const QMap<QString, QByteArray>& images);
-    // Selects the card in the outline.
     virtual void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card);
     virtual void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card);
-    // The cover card is edited in the card page: nothing yet.
     virtual void beginEditingCoverCard();
-    // "#" and a sequence number (blanks around allowed) selects that study card; any other text is
-    // looked for in the outline's texts after (`direction` true) or before the selection, case
-    // insensitively, and the first match is selected. `completion` gets whether something was
-    // found (asynchronous in the card page; here it is called before returning).
+    // "#" and a card number (blanks around allowed) edits that study card and finds it at once; any
+    // other text is searched in the card page from the current place in the direction (true
+    // forward). `completion` (may be empty) gets whether something was found.
     virtual void findAndHighlightNextText(
         const QString& text, bool direction, const std::function<void(bool found)>& completion);
-    // Putting cards on the clipboard needs the card page's format: nothing yet.
+    // Nothing for an empty list; otherwise replaces the clipboard's content (see the class
+    // comment). When the cards cannot be encoded: a beep and a warning, the clipboard untouched.
     virtual void copyCardsToPasteboard(const LWCardList& cards);
-    // The file names of all images the deck's cards use.
+    // The file names of all images the deck's cards use, read from the cards' HTML.
     virtual QSet<QString> listAllCardImageNames() const;
     virtual void toggleRightSidebar();
 
-    double zoomLevel() const { return m_zoomLevel; }
+    // --- Parts
+
+    LWDeckTreeController* deckTreeController() const { return m_deckTreeController.get(); }
+    LWTableOfContentsCardOperations* cardOperations() const { return m_cardOperations.get(); }
+    LWTOCOutlineView* outlineView() const { return m_outline; }
     LWTocSplitView* splitView() const { return m_splitView; }
-    QTreeWidget* outlineView() const { return m_outline; }
+    QStackedWidget* formattingTabView() const { return m_formattingTabView; }
+    // The page widget in the centre pane (null after the window closed).
+    QWidget* cardsPageWidget() const { return m_cardsPageWidget; }
+    // The card action of that action name ("addNewStudyCard:", ...), or null.
+    QAction* actionFor(const QString& actionName) const { return m_actions.value(actionName); }
+    // Recomputes the card actions' enabled states.
+    void refreshActionStates();
+
+    // --- LWDeckEditorDelegate
+
+    void focusTableOfContents() override;
+    void downloadRemoteImagesInBackgroundAndUpdateDeck(const QMap<QString, QString>& pendingImageURLs) override;
+    void didFinishImageInventoryWithImageFileNames(const QStringList& imageFileNames) override;
+    bool isImagePartOfDeck(const QString& imageFileName) override;
+    void handleInvalidListOnCard(qint64 sequenceNumber, const QString& top) override;
+    double zoomLevel() override { return m_zoomLevel; }
+    void chooseLanguageForCardEditor(bool topEditor) override;
+    void updateTextFormattingWithStyles(quint64 styles) override;
+    LWFlashcardsDocument* currentFlashcardsDocument() override { return flashcardsDocument(); }
+    void didStartEditingCard() override;
+    void didStartEditingCover() override;
+    // The formatting state the page last reported (0: no editor has the focus).
+    quint64 textFormattingStyles() const { return m_textFormattingStyles; }
+
+    // --- LWEditorAlertPresenter
+
+    // A window-modal message box on the view's window; Escape and closing answer the last button.
+    void presentAlert(const LWEditorAlert& alert, std::function<void(int response)> completion) override;
+
+public slots:
+    // The card commands (sender: whoever sent the action; unused).
+    void addNewStudyCard(QObject* sender = nullptr);
+    void addNewMultipleChoiceCard(QObject* sender = nullptr);
+    void addNewTopicCard(QObject* sender = nullptr);
+    void deleteSelectedCards(QObject* sender = nullptr);
+    void clearStudyStatisticsForSelectedCards(QObject* sender = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuildOutline();
-    void fillOutline();
-    void selectItems(const QList<QTreeWidgetItem*>& items);
-    QList<QTreeWidgetItem*> itemsInOutlineOrder() const;
-    QList<QTreeWidgetItem*> selectedItemsInOutlineOrder() const;
+    void installCardsPage();
+    void removeCardsPage();
+    void followDocument(LWFlashcardsDocument* document);
+    void documentDeckChanged();
+    void passDeckProgressToPage();
+    void actionSentToFirstResponder(const QString& action);
 
-    QTreeWidget* m_outline;
+    // Commands (LWTableOfContentsViewControllerActions.cpp).
+    void buildActions();
+    QAction* makeCardAction(const QString& actionName, const QString& text, const QList<QKeySequence>& shortcuts,
+        Qt::ShortcutContext context, void (LWTableOfContentsViewController::*slot)(QObject*));
+    void showOutlineContextMenu(const QPoint& point);
+    void outlineDidReceiveReturnKey();
+    bool outlineDrop(const LWCardList& draggedCards, bool fromThisApplication, const std::shared_ptr<LWCard>& target,
+        qint64 childIndex, bool perform);
+
+    std::unique_ptr<LWDeckTreeController> m_deckTreeController;
+    std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
+    LWTOCOutlineView* m_outline;
+    QWidget* m_pagePane;
+    QStackedWidget* m_formattingTabView;
     LWTocSplitView* m_splitView;
-    QHash<const QTreeWidgetItem*, std::shared_ptr<LWCard>> m_cardsByItem;
-    QHash<const LWCard*, QTreeWidgetItem*> m_itemsByCard;
-    QMetaObject::Connection m_cardTreeConnection;
-    QMetaObject::Connection m_cardsConnection;
+    QPointer<QWidget> m_cardsPageWidget;
+    QMenu* m_windowMenu;
+    QMenu* m_contextMenu;
+    QHash<QString, QAction*> m_actions;
+    QList<QMetaObject::Connection> m_documentConnections;
     double m_zoomLevel = 1.0;
+    quint64 m_textFormattingStyles = 0;
 };

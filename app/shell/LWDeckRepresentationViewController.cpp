@@ -53,6 +53,11 @@ std::optional<LWCardList> LWDeckRepresentationViewController::selectedCards()
 
 void LWDeckRepresentationViewController::selectCards(const std::optional<LWCardList>&, bool) { }
 
+QMenu* LWDeckRepresentationViewController::windowMenu()
+{
+    return nullptr;
+}
+
 QWidget* LWDeckRepresentationViewController::preferredFirstResponder()
 {
     return nullptr;

@@ -25,6 +25,7 @@
 #include <optional>
 
 class LWDeckRepresentationViewController;
+class QMenu;
 
 // Told by a view that it wants the study segment of the view picker to show its second icon (a
 // stop sign while a study session runs). The deck window controller implements it.
@@ -90,6 +91,9 @@ public:
     // Version browsing does not exist on Linux; these are never sent by the window there. [nothing]
     virtual void willEnterVersionBrowser();
     virtual void didExitVersionBrowser();
+    // A menu of the view's own commands, which the window shows in its menu bar while the view is
+    // current (the view keeps owning it). [nullptr]
+    virtual QMenu* windowMenu();
     // The order of the cards to study. [LWDeck::arrangeStudyCards]
     virtual LWStudyCardList arrangeStudyCards(
         const LWStudyCardList& cards, const std::shared_ptr<LWStudyCard>& startingWith);

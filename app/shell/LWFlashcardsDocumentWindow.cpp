@@ -111,6 +111,7 @@ void LWFlashcardsDocumentWindow::buildMenus()
         edit, tr("Find Previous"), A::kShowFindPanel, 2, QKeySequence::FindPrevious, [c] { c->showFindPanel(2); });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
+    m_viewMenu = view;
     view->addActions(m_segments);
     view->addSeparator();
     addCommand(view, tr("Zoom In"), A::kZoomIn, 0, QKeySequence::ZoomIn, [c] { c->zoomIn(); });
@@ -170,9 +171,18 @@ int LWFlashcardsDocumentWindow::selectedSegment() const
 
 void LWFlashcardsDocumentWindow::setContentView(LWDeckRepresentationViewController* view)
 {
-    if (m_contentStack->indexOf(view) < 0)
+    if (m_contentStack->indexOf(view) < 0) {
         m_contentStack->addWidget(view);
+        // A view's own menu goes before the View menu (after Edit) and stays while the view lives.
+        if (QMenu* menu = view->windowMenu())
+            menuBar()->insertMenu(m_viewMenu ? m_viewMenu->menuAction() : nullptr, menu);
+    }
     m_contentStack->setCurrentWidget(view);
+    for (int i = 0; i < m_contentStack->count(); ++i) {
+        auto* shown = qobject_cast<LWDeckRepresentationViewController*>(m_contentStack->widget(i));
+        if (QMenu* menu = shown ? shown->windowMenu() : nullptr)
+            menu->menuAction()->setVisible(shown == view);
+    }
 }
 
 void LWFlashcardsDocumentWindow::makeFirstResponder(QWidget* responder)

@@ -3,8 +3,10 @@
 // picker (three checkable actions, at most one checked), the top-level views in a stack (each view
 // is added once and stays there while the window lives, since views are kept between switches), and
 // a menu bar with the window's commands: View (the three views, zoom), Study, Edit (undo, redo,
-// find). Every action's enabled and checked state comes from its controller's menu validation and
-// is recomputed whenever the controller says it may have changed, and when the undo target changes.
+// find), and the menu of the view that shows, when it has one (windowMenu). Every action's enabled
+// and checked state comes from its controller's menu validation and is recomputed whenever the
+// controller says it may have changed, and when the undo target changes; a view's menu keeps its
+// own states.
 //
 // The application adds its own application-wide commands (new, open, close, quit, ...) to every
 // deck window's menu bar through the application menu hook, called once per window after the
@@ -73,6 +75,7 @@ private:
     LWFlashcardsDocumentWindowController* m_controller;
     QStackedWidget* m_contentStack;
     QActionGroup* m_viewPicker;
+    QMenu* m_viewMenu = nullptr;
     QList<QAction*> m_segments;
     QList<Command> m_commands;
     QPointer<LWUndoTarget> m_boundUndoTarget;

@@ -7,6 +7,7 @@
 #include "LWFindPanel.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWTOCOutlineView.h"
 #include "LWTableOfContentsViewController.h"
 #include "PMCustomerSupportController.h"
 #include "UndoManager.h"
@@ -14,8 +15,8 @@
 #include <QAction>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeWidget>
 #include <QUrlQuery>
+#include <functional>
 
 namespace {
 
@@ -30,8 +31,14 @@ qint64 zoomSetting(const LWFlashcardsDocument& document)
 QStringList outlineTexts(const LWTableOfContentsViewController& editor)
 {
     QStringList texts;
-    for (QTreeWidgetItemIterator it(editor.outlineView()); *it; ++it)
-        texts << (*it)->text(0);
+    const QAbstractItemModel& model = *editor.outlineView()->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            texts << model.index(row, 0, parent).data().toString();
+            walk(model.index(row, 0, parent));
+        }
+    };
+    walk(QModelIndex());
     return texts;
 }
 
@@ -48,8 +55,8 @@ TEST_F(DeckWindowDocumentTest, ReadableDeckShowsTheEditorAndAZoomChangeAloneIsSa
         EXPECT_EQ(window->selectedSegment(), 0);
         auto* editor = qobject_cast<LWTableOfContentsViewController*>(window->contentStack()->currentWidget());
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(outlineTexts(*editor),
-            QStringList({ "Topic", "#1  first question", "#2  second question", "#3  third question" }));
+        EXPECT_EQ(
+            outlineTexts(*editor), QStringList({ "Topic", "first question", "second question", "third question" }));
         EXPECT_DOUBLE_EQ(editor->zoomLevel(), 1.25);
 
         window->actionForCommand(A::kZoomIn)->trigger();
@@ -141,7 +148,7 @@ TEST_F(DeckWindowDocumentTest, FailedReReadShowsTheErrorViewAndASuccessfulOneRef
     EXPECT_EQ(controller.currentViewController(), editor);
     EXPECT_EQ(window->selectedSegment(), 0);
     EXPECT_EQ(editor->deck(), document->deck());
-    EXPECT_EQ(outlineTexts(*editor).value(1), QStringLiteral("#1  changed on disk"));
+    EXPECT_EQ(outlineTexts(*editor).value(1), QStringLiteral("changed on disk"));
     EXPECT_TRUE(window->actionForCommand(A::kZoomIn)->isEnabled());
     document->close();
 }
@@ -208,28 +215,23 @@ TEST_F(DeckWindowDocumentTest, FindGoesToTheEditorAndAnswersThroughTheCompletion
     controller.switchToStudyMode();
     LWTableOfContentsViewController* editor = controller._tableOfContentsViewController();
 
+    // A card number is found at once; other texts are searched in the card page, which here is the
+    // plain page that finds nothing.
     const struct {
         QString text;
         bool direction;
         bool found;
-        qint64 selectedSequenceNumber;
     } cases[] = {
-        { QStringLiteral(" #2 "), true, true, 2 },
-        { QStringLiteral("#9"), true, false, 2 },
-        { QStringLiteral("QUESTION"), true, true, 3 },
-        { QStringLiteral("question"), true, true, 1 }, // wraps around
-        { QStringLiteral("question"), false, true, 3 },
-        { QStringLiteral("nowhere"), false, false, 3 },
+        { QStringLiteral(" #2 "), true, true },
+        { QStringLiteral("#9"), true, false },
+        { QStringLiteral("question"), false, false },
     };
     for (const auto& c : cases) {
+        controller.switchToStudyMode();
         std::optional<bool> answer;
         controller.findAndHighlightNextText(c.text, c.direction, [&](bool found) { answer = found; });
         EXPECT_EQ(controller.currentViewController(), editor);
         EXPECT_EQ(answer, c.found) << c.text.toStdString();
-        const LWCardList selected = editor->selectedCards().value_or(LWCardList());
-        ASSERT_EQ(selected.size(), 1) << c.text.toStdString();
-        EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(selected[0])->sequenceNumber(), c.selectedSequenceNumber)
-            << c.text.toStdString();
     }
 
     FakeFindPanel panel;

@@ -1,0 +1,206 @@
+#include "LWTOCOutlineView.h"
+
+#include "LWDeckTreeModel.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <algorithm>
+
+LWTOCOutlineView::LWTOCOutlineView(QWidget* parent)
+    : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    // The view paints its own indicator: the places it offers are not the ones Qt's would show.
+    setDropIndicatorShown(false);
+    setAutoScroll(true);
+    header()->setStretchLastSection(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, QColor(225, 229, 238));
+    setPalette(colors);
+}
+
+LWTOCOutlineView::~LWTOCOutlineView() = default;
+
+LWDeckTreeModel* LWTOCOutlineView::deckModel() const
+{
+    return qobject_cast<LWDeckTreeModel*>(model());
+}
+
+// --- Keys -------------------------------------------------------------------------------------------
+
+void LWTOCOutlineView::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit returnKeyPressed();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// --- Dragging ---------------------------------------------------------------------------------------
+
+void LWTOCOutlineView::startDrag(Qt::DropActions)
+{
+    LWDeckTreeModel* tree = deckModel();
+    if (!tree || !selectionModel())
+        return;
+    QList<PMIndexPath> paths;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        paths << tree->indexPathForIndex(index);
+    std::sort(paths.begin(), paths.end());
+    LWCardList cards;
+    for (const PMIndexPath& path : std::as_const(paths)) {
+        if (std::shared_ptr<LWCard> card = tree->cardAtIndexPath(path))
+            cards << card;
+    }
+    if (cards.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(kReorderPasteboardType, QByteArray());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    m_draggedCards = cards;
+    drag->exec(Qt::MoveAction);
+    m_draggedCards.clear();
+    setDropIndicator(QRect());
+}
+
+LWTOCOutlineView::DropPlace LWTOCOutlineView::dropPlaceAt(const QPoint& viewportPoint) const
+{
+    return dropPlaceAt(viewportPoint, nullptr);
+}
+
+LWTOCOutlineView::DropPlace LWTOCOutlineView::dropPlaceAt(const QPoint& point, QRect* indicator) const
+{
+    LWDeckTreeModel* tree = deckModel();
+    if (!tree)
+        return {};
+    const auto line = [&](int y) {
+        if (indicator)
+            *indicator = QRect(0, y - 1, viewport()->width(), 2);
+    };
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid()) {
+        const int rows = tree->rowCount();
+        QModelIndex last = rows > 0 ? tree->index(rows - 1, 0) : QModelIndex();
+        while (last.isValid() && isExpanded(last) && tree->rowCount(last) > 0)
+            last = tree->index(tree->rowCount(last) - 1, 0, last);
+        line(last.isValid() ? visualRect(last).bottom() + 1 : 0);
+        return { nullptr, qint64(tree->topLevelCards().size()) };
+    }
+    const std::shared_ptr<LWCard> card = tree->cardForIndex(index);
+    const std::shared_ptr<LWCard> parentCard = tree->cardForIndex(index.parent());
+    const QRect row = visualRect(index);
+    const int quarter = row.height() / 4;
+    const int y = point.y() - row.top();
+    const DropPlace before { parentCard, index.row() };
+    const DropPlace after { parentCard, index.row() + 1 };
+    if (y < quarter) {
+        line(row.top());
+        return before;
+    }
+    const bool isTopic = card && card->isTopicCard();
+    if (y >= row.height() - quarter) {
+        line(row.bottom() + 1);
+        // Just below an open topic that shows cards is its first place.
+        if (isTopic && isExpanded(index) && tree->rowCount(index) > 0)
+            return { card, 0 };
+        return after;
+    }
+    if (isTopic) {
+        if (indicator)
+            *indicator = QRect(0, row.top(), viewport()->width(), row.height() - 1);
+        return { card, -1 };
+    }
+    if (y < row.height() / 2) {
+        line(row.top());
+        return before;
+    }
+    line(row.bottom() + 1);
+    return after;
+}
+
+bool LWTOCOutlineView::handleDrop(QDropEvent* event, bool perform)
+{
+    QRect indicator;
+    const DropPlace place = dropPlaceAt(event->position().toPoint(), &indicator);
+    const bool taken = event->mimeData()->hasFormat(kReorderPasteboardType) && m_dropHandler
+        && m_dropHandler(m_draggedCards, event->source() != nullptr, place.target, place.childIndex, perform);
+    setDropIndicator(taken && !perform ? indicator : QRect());
+    if (taken) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    return taken;
+}
+
+void LWTOCOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Taken as a whole so that moves over places that refuse still reach dragMoveEvent.
+    if (event->mimeData()->hasFormat(kReorderPasteboardType)) {
+        setState(DraggingState);
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void LWTOCOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The base scrolls near the edges; what the drop would do is decided here.
+    QTreeView::dragMoveEvent(event);
+    handleDrop(event, false);
+}
+
+void LWTOCOutlineView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTreeView::dragLeaveEvent(event);
+    setDropIndicator(QRect());
+}
+
+void LWTOCOutlineView::dropEvent(QDropEvent* event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    handleDrop(event, true);
+}
+
+void LWTOCOutlineView::setDropIndicator(const QRect& rect)
+{
+    if (rect == m_dropIndicator)
+        return;
+    m_dropIndicator = rect;
+    viewport()->update();
+}
+
+void LWTOCOutlineView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (m_dropIndicator.isNull())
+        return;
+    QPainter painter(viewport());
+    const QColor accent = palette().color(QPalette::Highlight);
+    if (m_dropIndicator.height() > 2) {
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(m_dropIndicator.adjusted(1, 1, -1, -1), 4, 4);
+    } else {
+        painter.fillRect(m_dropIndicator, accent);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// LWTOCOutlineView: the card editor's outline of the deck (topics with their cards), a tree view
+// over LWDeckTreeModel with the deck tree controller's selection. It adds what the editor needs of
+// a plain tree view:
+//
+// - Return (or Enter) is reported through returnKeyPressed instead of starting an edit;
+// - dragging selected rows starts an outline drag of the type kReorderPasteboardType (empty data;
+//   the rows travel inside the process as draggedCards), and a drag over the outline is turned into
+//   a drop place, a target card (null: the top level) and a child index (-1: onto the target, that
+//   is after its last card), which the drop handler validates and accepts. The view itself never
+//   moves rows: the handler changes the tree through the card operations.
+//
+// Drop places: the upper quarter of a row is the place before it, the lower quarter the place after
+// it (the first place inside an expanded topic that shows cards), the middle of a topic row the
+// topic itself and the middle of a study card's row the place before or after it by the half; below
+// every row, the end of the top level.
+//
+// Ownership: the handler is not owned. Main thread only.
+
+#include "LWCard.h"
+
+#include <QTreeView>
+#include <functional>
+
+class LWDeckTreeModel;
+
+class LWTOCOutlineView : public QTreeView {
+    Q_OBJECT
+public:
+    static inline const QString kReorderPasteboardType = QStringLiteral("com.lernwick.TOCReorderPasteboardType");
+    static constexpr int kRowHeight = 28;
+
+    // Answers whether a drop of the dragged cards (empty for a drag from elsewhere) at the place is
+    // taken; `perform` false only asks.
+    // `fromThisApplication`: the drag began in a view of this application.
+    using DropHandler = std::function<bool(const LWCardList& draggedCards, bool fromThisApplication,
+        const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform)>;
+
+    explicit LWTOCOutlineView(QWidget* parent = nullptr);
+    ~LWTOCOutlineView() override;
+
+    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
+    // The cards of the outline drag in progress (empty when none).
+    const LWCardList& draggedCards() const { return m_draggedCards; }
+    void setDraggedCards(const LWCardList& cards) { m_draggedCards = cards; }
+
+    struct DropPlace {
+        std::shared_ptr<LWCard> target;
+        qint64 childIndex = -1;
+    };
+    // The drop place at a point of the viewport (see the class comment).
+    DropPlace dropPlaceAt(const QPoint& viewportPoint) const;
+
+signals:
+    void returnKeyPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LWDeckTreeModel* deckModel() const;
+    DropPlace dropPlaceAt(const QPoint& viewportPoint, QRect* indicator) const;
+    // Validates (and with `perform` accepts) the event's drop; keeps the indicator current.
+    bool handleDrop(QDropEvent* event, bool perform);
+    void setDropIndicator(const QRect& rect);
+
+    DropHandler m_dropHandler;
+    LWCardList m_draggedCards;
+    QRect m_dropIndicator;
+};

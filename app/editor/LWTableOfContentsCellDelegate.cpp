@@ -1,0 +1,89 @@
+#include "LWTableOfContentsCellDelegate.h"
+
+#include "LWDeckTreeModel.h"
+#include "LWStudyCard.h"
+#include "LWTOCOutlineView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kDotDiameter = 10;
+constexpr int kPadding = 6;
+
+} // namespace
+
+LWTableOfContentsCellDelegate::LWTableOfContentsCellDelegate(LWDeckTreeModel* model, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+{
+}
+
+LWTableOfContentsCellDelegate::~LWTableOfContentsCellDelegate() = default;
+
+std::optional<QColor> LWTableOfContentsCellDelegate::colorForConfidenceLevel(double level)
+{
+    if (!(level >= 0))
+        return std::nullopt;
+    const double x = std::min(level, 100.0) / 100.0;
+    const struct {
+        double at;
+        QColor color;
+    } stops[]
+        = { { 0.0, QColor(0xFF, 0x00, 0x00) }, { 0.5, QColor(0xFF, 0xCC, 0x00) }, { 1.0, QColor(0x2d, 0xb5, 0x07) } };
+    const auto& low = x <= 0.5 ? stops[0] : stops[1];
+    const auto& high = x <= 0.5 ? stops[1] : stops[2];
+    const double t = (x - low.at) / (high.at - low.at);
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(low.color.red(), high.color.red()), mix(low.color.green(), high.color.green()),
+        mix(low.color.blue(), high.color.blue()));
+}
+
+void LWTableOfContentsCellDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const std::shared_ptr<LWCard> card = m_model->cardForIndex(index);
+    const QString text = cell.text;
+    cell.text.clear();
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    // Selection and focus backgrounds as the style draws them.
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+    painter->save();
+    QRect textRect = cell.rect.adjusted(kPadding, 0, -kPadding, 0);
+    const bool selected = cell.state & QStyle::State_Selected;
+    painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    QFont font = cell.font;
+    if (card && card->isTopicCard()) {
+        font.setBold(true);
+    } else if (card && card->isStudyCard()) {
+        const QRect dot(textRect.left(), cell.rect.center().y() - kDotDiameter / 2 + 1, kDotDiameter, kDotDiameter);
+        const std::optional<QColor> color
+            = colorForConfidenceLevel(static_cast<const LWStudyCard&>(*card).averageConfidenceLevel());
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (color) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(*color);
+        } else {
+            painter->setPen(QPen(QColor(160, 160, 160), 1));
+            painter->setBrush(Qt::NoBrush);
+        }
+        painter->drawEllipse(dot);
+        painter->setPen(cell.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        textRect.setLeft(dot.right() + kPadding);
+    }
+    painter->setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(text.simplified(), Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+QSize LWTableOfContentsCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), LWTOCOutlineView::kRowHeight);
+}
