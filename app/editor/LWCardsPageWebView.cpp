@@ -72,8 +72,8 @@ LWCardsPageWebView::LWCardsPageWebView(
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            PMLOG_WARN(QStringLiteral("Failed loading page: %1. Error:%2'")
-                           .arg(info.url().toString(), info.errorString()));
+            PMLOG_WARN(
+                QStringLiteral("Failed loading page: %1. Error:%2'").arg(info.url().toString(), info.errorString()));
         else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             PMLOG_DEBUG(QStringLiteral("Finished loading cards web view."));
     });
@@ -121,11 +121,12 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
 
     // A fresh bridge per load: calls still on their way from the replaced page reach the old one,
     // which forwards nothing.
-    LWDeckTreeControllerBridge* previous = std::exchange(
-        m_bridge, new LWDeckTreeControllerBridge(m_controller, m_document, this));
+    LWDeckTreeControllerBridge* previous
+        = std::exchange(m_bridge, new LWDeckTreeControllerBridge(m_controller, m_document, this));
     m_bridge->setWillReportLoadedCards([this] { m_calls->setReady(true); });
     Error error;
-    if (!LWInstallWebPageBridge(m_page, { { QStringLiteral("LWApp"), m_bridge } }, { kCardsPageScriptResource }, &error))
+    if (!LWInstallWebPageBridge(
+            m_page, { { QStringLiteral("LWApp"), m_bridge } }, { kCardsPageScriptResource }, &error))
         PMLOG_WARN(QStringLiteral("Card page script not installed: %1").arg(error.toString()));
     if (previous) {
         previous->disconnectFromController();
@@ -133,9 +134,10 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     }
 
     // Without its template the page stays empty and never reports itself loaded.
-    const QString pageText = LWCardsPageHTML::pageTextWithCardsBox(readPageTemplate().value_or(QString()), pageHtml(cardsHtml));
-    const QString previousPath = std::exchange(
-        m_generatedPagePath, LWWebPageSchemeHandler::registerGeneratedPage(pageText.toUtf8()));
+    const QString pageText
+        = LWCardsPageHTML::pageTextWithCardsBox(readPageTemplate().value_or(QString()), pageHtml(cardsHtml));
+    const QString previousPath
+        = std::exchange(m_generatedPagePath, LWWebPageSchemeHandler::registerGeneratedPage(pageText.toUtf8()));
     if (!previousPath.isEmpty())
         LWWebPageSchemeHandler::unregisterGeneratedPage(previousPath);
     m_page->load(LWWebPageURL(m_generatedPagePath));
@@ -213,8 +215,8 @@ void LWCardsPageWebView::moveCardsBeforeCardWithId(
 void LWCardsPageWebView::moveCardsAfterCardWithId(
     const QStringList& cardIds, const std::optional<QString>& targetCardId)
 {
-    m_calls->callJavaScriptFunction(QStringLiteral("cardsPage"),
-        { QStringLiteral("moveCardsAfterCardWithId"), cardIds, textOrNull(targetCardId) });
+    m_calls->callJavaScriptFunction(
+        QStringLiteral("cardsPage"), { QStringLiteral("moveCardsAfterCardWithId"), cardIds, textOrNull(targetCardId) });
 }
 
 void LWCardsPageWebView::deleteCardsWithIds(const QStringList& cardIds, bool updateSequenceNumbers)

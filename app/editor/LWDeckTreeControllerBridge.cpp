@@ -64,8 +64,7 @@ void LWDeckTreeControllerBridge::cardBottomWasModifiedWithNewValueDidRecordUndoA
     const QJsonValue& cardId, const QJsonValue& html, const QJsonValue& didRecordUndoAction)
 {
     if (m_controller)
-        m_controller->cardBottomWasModifiedWithNewValueDidRecordUndoAction(
-            cardId, cardHtml(html), didRecordUndoAction);
+        m_controller->cardBottomWasModifiedWithNewValueDidRecordUndoAction(cardId, cardHtml(html), didRecordUndoAction);
 }
 
 void LWDeckTreeControllerBridge::topicCardTitleWasModifiedWithNewValueDidRecordUndoAction(

@@ -6,9 +6,9 @@
 #include "LWCardsPageAttachmentLinks.h"
 #include "LWCardsPageHTML.h"
 #include "LWCardsPageWebView.h"
+#include "LWCoverStyle.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWEditorTestSupport.h"
-#include "LWCoverStyle.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
 #include "LWWebPageSchemeHandler.h"
@@ -17,9 +17,11 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <cstdio>
 
@@ -76,9 +78,21 @@ protected:
         return waitUntilLoaded();
     }
 
+    // Runs the event loop without pauses (QTest::qWaitFor sleeps between rounds, which slows down
+    // the page's transfer from our scheme handler).
     bool waitUntilLoaded(int timeoutMs = 15000)
     {
-        return QTest::qWaitFor([this] { return controller->isDoneLoadingCards(); }, timeoutMs);
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (controller->isDoneLoadingCards() || elapsed.hasExpired(timeoutMs))
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+        return controller->isDoneLoadingCards();
     }
 
     // A script result from the page's own world (where its script lives), or "<timeout>".
@@ -93,20 +107,24 @@ protected:
 
     QString pageCardIds()
     {
-        return evaluate(QStringLiteral(
-            "Array.prototype.map.call(document.querySelectorAll('#cards-box > .card'), c => c.id).join(' ')"))
+        return evaluate(
+            QStringLiteral(
+                "Array.prototype.map.call(document.querySelectorAll('#cards-box > .card'), c => c.id).join(' ')"))
             .toString();
     }
 
     // Types into an editor of a card the way an editing command does, which raises an input event.
     void typeInto(const QString& cardId, const QString& editor, const QString& text)
     {
-        const QString script = QStringLiteral(
-            "(function(){ var e = document.querySelector('#%1 .%2.editor'); e.focus();"
-            " var r = document.createRange(); r.selectNodeContents(e); r.collapse(false);"
-            " var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
-            " return document.execCommand('insertText', false, %3); })()")
-                                   .arg(cardId, editor, QString::fromUtf8(QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        const QString script
+            = QStringLiteral("(function(){ var e = document.querySelector('#%1 .%2.editor'); e.focus();"
+                             " var r = document.createRange(); r.selectNodeContents(e); r.collapse(false);"
+                             " var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+                             " return document.execCommand('insertText', false, %3); })()")
+                  .arg(cardId, editor,
+                      QString::fromUtf8(QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact))
+                          .mid(1)
+                          .chopped(1));
         EXPECT_EQ(evaluate(script), true);
     }
 
@@ -157,7 +175,8 @@ TEST_F(LWCardsPageWebViewTest, TheDeckLoadsAndCallsMadeMeanwhileArriveAfterwards
     EXPECT_TRUE(LWWebPageSchemeHandler::isGeneratedPageRegistered(path));
 
     // Chromium searches only laid-out text: wait for the end of the load (images and all).
-    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluate(QStringLiteral("document.readyState")) == "complete"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return evaluate(QStringLiteral("document.readyState")) == "complete"; }, 5000));
     // Finding text answers through the completion.
     std::optional<bool> found;
     view->findText(QStringLiteral("T1"), true, [&found](bool value) { found = value; });
@@ -201,15 +220,17 @@ TEST_F(LWCardsPageWebViewTest, TypingIsAnUndoableChangeOfTheModelThatIsSaved)
 
     bool saved = false;
     const QString file = folder.filePath(QStringLiteral("Typed.flashcards"));
-    document->saveToURL(file, LWFlashcardsDocument::flashcardsDocumentUTI(), [&saved](const std::optional<Error>& error) {
-        EXPECT_FALSE(error);
-        saved = true;
-    });
+    document->saveToURL(
+        file, LWFlashcardsDocument::flashcardsDocumentUTI(), [&saved](const std::optional<Error>& error) {
+            EXPECT_FALSE(error);
+            saved = true;
+        });
     ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved; }, 20000));
     LWFlashcardsDocument reopened;
     reopened.setUserDefaults(&defaults);
     ASSERT_TRUE(reopened.initWithContentsOfURL(file, LWFlashcardsDocument::flashcardsDocumentUTI()));
-    EXPECT_EQ(lwTreeText(reopened.deck()->cards()), QStringLiteral("answer me <img src=\"card-attachment://Pic.PNG\">b!"));
+    EXPECT_EQ(
+        lwTreeText(reopened.deck()->cards()), QStringLiteral("answer me <img src=\"card-attachment://Pic.PNG\">b!"));
     reopened.close();
 }
 
@@ -230,8 +251,8 @@ TEST_F(LWCardsPageWebViewTest, HostileCardHtmlRunsNoScriptAndCannotReachTheBridg
 
     // Card script lives in the main world: there, nothing of ours is visible, and a click on the
     // link is stopped by the page's policy.
-    EXPECT_EQ(evaluate(QStringLiteral("[typeof LWApp, typeof cardsPage, typeof qt].join()"),
-                  QWebEngineScript::MainWorld),
+    EXPECT_EQ(
+        evaluate(QStringLiteral("[typeof LWApp, typeof cardsPage, typeof qt].join()"), QWebEngineScript::MainWorld),
         "undefined,undefined,undefined");
     evaluate(QStringLiteral("document.getElementById('evil').click(); true"), QWebEngineScript::MainWorld);
     // A round trip through the bridge, so anything the card tried has arrived.
@@ -260,7 +281,8 @@ TEST_F(LWCardsPageWebViewTest, ADeckOfTenThousandCardsLoads)
             QStringLiteral("Answer %1, with a <b>little</b> formatting to show.").arg(i)));
     open(cards);
     // Far beyond what setHtml could take.
-    EXPECT_GT(LWCardsPageHTML::cardsBoxHtml(*LWCoverStyle::defaultStyle(), document->deck()->cards(), 1.0).toUtf8().size(),
+    EXPECT_GT(
+        LWCardsPageHTML::cardsBoxHtml(*LWCoverStyle::defaultStyle(), document->deck()->cards(), 1.0).toUtf8().size(),
         2 * 1024 * 1024);
 
     QElapsedTimer timer;
