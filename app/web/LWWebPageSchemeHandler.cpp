@@ -7,7 +7,21 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QWebEngineUrlRequestJob>
+
+namespace {
+
+const QString kGeneratedPagesFolder = QStringLiteral("generated/");
+
+// Resource path -> bytes of the generated pages (main thread only).
+QHash<QString, QByteArray>& generatedPages()
+{
+    static QHash<QString, QByteArray> pages;
+    return pages;
+}
+
+} // namespace
 
 LWWebPageSchemeHandler::LWWebPageSchemeHandler(QObject* parent)
     : QWebEngineUrlSchemeHandler(parent)
@@ -61,6 +75,16 @@ void LWWebPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const std::optional<QString> path = resourcePathForURL(job->requestUrl());
+    if (path) {
+        const auto generated = generatedPages().constFind(path->mid(QStringLiteral(":/web/").size()));
+        if (generated != generatedPages().constEnd()) {
+            auto* buffer = new QBuffer(job);
+            buffer->setData(*generated);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html"), buffer);
+            return;
+        }
+    }
     if (!path || !QFileInfo(*path).isFile()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
@@ -74,4 +98,29 @@ void LWWebPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     buffer->setData(file.readAll());
     buffer->open(QIODevice::ReadOnly);
     job->reply(mimeTypeForResourcePath(*path).toUtf8(), buffer);
+}
+
+QString LWWebPageSchemeHandler::registerGeneratedPage(const QByteArray& html)
+{
+    QString path;
+    do {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        QString name;
+        for (quint32 word : words)
+            name += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+        path = kGeneratedPagesFolder + name + QStringLiteral(".html");
+    } while (generatedPages().contains(path));
+    generatedPages().insert(path, html);
+    return path;
+}
+
+void LWWebPageSchemeHandler::unregisterGeneratedPage(const QString& resourcePath)
+{
+    generatedPages().remove(resourcePath);
+}
+
+bool LWWebPageSchemeHandler::isGeneratedPageRegistered(const QString& resourcePath)
+{
+    return generatedPages().contains(resourcePath);
 }

@@ -7,7 +7,14 @@
 // resources. Anything else, a folder, or a missing file fails with UrlNotFound; a request other
 // than GET is refused with RequestDenied. The query and fragment are ignored.
 //
-// Threads: QtWebEngine calls requestStarted() on the main thread; the static helpers are pure.
+// Generated pages: a page made at run time (a template filled with a deck's cards) is registered
+// here and served as "lwpage://app/generated/<32 random hexadecimal digits>.html", so it shares the
+// origin of the compiled-in scripts and styles (its policy's 'self' covers them) and loads however
+// large it is. The path cannot be guessed, so no other page or card finds one deck's page by trying
+// names. The registry is process-wide and holds the bytes until the page is unregistered.
+//
+// Threads: QtWebEngine calls requestStarted() on the main thread; the registry is for the main
+// thread only; the other static helpers are pure.
 
 #include <QString>
 #include <QUrl>
@@ -28,4 +35,11 @@ public:
     // The MIME type served for a file, by its extension (compared in lower case); the shared MIME
     // database answers for extensions our pages do not use, "application/octet-stream" at the end.
     static QString mimeTypeForResourcePath(const QString& path);
+
+    // Registers `html` (UTF-8) as a generated page and answers its resource path, such as
+    // "generated/0f3a....html", for LWWebPageURL().
+    static QString registerGeneratedPage(const QByteArray& html);
+    // Forgets a generated page; later requests for it fail with UrlNotFound. Unknown paths are ignored.
+    static void unregisterGeneratedPage(const QString& resourcePath);
+    static bool isGeneratedPageRegistered(const QString& resourcePath);
 };

@@ -1,0 +1,105 @@
+#pragma once
+// LWCardsPageWebView: the card editor's page on screen, the LWCardsPage that the deck tree
+// controller drives. A web view shows the card page ("cards/cards.html" with its script and style,
+// resources/web/cards/) filled with the deck's cards; a plain placeholder covers it while it loads.
+//
+// Inside: a stacked widget that keeps every child visible (the placeholder is raised over the view,
+// never the view hidden, because Chromium throttles hidden views); an LWWebView with an LWWebPage of
+// kind CardEditor on an off-the-record profile of its own with the application's scheme handlers
+// (attachments are looked up among the documents of DocumentController::sharedInstance()); the bridge
+// object LWDeckTreeControllerBridge, published as "LWApp", with the page's script injected into the
+// application world (card HTML runs in the main world and cannot reach either).
+//
+// Loading: loadCards fills the template and serves it as a generated page of the page scheme
+// (LWWebPageSchemeHandler), never through setHtml, which stops at 2 MB. The generated page is
+// unregistered when the next load replaces it and when the view goes. Attachment links in the HTML
+// given to the page are rewritten to the document's "lwdocument" links, and HTML the page reports
+// is rewritten back before the controller sees it.
+//
+// Native to page: every page function goes through an LWPageCallQueue with the LWJSCardsPage_
+// wrappers, one ordered route; the queue holds calls from the start of a load until the page's
+// didLoadCards (the controller holds its own calls until then too) and drops what was held for a
+// page that a new load replaces.
+//
+// Asynchronous values: the page's state that native code reads is kept on the native side, never
+// read from the page synchronously. Native mirrors: the editing flags (isEditingCard, ...) and the
+// formatting mask live in the tree controller and its delegate, kept current by the page's focus and
+// formatting callbacks; the card texts live in the model, kept current by a modification callback on
+// every input event. Completion callback: findText answers whether a match was found.
+//
+// Ownership: the view owns its widgets, page, profile and bridge; the controller and the document are
+// not owned: the controller must outlive the view, the document is watched and may close first (no
+// link rewriting then). Main thread only.
+
+#include "LWCardsPage.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class LWDeckTreeController;
+class LWDeckTreeControllerBridge;
+class LWFlashcardsDocument;
+class LWPageCallQueue;
+class LWWebPage;
+class LWWebView;
+class QStackedWidget;
+class QWebEngineProfile;
+
+class LWCardsPageWebView : public QWidget, public LWCardsPage {
+    Q_OBJECT
+public:
+    LWCardsPageWebView(LWDeckTreeController& controller, LWFlashcardsDocument* document, QWidget* parent = nullptr);
+    ~LWCardsPageWebView() override;
+
+    LWWebView* webView() const { return m_webView; }
+    LWWebPage* webPage() const { return m_page; }
+    // Whether the page is shown (not covered by the placeholder).
+    bool isPageVisible() const;
+
+    // --- LWCardsPage
+    void insertCard(
+        const std::shared_ptr<LWCard>& card, qint64 position, bool updateSequenceNumbers, double zoomLevel) override;
+    void updateCardSequenceNumbers() override;
+    void selectCardWithId(const std::optional<QString>& cardId, bool animate) override;
+    void beginEditingCardWithId(const std::optional<QString>& cardId, bool topSide, bool animateScrolling) override;
+    void beginEditingCoverCard() override;
+    void moveCardsBeforeCardWithId(const QStringList& cardIds, const std::optional<QString>& targetCardId) override;
+    void moveCardsAfterCardWithId(const QStringList& cardIds, const std::optional<QString>& targetCardId) override;
+    void deleteCardsWithIds(const QStringList& cardIds, bool updateSequenceNumbers) override;
+    void updatePendingImage(const QString& pendingImageId, const QString& imageSource, qint64 width, qint64 height,
+        qint64 maxWidth) override;
+    void clearFocus() override;
+    void setZoomLevel(double zoomLevel) override;
+    void setEditorContentsForCard(
+        const QString& cardId, const QString& editorKey, const std::optional<QString>& html) override;
+    void setCoverStyle(
+        const QString& colorClass, const QString& iconClass, const std::optional<QString>& customImageLink) override;
+    void setSearchResultSelectionStyle(bool found) override;
+    void setDeckProgressInPercent(double progress) override;
+
+    void loadCards(const QString& cardsHtml) override;
+    void setPageVisible(bool visible) override;
+    void findText(const QString& text, bool forward, std::function<void(bool found)> completion) override;
+
+    // The resource of the page template, below the page scheme's root.
+    static inline const QString kCardsPageTemplatePath = QStringLiteral("cards/cards.html");
+    static inline const QString kCardsPageScriptResource = QStringLiteral(":/web/cards/cards.js");
+
+private:
+    std::optional<QString> transientIdentifier() const;
+    QString pageHtml(const QString& html) const;
+    std::optional<QString> pageLink(const std::optional<QString>& link) const;
+    void releaseGeneratedPage();
+
+    LWDeckTreeController& m_controller;
+    QPointer<LWFlashcardsDocument> m_document;
+    QWebEngineProfile* m_profile;
+    QStackedWidget* m_stack;
+    QWidget* m_placeholder;
+    LWWebView* m_webView;
+    LWWebPage* m_page;
+    std::unique_ptr<LWPageCallQueue> m_calls;
+    LWDeckTreeControllerBridge* m_bridge = nullptr;
+    QString m_generatedPagePath;
+};

@@ -1,0 +1,329 @@
+// The card page in a real (offscreen) web view: loading, the order of calls, typing into cards,
+// hostile card HTML, attachment images and large decks.
+
+#include "DocumentController.h"
+#include "LWCardImageSupport.h"
+#include "LWCardsPageAttachmentLinks.h"
+#include "LWCardsPageHTML.h"
+#include "LWCardsPageWebView.h"
+#include "LWCoverStyle.h"
+#include "LWDeckTreeControllerBridge.h"
+#include "LWEditorTestSupport.h"
+#include "LWWebPage.h"
+#include "LWWebPageBridge.h"
+#include "LWWebPageSchemeHandler.h"
+#include "LWWebView.h"
+#include "WebViewWebExtensions.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <cstdio>
+
+namespace {
+
+QByteArray pngOfWidth(int width)
+{
+    QImage image(width, 3, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An open deck document (held by the shared document controller, whose documents the page's
+// attachment scheme serves), a tree controller and the web view, shown offscreen.
+class LWCardsPageWebViewTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        controller.reset();
+        if (document)
+            document->close();
+        QCoreApplication::processEvents();
+    }
+
+    void open(const LWCardList& cards, const QList<std::pair<QString, QByteArray>>& attachments = {})
+    {
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards(cards);
+        auto made = std::make_unique<LWFlashcardsDocument>();
+        made->setUserDefaults(&defaults);
+        ASSERT_TRUE(made->initWithLegacyDeck(deck));
+        for (const auto& [name, bytes] : attachments)
+            made->addNewAttachmentWithData(bytes, name);
+        document = made.get();
+        DocumentController::sharedInstance().addDocument(std::move(made));
+        delegate.document = document;
+
+        controller = std::make_unique<LWDeckTreeController>();
+        view = std::make_unique<LWCardsPageWebView>(*controller, document);
+        controller->setCardsPage(view.get());
+        controller->setEditorDelegate(&delegate);
+        view->resize(800, 600);
+        view->show();
+    }
+
+    bool loadAndWait()
+    {
+        controller->setContent(document->deck());
+        return waitUntilLoaded();
+    }
+
+    // Runs the event loop without pauses (QTest::qWaitFor sleeps between rounds, which slows down
+    // the page's transfer from our scheme handler).
+    bool waitUntilLoaded(int timeoutMs = 15000)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (controller->isDoneLoadingCards() || elapsed.hasExpired(timeoutMs))
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+        return controller->isDoneLoadingCards();
+    }
+
+    // A script result from the page's own world (where its script lives), or "<timeout>".
+    QVariant evaluate(const QString& script, QWebEngineScript::ScriptWorldId world = QWebEngineScript::ApplicationWorld)
+    {
+        std::optional<QVariant> result;
+        view->webPage()->runJavaScript(script, world, [&result](const QVariant& value) { result = value; });
+        if (!QTest::qWaitFor([&result] { return result.has_value(); }, 10000))
+            return QStringLiteral("<timeout>");
+        return *result;
+    }
+
+    QString pageCardIds()
+    {
+        return evaluate(
+            QStringLiteral(
+                "Array.prototype.map.call(document.querySelectorAll('#cards-box > .card'), c => c.id).join(' ')"))
+            .toString();
+    }
+
+    // Types into an editor of a card the way an editing command does, which raises an input event.
+    void typeInto(const QString& cardId, const QString& editor, const QString& text)
+    {
+        const QString script
+            = QStringLiteral("(function(){ var e = document.querySelector('#%1 .%2.editor'); e.focus();"
+                             " var r = document.createRange(); r.selectNodeContents(e); r.collapse(false);"
+                             " var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+                             " return document.execCommand('insertText', false, %3); })()")
+                  .arg(cardId, editor,
+                      QString::fromUtf8(QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact))
+                          .mid(1)
+                          .chopped(1));
+        EXPECT_EQ(evaluate(script), true);
+    }
+
+    std::shared_ptr<LWStudyCard> studyCard(qint64 key) const
+    {
+        return std::dynamic_pointer_cast<LWStudyCard>(controller->model()->findCardWithPrimaryKey(key));
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.json")) };
+    LWFakeDeckEditorDelegate delegate;
+    LWFlashcardsDocument* document = nullptr;
+    std::unique_ptr<LWDeckTreeController> controller;
+    std::unique_ptr<LWCardsPageWebView> view;
+};
+
+} // namespace
+
+TEST_F(LWCardsPageWebViewTest, TheDeckLoadsAndCallsMadeMeanwhileArriveAfterwardsInOrder)
+{
+    // T1[a b] c: keys T1 1, a 2, b 3, c 4.
+    open({ lwTestTopic(QStringLiteral("T1"), { lwTestStudyCard("a"), lwTestStudyCard("b") }), lwTestStudyCard("c") });
+    controller->setContent(document->deck());
+    EXPECT_FALSE(view->isPageVisible());
+
+    // While the page loads: a change through the controller (held by its gate), and calls straight
+    // to the view (held by the view's own queue); both arrive once the page is ready, in order.
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 1 });
+    auto late = lwTestStudyCard("late");
+    late->setPrimaryKey(50);
+    view->insertCard(late, 4, true, 1.0);
+    view->moveCardsBeforeCardWithId({ QStringLiteral("c3") }, QStringLiteral("c2"));
+    view->selectCardWithId(QStringLiteral("c3"), false);
+    ASSERT_TRUE(waitUntilLoaded());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return view->isPageVisible(); }, 5000));
+
+    EXPECT_EQ(pageCardIds(), "c0 c1 c3 c2 c50");
+    EXPECT_EQ(evaluate(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.study.card .sequence'),"
+                                      " s => s.textContent).join(' ')")),
+        "1 2 3");
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('.card.selected').id")), "c3");
+
+    // Served as a generated page of our own scheme, not through setHtml; gone with the view.
+    const QUrl url = view->webPage()->url();
+    EXPECT_EQ(url.scheme(), "lwpage");
+    const QString path = url.path().mid(1);
+    EXPECT_TRUE(path.startsWith(QStringLiteral("generated/"))) << path.toStdString();
+    EXPECT_TRUE(LWWebPageSchemeHandler::isGeneratedPageRegistered(path));
+
+    // Chromium searches only laid-out text: wait for the end of the load (images and all).
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return evaluate(QStringLiteral("document.readyState")) == "complete"; }, 5000));
+    // Finding text answers through the completion.
+    std::optional<bool> found;
+    view->findText(QStringLiteral("T1"), true, [&found](bool value) { found = value; });
+    ASSERT_TRUE(QTest::qWaitFor([&found] { return found.has_value(); }, 5000));
+    EXPECT_TRUE(*found);
+    found.reset();
+    view->findText(QStringLiteral("nowhere on the page"), false, [&found](bool value) { found = value; });
+    ASSERT_TRUE(QTest::qWaitFor([&found] { return found.has_value(); }, 5000));
+    EXPECT_FALSE(*found);
+
+    view.reset();
+    EXPECT_FALSE(LWWebPageSchemeHandler::isGeneratedPageRegistered(path));
+}
+
+TEST_F(LWCardsPageWebViewTest, TypingIsAnUndoableChangeOfTheModelThatIsSaved)
+{
+    open({ lwTestStudyCard("a"), lwTestStudyCard(QStringLiteral("<img src=\"card-attachment://Pic.PNG\">b")) },
+        { { QStringLiteral("Pic.PNG"), pngOfWidth(7) } });
+    ASSERT_TRUE(loadAndWait());
+    UndoManager& undoManager = *document->undoManager();
+
+    typeInto(QStringLiteral("c1"), QStringLiteral("top"), QStringLiteral("nswer me"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() == QStringLiteral("answer me"); }, 5000))
+        << studyCard(1)->top().value_or("<none>").toStdString();
+    ASSERT_TRUE(undoManager.canUndo());
+
+    // Ctrl+Z in the page undoes through the document, and the page shows the restored text.
+    evaluate(QStringLiteral("document.querySelector('#c1 .top.editor').dispatchEvent("
+                            "new KeyboardEvent('keydown', {key: 'z', ctrlKey: true, bubbles: true}))"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() == QStringLiteral("a"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return evaluate(QStringLiteral("document.querySelector('#c1 .top.editor').innerHTML")) == "a"; },
+        5000));
+    undoManager.redo();
+    EXPECT_EQ(studyCard(1)->top(), QStringLiteral("answer me"));
+
+    // Text typed beside an attachment image comes back with the stored link.
+    typeInto(QStringLiteral("c2"), QStringLiteral("top"), QStringLiteral("!"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(2)->top().value_or(QString()).endsWith('!'); }, 5000));
+    EXPECT_EQ(studyCard(2)->top(), QStringLiteral("<img src=\"card-attachment://Pic.PNG\">b!"));
+
+    bool saved = false;
+    const QString file = folder.filePath(QStringLiteral("Typed.flashcards"));
+    document->saveToURL(
+        file, LWFlashcardsDocument::flashcardsDocumentUTI(), [&saved](const std::optional<Error>& error) {
+            EXPECT_FALSE(error);
+            saved = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved; }, 20000));
+    LWFlashcardsDocument reopened;
+    reopened.setUserDefaults(&defaults);
+    ASSERT_TRUE(reopened.initWithContentsOfURL(file, LWFlashcardsDocument::flashcardsDocumentUTI()));
+    EXPECT_EQ(
+        lwTreeText(reopened.deck()->cards()), QStringLiteral("answer me <img src=\"card-attachment://Pic.PNG\">b!"));
+    reopened.close();
+}
+
+TEST_F(LWCardsPageWebViewTest, HostileCardHtmlRunsNoScriptAndCannotReachTheBridge)
+{
+    // Each piece would mark the page, and try the bridge, if it ran.
+    const QString hostile = QStringLiteral(
+        "<img src=x onerror=\"document.body.dataset.ran='onerror'; LWApp.focusBackOnTOC()\">"
+        "<script>document.body.dataset.ran='script'; LWApp.focusBackOnTOC();</script>"
+        "<a id=evil href=\"javascript:document.body.dataset.ran='link';LWApp.focusBackOnTOC()\">link</a>");
+    open({ lwTestStudyCard(hostile) });
+    ASSERT_TRUE(loadAndWait());
+    auto inserted = lwTestStudyCard(hostile);
+    inserted->setPrimaryKey(9);
+    inserted->setBottom(QStringLiteral("<img src=y onerror=\"document.body.dataset.ran='inserted'\">"));
+    ASSERT_TRUE(controller->insertObject(inserted, PMIndexPath { 1 }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pageCardIds() == "c0 c1 c9"; }, 5000));
+
+    // Card script lives in the main world: there, nothing of ours is visible, and a click on the
+    // link is stopped by the page's policy.
+    EXPECT_EQ(
+        evaluate(QStringLiteral("[typeof LWApp, typeof cardsPage, typeof qt].join()"), QWebEngineScript::MainWorld),
+        "undefined,undefined,undefined");
+    evaluate(QStringLiteral("document.getElementById('evil').click(); true"), QWebEngineScript::MainWorld);
+    // A round trip through the bridge, so anything the card tried has arrived.
+    evaluate(QStringLiteral("LWApp.cardEditorLostFocus(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.calls.contains("updateTextFormattingWithStyles(0)"); }, 5000));
+    EXPECT_EQ(evaluate(QStringLiteral("JSON.stringify(document.body.dataset)")), "{}");
+    EXPECT_FALSE(delegate.calls.contains("focusTableOfContents"));
+}
+
+TEST_F(LWCardsPageWebViewTest, AttachmentImagesOfTheDocumentLoad)
+{
+    open({ lwTestStudyCard(QStringLiteral("<img src='card-attachment://Pic.PNG'>")) },
+        { { QStringLiteral("Pic.PNG"), pngOfWidth(7) } });
+    ASSERT_TRUE(loadAndWait());
+    const QString width = QStringLiteral("(function(){ var i = document.querySelector('#c1 img');"
+                                         " return i.complete ? i.naturalWidth : -1; })()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(width).toInt() >= 0; }, 5000));
+    EXPECT_EQ(evaluate(width).toInt(), 7);
+}
+
+TEST_F(LWCardsPageWebViewTest, ADeckOfTenThousandCardsLoads)
+{
+    LWCardList cards;
+    for (int i = 1; i <= 10000; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("Question %1: what does the word on this card mean?").arg(i),
+            QStringLiteral("Answer %1, with a <b>little</b> formatting to show.").arg(i)));
+    open(cards);
+    // Far beyond what setHtml could take.
+    EXPECT_GT(
+        LWCardsPageHTML::cardsBoxHtml(*LWCoverStyle::defaultStyle(), document->deck()->cards(), 1.0).toUtf8().size(),
+        2 * 1024 * 1024);
+
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(loadAndWait());
+    std::printf("[          ] a page of 10000 cards loaded in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#cards-box > .study.card').length")).toInt(), 10000);
+}
+
+TEST(LWCardsPageAttachmentLinks, PageLinksOfTheDocumentBecomeStoredLinksAgain)
+{
+    const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString other = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    const std::pair<QString, QString> cases[] = {
+        { "<img src=\"lwdocument://" + id + "/Pic.PNG\">", "<img src=\"card-attachment://Pic.PNG\">" },
+        { "<img src='lwdocument://" + id + "/a%20b.png'> and <img src=\"lwdocument://" + id + "/c.jpg\">",
+            "<img src='card-attachment://a%20b.png'> and <img src=\"card-attachment://c.jpg\">" },
+        { "style='background-image:url(lwdocument://" + id + "/cover.png)'",
+            "style='background-image:url(card-attachment://cover.png)'" },
+        // Another document's links, deeper paths, other schemes and look-alikes stay as they are.
+        { "<img src=\"lwdocument://" + other + "/Pic.PNG\">", "<img src=\"lwdocument://" + other + "/Pic.PNG\">" },
+        { "<img src=\"lwdocument://" + id + "/a/b.png\">", "<img src=\"lwdocument://" + id + "/a/b.png\">" },
+        { "<img src=\"xlwdocument://" + id + "/p.png\">", "<img src=\"xlwdocument://" + id + "/p.png\">" },
+        { "<img src=\"LWDOCUMENT://" + id + "/p.png\">", "<img src=\"LWDOCUMENT://" + id + "/p.png\">" },
+        { "no links", "no links" },
+    };
+    for (const auto& [pageHtml, cardHtml] : cases)
+        EXPECT_EQ(LWCardsPageAttachmentLinks::cardHtmlFromPageHtml(pageHtml, id), cardHtml) << pageHtml.toStdString();
+    // Without an identifier nothing is rewritten; page links and stored links round-trip.
+    const QString html = "<img src=\"lwdocument://" + id + "/Pic.PNG\">";
+    EXPECT_EQ(LWCardsPageAttachmentLinks::cardHtmlFromPageHtml(html, std::nullopt), html);
+    const QString stored = QStringLiteral("<p>x<img src='card-attachment://Ä b.png'></p>");
+    EXPECT_EQ(LWCardsPageAttachmentLinks::cardHtmlFromPageHtml(
+                  LWCardImageSupport::rewriteAttachmentLinksInHtml(stored, id), id),
+        stored);
+}
+
+TEST(LWDeckTreeControllerBridge, ThePageSeesExactlyTheJsMethodsUnderTheirPageNames)
+{
+    QStringList expected;
+    for (const QString& selector : LWDeckTreeControllerBridge::kSelectors)
+        expected << WebViewWebExtensions::webScriptNameForSelector(selector).value_or(QStringLiteral("<hidden>"));
+    EXPECT_EQ(LWWebBridgeCallableMethodNames(LWDeckTreeControllerBridge::staticMetaObject), expected);
+}

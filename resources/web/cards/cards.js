@@ -1,0 +1,684 @@
+// The card editor page's script. It runs in the page's application world, beside the channel to
+// native code (LWApp); card HTML shares the DOM but runs in the main world, which sees neither this
+// script nor LWApp.
+//
+// window.cardsPage holds the functions native code calls. Events are handled once, on the card box
+// or the document, never by a listener per card, and loading does no work per card, so decks of
+// many thousands of cards open quickly. Every text change is reported at once (no debouncing), and
+// the page keeps no undo history of its own: undo and redo go to native code, whose undo manager
+// holds the document's history.
+(function () {
+    'use strict';
+
+    var box = document.getElementById('cards-box') || document.body;
+    var EDITOR_KEYS = ['top', 'bottom', 'title'];
+    var MODIFICATION_CALLBACKS = {
+        top: 'cardTopWasModifiedWithNewValueDidRecordUndoAction',
+        bottom: 'cardBottomWasModifiedWithNewValueDidRecordUndoAction',
+        title: 'topicCardTitleWasModifiedWithNewValueDidRecordUndoAction'
+    };
+    var FORMATTING_COMMANDS = {
+        bold: true, italic: true, underline: true, insertOrderedList: true, insertUnorderedList: true,
+        indent: true, outdent: true, superscript: true, subscript: true,
+        justifyLeft: true, justifyCenter: true, justifyRight: true
+    };
+    var MAX_IDS = 1000000;
+    var RIGHT_ANSWER_MARK = /\s*\(x\)\s*$/;
+
+    // --- Calls to native code, held until the channel is up
+
+    var nativeReady = false;
+    var outbox = [];
+
+    function callNative(name) {
+        var args = Array.prototype.slice.call(arguments, 1);
+        if (!nativeReady) {
+            outbox.push([name, args]);
+            return;
+        }
+        var app = window.LWApp;
+        if (app && typeof app[name] === 'function')
+            app[name].apply(app, args);
+    }
+
+    // The page's console lines go to the application's log; the original console stays reachable.
+    if (!window._console)
+        window._console = { log: console.log.bind(console), debug: console.debug.bind(console) };
+    function joined(args) {
+        return Array.prototype.map.call(args, function (value) { return String(value); }).join(' ');
+    }
+    console.log = function () { callNative('log', joined(arguments)); };
+    console.debug = function () { callNative('debug', joined(arguments)); };
+
+    // --- Finding cards and editors (card HTML is untrusted: look only where our markup puts things)
+
+    function cardById(id) {
+        if (typeof id !== 'string' || id === '')
+            return null;
+        var element = document.getElementById(id);
+        if (element && element.parentNode === box && element.classList.contains('card'))
+            return element;
+        for (var child = box.firstElementChild; child; child = child.nextElementSibling) {
+            if (child.id === id && child.classList.contains('card'))
+                return child;
+        }
+        return null;
+    }
+
+    function editorOf(card, key) {
+        if (!card)
+            return null;
+        if (key === 'title')
+            return card.querySelector(':scope > table.wrapper > tbody > tr > td > .title.editor');
+        return card.querySelector(':scope > .' + key + '.editor');
+    }
+
+    // The card and editor that hold a node: {card, editor, key}; editor and key are null outside
+    // the editors of the card. Null outside every card.
+    function locate(node) {
+        var element = node && (node.nodeType === 1 ? node : node.parentNode);
+        var card = null;
+        for (var current = element; current && current !== box; current = current.parentNode) {
+            if (current.parentNode === box) {
+                card = current;
+                break;
+            }
+        }
+        if (!card || !card.classList || !card.classList.contains('card'))
+            return null;
+        for (var i = 0; i < EDITOR_KEYS.length; i++) {
+            var editor = editorOf(card, EDITOR_KEYS[i]);
+            if (editor && editor.contains(element))
+                return { card: card, editor: editor, key: EDITOR_KEYS[i] };
+        }
+        return { card: card, editor: null, key: null };
+    }
+
+    function cardElements() {
+        return box.querySelectorAll(':scope > .card');
+    }
+
+    function lastStudyCard() {
+        for (var child = box.lastElementChild; child; child = child.previousElementSibling) {
+            if (child.classList.contains('study') && child.classList.contains('card'))
+                return child;
+        }
+        return null;
+    }
+
+    function parseIds(json) {
+        var ids;
+        try {
+            ids = JSON.parse(json);
+        } catch (e) {
+            return [];
+        }
+        if (!Array.isArray(ids) || ids.length > MAX_IDS)
+            return [];
+        return ids.filter(function (id) { return typeof id === 'string'; });
+    }
+
+    // The cards of a list of identifiers, in order, each once.
+    function cardsForIds(json) {
+        var seen = new Set();
+        var cards = [];
+        parseIds(json).forEach(function (id) {
+            var card = cardById(id);
+            if (card && card.id !== 'c0' && !seen.has(card)) {
+                seen.add(card);
+                cards.push(card);
+            }
+        });
+        return cards;
+    }
+
+    function reportEditor(location) {
+        if (location && location.editor && MODIFICATION_CALLBACKS[location.key])
+            callNative(MODIFICATION_CALLBACKS[location.key], location.card.id, location.editor.innerHTML, false);
+    }
+
+    function renumber() {
+        var number = 0;
+        for (var child = box.firstElementChild; child; child = child.nextElementSibling) {
+            if (!child.classList.contains('study'))
+                continue;
+            number++;
+            var badge = child.querySelector(':scope > .sequence');
+            if (badge && badge.textContent !== String(number))
+                badge.textContent = String(number);
+        }
+    }
+
+    // --- Caret and selection
+
+    function placeCaretAtEnd(editor) {
+        var range = document.createRange();
+        range.selectNodeContents(editor);
+        if (!editor.classList.contains('fresh'))
+            range.collapse(false);
+        var selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+    }
+
+    function selectedImage() {
+        var selection = window.getSelection();
+        if (!selection.rangeCount)
+            return null;
+        var range = selection.getRangeAt(0);
+        if (range.collapsed || range.startContainer !== range.endContainer || range.endOffset - range.startOffset !== 1)
+            return null;
+        var node = range.startContainer.childNodes[range.startOffset];
+        return node && node.nodeName === 'IMG' && locate(node) && locate(node).editor ? node : null;
+    }
+
+    function caretLocation() {
+        var selection = window.getSelection();
+        return selection.rangeCount ? locate(selection.anchorNode) : null;
+    }
+
+    function scrollToCard(card, animate) {
+        card.scrollIntoView({ block: 'nearest', behavior: animate ? 'smooth' : 'auto' });
+    }
+
+    // --- The formatting state under the caret, as the bit mask native code knows
+
+    var lastMask = null;
+
+    function commandState(command) {
+        try {
+            return document.queryCommandState(command);
+        } catch (e) {
+            return false;
+        }
+    }
+
+    function listItemUnderCaret() {
+        var location = caretLocation();
+        if (!location || location.key !== 'bottom')
+            return null;
+        var node = window.getSelection().anchorNode;
+        for (var element = node.nodeType === 1 ? node : node.parentNode; element && element !== location.editor;
+            element = element.parentNode) {
+            if (element.nodeName === 'LI')
+                return { item: element, location: location };
+        }
+        return { item: null, location: location };
+    }
+
+    function formattingMask() {
+        var image = selectedImage();
+        if (image) {
+            if (image.classList.contains('lwImgFloatLeft'))
+                return 1 << 11;
+            if (image.classList.contains('lwImgFloatRight'))
+                return 1 << 12;
+            return 1 << 10;
+        }
+        var mask = 0;
+        var bits = [['bold', 0], ['italic', 1], ['underline', 2], ['insertOrderedList', 3], ['insertUnorderedList', 4],
+            ['justifyLeft', 5], ['justifyCenter', 6], ['justifyRight', 7], ['subscript', 8], ['superscript', 9]];
+        bits.forEach(function (bit) {
+            if (commandState(bit[0]))
+                mask |= 1 << bit[1];
+        });
+        var choice = listItemUnderCaret();
+        if (choice && choice.item && choice.item.parentNode.classList.contains('__lW-mA'))
+            mask |= RIGHT_ANSWER_MARK.test(choice.item.textContent) ? 1 << 13 : 1 << 14;
+        return mask >>> 0;
+    }
+
+    function reportFormatting(force) {
+        var location = caretLocation();
+        if (!location || !location.editor)
+            return;
+        var mask = formattingMask();
+        if (force || mask !== lastMask) {
+            lastMask = mask;
+            callNative('updateTextFormattingStyles', mask);
+        }
+    }
+
+    // --- Lists: the check for broken lists and their repair
+
+    var checkedCards = new WeakSet();
+
+    function checkListsOfCard(card) {
+        if (checkedCards.has(card) || !card.classList.contains('study'))
+            return;
+        checkedCards.add(card);
+        var broken = [editorOf(card, 'top'), editorOf(card, 'bottom')].some(function (editor) {
+            return editor && editor.querySelector('li > div');
+        });
+        if (!broken)
+            return;
+        var badge = card.querySelector(':scope > .sequence');
+        var top = editorOf(card, 'top');
+        callNative('didFindCardWithInvalidList', JSON.stringify({
+            sequence: badge ? parseInt(badge.textContent, 10) || 0 : 0,
+            top: top ? top.innerHTML : ''
+        }));
+    }
+
+    // --- Multiple-choice answers: a list marked "__lW-mA" at the start of the answer
+
+    function markRightAnswer(item, right) {
+        var last = item.lastChild;
+        while (last && last.nodeType === 1 && last.lastChild)
+            last = last.lastChild;
+        if (last && last.nodeType === 3 && RIGHT_ANSWER_MARK.test(last.data))
+            last.data = last.data.replace(RIGHT_ANSWER_MARK, '');
+        if (right)
+            item.appendChild(document.createTextNode(' (x)'));
+    }
+
+    function listStartsEditor(list, editor) {
+        for (var node = editor.firstChild; node; node = node.firstChild) {
+            while (node && node.nodeType === 3 && !node.data.trim())
+                node = node.nextSibling;
+            if (!node || node === list)
+                return node === list;
+            if (node.nodeType !== 1 || !node.contains(list))
+                return false;
+        }
+        return false;
+    }
+
+    function toggleChoice(makeChoice, right) {
+        var choice = listItemUnderCaret();
+        if (!choice)
+            return;
+        if (!choice.item) {
+            if (!makeChoice)
+                return;
+            document.execCommand('insertUnorderedList', false, null);
+            choice = listItemUnderCaret();
+            if (!choice || !choice.item)
+                return;
+        }
+        var list = choice.item.parentNode;
+        if (!makeChoice) {
+            markRightAnswer(choice.item, false);
+            document.execCommand(list.nodeName === 'OL' ? 'insertOrderedList' : 'insertUnorderedList', false, null);
+        } else {
+            if (list.nodeName !== 'UL') {
+                document.execCommand('insertUnorderedList', false, null);
+                choice = listItemUnderCaret();
+                if (!choice || !choice.item)
+                    return;
+                list = choice.item.parentNode;
+            }
+            list.classList.add('__lW-mA');
+            markRightAnswer(choice.item, right);
+            if (!listStartsEditor(list, choice.location.editor))
+                callNative('showMultipleChoiceHint');
+        }
+        reportEditor(choice.location);
+        reportFormatting(true);
+    }
+
+    function cssURL(link) {
+        return 'url("' + String(link).replace(/[\\"]/g, '\\$&').replace(/[\n\r\f]/g, '') + '")';
+    }
+
+    // The slice of the progress pie from twelve o'clock clockwise, in a 40 by 40 box.
+    function progressPiePath(percent) {
+        var angle = Math.round(percent / 100 * 360);
+        if (angle >= 360)
+            angle = 0;
+        function point(degrees) {
+            var t = (degrees - 90) * Math.PI / 180;
+            return [20 + 20 * Math.cos(t), 20 + 20 * Math.sin(t)];
+        }
+        var start = point(angle);
+        var end = point(0);
+        return ['M', start[0], start[1], 'A', 20, 20, 0, angle > 180 ? 1 : 0, 0, end[0], end[1],
+            'L', 20, 20, 'L', start[0], start[1]].join(' ');
+    }
+
+    // --- The functions native code calls
+
+    window.cardsPage = {
+        insertCard: function (html, position, updateSequenceNumbers) {
+            var template = document.createElement('template');
+            template.innerHTML = String(html);
+            var card = template.content.firstElementChild;
+            if (!card)
+                return;
+            var existing = cardById(card.id);
+            if (existing)
+                existing.remove();
+            var reference = cardElements()[position] || null;
+            box.insertBefore(card, reference);
+            if (updateSequenceNumbers)
+                renumber();
+        },
+        updateCardSequenceNumbers: function () {
+            renumber();
+        },
+        selectCardWithId: function (id, animate) {
+            var previous = box.querySelectorAll(':scope > .card.selected');
+            for (var i = 0; i < previous.length; i++)
+                previous[i].classList.remove('selected');
+            var card = cardById(id);
+            if (!card)
+                return;
+            card.classList.add('selected');
+            scrollToCard(card, animate);
+        },
+        beginEditingCardWithId: function (id, topSide, animateScrolling) {
+            var card = cardById(id);
+            if (!card)
+                return;
+            var editor = card.classList.contains('topic') ? editorOf(card, 'title')
+                                                           : editorOf(card, topSide ? 'top' : 'bottom');
+            if (!editor)
+                return;
+            editor.focus({ preventScroll: true });
+            placeCaretAtEnd(editor);
+            scrollToCard(card, animateScrolling);
+        },
+        beginEditingCoverCard: function () {
+            var cover = cardById('c0');
+            if (cover)
+                cover.focus();
+        },
+        moveCardsBeforeCardWithId: function (idsJson, targetId) {
+            var cards = cardsForIds(idsJson);
+            var reference = targetId === null || targetId === undefined ? null : cardById(targetId);
+            if (targetId !== null && targetId !== undefined && !reference)
+                return;
+            while (reference && cards.indexOf(reference) >= 0)
+                reference = reference.nextElementSibling;
+            cards.forEach(function (card) { box.insertBefore(card, reference); });
+            renumber();
+        },
+        moveCardsAfterCardWithId: function (idsJson, targetId) {
+            var cards = cardsForIds(idsJson);
+            var anchor = cardById(targetId);
+            if (!anchor || cards.indexOf(anchor) >= 0)
+                return;
+            cards.forEach(function (card) {
+                box.insertBefore(card, anchor.nextSibling);
+                anchor = card;
+            });
+            renumber();
+        },
+        deleteCardsWithIds: function (idsJson, updateSequenceNumbers) {
+            cardsForIds(idsJson).forEach(function (card) { card.remove(); });
+            if (updateSequenceNumbers)
+                renumber();
+        },
+        execFormattingCommand: function (command) {
+            var location = caretLocation();
+            if (!location || !location.editor)
+                return;
+            if (command === 'unscript') {
+                if (commandState('superscript'))
+                    document.execCommand('superscript', false, null);
+                else if (commandState('subscript'))
+                    document.execCommand('subscript', false, null);
+            } else if (FORMATTING_COMMANDS[command] === true) {
+                document.execCommand(command, false, null);
+            }
+            reportFormatting(true);
+        },
+        // This page draws no resize boxes around images, so there is nothing to take away.
+        cleanupImageResizeBoxes: function () {},
+        fixInvalidListDivTags: function () {
+            // Each repaired side is reported, so the model stores the repaired HTML.
+            var repaired = new Map();
+            var divs = box.querySelectorAll(':scope > .card .editor li > div');
+            for (var i = 0; i < divs.length; i++) {
+                var div = divs[i];
+                var location = locate(div);
+                if (!location || !location.editor)
+                    continue;
+                var parent = div.parentNode;
+                while (div.firstChild)
+                    parent.insertBefore(div.firstChild, div);
+                if (div.nextSibling)
+                    parent.insertBefore(document.createElement('br'), div);
+                div.remove();
+                repaired.set(location.editor, location);
+            }
+            repaired.forEach(reportEditor);
+        },
+        updatePendingImage: function (pendingId, source, width, height, maxWidth) {
+            var images = box.querySelectorAll(':scope > .card .editor img');
+            for (var i = 0; i < images.length; i++) {
+                var image = images[i];
+                var src = image.getAttribute('src');
+                if (src !== pendingId && src !== 'pending:' + pendingId)
+                    continue;
+                image.setAttribute('src', String(source));
+                if (width > 0 && height > 0) {
+                    var shownWidth = Math.round(Math.min(width, maxWidth));
+                    var shownHeight = Math.round(width > maxWidth ? height * maxWidth / width : height);
+                    image.setAttribute('width', String(shownWidth));
+                    image.setAttribute('height', String(shownHeight));
+                    image.setAttribute('data-lw-native-width', String(Math.round(width)));
+                    image.setAttribute('data-lw-native-height', String(Math.round(height)));
+                }
+                reportEditor(locate(image));
+            }
+        },
+        setAlignmentOfSelectedImage: function (alignment) {
+            var image = selectedImage();
+            if (!image)
+                return;
+            image.classList.remove('lwImgFloatLeft', 'lwImgFloatRight');
+            if (alignment === 'left')
+                image.classList.add('lwImgFloatLeft');
+            else if (alignment === 'right')
+                image.classList.add('lwImgFloatRight');
+            if (!image.classList.length)
+                image.removeAttribute('class');
+            reportEditor(locate(image));
+            reportFormatting(true);
+        },
+        clearFocus: function () {
+            if (document.activeElement && document.activeElement !== document.body)
+                document.activeElement.blur();
+            window.getSelection().removeAllRanges();
+        },
+        alignmentOfSelectedImage: function () {
+            var image = selectedImage();
+            if (!image)
+                return '';
+            if (image.classList.contains('lwImgFloatLeft'))
+                return 'left';
+            return image.classList.contains('lwImgFloatRight') ? 'right' : 'inline';
+        },
+        listAllCardImageSourcesUsedInCards: function (idsJson) {
+            var sources = [];
+            parseIds(idsJson).forEach(function (id) {
+                var card = cardById(id);
+                EDITOR_KEYS.forEach(function (key) {
+                    var editor = editorOf(card, key);
+                    if (!editor)
+                        return;
+                    editor.querySelectorAll('img[src]').forEach(function (image) {
+                        sources.push(image.getAttribute('src'));
+                    });
+                });
+            });
+            return JSON.stringify(sources);
+        },
+        alignmentOfTextUnderCursor: function () {
+            if (commandState('justifyCenter'))
+                return 'center';
+            return commandState('justifyRight') ? 'right' : 'left';
+        },
+        setZoomLevel: function (zoomLevel) {
+            var zoom = Number(zoomLevel);
+            if (!isFinite(zoom) || zoom <= 0)
+                return;
+            var cards = cardElements();
+            for (var i = 0; i < cards.length; i++)
+                cards[i].style.zoom = String(zoom);
+        },
+        setEditorContentsForCard: function (id, key, html) {
+            var editor = editorOf(cardById(id), key);
+            if (!editor)
+                return;
+            editor.innerHTML = html === null || html === undefined ? '' : String(html);
+            editor.classList.remove('fresh');
+        },
+        setCoverStyle: function (colorClass, iconClass, imageLink) {
+            var cover = cardById('c0');
+            if (!cover)
+                return;
+            Array.prototype.slice.call(cover.classList).forEach(function (name) {
+                if (name.indexOf('color-') === 0 || name.indexOf('icon-') === 0)
+                    cover.classList.remove(name);
+            });
+            [colorClass, iconClass].forEach(function (name) {
+                if (typeof name === 'string' && /^[A-Za-z0-9_-]+$/.test(name))
+                    cover.classList.add(name);
+            });
+            var icon = document.getElementById('cover-icon-container');
+            if (icon && cover.contains(icon))
+                icon.style.backgroundImage = typeof imageLink === 'string' && imageLink ? cssURL(imageLink) : '';
+        },
+        setSearchResultSelectionStyle: function (found) {
+            document.body.classList.toggle('search-found', !!found);
+            document.body.classList.toggle('search-not-found', !found);
+        },
+        setDeckProgressInPercent: function (progress) {
+            var cover = cardById('c0');
+            var pie = cover && cover.querySelector('.cover-pie');
+            var arc = pie && pie.querySelector('#cover-pie-arc');
+            var percent = Number(progress);
+            if (!pie || !arc || !isFinite(percent))
+                return;
+            pie.style.display = percent === 0 || percent < 0 ? 'none' : 'block';
+            pie.classList.toggle('completed', percent >= 100);
+            if (percent > 0)
+                arc.setAttribute('d', progressPiePath(percent));
+        },
+        toggleRightMultipleChoiceAnswerOfTextUnderCursor: function (selected) {
+            toggleChoice(!!selected, true);
+        },
+        toggleWrongMultipleChoiceAnswerOfTextUnderCursor: function (selected) {
+            toggleChoice(!!selected, false);
+        },
+        // A hint about the ratings view: this page has none to show.
+        showRatingsViewHint: function () {},
+        listAllCardImageSources: function () {
+            var sources = [];
+            box.querySelectorAll(':scope > .card .editor img[src]').forEach(function (image) {
+                var location = locate(image);
+                if (location && location.editor)
+                    sources.push(image.getAttribute('src'));
+            });
+            return JSON.stringify(sources);
+        },
+        setWindowIsMain: function (isMain) {
+            document.body.classList.toggle('window-inactive', !isMain);
+        }
+    };
+
+    // --- Events, delegated
+
+    box.addEventListener('input', function (event) {
+        var location = locate(event.target);
+        if (!location || !location.editor)
+            return;
+        location.editor.classList.remove('fresh');
+        reportEditor(location);
+    });
+
+    box.addEventListener('focusin', function (event) {
+        var location = locate(event.target);
+        if (!location)
+            return;
+        if (location.card.id === 'c0' && event.target === location.card) {
+            callNative('cardDidReceiveFocusIsInBottomEditor', 'c0', false);
+            return;
+        }
+        if (!location.editor)
+            return;
+        if (location.editor.classList.contains('fresh'))
+            placeCaretAtEnd(location.editor);
+        callNative('cardDidReceiveFocusIsInBottomEditor', location.card.id, location.key === 'bottom');
+        checkListsOfCard(location.card);
+        reportFormatting(true);
+    });
+
+    box.addEventListener('focusout', function (event) {
+        var next = event.relatedTarget ? locate(event.relatedTarget) : null;
+        if (next && (next.editor || next.card.id === 'c0'))
+            return;
+        lastMask = null;
+        callNative('cardEditorLostFocus');
+    });
+
+    box.addEventListener('click', function (event) {
+        // A click on an image selects it, so its alignment can be changed.
+        var target = event.target;
+        if (target.nodeName !== 'IMG' || !locate(target) || !locate(target).editor)
+            return;
+        var range = document.createRange();
+        range.selectNode(target);
+        var selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        reportFormatting(true);
+    });
+
+    document.addEventListener('selectionchange', function () {
+        reportFormatting(false);
+    });
+
+    document.addEventListener('keydown', function (event) {
+        var command = event.ctrlKey || event.metaKey;
+        var key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+        if (command && !event.altKey && key === 'z') {
+            event.preventDefault();
+            callNative(event.shiftKey ? 'redo' : 'undo');
+        } else if (command && !event.altKey && !event.shiftKey && key === 'y') {
+            event.preventDefault();
+            callNative('redo');
+        } else if (key === 'Escape') {
+            event.preventDefault();
+            callNative('focusBackOnTOC');
+        } else if (key === 'Tab' && !command && !event.altKey && !event.shiftKey) {
+            var location = locate(event.target);
+            if (location && location.key === 'bottom' && location.card === lastStudyCard()) {
+                event.preventDefault();
+                callNative('appendNewStudyCardAfterTab');
+            }
+        }
+    }, true);
+
+    // The context menu's undo and redo, and any other way the browser would undo on its own.
+    document.addEventListener('beforeinput', function (event) {
+        if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+            event.preventDefault();
+            callNative(event.inputType === 'historyUndo' ? 'undo' : 'redo');
+        }
+    }, true);
+
+    // Files dropped on the page are neither opened nor inserted.
+    function carriesFiles(event) {
+        var types = event.dataTransfer && event.dataTransfer.types;
+        return !!types && Array.prototype.indexOf.call(types, 'Files') >= 0;
+    }
+    document.addEventListener('dragover', function (event) {
+        if (carriesFiles(event)) {
+            event.preventDefault();
+            event.dataTransfer.dropEffect = 'none';
+        }
+    }, true);
+    document.addEventListener('drop', function (event) {
+        if (carriesFiles(event))
+            event.preventDefault();
+    }, true);
+
+    lwWhenBridgeReady(function () {
+        nativeReady = true;
+        outbox.splice(0).forEach(function (call) { callNative.apply(null, [call[0]].concat(call[1])); });
+        callNative('didLoadCards');
+    });
+})();
