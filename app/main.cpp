@@ -3,6 +3,8 @@
 #include "LWAppDelegate.h"
 #include "DocumentController.h"
 #include "LWApplicationUI.h"
+#include "LWCardsPageWebView.h"
+#include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
 #include "LWWebSchemes.h"
@@ -76,6 +78,14 @@ int main(int argc, char** argv)
 
     // Unpacked copies of decks that an earlier run left behind when it crashed.
     LWFlashcardsDocument::removeStaleCachedFilePackages();
+
+    // The card editor shows its cards in the web card page.
+    LWTableOfContentsViewController::setDefaultCardsPageFactory(
+        [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
+            auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);
+            page = view.get();
+            return view;
+        });
 
     DocumentController& documents = DocumentController::sharedInstance();
     LWApplicationUI ui(documents, UserDefaults::standard());
