@@ -1,4 +1,5 @@
 #include "LWCoverDrawing.h"
+#include "TestImages.h"
 #include "LWInnerShadow.h"
 #include "LWPieSliceView.h"
 #include "LWStyledDeckView.h"
@@ -60,13 +61,7 @@ bool isRed(const QColor& c)
 
 QByteArray pngOfSolidColor(int width, int height, const QColor& color)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lwTestPngOfSolidColor(width, height, color);
 }
 
 const QColor kDefaultStart(0x39, 0x96, 0xf9);

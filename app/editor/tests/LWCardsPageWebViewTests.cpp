@@ -6,6 +6,7 @@
 #include "LWCardsPageAttachmentLinks.h"
 #include "LWCardsPageHTML.h"
 #include "LWCardsPageWebView.h"
+#include "TestImages.h"
 #include "LWCoverStyle.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWEditorTestSupport.h"
@@ -29,13 +30,7 @@ namespace {
 
 QByteArray pngOfWidth(int width)
 {
-    QImage image(width, 3, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lwTestPngOfSolidColor(width, 3, Qt::darkCyan);
 }
 
 // An open deck document (held by the shared document controller, whose documents the page's

@@ -10,6 +10,7 @@
 #include "LWReversedStudyCard.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsViewController.h"
+#include "TestImages.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -32,13 +33,7 @@ using Controller = LWFlashcardsDocumentWindowController;
 
 QByteArray pngBytes()
 {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lwTestPngOfSolidColor(4, 3, Qt::red);
 }
 
 // A deck window over a saved deck T1[a b] c (keys T1 1, a 2, b 3, c 4) whose editor's card page is

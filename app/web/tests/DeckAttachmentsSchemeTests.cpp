@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "LWFlashcardsDocument.h"
 #include "UserDefaults.h"
+#include "TestImages.h"
 #include "WebTestSupport.h"
 
 #include <QBuffer>
@@ -13,13 +14,7 @@ namespace {
 
 QByteArray pngOfWidth(int width)
 {
-    QImage image(width, 2, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lwTestPngOfSolidColor(width, 2, Qt::darkGreen);
 }
 
 } // namespace
