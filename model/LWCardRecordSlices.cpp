@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,25 @@ void appendVarint(QByteArray& out, quint64 value)
     out.append(char(value));
 }
 
+// Runs work(0) ... work(count - 1) on up to `threads` threads, this one included.
+void runInParallel(size_t count, int threads, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next { 0 };
+    auto run = [&] {
+        for (size_t index; (index = next.fetch_add(1)) < count;)
+            work(index);
+    };
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int helper = 1; helper < std::min<qsizetype>(threads, qsizetype(count)); ++helper) {
+        helpers.emplace_back(QThread::create(run));
+        helpers.back()->start();
+    }
+    // This thread takes its share too, and whatever a helper the system refused to start left.
+    run();
+    for (const std::unique_ptr<QThread>& helper : helpers)
+        helper->wait();
+}
+
 Error compressionError(quint64 uncompressedSize)
 {
     // The same error as compressing the joined records in one piece would give.
@@ -47,6 +67,11 @@ Error compressionError(quint64 uncompressedSize)
 LWCardRecordSlices::LWCardRecordSlices(qsizetype cardsPerSlice)
     : m_cardsPerSlice(std::max<qsizetype>(cardsPerSlice, 1))
 {
+}
+
+const LWCard* LWCardRecordSlices::firstCardOf(const Slice& slice)
+{
+    return slice.tree.empty() ? nullptr : slice.tree.front().card;
 }
 
 void LWCardRecordSlices::clear()
@@ -122,7 +147,7 @@ bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qs
 }
 
 void LWCardRecordSlices::addSlicesToEncode(
-    const LWCardList& cards, qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const
+    qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const
 {
     const qsizetype count = end - begin;
     if (count <= 0)
@@ -133,7 +158,7 @@ void LWCardRecordSlices::addSlicesToEncode(
         const qsizetype first = begin + count * piece / pieces;
         const qsizetype last = begin + count * (piece + 1) / pieces;
         Slice slice;
-        walk(cards, first, last - first, slice);
+        slice.topLevelCount = last - first;
         jobs.push_back({ into.size(), first });
         into.push_back(std::move(slice));
     }
@@ -141,30 +166,74 @@ void LWCardRecordSlices::addSlicesToEncode(
 
 bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads, Error* error)
 {
+    auto threadsFor = [threads](qsizetype cards) {
+        if (threads > 0)
+            return threads;
+        return int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
+            std::max<qsizetype>(cards / kMinimumCardsPerThread, 1)));
+    };
     // Where each remembered slice starts, to find it again wherever it moved.
     QHash<const LWCard*, size_t> slicesByFirstCard;
     slicesByFirstCard.reserve(qsizetype(m_slices.size()));
     for (size_t index = 0; index < m_slices.size(); ++index) {
-        if (!m_slices[index].tree.empty() && m_slices[index].tree.front().card)
-            slicesByFirstCard.insert(m_slices[index].tree.front().card, index);
+        if (const LWCard* first = firstCardOf(m_slices[index]))
+            slicesByFirstCard.insert(first, index);
     }
+    auto sliceStartingAt = [&](qsizetype position, size_t expected) -> std::optional<size_t> {
+        const LWCard* card = cards.at(position).get();
+        if (expected < m_slices.size() && firstCardOf(m_slices[expected]) == card)
+            return expected;
+        const auto found = slicesByFirstCard.constFind(card);
+        return found == slicesByFirstCard.cend() ? std::nullopt : std::optional<size_t>(*found);
+    };
+
+    // Walking the cards to compare them costs a memory access per card and statistics object, so
+    // the comparisons run in parallel first, at the places where the slices are expected: one after
+    // the other, as they were.
+    std::vector<std::pair<qsizetype, size_t>> expectedPlaces;
+    for (qsizetype position = 0; position < cards.size();) {
+        const std::optional<size_t> slice
+            = sliceStartingAt(position, expectedPlaces.empty() ? 0 : expectedPlaces.back().second + 1);
+        if (!slice) {
+            ++position;
+            continue;
+        }
+        expectedPlaces.emplace_back(position, *slice);
+        position += m_slices[*slice].topLevelCount;
+    }
+    std::vector<char> matchesAtExpectedPlace(expectedPlaces.size(), 0);
+    runInParallel(expectedPlaces.size(), threadsFor(cards.size()), [&](size_t index) {
+        const auto& [position, slice] = expectedPlaces[index];
+        matchesAtExpectedPlace[index] = matches(m_slices[slice], cards, position);
+    });
+    auto sliceMatches = [&](size_t slice, qsizetype position) {
+        const auto place = std::lower_bound(expectedPlaces.cbegin(), expectedPlaces.cend(), std::make_pair(position, slice));
+        if (place != expectedPlaces.cend() && *place == std::make_pair(position, slice))
+            return bool(matchesAtExpectedPlace[size_t(place - expectedPlaces.cbegin())]);
+        return matches(m_slices[slice], cards, position);
+    };
+
+    // Then the cards in order: a remembered slice that starts here and still holds what it held is
+    // kept; the cards between kept slices are encoded anew.
     std::vector<bool> reused(m_slices.size(), false);
     std::vector<Slice> slices;
     std::vector<Job> jobs;
     qsizetype pendingBegin = 0;
+    size_t expected = 0;
     for (qsizetype position = 0; position < cards.size();) {
-        const auto found = slicesByFirstCard.constFind(cards.at(position).get());
-        if (found != slicesByFirstCard.cend() && !reused[*found] && matches(m_slices[*found], cards, position)) {
-            addSlicesToEncode(cards, pendingBegin, position, slices, jobs);
-            reused[*found] = true;
-            position += m_slices[*found].topLevelCount;
-            slices.push_back(std::move(m_slices[*found]));
+        const std::optional<size_t> slice = sliceStartingAt(position, expected);
+        if (slice && !reused[*slice] && sliceMatches(*slice, position)) {
+            addSlicesToEncode(pendingBegin, position, slices, jobs);
+            reused[*slice] = true;
+            position += m_slices[*slice].topLevelCount;
+            slices.push_back(std::move(m_slices[*slice]));
             pendingBegin = position;
+            expected = *slice + 1;
         } else {
             ++position;
         }
     }
-    addSlicesToEncode(cards, pendingBegin, cards.size(), slices, jobs);
+    addSlicesToEncode(pendingBegin, cards.size(), slices, jobs);
     m_slices.clear();
     m_uncompressedSize = 0;
     m_lastEncodedSliceCount = qsizetype(jobs.size());
@@ -172,44 +241,27 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
     qsizetype cardsToEncode = 0;
     for (const Job& job : jobs)
         cardsToEncode += slices[job.slice].topLevelCount;
-    if (threads <= 0) {
-        threads = int(std::min<qsizetype>(
-            std::clamp(QThread::idealThreadCount(), 1, kMostThreads), cardsToEncode / kMinimumCardsPerThread));
-    }
-    threads = int(std::clamp<qsizetype>(qsizetype(jobs.size()), 1, std::max(threads, 1)));
-
     std::vector<Error> errors(jobs.size());
     std::vector<char> failed(jobs.size(), 0);
-    std::atomic<size_t> nextJob { 0 };
-    auto work = [&] {
-        for (size_t index; (index = nextJob.fetch_add(1)) < jobs.size();) {
-            const Job& job = jobs[index];
-            Slice& slice = slices[job.slice];
-            rv::Array objects;
-            objects.reserve(size_t(slice.topLevelCount));
-            for (qsizetype i = job.begin; i < job.begin + slice.topLevelCount; ++i)
-                objects.emplace_back(rv::ObjectPtr(cards.at(i)));
-            std::optional<QByteArray> records = schema.serializeDelimited(objects, &errors[index]);
-            std::optional<QByteArray> compressed
-                = records ? RVSnappy::compressData(records, &errors[index]) : std::nullopt;
-            if (!compressed) {
-                failed[index] = 1;
-                continue;
-            }
-            slice.uncompressedSize = quint64(records->size());
-            slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
-            slice.compressed = std::move(*compressed);
+    runInParallel(jobs.size(), threadsFor(cardsToEncode), [&](size_t index) {
+        const Job& job = jobs[index];
+        Slice& slice = slices[job.slice];
+        // The stamps are read before the records: a card's records are never older than its stamp.
+        walk(cards, job.begin, slice.topLevelCount, slice);
+        rv::Array objects;
+        objects.reserve(size_t(slice.topLevelCount));
+        for (qsizetype i = job.begin; i < job.begin + slice.topLevelCount; ++i)
+            objects.emplace_back(rv::ObjectPtr(cards.at(i)));
+        std::optional<QByteArray> records = schema.serializeDelimited(objects, &errors[index]);
+        std::optional<QByteArray> compressed = records ? RVSnappy::compressData(records, &errors[index]) : std::nullopt;
+        if (!compressed) {
+            failed[index] = 1;
+            return;
         }
-    };
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (int helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(QThread::create(work));
-        helpers.back()->start();
-    }
-    // The saving thread takes its share too, and whatever a helper the system refused to start left.
-    work();
-    for (const std::unique_ptr<QThread>& helper : helpers)
-        helper->wait();
+        slice.uncompressedSize = quint64(records->size());
+        slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
+        slice.compressed = std::move(*compressed);
+    });
 
     for (size_t index = 0; index < jobs.size(); ++index) {
         if (failed[index]) {

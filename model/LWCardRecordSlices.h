@@ -87,8 +87,9 @@ private:
         qsizetype begin;
     };
     // Appends the cards [begin, end) as new slices to encode, none above m_cardsPerSlice.
-    void addSlicesToEncode(
-        const LWCardList& cards, qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const;
+    void addSlicesToEncode(qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const;
+    // The slice's first top-level card as remembered; null when it has none (or a null card).
+    static const LWCard* firstCardOf(const Slice& slice);
 
     qsizetype m_cardsPerSlice;
     std::vector<Slice> m_slices;
