@@ -79,6 +79,15 @@ LayoutResult planLayout(const QString& directoryPath, const QList<LWZipMemoryEnt
     };
     WrittenArchive& archive = layout.archive;
     archive.entries.reserve(layout.sources.size());
+    // Files unpacked or added together share their times; converting a time to local time is the
+    // dearest part of planning.
+    QHash<qint64, quint32> dosDateBySecond;
+    auto dosDateOfFile = [&dosDateBySecond](const struct stat& st) {
+        const auto known = dosDateBySecond.constFind(qint64(st.st_mtim.tv_sec));
+        if (known != dosDateBySecond.cend())
+            return *known;
+        return *dosDateBySecond.insert(qint64(st.st_mtim.tv_sec), dosDateOfModification(st));
+    };
     quint64 offset = 0;
     for (const EntrySource& source : layout.sources) {
         if (offset >= kZip32Limit)
@@ -99,7 +108,7 @@ LayoutResult planLayout(const QString& directoryPath, const QList<LWZipMemoryEnt
                 reason = QStringLiteral("cannot read %1: %2").arg(source.path, errnoText());
                 return LayoutResult::Failed;
             }
-            entry.dosDate = dosDateOfModification(st);
+            entry.dosDate = dosDateOfFile(st);
             entry.source = identityOf(st);
             size = quint64(st.st_size);
             const auto found = previous ? previous->entryByName.constFind(entry.name) : QHash<QByteArray, size_t>::const_iterator();
