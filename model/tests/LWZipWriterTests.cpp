@@ -278,3 +278,22 @@ TEST_F(LWZipWriterTest, AFileThatChangesWhileItIsArchivedIsReadAgain)
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(readFile(archive), minizipArchive());
 }
+
+TEST_F(LWZipWriterTest, SavingElsewhereStillCopiesFromTheArchiveWrittenBefore)
+{
+    // Another folder, and where there is one, another file system (copies then go by read and write).
+    QTemporaryDir sameFileSystem;
+    QTemporaryDir otherFileSystem(QStringLiteral("/dev/shm/lw-zipwriter-XXXXXX"));
+    for (const QTemporaryDir* target : { &sameFileSystem, &otherFileSystem }) {
+        if (!target->isValid())
+            continue;
+        SCOPED_TRACE(target->path().toStdString());
+        LWZipWriter writer;
+        ASSERT_TRUE(writer.createZipFileAtPath(archive, package));
+        const QString elsewhere = target->filePath(QStringLiteral("copy.flashcards"));
+        Error error;
+        ASSERT_TRUE(writer.createZipFileAtPath(elsewhere, package, &error)) << error.toString().toStdString();
+        EXPECT_EQ(writer.lastBuildReport().entriesCopied, 9);
+        EXPECT_EQ(readFile(elsewhere), minizipArchive());
+    }
+}
