@@ -5,6 +5,7 @@
 #include "LWZipReadArchive.h"
 #include "LWZipWriterLayout.h"
 #include "LWZipWriterOutput.h"
+#include "LWZipWriterRecords.h"
 #include "PMLogger.h"
 
 #include <QFile>

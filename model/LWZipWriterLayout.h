@@ -8,6 +8,7 @@
 
 #include "LWZipWriter.h"
 #include "LWZipWriterOutput.h"
+#include "LWZipWriterRecords.h"
 
 #include <QByteArray>
 #include <QHash>
