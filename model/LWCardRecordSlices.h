@@ -22,7 +22,8 @@
 //
 // Ownership: the slices hold compressed bytes and addresses of cards, never the cards; remembered
 // addresses are only compared, never followed. Thread safety: none; one thread at a time. The cards
-// must not change during update(); encoding runs on helper threads that end before update() returns.
+// must not change during update(); comparing and encoding run on helper threads that end before
+// update() returns.
 
 #include "Error.h"
 #include "LWCCardsDocumentSchema.h"
@@ -39,8 +40,8 @@ public:
     explicit LWCardRecordSlices(qsizetype cardsPerSlice = kDefaultCardsPerSlice);
 
     // Brings the slices up to date for `cards`, encoding with `schema` (which must be the same for
-    // every call) the slices that changed, on up to `threads` threads (0: one per processor, up to 8,
-    // with a few thousand cards at least for each). On failure the error of the first card that cannot
+    // every call) the slices that changed. The cards are compared and encoded on up to `threads`
+    // threads (0: one per processor, up to 8, with a few thousand cards at least for each). On failure the error of the first card that cannot
     // be encoded, or a compression error ("RVRuvanet", -1) when the records pass snappy's 4 GiB; every
     // slice is forgotten then.
     bool update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads = 0, Error* error = nullptr);
