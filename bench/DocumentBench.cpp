@@ -12,7 +12,9 @@
 //   document_save_bytes_written = bytes the process wrote during that save (/proc/self/io wchar)
 //   document_bytes_per_card     = heap bytes in use for the open deck, per card (mallinfo2)
 // The save figure is the steady state: the first save after opening also unpacks the archive into
-// the cache folder once (reported as document_first_save_ratio).
+// the cache folder once (reported as document_first_save_ratio). Saves keep the cards' encoded
+// records and the archive's unchanged entries from one save to the next, so after the timed saves
+// the file is read back, untimed, to check that it holds every rating.
 #include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "LWCCardsDocumentSchema.h"
@@ -21,6 +23,7 @@
 #include "LWDeckMetadataSchema.h"
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
+#include "LWZipBackedBinaryDocumentPersistence.h"
 #include "LWZipBackedFileWrapper.h"
 #include "RVSnappy.h"
 
@@ -125,6 +128,15 @@ bool readLeast(const QString& path)
     return cards && cards->size() == size_t(kCards);
 }
 
+// Whether the file holds all cards and, for the card at `index`, `ratings` ratings.
+bool fileHoldsRatings(const QString& path, qsizetype index, qint64 ratings)
+{
+    LWZipBackedBinaryDocumentPersistence reader;
+    const auto deck = reader.readFromURL(QUrl::fromLocalFile(path), nullptr);
+    const auto card = deck ? std::dynamic_pointer_cast<LWStudyCard>(deck->cards().value(index)) : nullptr;
+    return card && deck->cards().size() == kCards && card->studyStats()->numberOfRatings() == ratings;
+}
+
 void DocumentOpenAndSave(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -183,7 +195,12 @@ void DocumentOpenAndSave(benchmark::State& state)
                     bytesPerSave = bytesWrittenByProcess() - written;
                 }
             }
+            const qint64 ratings = card->studyStats()->numberOfRatings();
             document->close();
+            if (!fileHoldsRatings(path, round + 1, ratings)) {
+                state.SkipWithError("the saved file does not hold the ratings");
+                return;
+            }
         }
     }
     benchReportMetric("document_open_ratio", open / openBase);

@@ -10,10 +10,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -100,13 +98,13 @@ std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForD
         userDocumentSettings ? *userDocumentSettings : noSettings, error);
     if (!settings)
         return nullptr;
-    const std::optional<QByteArray> compressedCards = _compressedCardRecords(deck->cards(), 0, error);
-    if (!compressedCards)
+    if (!m_cardRecordSlices.update(deck->cards(), m_cardsSchema, 0, error))
         return nullptr;
 
     QByteArray buffer;
-    buffer.reserve(metadata->size() + settings->size() + compressedCards->size());
-    buffer.append(*metadata).append(*settings).append(*compressedCards);
+    buffer.reserve(metadata->size() + settings->size() + m_cardRecordSlices.compressedSize());
+    buffer.append(*metadata).append(*settings);
+    m_cardRecordSlices.appendCompressedRecords(buffer);
     lwRemoveFileWrapperWithName(*m_mainFileWrapper, kAllCardsFileName);
     m_mainFileWrapper->addRegularFileWithContents(buffer, kAllCardsFileName);
 
@@ -116,67 +114,22 @@ std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForD
             LWPersistenceLocalizedString(
                 QStringLiteral("HowToFileName"), QStringLiteral("How to open these cards.txt")));
     }
-    PMLOG_DEBUG(QStringLiteral("Preparing for save took %1 ms for %2 bytes.")
-                    .arg(elapsedMilliseconds(timer), QString::number(buffer.size())));
+    PMLOG_DEBUG(QStringLiteral("Preparing for save took %1 ms for %2 bytes (%3 of %4 card slices encoded).")
+                    .arg(elapsedMilliseconds(timer), QString::number(buffer.size()),
+                        QString::number(m_cardRecordSlices.lastEncodedSliceCount()),
+                        QString::number(m_cardRecordSlices.sliceCount())));
     return m_mainFileWrapper;
 }
 
 std::optional<QByteArray> LWCBinaryDocumentPersistence::_compressedCardRecords(
-    const LWCardList& cards, int parts, Error* error) const
+    const LWCardList& cards, int threads, Error* error)
 {
-    // Slices smaller than this cost more in threads than their encoding takes.
-    constexpr qsizetype kMinimumCardsPerSlice = 4096;
-    constexpr int kMostSlices = 8;
-    if (parts <= 0) {
-        parts = int(std::min<qsizetype>(
-            std::clamp(QThread::idealThreadCount(), 1, kMostSlices), cards.size() / kMinimumCardsPerSlice));
-    }
-    parts = int(std::clamp<qsizetype>(cards.size(), 1, std::max(parts, 1)));
-
-    // Delimited records stand alone, so slices encoded apart join into the stream encoded whole.
-    struct Slice {
-        rv::Array cards;
-        std::optional<QByteArray> records;
-        Error error;
-    };
-    std::vector<Slice> slices(static_cast<size_t>(parts));
-    for (int part = 0; part < parts; ++part) {
-        const qsizetype begin = cards.size() * part / parts;
-        const qsizetype end = cards.size() * (part + 1) / parts;
-        slices[size_t(part)].cards.reserve(size_t(end - begin));
-        for (qsizetype i = begin; i < end; ++i)
-            slices[size_t(part)].cards.emplace_back(rv::ObjectPtr(cards[i]));
-    }
-    auto encode = [this](Slice& slice) { slice.records = m_cardsSchema.serializeDelimited(slice.cards, &slice.error); };
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (size_t part = 1; part < slices.size(); ++part) {
-        helpers.emplace_back(QThread::create(encode, std::ref(slices[part])));
-        helpers.back()->start();
-    }
-    encode(slices[0]);
-    for (size_t part = 1; part < slices.size(); ++part) {
-        helpers[part - 1]->wait();
-        // A thread the system refused to start never ran: its slice is encoded here instead.
-        if (!helpers[part - 1]->isFinished())
-            encode(slices[part]);
-    }
-    qsizetype total = 0;
-    for (const Slice& slice : slices) {
-        if (!slice.records) {
-            setOutError(error, slice.error);
-            return std::nullopt;
-        }
-        total += slice.records->size();
-    }
-    if (slices.size() == 1)
-        return RVSnappy::compressData(slices[0].records, error);
+    if (!m_cardRecordSlices.update(cards, m_cardsSchema, threads, error))
+        return std::nullopt;
     QByteArray records;
-    records.reserve(total);
-    for (Slice& slice : slices) {
-        records.append(*slice.records);
-        slice.records.reset();
-    }
-    return RVSnappy::compressData(records, error);
+    records.reserve(m_cardRecordSlices.compressedSize());
+    m_cardRecordSlices.appendCompressedRecords(records);
+    return records;
 }
 
 std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::readFromFileWrapper(

@@ -7,7 +7,9 @@
 //   "All cards.lwick"   metadata record (LWDeckMetadataSchema) ‖ settings record
 //                       (LWCUserDocumentSettingsSchema) ‖ the top-level cards as delimited records of
 //                       LWCCardsDocumentSchema, compressed as one raw snappy block to the end of the
-//                       entry (zero bytes for no cards). Replaced at every save.
+//                       entry (zero bytes for no cards). Replaced at every save; the cards are kept
+//                       encoded between saves (LWCardRecordSlices), and only those that changed are
+//                       encoded again.
 //   "Data/Version"      the format version as decimal text, "1", no line end; written only when missing.
 //   "Data/Files/<name>" the attachments (card images, the custom cover picture), byte for byte.
 //   a how-to text file  the localized "HowToFileName" with "HowToFileContents", added at a save when
@@ -36,6 +38,7 @@
 #include "LWCCardsDocumentSchema.h"
 #include "LWCUserDocumentSettings.h"
 #include "LWCUserDocumentSettingsSchema.h"
+#include "LWCardRecordSlices.h"
 #include "LWDeck.h"
 #include "LWDeckMetadataSchema.h"
 
@@ -73,7 +76,8 @@ public:
 
     // Brings the tree up to date for the deck and the settings (no settings: none of its own) and
     // returns it (mainFileWrapper), or null with the encoder's error. Never touches "Data/Files". The
-    // deck must not change during the call.
+    // deck must not change during the call. Cards whose change stamps (LWCard::changeStamp) show no
+    // change since the last call keep their encoded records.
     std::shared_ptr<FileWrapper> updateFileWrapperForDeck(const std::shared_ptr<LWDeck>& deck,
         const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
 
@@ -115,14 +119,14 @@ public:
     std::shared_ptr<FileWrapper> _filesFolderWrapper() const;
     // True unless a child name of the folder has the extension "txt".
     static bool _needsHowToOpenFile(const FileWrapper& folder);
-    // The card section as updateFileWrapperForDeck writes it: the cards' delimited records,
-    // compressed, byte for byte what cardsSchema().serializeDelimitedAndCompress writes for them.
-    // The records are encoded in `parts` slices (at most one per card) on as many threads, then
-    // joined and compressed once; 0 chooses one slice per processor, up to 8, with a few thousand
-    // cards at least in each. The cards must
-    // not change during the call. On failure, the error of the first card that cannot be encoded.
-    std::optional<QByteArray> _compressedCardRecords(
-        const LWCardList& cards, int parts = 0, Error* error = nullptr) const;
+    // The card section as updateFileWrapperForDeck writes it, brought up to date for the cards (see
+    // LWCardRecordSlices): one raw snappy stream that decompresses to exactly the cards' delimited
+    // records as cardsSchema().serializeDelimited writes them. Slices to encode are spread over up to
+    // `threads` threads (0 chooses). The cards must not change during the call. On failure, the error
+    // of the first card that cannot be encoded.
+    std::optional<QByteArray> _compressedCardRecords(const LWCardList& cards, int threads = 0, Error* error = nullptr);
+    // The cards' encoded slices kept between saves.
+    const LWCardRecordSlices& _cardRecordSlices() const { return m_cardRecordSlices; }
     // Fills the out-parameter, when given, with a format error carrying the text; always true.
     static bool _setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion);
 
@@ -131,4 +135,5 @@ private:
     LWCCardsDocumentSchema m_cardsSchema;
     LWDeckMetadataSchema m_metadataSchema;
     LWCUserDocumentSettingsSchema m_userSettingsSchema;
+    LWCardRecordSlices m_cardRecordSlices;
 };

@@ -11,7 +11,11 @@
 // Cards are held by std::shared_ptr and compared by identity; copy() makes a new card of the same class.
 // A topic card owns its child list; a study card its two statistics objects. A card tree is used by one
 // thread at a time (the main thread, or the background task that builds a deck before handing it over).
+//
+// Change stamps (LWChangeStamp.h): every setter of a property that documents store gives the card a
+// fresh stamp, so that a save can tell the cards it has to encode again from those it encoded before.
 
+#include "LWChangeStamp.h"
 #include "RVObject.h"
 
 #include <QList>
@@ -63,10 +67,20 @@ public:
     // A new card of the same class (see each class for what is copied).
     std::shared_ptr<LWCard> copy() const { return makeCopy(); }
 
+    // The card's change stamp: new whenever a stored property changes (a study card's sides and
+    // statistics, the statistics' own changes included; a topic's title, and its child list when set
+    // as a whole). Keys, sequence numbers and version histories are not stored and leave it alone. A
+    // topic's stamp does not cover its children, nor edits of its list through mutableCards(): whoever
+    // needs those walks the tree.
+    virtual quint64 changeStamp() const { return m_changeStamp; }
+
 protected:
     virtual std::shared_ptr<LWCard> makeCopy() const = 0;
+    // Gives the card a fresh change stamp; every setter of a stored property calls it.
+    void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
 private:
+    quint64 m_changeStamp = lwNextChangeStamp();
     qint64 m_primaryKey = 0;
     std::optional<QString> m_legacyIdentifier;
     QStringList m_versionHistory;

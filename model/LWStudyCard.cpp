@@ -6,6 +6,7 @@
 #include "RVClassBuilder.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -90,21 +91,35 @@ std::shared_ptr<const LWStudyStats> LWStudyCard::reverseStudyStats() const
 void LWStudyCard::setStudyStats(std::shared_ptr<LWStudyStats> stats)
 {
     m_studyStats = std::move(stats);
+    noteChange();
 }
 
 void LWStudyCard::setReverseStudyStats(std::shared_ptr<LWStudyStats> stats)
 {
     m_reverseStudyStats = std::move(stats);
+    noteChange();
 }
 
 void LWStudyCard::rate(qint64 rating)
 {
     rateStats(m_studyStats, rating);
+    noteChange();
 }
 
 void LWStudyCard::rateReverse(qint64 rating)
 {
     rateStats(m_reverseStudyStats, rating);
+    noteChange();
+}
+
+quint64 LWStudyCard::changeStamp() const
+{
+    quint64 stamp = LWCard::changeStamp();
+    if (m_studyStats)
+        stamp = std::max(stamp, m_studyStats->changeStamp());
+    if (m_reverseStudyStats)
+        stamp = std::max(stamp, m_reverseStudyStats->changeStamp());
+    return stamp;
 }
 
 QStringList LWStudyCard::topAndBottom() const

@@ -37,9 +37,17 @@ public:
     virtual bool isReversed() const { return false; }
 
     virtual std::optional<QString> top() const { return m_top; }
-    virtual void setTop(std::optional<QString> top) { m_top = std::move(top); }
+    virtual void setTop(std::optional<QString> top)
+    {
+        m_top = std::move(top);
+        noteChange();
+    }
     virtual std::optional<QString> bottom() const { return m_bottom; }
-    virtual void setBottom(std::optional<QString> bottom) { m_bottom = std::move(bottom); }
+    virtual void setBottom(std::optional<QString> bottom)
+    {
+        m_bottom = std::move(bottom);
+        noteChange();
+    }
 
     // Never null: the statistics, or the shared empty statistics when they are missing.
     virtual std::shared_ptr<const LWStudyStats> studyStats() const;
@@ -56,6 +64,10 @@ public:
     // Adds the rating to the forward, resp. reverse, statistics and sets their lastStudied to now.
     virtual void rate(qint64 rating);
     virtual void rateReverse(qint64 rating);
+
+    // The newest of the card's own stamp and those of both statistics objects: stamps only grow, so a
+    // change of either statistics object shows here too.
+    quint64 changeStamp() const override;
 
     // Top and bottom, each missing side as the empty text.
     QStringList topAndBottom() const;

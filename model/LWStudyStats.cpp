@@ -67,6 +67,22 @@ LWStudyStats::LWStudyStats(const PMMutableBitVector& legacyBitRatings)
 
 LWStudyStats::~LWStudyStats() = default;
 
+LWStudyStats::LWStudyStats(const LWStudyStats& other)
+    : m_pastResults(other.m_pastResults)
+    , m_unsureAboutMostRecentResult(other.m_unsureAboutMostRecentResult)
+    , m_lastStudied(other.m_lastStudied)
+{
+}
+
+LWStudyStats& LWStudyStats::operator=(const LWStudyStats& other)
+{
+    m_pastResults = other.m_pastResults;
+    m_unsureAboutMostRecentResult = other.m_unsureAboutMostRecentResult;
+    m_lastStudied = other.m_lastStudied;
+    noteChange();
+    return *this;
+}
+
 const rv::ClassInfo& LWStudyStats::rvClassInfo()
 {
     static const rv::ClassInfo info
@@ -145,6 +161,7 @@ void LWStudyStats::setPastResultsBinaryData(const QByteArray& data)
         }
     }
     m_pastResults = std::move(ratings);
+    noteChange();
 }
 
 qint64 LWStudyStats::ratingAtIndex(quint64 index) const
@@ -253,6 +270,7 @@ void LWStudyStats::addRating(qint64 rating)
         m_unsureAboutMostRecentResult = false;
     else if (rating == kRatingUnsure)
         m_unsureAboutMostRecentResult = true;
+    noteChange();
 }
 
 void LWStudyStats::clearStatistics()
@@ -260,6 +278,7 @@ void LWStudyStats::clearStatistics()
     m_unsureAboutMostRecentResult = false;
     m_lastStudied.reset();
     m_pastResults = QList<qint64>();
+    noteChange();
 }
 
 std::shared_ptr<LWStudyStats> LWStudyStats::statsByImportingDifferentRatingsFrom(const LWStudyStats& other) const
@@ -270,6 +289,7 @@ std::shared_ptr<LWStudyStats> LWStudyStats::statsByImportingDifferentRatingsFrom
         const std::optional<qint64> mine = pmBoundsSafeObjectAtIndex(m_pastResults, index);
         if (!mine || *mine != theirs.at(index)) {
             merged->m_pastResults.append(theirs.mid(index));
+            merged->noteChange();
             break;
         }
     }

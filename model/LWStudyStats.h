@@ -15,7 +15,10 @@
 // own: hasSameRatingsAs compares the ratings. Not locked: one thread at a time.
 //
 // Records: lastStudied and pastResultsBinaryData are stored (see LWCCardsDocumentSchema).
+//
+// Change stamps (LWChangeStamp.h): every change, and every copy, takes a fresh stamp.
 
+#include "LWChangeStamp.h"
 #include "PMMutableBitVector.h"
 #include "RVObject.h"
 
@@ -51,11 +54,26 @@ public:
     static const std::shared_ptr<const LWStudyStats>& sharedEmptyStatistics();
 
     const QList<qint64>& pastResults() const { return m_pastResults; }
-    void setPastResults(QList<qint64> pastResults) { m_pastResults = std::move(pastResults); }
+    void setPastResults(QList<qint64> pastResults)
+    {
+        m_pastResults = std::move(pastResults);
+        noteChange();
+    }
     bool isUnsureAboutMostRecentResult() const { return m_unsureAboutMostRecentResult; }
-    void setUnsureAboutMostRecentResult(bool unsure) { m_unsureAboutMostRecentResult = unsure; }
+    void setUnsureAboutMostRecentResult(bool unsure)
+    {
+        m_unsureAboutMostRecentResult = unsure;
+        noteChange();
+    }
     const std::optional<QDateTime>& lastStudied() const { return m_lastStudied; }
-    void setLastStudied(std::optional<QDateTime> date) { m_lastStudied = std::move(date); }
+    void setLastStudied(std::optional<QDateTime> date)
+    {
+        m_lastStudied = std::move(date);
+        noteChange();
+    }
+
+    // The change stamp: new whenever anything here changes, and for every copy.
+    quint64 changeStamp() const { return m_changeStamp; }
 
     // Packed form: two bits per rating, four ratings per byte, the first of each group in the lowest
     // bits. Codes other than 1-3 take no field; an empty list gives empty data. Reading replaces the
@@ -98,13 +116,16 @@ public:
     static double _weightedSumsIn(const QList<qint64>& ratings, qint64 ratingTypeToUse, qint64 numberOfRecentBitsToUse,
         double reduceFirstWeightBy);
 
-    LWStudyStats(const LWStudyStats&) = default;
-    LWStudyStats& operator=(const LWStudyStats&) = default;
+    // Copies take a stamp of their own: a copy is a different object, and assigning is a change.
+    LWStudyStats(const LWStudyStats& other);
+    LWStudyStats& operator=(const LWStudyStats& other);
 
 private:
     qint64 _countRatingsOfType(qint64 ratingType) const;
+    void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
     QList<qint64> m_pastResults;
     bool m_unsureAboutMostRecentResult = false;
     std::optional<QDateTime> m_lastStudied;
+    quint64 m_changeStamp = lwNextChangeStamp();
 };

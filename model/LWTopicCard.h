@@ -25,12 +25,20 @@ public:
     bool isTopicCard() const override { return true; }
 
     const std::optional<QString>& title() const { return m_title; }
-    void setTitle(std::optional<QString> title) { m_title = std::move(title); }
+    void setTitle(std::optional<QString> title)
+    {
+        m_title = std::move(title);
+        noteChange();
+    }
 
     const LWCardList* cards() const override { return &m_cards; }
-    // The child list itself, for editing in place.
+    // The child list itself, for editing in place. Such edits leave the change stamp alone.
     LWCardList& mutableCards() { return m_cards; }
-    void setCards(LWCardList cards) { m_cards = std::move(cards); }
+    void setCards(LWCardList cards)
+    {
+        m_cards = std::move(cards);
+        noteChange();
+    }
 
     // MD5 hex digest of the title; nothing without a title.
     std::optional<QString> versionstamp() const override;

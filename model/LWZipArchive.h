@@ -1,5 +1,6 @@
 #pragma once
-// LWZipArchive: writing and unpacking the zip container of deck documents (minizip 1.1).
+// LWZipArchive: writing and unpacking the zip container of deck documents (minizip 1.1, and
+// LWZipWriter for whole archives).
 //
 // - createZipFileAtPath builds a new archive from every regular file below a folder: entry names are
 //   the paths relative to the folder with "/" between components, in sorted order, deflated at
@@ -7,6 +8,8 @@
 //   UTF-8 name flag for names beyond ASCII, and without entries for folders, links or special
 //   files. The archive is written to a temporary file beside the target, flushed to disk and then
 //   renamed over the target, so the target is always either the old archive or the complete new one.
+//   LWZipWriter writes it, byte for byte as minizip would (_createZipFileWithMinizipAtPath); a
+//   writer kept from one build to the next copies the entries that did not change.
 // - appendFilesToZipFileAtPath adds files to an existing archive in place, written the same way. It
 //   is not crash-safe: use it on an archive nobody else sees yet.
 // - unzipFileAtPath / unzipArchive unpack a whole archive into a folder. Archives come from other
@@ -47,6 +50,11 @@ public:
     // Builds the archive at `path` from the folder at `directoryPath`. A source file larger than
     // LWZipReadArchive::kMaximumEntrySize fails the build: the archive could not be read back.
     static bool createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error = nullptr);
+
+    // The same archive built entry by entry with minizip: what LWZipWriter falls back to for archives
+    // that need zip64 records, and the reference its bytes are checked against.
+    static bool _createZipFileWithMinizipAtPath(
+        const QString& path, const QString& directoryPath, Error* error = nullptr);
 
     // Appends the files to the archive at `path` (entry names checked as for unpacking).
     static bool appendFilesToZipFileAtPath(

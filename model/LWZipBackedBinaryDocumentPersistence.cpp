@@ -6,6 +6,7 @@
 #include "LWZipBackedFileWrapper.h"
 #include "PMLogger.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -72,6 +73,7 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
     // A revert must not delete the copy while a rebuild still reads it.
     QMutexLocker saveLock(&m_saveMutex);
     QMutexLocker lock(&m_stateMutex);
+    m_zipWriter.forgetLastArchive();
     if (m_cachedFilePackageURL) {
         _removeCachedFile();
         m_cachedFilePackageURL.reset();
@@ -200,6 +202,7 @@ void LWZipBackedBinaryDocumentPersistence::closeAndRemoveCachedFile()
 {
     QMutexLocker saveLock(&m_saveMutex);
     QMutexLocker lock(&m_stateMutex);
+    m_zipWriter.forgetLastArchive();
     _removeCachedFile();
     m_originalContentsURL.reset();
     m_readOnlyPersistence.reset();
@@ -217,6 +220,7 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
     Q_UNUSED(ofType);
     QMutexLocker saveLock(&m_saveMutex);
     QString cachedFolder;
+    QList<LWZipMemoryEntry> inMemory;
     {
         QMutexLocker lock(&m_stateMutex);
         m_originalContentsURL = originalContentsURL;
@@ -227,15 +231,29 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
             = m_packageBackedPersistence->updateFileWrapperForDeck(deck, userDocumentSettings, error);
         if (!tree)
             return false;
-        // Only the entries that changed are written; unchanged images keep their files.
-        if (!tree->writeToURL(*m_cachedFilePackageURL, error))
-            return false;
         cachedFolder = m_cachedFilePackageURL->toLocalFile();
+        // The cards go into the archive from memory: the copy, a cache that a crash discards, need not
+        // hold (and sync) them. Only the entries that changed are written; unchanged images keep their
+        // files.
+        const std::shared_ptr<FileWrapper> cards
+            = tree->fileWrappers().value(LWCBinaryDocumentPersistence::kAllCardsFileName);
+        const std::optional<QByteArray> cardsContents
+            = cards && cards->isRegularFile() ? cards->regularFileContents() : std::nullopt;
+        if (cardsContents) {
+            inMemory.append({ LWCBinaryDocumentPersistence::kAllCardsFileName, *cardsContents,
+                QDateTime::currentDateTime() });
+            tree->removeFileWrapper(cards);
+        }
+        const bool written = tree->writeToURL(*m_cachedFilePackageURL, error);
+        if (cardsContents)
+            tree->addFileWrapper(cards);
+        if (!written)
+            return false;
     }
     if (delegate)
         delegate->isReadyToUnblockUserInteractionNow();
     // The save lock keeps a second save, a re-read and closing away until the archive is complete.
-    return LWZipArchive::createZipFileAtPath(toURL.toLocalFile(), cachedFolder, error);
+    return m_zipWriter.createZipFileAtPath(toURL.toLocalFile(), cachedFolder, inMemory, error);
 }
 
 // --- Attachments

@@ -8,7 +8,9 @@
 // "<UPPER-CASE UUID>.bundle", a new name for each unpacking) only when the document must change on
 // disk: at the first save, attachment change, sharing URL, or prune with something to prune. From
 // then on that copy answers, is kept up to date in place (a save rewrites only the changed files),
-// and every save rebuilds the whole archive from it.
+// and every save rebuilds the whole archive from it and the deck's "All cards.lwick", which goes into
+// the archive from memory: the copy, a cache that a crash discards, does not hold that file once the
+// first save is done.
 //
 // States: opened (readOnlyPersistence over the archive) -> unpacked (packageBackedPersistence over
 // the copy; readOnlyPersistence stays unless the copy was restored from the held archive because
@@ -16,9 +18,12 @@
 // never saved deck has neither object until its first save or attachment.
 //
 // A save (writeDeck) encodes the deck into the copy, tells the delegate that the user may go on, and
-// then rebuilds the archive at the target (LWZipArchive: temporary file beside it, flushed, renamed
+// then rebuilds the archive at the target (LWZipWriter: temporary file beside it, flushed, renamed
 // over it, so the old file stays whole when the rebuild fails). Saves run one at a time; a read and
-// closeAndRemoveCachedFile wait for a running rebuild before they touch the copy.
+// closeAndRemoveCachedFile wait for a running rebuild before they touch the copy. The object keeps
+// its writer from save to save, so a rebuild copies the entries whose files in the copy did not
+// change from the archive it wrote last, and the encoded cards (LWCBinaryDocumentPersistence), so
+// only changed cards are encoded again.
 //
 // Errors, domain "LWPersistenceErrorDomain": -1 or 260 (no file) with minizip's reason as description
 // when the archive cannot be opened; -1 with a recovery suggestion ("Cached document already exists:
@@ -37,6 +42,7 @@
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWCUserDocumentSettings.h"
 #include "LWDeck.h"
+#include "LWZipWriter.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -132,4 +138,6 @@ private:
     std::shared_ptr<LWCBinaryDocumentPersistence> m_readOnlyPersistence;
     std::optional<QUrl> m_cachedFilePackageURL;
     std::shared_ptr<LWCBinaryDocumentPersistence> m_packageBackedPersistence;
+    // Guarded by m_saveMutex.
+    LWZipWriter m_zipWriter;
 };

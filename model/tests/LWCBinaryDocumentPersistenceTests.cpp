@@ -1,6 +1,7 @@
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWDeckDocumentTestSupport.h"
 #include "LWFileWrapperAdditions.h"
+#include "LWReversedStudyCard.h"
 #include "LWTestLogCapture.h"
 #include "RVSnappy.h"
 
@@ -41,6 +42,21 @@ std::shared_ptr<FileWrapper> package(std::optional<QByteArray> version, std::opt
     if (allCards)
         root->addRegularFileWithContents(*allCards, LWCBinaryDocumentPersistence::kAllCardsFileName);
     return root;
+}
+
+QByteArray allCardsOfTree(const std::shared_ptr<FileWrapper>& tree)
+{
+    const std::shared_ptr<FileWrapper> entry
+        = tree ? tree->fileWrappers().value(LWCBinaryDocumentPersistence::kAllCardsFileName) : nullptr;
+    return entry ? entry->regularFileContents().value_or(QByteArray()) : QByteArray();
+}
+
+rv::Array objectsOf(const LWCardList& cards)
+{
+    rv::Array objects;
+    for (const std::shared_ptr<LWCard>& card : cards)
+        objects.emplace_back(rv::ObjectPtr(card));
+    return objects;
 }
 
 QByteArray allCardsOf(const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* settings = nullptr)
@@ -210,48 +226,44 @@ TEST(LWCBinaryDocumentPersistence, ForeignRecordsInTheCardStreamFailTheRead)
     EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
 }
 
-TEST(LWCBinaryDocumentPersistence, CardRecordsEncodedInSlicesMatchTheWholeEncoding)
+TEST(LWCBinaryDocumentPersistence, CardSectionDecompressesToTheWholeEncodingAndIsKeptBetweenSaves)
 {
-    // Topics, ratings and plain cards mixed, so slice borders fall between records of every kind.
-    LWCardList mixed;
-    for (int i = 0; i < 12; ++i) {
-        mixed += richDeck()->cards();
-        auto rated = LWStudyCard::studyCardWithTop(QStringLiteral("Q %1").arg(i), QStringLiteral("A ü"), 0);
-        rated->setStudyStats(statsWith({ 1 + i % 3, 2 }, 1600000000 + i));
-        mixed.append(rated);
-    }
     LWCardList many;
     for (int i = 0; i < 10000; ++i)
         many.append(LWStudyCard::studyCardWithTop(QStringLiteral("top %1").arg(i), QStringLiteral("bottom"), 0));
+    auto deck = std::make_shared<LWDeck>();
+    deck->setCards(many);
+    deck->finishInitialization();
 
-    const LWCardList none;
-    const LWCBinaryDocumentPersistence persistence;
-    auto whole = [&](const LWCardList& cards) {
-        rv::Array objects;
-        for (const std::shared_ptr<LWCard>& card : cards)
-            objects.emplace_back(rv::ObjectPtr(card));
-        return persistence.cardsSchema().serializeDelimitedAndCompress(objects);
+    LWCBinaryDocumentPersistence persistence;
+    auto cardSection = [&] {
+        const QByteArray entry = allCardsOfTree(persistence.updateFileWrapperForDeck(deck, nullptr));
+        quint64 cursor = 0;
+        EXPECT_TRUE(persistence.metadataSchema().parseNextObjectIn(entry, cursor));
+        EXPECT_TRUE(persistence.userSettingsSchema().parseSettingsAsNextObjectIn(entry, cursor));
+        return RVSnappy::uncompressData(entry, cursor).value_or(QByteArray("not a snappy stream"));
     };
-    const struct {
-        const char* name;
-        const LWCardList& cards;
-        int parts;
-    } cases[] = {
-        { "one slice", mixed, 1 },
-        { "uneven slices", mixed, 5 },
-        { "more slices than cards", mixed, 100 },
-        { "chosen for the machine", many, 0 },
-        { "many slices of many cards", many, 7 },
-        { "no cards", none, 4 },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        const std::optional<QByteArray> expected = whole(test.cards);
-        ASSERT_TRUE(expected);
-        Error error;
-        EXPECT_EQ(persistence._compressedCardRecords(test.cards, test.parts, &error), expected);
-        EXPECT_TRUE(error.domain().isEmpty());
-    }
+    EXPECT_EQ(cardSection(), *persistence.cardsSchema().serializeDelimited(objectsOf(many)));
+    EXPECT_GT(persistence._cardRecordSlices().sliceCount(), 1);
+
+    // A later save encodes only the slice of the card that changed, and reads back the same way.
+    std::dynamic_pointer_cast<LWStudyCard>(many.at(5000))->rate(1);
+    EXPECT_EQ(cardSection(), *persistence.cardsSchema().serializeDelimited(objectsOf(many)));
+    EXPECT_EQ(persistence._cardRecordSlices().lastEncodedSliceCount(), 1);
+    const auto read = LWCBinaryDocumentPersistence().readFromFileWrapper(persistence.mainFileWrapper(), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(storedCards(read->cards()), storedCards(many));
+
+    // A card that cannot be encoded fails the save; the next save encodes everything again.
+    many.append(std::make_shared<LWReversedStudyCard>(LWStudyCard::studyCardWithTop(QString(), QString(), 0)));
+    deck->setCards(many);
+    Error error;
+    EXPECT_FALSE(persistence.updateFileWrapperForDeck(deck, nullptr, &error));
+    EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
+    many.removeLast();
+    deck->setCards(many);
+    EXPECT_EQ(cardSection(), *persistence.cardsSchema().serializeDelimited(objectsOf(many)));
+    EXPECT_EQ(persistence._cardRecordSlices().lastEncodedSliceCount(), persistence._cardRecordSlices().sliceCount());
 }
 
 TEST(LWCBinaryDocumentPersistence, MetadataReadNeverDecodesTheCards)

@@ -1,7 +1,9 @@
 #include "LWDeckDocumentTestSupport.h"
 #include "LWTestLogCapture.h"
+#include "LWZipArchive.h"
 #include "LWZipBackedBinaryDocumentPersistence.h"
 #include "LWZipReadArchive.h"
+#include "TestFiles.h"
 #include "ZipTestSupport.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -165,14 +168,30 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LaterSavesRewriteOnlyTheCardsEn
     QList<ino_t> before;
     for (const QString& file : kept)
         before.append(inodeOf(folder + QLatin1Char('/') + file));
-    const ino_t cardsBefore = inodeOf(folder + QStringLiteral("/All cards.lwick"));
+    // The cards go into the archive from memory; the copy does not keep them.
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/All cards.lwick")));
 
     deck->setPreferredStudyDirection(1);
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
     EXPECT_EQ(storage.cachedFilePackageURL(), copy);
     for (qsizetype i = 0; i < kept.size(); ++i)
         EXPECT_EQ(inodeOf(folder + QLatin1Char('/') + kept.at(i)), before.at(i)) << kept.at(i).toStdString();
-    EXPECT_NE(inodeOf(folder + QStringLiteral("/All cards.lwick")), cardsBefore);
+
+    // Entries copied from the previous archive or read anew, the archive is the one minizip builds
+    // from the copy with the cards added as a file of the entry's date.
+    const auto saved = LWZipReadArchive::open(document.toLocalFile());
+    ASSERT_TRUE(saved);
+    const LWZipEntryInfo& cardsEntry = saved->entries().first();
+    ASSERT_EQ(cardsEntry.name, QStringLiteral("All cards.lwick"));
+    const QString cardsFile = folder + QStringLiteral("/All cards.lwick");
+    writeFile(cardsFile, saved->contentsOfEntry(cardsEntry).value_or(QByteArray()));
+    const qint64 cardsDate = cardsEntry.modificationDate.toSecsSinceEpoch();
+    const timespec times[2] = { { time_t(cardsDate), 0 }, { time_t(cardsDate), 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(cardsFile).constData(), times, 0), 0);
+    const QString reference = path(QStringLiteral("reference.zip"));
+    ASSERT_TRUE(LWZipArchive::_createZipFileWithMinizipAtPath(reference, folder));
+    EXPECT_EQ(readAll(document.toLocalFile()), readAll(reference));
+    ASSERT_TRUE(QFile::remove(cardsFile));
 
     LWZipBackedBinaryDocumentPersistence reader;
     EXPECT_EQ(reader.readFromURL(document, nullptr)->preferredStudyDirection(), 1);

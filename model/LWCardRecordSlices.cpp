@@ -1,0 +1,303 @@
+#include "LWCardRecordSlices.h"
+
+#include "RVDocumentSchema.h"
+#include "RVSnappy.h"
+
+#include <QHash>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// Encoding fewer cards than this on a thread of its own costs more than it saves.
+constexpr qsizetype kMinimumCardsPerThread = 4096;
+constexpr int kMostThreads = 8;
+
+// The length in bytes of the varint at the start of snappy's output (at most five for 32 bits).
+qsizetype varintLength(const QByteArray& bytes)
+{
+    qsizetype length = 0;
+    while (length < bytes.size() && (uchar(bytes.at(length)) & 0x80))
+        ++length;
+    return length + 1;
+}
+
+void appendVarint(QByteArray& out, quint64 value)
+{
+    while (value >= 0x80) {
+        out.append(char(uchar(value) | 0x80));
+        value >>= 7;
+    }
+    out.append(char(value));
+}
+
+// Runs work(0) ... work(count - 1) on up to `threads` threads, this one included.
+void runInParallel(size_t count, int threads, const std::function<void(size_t)>& work)
+{
+    std::atomic<size_t> next { 0 };
+    auto run = [&] {
+        for (size_t index; (index = next.fetch_add(1)) < count;)
+            work(index);
+    };
+    std::vector<std::unique_ptr<QThread>> helpers;
+    for (int helper = 1; helper < std::min<qsizetype>(threads, qsizetype(count)); ++helper) {
+        helpers.emplace_back(QThread::create(run));
+        helpers.back()->start();
+    }
+    // This thread takes its share too, and whatever a helper the system refused to start left.
+    run();
+    for (const std::unique_ptr<QThread>& helper : helpers)
+        helper->wait();
+}
+
+Error compressionError(quint64 uncompressedSize)
+{
+    // The same error as compressing the joined records in one piece would give.
+    return Error::make(QStringLiteral("RVRuvanet"), -1,
+        QStringLiteral("Got 0 bytes after compressing %1 bytes.").arg(uncompressedSize));
+}
+
+} // namespace
+
+LWCardRecordSlices::LWCardRecordSlices(qsizetype cardsPerSlice)
+    : m_cardsPerSlice(std::max<qsizetype>(cardsPerSlice, 1))
+{
+}
+
+const LWCard* LWCardRecordSlices::firstCardOf(const Slice& slice)
+{
+    return slice.tree.empty() ? nullptr : slice.tree.front().card;
+}
+
+void LWCardRecordSlices::clear()
+{
+    m_slices.clear();
+    m_uncompressedSize = 0;
+}
+
+void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetype count, Slice& slice)
+{
+    slice.topLevelCount = count;
+    slice.tree.clear();
+    slice.newestStamp = 0;
+    slice.known = true;
+    // Lists still being walked, innermost last, each with the position of its next card.
+    std::vector<std::pair<const LWCardList*, qsizetype>> stack { { &cards, begin } };
+    qsizetype topLevelLeft = count;
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        const bool topLevel = stack.size() == 1;
+        if (next >= list->size() || (topLevel && topLevelLeft == 0)) {
+            stack.pop_back();
+            continue;
+        }
+        const LWCard* card = list->at(next++).get();
+        if (topLevel)
+            --topLevelLeft;
+        const LWCardList* children = card ? card->cards() : nullptr;
+        slice.tree.push_back({ card, children ? children->size() : 0 });
+        if (card)
+            slice.newestStamp = std::max(slice.newestStamp, card->changeStamp());
+        if (children && !children->isEmpty()) {
+            // The record format refuses deeper trees (and cycles): such a slice is never reused.
+            if (stack.size() > size_t(RVDocumentSchema::kMaxNestingDepth)) {
+                slice.known = false;
+                slice.tree.clear();
+                return;
+            }
+            stack.emplace_back(children, 0);
+        }
+    }
+}
+
+bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qsizetype begin)
+{
+    if (!slice.known || begin + slice.topLevelCount > cards.size())
+        return false;
+    std::vector<std::pair<const LWCardList*, qsizetype>> stack { { &cards, begin } };
+    qsizetype topLevelLeft = slice.topLevelCount;
+    size_t position = 0;
+    quint64 newest = 0;
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        const bool topLevel = stack.size() == 1;
+        if (next >= list->size() || (topLevel && topLevelLeft == 0)) {
+            stack.pop_back();
+            continue;
+        }
+        const LWCard* card = list->at(next++).get();
+        if (topLevel)
+            --topLevelLeft;
+        const LWCardList* children = card ? card->cards() : nullptr;
+        if (position >= slice.tree.size() || !(slice.tree[position] == TreeItem { card, children ? children->size() : 0 }))
+            return false;
+        ++position;
+        if (card)
+            newest = std::max(newest, card->changeStamp());
+        // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.
+        if (children && !children->isEmpty())
+            stack.emplace_back(children, 0);
+    }
+    return position == slice.tree.size() && newest == slice.newestStamp;
+}
+
+void LWCardRecordSlices::addSlicesToEncode(
+    qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const
+{
+    const qsizetype count = end - begin;
+    if (count <= 0)
+        return;
+    // Even slices: a run just over the limit becomes two halves, not a full slice and a sliver.
+    const qsizetype pieces = (count + m_cardsPerSlice - 1) / m_cardsPerSlice;
+    for (qsizetype piece = 0; piece < pieces; ++piece) {
+        const qsizetype first = begin + count * piece / pieces;
+        const qsizetype last = begin + count * (piece + 1) / pieces;
+        Slice slice;
+        slice.topLevelCount = last - first;
+        jobs.push_back({ into.size(), first });
+        into.push_back(std::move(slice));
+    }
+}
+
+bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads, Error* error)
+{
+    auto threadsFor = [threads](qsizetype cards) {
+        if (threads > 0)
+            return threads;
+        return int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
+            std::max<qsizetype>(cards / kMinimumCardsPerThread, 1)));
+    };
+    // Where each remembered slice starts, to find it again wherever it moved.
+    QHash<const LWCard*, size_t> slicesByFirstCard;
+    slicesByFirstCard.reserve(qsizetype(m_slices.size()));
+    for (size_t index = 0; index < m_slices.size(); ++index) {
+        if (const LWCard* first = firstCardOf(m_slices[index]))
+            slicesByFirstCard.insert(first, index);
+    }
+    auto sliceStartingAt = [&](qsizetype position, size_t expected) -> std::optional<size_t> {
+        const LWCard* card = cards.at(position).get();
+        if (expected < m_slices.size() && firstCardOf(m_slices[expected]) == card)
+            return expected;
+        const auto found = slicesByFirstCard.constFind(card);
+        return found == slicesByFirstCard.cend() ? std::nullopt : std::optional<size_t>(*found);
+    };
+
+    // Walking the cards to compare them costs a memory access per card and statistics object, so
+    // the comparisons run in parallel first, at the places where the slices are expected: one after
+    // the other, as they were.
+    std::vector<std::pair<qsizetype, size_t>> expectedPlaces;
+    for (qsizetype position = 0; position < cards.size();) {
+        const std::optional<size_t> slice
+            = sliceStartingAt(position, expectedPlaces.empty() ? 0 : expectedPlaces.back().second + 1);
+        if (!slice) {
+            ++position;
+            continue;
+        }
+        expectedPlaces.emplace_back(position, *slice);
+        position += m_slices[*slice].topLevelCount;
+    }
+    std::vector<char> matchesAtExpectedPlace(expectedPlaces.size(), 0);
+    runInParallel(expectedPlaces.size(), threadsFor(cards.size()), [&](size_t index) {
+        const auto& [position, slice] = expectedPlaces[index];
+        matchesAtExpectedPlace[index] = matches(m_slices[slice], cards, position);
+    });
+    auto sliceMatches = [&](size_t slice, qsizetype position) {
+        const auto place = std::lower_bound(expectedPlaces.cbegin(), expectedPlaces.cend(), std::make_pair(position, slice));
+        if (place != expectedPlaces.cend() && *place == std::make_pair(position, slice))
+            return bool(matchesAtExpectedPlace[size_t(place - expectedPlaces.cbegin())]);
+        return matches(m_slices[slice], cards, position);
+    };
+
+    // Then the cards in order: a remembered slice that starts here and still holds what it held is
+    // kept; the cards between kept slices are encoded anew.
+    std::vector<bool> reused(m_slices.size(), false);
+    std::vector<Slice> slices;
+    std::vector<Job> jobs;
+    qsizetype pendingBegin = 0;
+    size_t expected = 0;
+    for (qsizetype position = 0; position < cards.size();) {
+        const std::optional<size_t> slice = sliceStartingAt(position, expected);
+        if (slice && !reused[*slice] && sliceMatches(*slice, position)) {
+            addSlicesToEncode(pendingBegin, position, slices, jobs);
+            reused[*slice] = true;
+            position += m_slices[*slice].topLevelCount;
+            slices.push_back(std::move(m_slices[*slice]));
+            pendingBegin = position;
+            expected = *slice + 1;
+        } else {
+            ++position;
+        }
+    }
+    addSlicesToEncode(pendingBegin, cards.size(), slices, jobs);
+    m_slices.clear();
+    m_uncompressedSize = 0;
+    m_lastEncodedSliceCount = qsizetype(jobs.size());
+
+    qsizetype cardsToEncode = 0;
+    for (const Job& job : jobs)
+        cardsToEncode += slices[job.slice].topLevelCount;
+    std::vector<Error> errors(jobs.size());
+    std::vector<char> failed(jobs.size(), 0);
+    runInParallel(jobs.size(), threadsFor(cardsToEncode), [&](size_t index) {
+        const Job& job = jobs[index];
+        Slice& slice = slices[job.slice];
+        // The stamps are read before the records: a card's records are never older than its stamp.
+        walk(cards, job.begin, slice.topLevelCount, slice);
+        rv::Array objects;
+        objects.reserve(size_t(slice.topLevelCount));
+        for (qsizetype i = job.begin; i < job.begin + slice.topLevelCount; ++i)
+            objects.emplace_back(rv::ObjectPtr(cards.at(i)));
+        std::optional<QByteArray> records = schema.serializeDelimited(objects, &errors[index]);
+        std::optional<QByteArray> compressed = records ? RVSnappy::compressData(records, &errors[index]) : std::nullopt;
+        if (!compressed) {
+            failed[index] = 1;
+            return;
+        }
+        slice.uncompressedSize = quint64(records->size());
+        slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
+        slice.compressed = std::move(*compressed);
+    });
+
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        if (failed[index]) {
+            setOutError(error, errors[index]);
+            return false;
+        }
+    }
+    quint64 total = 0;
+    for (const Slice& slice : slices)
+        total += slice.uncompressedSize;
+    if (total > std::numeric_limits<uint32_t>::max()) {
+        setOutError(error, compressionError(total));
+        return false;
+    }
+    m_slices = std::move(slices);
+    m_uncompressedSize = total;
+    return true;
+}
+
+qsizetype LWCardRecordSlices::compressedSize() const
+{
+    if (m_uncompressedSize == 0)
+        return 0;
+    QByteArray preamble;
+    appendVarint(preamble, m_uncompressedSize);
+    qsizetype size = preamble.size();
+    for (const Slice& slice : m_slices)
+        size += slice.compressed.size() - slice.elementsOffset;
+    return size;
+}
+
+void LWCardRecordSlices::appendCompressedRecords(QByteArray& out) const
+{
+    if (m_uncompressedSize == 0)
+        return;
+    appendVarint(out, m_uncompressedSize);
+    for (const Slice& slice : m_slices)
+        out.append(slice.compressed.constData() + slice.elementsOffset, slice.compressed.size() - slice.elementsOffset);
+}

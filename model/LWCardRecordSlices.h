@@ -1,0 +1,99 @@
+#pragma once
+// LWCardRecordSlices: the card section of "All cards.lwick" (the top-level cards' delimited records as
+// one raw snappy stream), kept between saves in slices of consecutive top-level cards, so that a save
+// encodes and compresses again only the slices that hold a changed card.
+//
+// Each slice keeps its records compressed on their own. A raw snappy stream is the varint of the
+// uncompressed length followed by literal and copy elements whose copies reach back only into what the
+// same compression produced, so the slices' elements, joined behind one length preamble for their sum,
+// form a valid stream that decompresses to the records of all cards one after the other: byte for byte
+// the stream a single encoding of the whole list gives. The compressed bytes differ from compressing
+// that stream in one piece (the compressor starts afresh at every slice); a list that fits one slice
+// gives exactly the one-piece bytes.
+//
+// Knowing what changed: a slice remembers its cards' tree as encoded (every card in depth-first order,
+// null elements included, with each topic's child count) and the newest change stamp in it (cards and
+// statistics, LWChangeStamp.h). It is reused only when the cards at that place form the same tree of the
+// same objects and show the same newest stamp. Any change of a stored property gives a stamp above all
+// stamps seen before, and an object made later at a remembered address does too, so a reused slice
+// always holds what encoding its cards now would give. Slices are found again by their first card, so
+// cards added or removed elsewhere leave them alone; the cards between reused slices are encoded anew
+// in slices of at most cardsPerSlice. A topic is never split: a deck that is one big topic is one slice.
+//
+// Ownership: the slices hold compressed bytes and addresses of cards, never the cards; remembered
+// addresses are only compared, never followed. Thread safety: none; one thread at a time. The cards
+// must not change during update(); comparing and encoding run on helper threads that end before
+// update() returns.
+
+#include "Error.h"
+#include "LWCCardsDocumentSchema.h"
+#include "LWCard.h"
+
+#include <QByteArray>
+#include <optional>
+#include <vector>
+
+class LWCardRecordSlices {
+public:
+    static constexpr qsizetype kDefaultCardsPerSlice = 1024;
+
+    explicit LWCardRecordSlices(qsizetype cardsPerSlice = kDefaultCardsPerSlice);
+
+    // Brings the slices up to date for `cards`, encoding with `schema` (which must be the same for
+    // every call) the slices that changed. The cards are compared and encoded on up to `threads`
+    // threads (0: one per processor, up to 8, with a few thousand cards at least for each). On failure the error of the first card that cannot
+    // be encoded, or a compression error ("RVRuvanet", -1) when the records pass snappy's 4 GiB; every
+    // slice is forgotten then.
+    bool update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads = 0, Error* error = nullptr);
+
+    // The card section for the cards of the last successful update(): nothing for no cards, else the
+    // length preamble and every slice's compressed elements.
+    qsizetype compressedSize() const;
+    void appendCompressedRecords(QByteArray& out) const;
+
+    // How many slices there are, and how many the last update() encoded (for tests and logs).
+    qsizetype sliceCount() const { return qsizetype(m_slices.size()); }
+    qsizetype lastEncodedSliceCount() const { return m_lastEncodedSliceCount; }
+
+    void clear();
+
+private:
+    // One card of a slice's tree: the card's address (null for a null element) and, for a topic, how
+    // many children it has.
+    struct TreeItem {
+        const LWCard* card;
+        qsizetype children;
+        bool operator==(const TreeItem&) const = default;
+    };
+    struct Slice {
+        qsizetype topLevelCount = 0;
+        std::vector<TreeItem> tree;
+        quint64 newestStamp = 0;
+        // False when the tree could not be walked (nested beyond the record format's limit).
+        bool known = false;
+        // snappy's output for the slice's records: a length preamble, then `elementsOffset` on the
+        // elements.
+        QByteArray compressed;
+        qsizetype elementsOffset = 0;
+        quint64 uncompressedSize = 0;
+    };
+
+    // Walks the tree of cards [begin, begin + count) into `slice` (tree, newest stamp, known).
+    static void walk(const LWCardList& cards, qsizetype begin, qsizetype count, Slice& slice);
+    // Whether the slice's remembered tree and stamp are those of the cards from `begin` on now.
+    static bool matches(const Slice& slice, const LWCardList& cards, qsizetype begin);
+    // A slice still to encode: its place among the new slices and its first card.
+    struct Job {
+        size_t slice;
+        qsizetype begin;
+    };
+    // Appends the cards [begin, end) as new slices to encode, none above m_cardsPerSlice.
+    void addSlicesToEncode(qsizetype begin, qsizetype end, std::vector<Slice>& into, std::vector<Job>& jobs) const;
+    // The slice's first top-level card as remembered; null when it has none (or a null card).
+    static const LWCard* firstCardOf(const Slice& slice);
+
+    qsizetype m_cardsPerSlice;
+    std::vector<Slice> m_slices;
+    quint64 m_uncompressedSize = 0;
+    qsizetype m_lastEncodedSliceCount = 0;
+};

@@ -1,0 +1,289 @@
+#include "LWZipWriter.h"
+
+#include "LWZipArchive.h"
+#include "LWZipArchiveSupport.h"
+#include "LWZipReadArchive.h"
+#include "LWZipWriterLayout.h"
+#include "LWZipWriterOutput.h"
+#include "LWZipWriterRecords.h"
+#include "PMLogger.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool readAt(int fd, quint64 offset, QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + quint64(done)));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
+} // namespace
+
+LWZipWriter::LWZipWriter() = default;
+
+LWZipWriter::~LWZipWriter() = default;
+
+void LWZipWriter::forgetLastArchive()
+{
+    m_last.reset();
+}
+
+int LWZipWriter::openLastArchive()
+{
+    if (!m_last)
+        return -1;
+    const int fd = ::open(QFile::encodeName(m_last->path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    QByteArray directory(m_last->directory.size(), Qt::Uninitialized);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && lwzip::sameFileAndContentsTime(lwzip::identityOf(st), m_last->file)
+        && readAt(fd, m_last->directoryOffset, directory) && directory == m_last->directory)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    PMLOG_DEBUG(QStringLiteral("The archive %1 changed since it was written: reading every file.").arg(m_last->path));
+    m_last.reset();
+    return -1;
+}
+
+bool LWZipWriter::createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error)
+{
+    return createZipFileAtPath(path, directoryPath, {}, error);
+}
+
+bool LWZipWriter::createZipFileAtPath(
+    const QString& path, const QString& directoryPath, const QList<LWZipMemoryEntry>& memoryEntries, Error* error)
+{
+    auto fail = [&](const QString& reason) {
+        PMLOG_WARN(QStringLiteral("Cannot build zip archive %1: %2").arg(path, reason));
+        setOutError(error, lwzip::compressingError(path));
+        return false;
+    };
+    if (!QFileInfo(directoryPath).isDir())
+        return fail(QStringLiteral("%1 is not a folder").arg(directoryPath));
+    QString reason;
+    for (const LWZipMemoryEntry& entry : memoryEntries) {
+        if (!LWZipArchive::isSafeEntryName(entry.name.toUtf8(), reason))
+            return fail(QStringLiteral("entry %1: %2").arg(entry.name, reason));
+    }
+    // A file that changes while it is archived spoils the planned layout: one more try.
+    for (int attempt = 0;; ++attempt) {
+        m_report = {};
+        switch (build(path, directoryPath, memoryEntries, reason)) {
+        case BuildResult::Built:
+            PMLOG_DEBUG(QStringLiteral("Built %1: %2 entries read, %3 copied.")
+                            .arg(path, QString::number(m_report.entriesRead), QString::number(m_report.entriesCopied)));
+            return true;
+        case BuildResult::NeedsZip64:
+            m_last.reset();
+            m_report = {};
+            m_report.builtByMinizip = true;
+            if (!memoryEntries.isEmpty())
+                return fail(QStringLiteral("entries in memory cannot go into an archive that needs zip64 records"));
+            return LWZipArchive::_createZipFileWithMinizipAtPath(path, directoryPath, error);
+        case BuildResult::FileChanged:
+            if (attempt == 0)
+                continue;
+            return fail(reason);
+        case BuildResult::Failed:
+            return fail(reason);
+        }
+    }
+}
+
+LWZipWriter::BuildResult LWZipWriter::build(
+    const QString& path, const QString& directoryPath, const QList<LWZipMemoryEntry>& memoryEntries, QString& reason)
+{
+    auto stepAllowed = [this](Step step) { return !m_stepHook || m_stepHook(step); };
+    // Read before any file is looked at: whatever changes from now on gets a later change time.
+    timespec buildStart {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &buildStart);
+
+    const int previous = openLastArchive();
+    int output = -1;
+    QString temporary;
+    auto finishWith = [&](BuildResult outcome) {
+        if (output >= 0)
+            ::close(output);
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        if (previous >= 0)
+            ::close(previous);
+        return outcome;
+    };
+    lwzip::Layout layout;
+    switch (lwzip::planLayout(directoryPath, memoryEntries, previous >= 0 ? m_last.get() : nullptr, layout, reason)) {
+    case lwzip::LayoutResult::Planned:
+        break;
+    case lwzip::LayoutResult::NeedsZip64:
+        return finishWith(BuildResult::NeedsZip64);
+    case lwzip::LayoutResult::Failed:
+        return finishWith(BuildResult::Failed);
+    }
+    m_report.entriesRead = qsizetype(layout.toRead.size());
+    m_report.entriesCopied = layout.entriesCopied;
+    lwzip::WrittenArchive& archive = layout.archive;
+    archive.path = path;
+
+    if (!stepAllowed(Step::CreateTemporaryFile)) {
+        reason = QStringLiteral("cannot create a temporary file beside %1").arg(path);
+        return finishWith(BuildResult::Failed);
+    }
+    temporary = lwzip::createTemporaryFileBeside(path, reason);
+    if (!temporary.isEmpty())
+        output = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CLOEXEC);
+    if (output < 0) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("cannot open %1: %2").arg(temporary, lwzip::errnoText());
+        return finishWith(BuildResult::Failed);
+    }
+    if (!stepAllowed(Step::WriteEntries)) {
+        reason = QStringLiteral("cannot write the entries");
+        return finishWith(BuildResult::Failed);
+    }
+
+    // The copies run on a thread of their own while this one reads, checksums and writes.
+    QString copyReason;
+    auto copyAll = [&] {
+        for (const lwzip::Layout::Copy& copy : layout.copies) {
+            if (!lwzip::copyRange(previous, copy.from, output, copy.to, copy.length, copyReason))
+                return;
+        }
+    };
+    std::unique_ptr<QThread> copier;
+    if (!layout.copies.empty()) {
+        if (!stepAllowed(Step::CopyEntries)) {
+            reason = QStringLiteral("cannot copy entries of the previous archive");
+            return finishWith(BuildResult::Failed);
+        }
+        if (!layout.toRead.empty()) {
+            copier.reset(QThread::create(copyAll));
+            copier->start();
+        } else {
+            copyAll();
+        }
+    }
+    lwzip::PositionedWriter out(output);
+    const BuildResult written = writeEntries(layout, buildStart, out, reason);
+    out.flush();
+    if (copier) {
+        copier->wait();
+        // A thread the system refused to start never ran.
+        if (!copier->isFinished())
+            copyAll();
+    }
+    if (written != BuildResult::Built) {
+        if (reason.isEmpty())
+            reason = out.reason();
+        return finishWith(written);
+    }
+    if (out.failed() || !copyReason.isEmpty()) {
+        reason = out.failed() ? out.reason() : copyReason;
+        return finishWith(BuildResult::Failed);
+    }
+
+    if (!stepAllowed(Step::Sync) || ::fsync(output) != 0) {
+        reason = QStringLiteral("cannot flush %1: %2").arg(temporary, lwzip::errnoText());
+        return finishWith(BuildResult::Failed);
+    }
+    ::close(output);
+    output = -1;
+    if (!stepAllowed(Step::Rename)
+        || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
+        return finishWith(BuildResult::Failed);
+    }
+    // Makes the rename itself durable; the archive is complete either way.
+    lwzip::syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    // The replaced archive's blocks are freed when its last descriptor closes: no need to wait.
+    lwzip::closeInBackground(previous);
+
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        archive.file = lwzip::identityOf(st);
+        m_last = std::make_unique<lwzip::WrittenArchive>(std::move(archive));
+    } else {
+        m_last.reset();
+    }
+    return BuildResult::Built;
+}
+
+LWZipWriter::BuildResult LWZipWriter::writeEntries(
+    lwzip::Layout& layout, const timespec& buildStart, lwzip::PositionedWriter& out, QString& reason)
+{
+    lwzip::WrittenArchive& archive = layout.archive;
+    for (const size_t index : layout.headersToWrite) {
+        const lwzip::ArchiveEntry& entry = archive.entries[index];
+        out.seek(entry.localHeaderOffset);
+        out.append(lwzip::localHeader(entry.name, entry.flag, entry.dosDate, entry.stored));
+    }
+    for (const size_t index : layout.toRead) {
+        if (out.failed())
+            return BuildResult::Failed;
+        lwzip::ArchiveEntry& entry = archive.entries[index];
+        const lwzip::EntrySource& source = layout.sources[index];
+        const lwzip::StoredEntry planned = entry.stored;
+        out.seek(entry.localHeaderOffset);
+        if (source.memory) {
+            lwzip::appendStoredEntry(out, lwzip::memoryChunks(source.memory->contents), source.entryName, entry.name,
+                entry.flag, entry.dosDate, LWZipReadArchive::kMaximumEntrySize, entry.stored);
+        } else {
+            const int fd = ::open(QFile::encodeName(source.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st;
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                out.fail(QStringLiteral("cannot read %1: %2").arg(source.path, lwzip::errnoText()));
+                if (fd >= 0)
+                    ::close(fd);
+                return BuildResult::Failed;
+            }
+            entry.dosDate = lwzip::dosDateOfModification(st);
+            entry.source = lwzip::identityOf(st);
+            lwzip::appendStoredEntry(out, lwzip::fileChunks(fd, source.path), source.path, entry.name, entry.flag,
+                entry.dosDate, LWZipReadArchive::kMaximumEntrySize, entry.stored);
+            // A file changed while it was read, or since shortly before, is read again next time.
+            struct stat after;
+            entry.settled = ::fstat(fd, &after) == 0 && lwzip::sameFileAndTimes(entry.source, lwzip::identityOf(after))
+                && lwzip::earlier(entry.source.changed, buildStart);
+            ::close(fd);
+        }
+        if (!out.failed()
+            && (entry.stored.uncompressedSize != planned.uncompressedSize
+                || entry.stored.compressedSize != planned.compressedSize)) {
+            reason = QStringLiteral("%1 changed while it was archived").arg(source.path);
+            return BuildResult::FileChanged;
+        }
+    }
+    if (out.failed())
+        return BuildResult::Failed;
+    if (m_stepHook && !m_stepHook(Step::WriteDirectory)) {
+        out.fail(QStringLiteral("cannot write the central directory"));
+        return BuildResult::Failed;
+    }
+    QByteArray directory;
+    for (const lwzip::ArchiveEntry& entry : archive.entries) {
+        directory += lwzip::centralDirectoryRecord(
+            entry.name, entry.flag, entry.dosDate, entry.stored, entry.localHeaderOffset);
+    }
+    directory += lwzip::endOfCentralDirectoryRecord(archive.entries.size(), directory.size(), layout.directoryOffset);
+    out.seek(layout.directoryOffset);
+    out.append(directory);
+    archive.directoryOffset = layout.directoryOffset;
+    archive.directory = std::move(directory);
+    return out.failed() ? BuildResult::Failed : BuildResult::Built;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// LWZipWriter: builds the zip archive of a package folder (what LWZipArchive::createZipFileAtPath
+// describes), byte for byte the archive minizip builds, and remembers what it wrote, so that its next
+// build copies the entries whose files did not change instead of reading and checksumming them again.
+//
+// The bytes: for each regular file, in name order, a local header (version 20; flags 0, or bit 11 for
+// a name beyond ASCII; method 8; DOS date; CRC-32; sizes; the name; no extra field) and the file
+// deflated by zlib at level 0, fed as minizip feeds it (64 KiB in, 64 KiB out) so that the stored
+// blocks fall where minizip's fall; then the central directory (made by 0, version 20, the internal
+// text attribute only when zlib reports text, external attributes 0) and its end record without a
+// comment. An archive that would need zip64 records (65535 entries or more, or offsets past 4 GiB) is
+// built by minizip instead (LWZipArchive::_createZipFileWithMinizipAtPath).
+//
+// Copying: a build remembers each entry's file (device, inode, size, modification and change times)
+// and where the entry's bytes sit, and the archive it wrote (its identity and its central directory).
+// The next build copies an entry's stored bytes from that archive (copy_file_range, else read and
+// write) with the CRC, sizes and header remembered, when the archive at that path is still the one
+// written (same file, size and modification time, central directory unchanged; attributes such as tags
+// may differ) and the entry's file is the same file with the same times, and had settled before the
+// build that read it began: its change time lies before a coarse clock reading taken before any file
+// was looked at, so any change since got a later change time, even where time stamps are coarse.
+// Every other entry is read and checksummed (zlib crc32). Entries whose header bytes did not change
+// are copied together with their headers, in runs.
+//
+// Writing: a temporary file beside the target, written with the device write-back started as it goes,
+// synced, renamed over the target, then the folder synced: a crash at any moment leaves the old file or
+// the complete new one. A failed build removes the temporary file and leaves the old archive and the
+// writer's memory of it as they were. The replaced archive is closed on a background thread, where
+// the file system frees its blocks.
+//
+// Errors: "LWPersistenceErrorDomain" -1 with the recovery suggestion "Error compressing document to
+// URL: <target path>"; the reason is logged as a warning.
+// Thread safety: none; one build at a time per writer (the document's save lock sees to it). Callers
+// keep others from changing the folder during a build.
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace lwzip {
+struct Layout;
+struct WrittenArchive;
+class PositionedWriter;
+} // namespace lwzip
+
+// A file handed to the writer in memory: it becomes the entry `name` as if a file of that name, with
+// these bytes and this modification date, were in the folder.
+struct LWZipMemoryEntry {
+    QString name;
+    QByteArray contents;
+    QDateTime modified;
+};
+
+class LWZipWriter {
+public:
+    // The steps of a build, in order; a step that does not happen (nothing to copy) is skipped.
+    enum class Step { CreateTemporaryFile, WriteEntries, CopyEntries, WriteDirectory, Sync, Rename };
+    // Called as a build reaches each step; false makes the step fail as a failed system call would.
+    using StepHook = std::function<bool(Step)>;
+
+    // What the last build did.
+    struct BuildReport {
+        qsizetype entriesRead = 0;
+        qsizetype entriesCopied = 0;
+        bool builtByMinizip = false;
+    };
+
+    LWZipWriter();
+    ~LWZipWriter();
+    LWZipWriter(const LWZipWriter&) = delete;
+    LWZipWriter& operator=(const LWZipWriter&) = delete;
+
+    // Builds the archive at `path` from the folder at `directoryPath`. A file larger than
+    // LWZipReadArchive::kMaximumEntrySize fails the build.
+    bool createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error = nullptr);
+    // The same with entries given in memory, which are always written anew; a file of such a name in
+    // the folder is left out. Their names must be safe entry names (LWZipArchive::isSafeEntryName).
+    bool createZipFileAtPath(const QString& path, const QString& directoryPath,
+        const QList<LWZipMemoryEntry>& memoryEntries, Error* error = nullptr);
+    // The next build reads every file.
+    void forgetLastArchive();
+
+    const BuildReport& lastBuildReport() const { return m_report; }
+    void setStepHookForTesting(StepHook hook) { m_stepHook = std::move(hook); }
+
+private:
+    enum class BuildResult { Built, NeedsZip64, FileChanged, Failed };
+
+    BuildResult build(const QString& path, const QString& directoryPath, const QList<LWZipMemoryEntry>& memoryEntries,
+        QString& reason);
+    // Writes the entries read anew, the changed headers and the central directory of the layout.
+    BuildResult writeEntries(
+        lwzip::Layout& layout, const timespec& buildStart, lwzip::PositionedWriter& out, QString& reason);
+    // The last archive opened for reading when it is still as written; -1 (and forgotten) otherwise.
+    int openLastArchive();
+
+    std::unique_ptr<lwzip::WrittenArchive> m_last;
+    BuildReport m_report;
+    StepHook m_stepHook;
+};

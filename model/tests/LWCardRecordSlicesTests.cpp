@@ -1,0 +1,199 @@
+#include "LWCardRecordSlices.h"
+#include "LWDeckDocumentTestSupport.h"
+#include "RVSnappy.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <snappy.h>
+#include <string>
+
+namespace {
+
+rv::Array objectsOf(const LWCardList& cards)
+{
+    rv::Array objects;
+    for (const std::shared_ptr<LWCard>& card : cards)
+        objects.emplace_back(rv::ObjectPtr(card));
+    return objects;
+}
+
+QByteArray joined(const LWCardRecordSlices& slices)
+{
+    QByteArray out;
+    slices.appendCompressedRecords(out);
+    EXPECT_EQ(out.size(), slices.compressedSize());
+    return out;
+}
+
+// Checks the stream with snappy itself, then that it holds exactly the records of a whole encoding.
+void expectStreamOfWholeEncoding(const QByteArray& stream, const LWCardList& cards)
+{
+    static const LWCCardsDocumentSchema schema;
+    const QByteArray whole = *schema.serializeDelimited(objectsOf(cards));
+    if (cards.isEmpty()) {
+        EXPECT_TRUE(stream.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(snappy::IsValidCompressedBuffer(stream.constData(), size_t(stream.size())));
+    std::string uncompressed;
+    ASSERT_TRUE(snappy::Uncompress(stream.constData(), size_t(stream.size()), &uncompressed));
+    EXPECT_EQ(QByteArray::fromStdString(uncompressed), whole);
+}
+
+std::shared_ptr<LWStudyCard> studyCard(const QString& top)
+{
+    auto card = LWStudyCard::studyCardWithTop(top, QStringLiteral("answer to ") + top, 0);
+    card->setStudyStats(statsWith({ 1, 2 }, 1600000000));
+    return card;
+}
+
+// Topics, ratings and plain cards mixed, so slice borders fall between records of every kind.
+LWCardList mixedCards(int rounds)
+{
+    LWCardList cards;
+    for (int i = 0; i < rounds; ++i) {
+        cards += richDeck()->cards();
+        cards.append(studyCard(QStringLiteral("Q %1 ü").arg(i)));
+    }
+    return cards;
+}
+
+} // namespace
+
+TEST(LWCardRecordSlices, JoinedSlicesFormOneSnappyStreamOfTheWholeEncoding)
+{
+    const LWCardList mixed = mixedCards(12);
+    LWCardList many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(LWStudyCard::studyCardWithTop(QStringLiteral("top %1").arg(i), QStringLiteral("bottom"), 0));
+    const LWCardList none;
+    const struct {
+        const char* name;
+        const LWCardList& cards;
+        qsizetype cardsPerSlice;
+        int threads;
+    } cases[] = {
+        { "one card per slice", mixed, 1, 3 },
+        { "uneven slices", mixed, 5, 2 },
+        { "one slice", mixed, 1024, 0 },
+        { "threads chosen for the machine", many, 1024, 0 },
+        { "many slices on many threads", many, 300, 7 },
+        { "no cards", none, 4, 4 },
+    };
+    const LWCCardsDocumentSchema schema;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        LWCardRecordSlices slices(test.cardsPerSlice);
+        Error error;
+        ASSERT_TRUE(slices.update(test.cards, schema, test.threads, &error)) << error.toString().toStdString();
+        const QByteArray stream = joined(slices);
+        expectStreamOfWholeEncoding(stream, test.cards);
+        EXPECT_EQ(RVSnappy::uncompressData(stream), schema.serializeDelimited(objectsOf(test.cards)));
+        // A list within one slice gives exactly the bytes of compressing it in one piece.
+        if (slices.sliceCount() <= 1)
+            EXPECT_EQ(stream, schema.serializeDelimitedAndCompress(objectsOf(test.cards)));
+        else
+            EXPECT_EQ(slices.sliceCount(), (test.cards.size() + test.cardsPerSlice - 1) / test.cardsPerSlice);
+    }
+}
+
+TEST(LWCardRecordSlices, OnlySlicesHoldingAChangeAreEncodedAgain)
+{
+    // Six slices of four top-level cards: 0-3, 4-7, ... Card 5 is a topic over [a, topic [b]].
+    struct Deck {
+        LWCardList cards;
+        std::shared_ptr<LWTopicCard> topic;
+        std::shared_ptr<LWTopicCard> innerTopic;
+        std::shared_ptr<LWStudyStats> heldStats;
+    };
+    auto makeDeck = [] {
+        Deck deck;
+        for (int i = 0; i < 24; ++i)
+            deck.cards.append(studyCard(QString::number(i)));
+        deck.innerTopic = LWTopicCard::topicCardWithTitle(QStringLiteral("inner"), 0);
+        deck.innerTopic->setCards({ studyCard(QStringLiteral("b")) });
+        deck.topic = LWTopicCard::topicCardWithTitle(QStringLiteral("topic"), 0);
+        deck.topic->setCards({ studyCard(QStringLiteral("a")), deck.innerTopic });
+        deck.cards[5] = deck.topic;
+        deck.heldStats = statsWith({ 3 }, 1700000000);
+        std::static_pointer_cast<LWStudyCard>(deck.cards[9])->setReverseStudyStats(deck.heldStats);
+        return deck;
+    };
+    auto card = [](Deck& deck, int index) { return std::static_pointer_cast<LWStudyCard>(deck.cards[index]); };
+    const struct {
+        const char* name;
+        std::function<void(Deck&)> change;
+        qsizetype encoded;
+    } cases[] = {
+        { "nothing", [](Deck&) {}, 0 },
+        { "a side", [&](Deck& d) { card(d, 2)->setBottom(QStringLiteral("new")); }, 1 },
+        { "a rating", [&](Deck& d) { card(d, 23)->rate(2); }, 1 },
+        { "statistics changed through a pointer held elsewhere", [](Deck& d) { d.heldStats->addRating(1); }, 1 },
+        { "statistics replaced by older ones", [&](Deck& d) { card(d, 1)->setStudyStats(d.heldStats); }, 1 },
+        { "statistics assigned over", [&](Deck& d) { *d.heldStats = *statsWith({}, 0); }, 1 },
+        { "a card deep in a topic",
+            [](Deck& d) { std::static_pointer_cast<LWStudyCard>(d.innerTopic->cards()->at(0))->setTop(QString()); },
+            1 },
+        { "a topic's list edited in place", [](Deck& d) { d.topic->mutableCards().removeFirst(); }, 1 },
+        { "the same cards nested differently",
+            [](Deck& d) {
+                // topic [a, inner [b]] becomes topic [a, inner [], b]: the same cards in the same order.
+                d.topic->mutableCards().append(d.innerTopic->mutableCards().takeFirst());
+            },
+            1 },
+        { "a card replaced by an equal new one", [](Deck& d) { d.cards[13] = studyCard(QStringLiteral("13")); }, 1 },
+        // Five cards are too many for one slice: two slices take them.
+        { "a card inserted inside a slice", [](Deck& d) { d.cards.insert(10, studyCard(QStringLiteral("new"))); }, 2 },
+        { "a card inserted between slices", [](Deck& d) { d.cards.insert(8, studyCard(QStringLiteral("new"))); },
+            1 },
+        { "the first card of a slice removed", [](Deck& d) { d.cards.removeAt(12); }, 1 },
+        { "cards of two slices swapped", [](Deck& d) { d.cards.swapItemsAt(0, 20); }, 2 },
+        { "the whole list reversed", [](Deck& d) { std::reverse(d.cards.begin(), d.cards.end()); }, 6 },
+        { "a null card", [](Deck& d) { d.cards[17] = nullptr; }, 1 },
+    };
+    const LWCCardsDocumentSchema schema;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Deck deck = makeDeck();
+        LWCardRecordSlices slices(4);
+        ASSERT_TRUE(slices.update(deck.cards, schema, 2));
+        ASSERT_EQ(slices.sliceCount(), 6);
+        test.change(deck);
+        Error error;
+        const bool updated = slices.update(deck.cards, schema, 2, &error);
+        // A null top-level card cannot be encoded: the update fails and forgets every slice.
+        if (std::find(deck.cards.cbegin(), deck.cards.cend(), nullptr) != deck.cards.cend()) {
+            EXPECT_FALSE(updated);
+            EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
+            EXPECT_EQ(slices.sliceCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(updated) << error.toString().toStdString();
+        EXPECT_EQ(slices.lastEncodedSliceCount(), test.encoded);
+        expectStreamOfWholeEncoding(joined(slices), deck.cards);
+        // Settled: nothing is encoded again until something changes.
+        ASSERT_TRUE(slices.update(deck.cards, schema, 2));
+        EXPECT_EQ(slices.lastEncodedSliceCount(), 0);
+    }
+}
+
+TEST(LWCardRecordSlices, TreesTooDeepToStoreFailWithoutHarm)
+{
+    auto root = LWTopicCard::topicCardWithTitle(QStringLiteral("root"), 0);
+    std::shared_ptr<LWTopicCard> leaf = root;
+    for (int depth = 0; depth < RVDocumentSchema::kMaxNestingDepth + 5; ++depth) {
+        auto child = LWTopicCard::topicCardWithTitle(std::nullopt, 0);
+        leaf->setCards({ child });
+        leaf = child;
+    }
+    const LWCardList cards { studyCard(QStringLiteral("before")), root };
+    const LWCCardsDocumentSchema schema;
+    LWCardRecordSlices slices(1);
+    Error error;
+    EXPECT_FALSE(slices.update(cards, schema, 1, &error));
+    EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
+
+    root->setCards({});
+    ASSERT_TRUE(slices.update(cards, schema, 1, &error));
+    expectStreamOfWholeEncoding(joined(slices), cards);
+}
