@@ -1,5 +1,7 @@
 #include "LWCardRecordSlices.h"
 
+#include "LWParallel.h"
+
 #include "RVDocumentSchema.h"
 #include "RVSnappy.h"
 
@@ -34,25 +36,6 @@ void appendVarint(QByteArray& out, quint64 value)
         value >>= 7;
     }
     out.append(char(value));
-}
-
-// Runs work(0) ... work(count - 1) on up to `threads` threads, this one included.
-void runInParallel(size_t count, int threads, const std::function<void(size_t)>& work)
-{
-    std::atomic<size_t> next { 0 };
-    auto run = [&] {
-        for (size_t index; (index = next.fetch_add(1)) < count;)
-            work(index);
-    };
-    std::vector<std::unique_ptr<QThread>> helpers;
-    for (int helper = 1; helper < std::min<qsizetype>(threads, qsizetype(count)); ++helper) {
-        helpers.emplace_back(QThread::create(run));
-        helpers.back()->start();
-    }
-    // This thread takes its share too, and whatever a helper the system refused to start left.
-    run();
-    for (const std::unique_ptr<QThread>& helper : helpers)
-        helper->wait();
 }
 
 Error compressionError(quint64 uncompressedSize)
@@ -202,7 +185,7 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
         position += m_slices[*slice].topLevelCount;
     }
     std::vector<char> matchesAtExpectedPlace(expectedPlaces.size(), 0);
-    runInParallel(expectedPlaces.size(), threadsFor(cards.size()), [&](size_t index) {
+    lwRunInParallel(expectedPlaces.size(), threadsFor(cards.size()), [&](size_t index) {
         const auto& [position, slice] = expectedPlaces[index];
         matchesAtExpectedPlace[index] = matches(m_slices[slice], cards, position);
     });
@@ -243,7 +226,7 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
         cardsToEncode += slices[job.slice].topLevelCount;
     std::vector<Error> errors(jobs.size());
     std::vector<char> failed(jobs.size(), 0);
-    runInParallel(jobs.size(), threadsFor(cardsToEncode), [&](size_t index) {
+    lwRunInParallel(jobs.size(), threadsFor(cardsToEncode), [&](size_t index) {
         const Job& job = jobs[index];
         Slice& slice = slices[job.slice];
         // The stamps are read before the records: a card's records are never older than its stamp.

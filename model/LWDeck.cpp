@@ -2,12 +2,14 @@
 
 #include "LWCardImageSupport.h"
 #include "LWCardWalk.h"
+#include "LWParallel.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
 #include "RVClassBuilder.h"
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QThread>
 #include <vector>
 
 namespace {
@@ -197,6 +199,29 @@ void LWDeck::_updateStudyCardsCountAndDeckProgress_alsoFinishInitialization(bool
 void LWDeck::_calculateStatisticsFor(const LWCardList& cards, qint64& studyCardsCount, qint64& unstudiedCardsCount,
     bool updatePrimaryKeys, bool updateSequenceNumbers, qint64& currentSequenceNumber)
 {
+    // Counting alone runs after every rating: on a big deck, count slices of the top level on
+    // several threads (keys and sequence numbers are handed out in order, so those walks stay here).
+    if (!updatePrimaryKeys && !updateSequenceNumbers && cards.size() >= kParallelCountingMinimumCards) {
+        const qsizetype sliceSize = kParallelCountingMinimumCards / 4;
+        const size_t slices = size_t((cards.size() + sliceSize - 1) / sliceSize);
+        std::vector<std::pair<qint64, qint64>> counts(slices, { 0, 0 });
+        lwRunInParallel(slices, QThread::idealThreadCount(), [&](size_t slice) {
+            const LWCardList part = cards.mid(qsizetype(slice) * sliceSize, sliceSize);
+            lwWalkCards(part, [&](const std::shared_ptr<LWCard>& card) {
+                if (auto* studyCard = dynamic_cast<LWStudyCard*>(card.get())) {
+                    ++counts[slice].first;
+                    if (studyCard->isUnstudied())
+                        ++counts[slice].second;
+                }
+                return true;
+            });
+        });
+        for (const auto& [study, unstudied] : counts) {
+            studyCardsCount += study;
+            unstudiedCardsCount += unstudied;
+        }
+        return;
+    }
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         if (updatePrimaryKeys)
             card->setPrimaryKey(nextAvailableCardPrimaryKey());

@@ -175,6 +175,9 @@ public:
     static LWStudyCardList arrangeStudyCards(
         const LWStudyCardList& cards, const std::shared_ptr<LWStudyCard>& startingWith);
 
+    // Decks with at least this many top-level cards count their cards on several threads.
+    static constexpr qsizetype kParallelCountingMinimumCards = 8192;
+
 private:
     // Walks `cards` counting study cards (S) and unstudied ones (U); assigns keys and sequence numbers
     // (from `currentSequenceNumber`, which moves on) when asked.

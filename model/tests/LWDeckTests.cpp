@@ -150,6 +150,32 @@ TEST(LWDeck, ProgressCountsACardStudiedOnlyWhenEveryRatedDirectionIsRight)
     }
 }
 
+TEST(LWDeck, BigDecksCountOnSeveralThreadsWithTheSameResult)
+{
+    // Enough top-level cards for the counting to be split; every third is studied, and topics hold more.
+    LWCardList cards;
+    qint64 study = 0;
+    qint64 unstudied = 0;
+    for (qsizetype i = 0; i < LWDeck::kParallelCountingMinimumCards + 7; ++i) {
+        if (i % 500 == 0) {
+            cards.append(topic("T", { rated("in topic", { 1 }), ::study("unrated in topic") }));
+            study += 2;
+            unstudied += 1;
+            continue;
+        }
+        const bool right = i % 3 == 0;
+        cards.append(right ? rated("a", { 1 }) : ::study("b"));
+        ++study;
+        unstudied += right ? 0 : 1;
+    }
+    LWDeck deck;
+    deck.setCards(cards);
+    deck.updateStudyCardsCountAndDeckProgress();
+    EXPECT_EQ(deck.studyCardsCount(), study);
+    EXPECT_EQ(deck.unstudiedStudyCardsCount(), unstudied);
+    EXPECT_EQ(deck.studyProgress(), (double(study - unstudied) / double(study)) * 100.0);
+}
+
 TEST(LWDeck, TraverseAllCardsStopsTheWholeWalk)
 {
     const LWCardList cards { topic("T", { study("A"), study("B") }), study("C") };
