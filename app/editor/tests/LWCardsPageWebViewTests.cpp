@@ -67,10 +67,10 @@ protected:
         view->show();
     }
 
-    bool loadAndWait()
+    bool loadAndWait(int timeoutMs = 15000)
     {
         controller->setContent(document->deck());
-        return waitUntilLoaded();
+        return waitUntilLoaded(timeoutMs);
     }
 
     // Runs the event loop without pauses (QTest::qWaitFor sleeps between rounds, which slows down
@@ -282,7 +282,8 @@ TEST_F(LWCardsPageWebViewTest, ADeckOfTenThousandCardsLoads)
 
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(loadAndWait());
+    // A slow test machine may need far longer than the couple of seconds seen on a fast one.
+    ASSERT_TRUE(loadAndWait(60000));
     std::printf("[          ] a page of 10000 cards loaded in %lld ms\n", static_cast<long long>(timer.elapsed()));
     EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#cards-box > .study.card').length")).toInt(), 10000);
 }
