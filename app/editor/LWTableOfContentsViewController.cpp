@@ -165,17 +165,6 @@ void LWTableOfContentsViewController::followDocument(LWFlashcardsDocument* docum
         document, &LWFlashcardsDocument::studyStatsChanged, m_outline->viewport(), qOverload<>(&QWidget::update));
     m_documentConnections << connect(
         document, &LWFlashcardsDocument::cardsChanged, tree->model(), &LWDeckTreeModel::cardsDidChange);
-    m_documentConnections << connect(
-        document, &LWFlashcardsDocument::deckChanged, this, &LWTableOfContentsViewController::documentDeckChanged);
-}
-
-void LWTableOfContentsViewController::documentDeckChanged()
-{
-    LWFlashcardsDocument* document = flashcardsDocument();
-    // A failed re-read keeps the old deck (and the window shows its error view).
-    if (!document || document->isErrorState() || document->deck() == deck())
-        return;
-    setDeck(document->deck());
 }
 
 void LWTableOfContentsViewController::passDeckProgressToPage()

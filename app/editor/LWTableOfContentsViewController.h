@@ -173,7 +173,6 @@ private:
     void installCardsPage();
     void removeCardsPage();
     void followDocument(LWFlashcardsDocument* document);
-    void documentDeckChanged();
     void passDeckProgressToPage();
     void actionSentToFirstResponder(const QString& action);
 
