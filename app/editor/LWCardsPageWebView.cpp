@@ -70,12 +70,18 @@ LWCardsPageWebView::LWCardsPageWebView(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             PMLOG_WARN(
                 QStringLiteral("Failed loading page: %1. Error:%2'").arg(info.url().toString(), info.errorString()));
         else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             PMLOG_DEBUG(QStringLiteral("Finished loading cards web view."));
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        m_pageLoading = false;
+        // Chromium's search finds nothing until the page has finished loading.
+        for (const std::function<void()>& find : std::exchange(m_findsWaitingForLoad, {}))
+            find();
     });
 }
 
@@ -118,6 +124,7 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     // Calls held for the page being replaced describe changes the new page's cards already show.
     m_calls->setReady(false);
     m_calls->discardHeldCalls();
+    m_pageLoading = true;
 
     // A fresh bridge per load: calls still on their way from the replaced page reach the old one,
     // which forwards nothing.
@@ -162,6 +169,12 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, std::functi
         m_page->findText(QString());
         if (completion)
             completion(false);
+        return;
+    }
+    if (m_pageLoading) {
+        m_findsWaitingForLoad.append([this, text, forward, completion = std::move(completion)]() mutable {
+            findText(text, forward, std::move(completion));
+        });
         return;
     }
     m_page->findText(text, flags, [completion = std::move(completion)](const QWebEngineFindTextResult& result) {

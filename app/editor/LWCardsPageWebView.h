@@ -102,4 +102,7 @@ private:
     std::unique_ptr<LWPageCallQueue> m_calls;
     LWDeckTreeControllerBridge* m_bridge = nullptr;
     QString m_generatedPagePath;
+    // Searches asked for while the page loads run once it has finished loading.
+    bool m_pageLoading = false;
+    QList<std::function<void()>> m_findsWaitingForLoad;
 };

@@ -169,10 +169,8 @@ TEST_F(LWCardsPageWebViewTest, TheDeckLoadsAndCallsMadeMeanwhileArriveAfterwards
     EXPECT_TRUE(path.startsWith(QStringLiteral("generated/"))) << path.toStdString();
     EXPECT_TRUE(LWWebPageSchemeHandler::isGeneratedPageRegistered(path));
 
-    // Chromium searches only laid-out text: wait for the end of the load (images and all).
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return evaluate(QStringLiteral("document.readyState")) == "complete"; }, 5000));
-    // Finding text answers through the completion.
+    // Finding text answers through the completion; asked right after the cards were reported loaded,
+    // it waits for the end of the load (Chromium finds nothing before).
     std::optional<bool> found;
     view->findText(QStringLiteral("T1"), true, [&found](bool value) { found = value; });
     ASSERT_TRUE(QTest::qWaitFor([&found] { return found.has_value(); }, 5000));
