@@ -63,12 +63,14 @@ void LWCardRecordSlices::clear()
     m_uncompressedSize = 0;
 }
 
-void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetype count, Slice& slice)
+namespace {
+
+// Visits the cards of the `count` top-level cards from `begin`, with their descendants, depth first,
+// parents first: visit(card, children, depth) with depth 1 for top-level cards. The walk stops when
+// visit answers false; the answer is whether it ran to the end.
+template <class Visit>
+bool walkSliceCards(const LWCardList& cards, qsizetype begin, qsizetype count, Visit&& visit)
 {
-    slice.topLevelCount = count;
-    slice.tree.clear();
-    slice.newestStamp = 0;
-    slice.known = true;
     // Lists still being walked, innermost last, each with the position of its next card.
     std::vector<std::pair<const LWCardList*, qsizetype>> stack { { &cards, begin } };
     qsizetype topLevelLeft = count;
@@ -83,50 +85,51 @@ void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetyp
         if (topLevel)
             --topLevelLeft;
         const LWCardList* children = card ? card->cards() : nullptr;
-        slice.tree.push_back({ card, children ? children->size() : 0 });
-        if (card)
-            slice.newestStamp = std::max(slice.newestStamp, card->changeStamp());
-        if (children && !children->isEmpty()) {
-            // The record format refuses deeper trees (and cycles): such a slice is never reused.
-            if (stack.size() > size_t(RVDocumentSchema::kMaxNestingDepth)) {
-                slice.known = false;
-                slice.tree.clear();
-                return;
-            }
+        if (!visit(card, children, stack.size()))
+            return false;
+        if (children && !children->isEmpty())
             stack.emplace_back(children, 0);
-        }
     }
+    return true;
+}
+
+} // namespace
+
+void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetype count, Slice& slice)
+{
+    slice.topLevelCount = count;
+    slice.tree.clear();
+    slice.newestStamp = 0;
+    slice.known = walkSliceCards(cards, begin, count,
+        [&slice](const LWCard* card, const LWCardList* children, size_t depth) {
+            slice.tree.push_back({ card, children ? children->size() : 0 });
+            if (card)
+                slice.newestStamp = std::max(slice.newestStamp, card->changeStamp());
+            // The record format refuses deeper trees (and cycles): such a slice is never reused.
+            return !(children && !children->isEmpty() && depth > size_t(RVDocumentSchema::kMaxNestingDepth));
+        });
+    if (!slice.known)
+        slice.tree.clear();
 }
 
 bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qsizetype begin)
 {
     if (!slice.known || begin + slice.topLevelCount > cards.size())
         return false;
-    std::vector<std::pair<const LWCardList*, qsizetype>> stack { { &cards, begin } };
-    qsizetype topLevelLeft = slice.topLevelCount;
     size_t position = 0;
     quint64 newest = 0;
-    while (!stack.empty()) {
-        auto& [list, next] = stack.back();
-        const bool topLevel = stack.size() == 1;
-        if (next >= list->size() || (topLevel && topLevelLeft == 0)) {
-            stack.pop_back();
-            continue;
-        }
-        const LWCard* card = list->at(next++).get();
-        if (topLevel)
-            --topLevelLeft;
-        const LWCardList* children = card ? card->cards() : nullptr;
-        if (position >= slice.tree.size() || !(slice.tree[position] == TreeItem { card, children ? children->size() : 0 }))
-            return false;
-        ++position;
-        if (card)
-            newest = std::max(newest, card->changeStamp());
-        // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.
-        if (children && !children->isEmpty())
-            stack.emplace_back(children, 0);
-    }
-    return position == slice.tree.size() && newest == slice.newestStamp;
+    // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.
+    const bool same = walkSliceCards(cards, begin, slice.topLevelCount,
+        [&](const LWCard* card, const LWCardList* children, size_t) {
+            if (position >= slice.tree.size()
+                || !(slice.tree[position] == TreeItem { card, children ? children->size() : 0 }))
+                return false;
+            ++position;
+            if (card)
+                newest = std::max(newest, card->changeStamp());
+            return true;
+        });
+    return same && position == slice.tree.size() && newest == slice.newestStamp;
 }
 
 void LWCardRecordSlices::addSlicesToEncode(
