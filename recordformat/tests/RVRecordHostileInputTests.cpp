@@ -195,6 +195,58 @@ TEST(RVRecordHostileInputTest, NestingUpToTheLimitReadsAndBeyondItFails)
     dismantle(rv::ObjectPtr(top));
 }
 
+// A few bytes a record let a small compressed stream claim millions of records; one that holds more than
+// the limit is refused before any of them is made.
+TEST(RVRecordHostileInputTest, StreamsOfTooManyRecordsAreRefusedBeforeAnyIsMade)
+{
+    constexpr quint64 kLimit = RVDocumentSchema::kMaxRecordsPerStream;
+    const QByteArray emptyCard = hexBytes("01 0A 00");
+    QByteArray elementCount;
+    for (quint64 count = kLimit; count >= 0x80; count >>= 7)
+        elementCount.append(char(0x80 | (count & 0x7F)));
+    elementCount.append(char(kLimit >> (7 * elementCount.size())));
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        { "top-level cards", emptyCard.repeated(qsizetype(kLimit) + 1) },
+        { "cards of one topic",
+            hexBytes("0F") + elementCount + emptyCard.repeated(qsizetype(kLimit)) + hexBytes("00") },
+    };
+    LWCardsTestSchema schema;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AllocationMeter meter;
+        Error error;
+        EXPECT_FALSE(schema.parseDelimited(c.bytes, &error).has_value());
+        EXPECT_LE(meter.peakAboveStart(), size_t(64 * 1024));
+        EXPECT_EQ(
+            error.localizedDescription(), kParsing + QStringLiteral("the stream holds more than 4000000 records"));
+    }
+}
+
+// Whatever is written can be read back: the writer refuses a stream of more records than reading takes.
+TEST(RVRecordHostileInputTest, TheWriterRefusesMoreRecordsThanTheReaderTakes)
+{
+    // One topic holding 2,000 times a topic of 2,000 cards: 4,002,001 records from a few objects.
+    auto leaf = std::make_shared<LWStudyCard>();
+    auto middle = std::make_shared<LWTopicCard>();
+    middle->setCards(QList<std::shared_ptr<LWCard>>(2000, leaf));
+    auto top = std::make_shared<LWTopicCard>();
+    top->setCards(QList<std::shared_ptr<LWCard>>(2000, middle));
+    LWCardsTestSchema schema;
+    Error error;
+    EXPECT_FALSE(schema.serializeDelimited(rv::Array { top }, &error).has_value());
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Objects to serialize exceed 4000000 records"));
+
+    // Within the limit the same shape is written and counted.
+    middle->setCards(QList<std::shared_ptr<LWCard>>(1000, leaf));
+    quint64 records = 0;
+    ASSERT_TRUE(schema.serializeDelimited(rv::Array { top, leaf }, records, &error).has_value())
+        << error.toString().toStdString();
+    EXPECT_EQ(records, quint64(1 + 2000 * (1 + 1000) + 1));
+}
+
 TEST(RVRecordHostileInputTest, DeepRecordsDecodeOnAThreadWithASmallStack)
 {
     LWCardsTestSchema schema;
