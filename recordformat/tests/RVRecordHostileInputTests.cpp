@@ -228,23 +228,19 @@ TEST(RVRecordHostileInputTest, StreamsOfTooManyRecordsAreRefusedBeforeAnyIsMade)
 // Whatever is written can be read back: the writer refuses a stream of more records than reading takes.
 TEST(RVRecordHostileInputTest, TheWriterRefusesMoreRecordsThanTheReaderTakes)
 {
-    // One topic holding 2,000 times a topic of 2,000 cards: 4,002,001 records from a few objects.
-    auto leaf = std::make_shared<LWStudyCard>();
-    auto middle = std::make_shared<LWTopicCard>();
-    middle->setCards(QList<std::shared_ptr<LWCard>>(2000, leaf));
-    auto top = std::make_shared<LWTopicCard>();
-    top->setCards(QList<std::shared_ptr<LWCard>>(2000, middle));
     LWCardsTestSchema schema;
     Error error;
-    EXPECT_FALSE(schema.serializeDelimited(rv::Array { top }, &error).has_value());
-    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Objects to serialize exceed 4000000 records"));
-
-    // Within the limit the same shape is written and counted.
-    middle->setCards(QList<std::shared_ptr<LWCard>>(1000, leaf));
+    // Nested records count: a topic, its two cards and a string.
+    auto topic = std::make_shared<LWTopicCard>();
+    topic->setCards({ std::make_shared<LWStudyCard>(), std::make_shared<LWStudyCard>() });
     quint64 records = 0;
-    ASSERT_TRUE(schema.serializeDelimited(rv::Array { top, leaf }, records, &error).has_value())
-        << error.toString().toStdString();
-    EXPECT_EQ(records, quint64(1 + 2000 * (1 + 1000) + 1));
+    ASSERT_TRUE(schema.serializeDelimited(rv::Array { topic, QStringLiteral("s") }, records, &error));
+    EXPECT_EQ(records, 4u);
+
+    // String records are the cheapest to write in bulk.
+    const rv::Array strings(size_t(RVDocumentSchema::kMaxRecordsPerStream) + 1, rv::Value(QString()));
+    EXPECT_FALSE(schema.serializeDelimited(strings, records, &error).has_value());
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Objects to serialize exceed 4000000 records"));
 }
 
 TEST(RVRecordHostileInputTest, DeepRecordsDecodeOnAThreadWithASmallStack)
