@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 constexpr qsizetype kShortestReference = 4; // "&lt;"
@@ -100,33 +101,39 @@ QString pmStringByEscapingHTML(const QString& text)
 
 QString pmStringByUnescapingHTML(const QString& text)
 {
-    if (!text.contains(QLatin1Char('&')))
+    const qsizetype firstAmpersand = text.indexOf(QLatin1Char('&'));
+    if (firstAmpersand < 0)
         return text;
 
-    QList<qsizetype> ampersands;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == u'&')
-            ampersands.append(i);
-
-    // Positions come from the text as given, and the ampersands are visited from the last one, so
-    // each replacement lies after every ampersand still to visit and none of them moves. It also
-    // means a reference produced by a replacement is never looked at again.
-    QString result = text;
+    // One pass from the front, copying the text between references: every candidate ends before the
+    // next "&", so candidates never overlap, and a reference produced by a replacement lies in the
+    // result, where it is never looked at again.
     const QStringView original(text);
-    for (qsizetype k = ampersands.size() - 1; k >= 0; --k) {
-        const qsizetype p = ampersands[k];
-        const qsizetype limit = k + 1 < ampersands.size() ? ampersands[k + 1] : text.size();
+    QString result;
+    result.reserve(text.size());
+    qsizetype copiedUpTo = 0;
+    for (qsizetype p = firstAmpersand; p >= 0; p = original.indexOf(u'&', p + 1)) {
         // Looking no further than the longest candidate keeps long runs of "&" linear.
-        const qsizetype window = std::min(limit - p, kLongestReference);
-        const qsizetype semicolon = original.mid(p, window).indexOf(u';');
+        const qsizetype end = std::min(text.size(), p + kLongestReference);
+        qsizetype semicolon = -1;
+        for (qsizetype i = p + 1; i < end && original[i] != u'&'; ++i) {
+            if (original[i] == u';') {
+                semicolon = i;
+                break;
+            }
+        }
         if (semicolon < 0)
             continue;
-        const qsizetype length = semicolon + 1;
+        const qsizetype length = semicolon - p + 1;
         if (length < kShortestReference)
             continue;
-        if (const auto unit = referencedUnit(original.mid(p, length)))
-            result.replace(p, length, QChar(*unit));
+        if (const auto unit = referencedUnit(original.mid(p, length))) {
+            result.append(original.mid(copiedUpTo, p - copiedUpTo));
+            result.append(QChar(*unit));
+            copiedUpTo = semicolon + 1;
+        }
     }
+    result.append(original.mid(copiedUpTo));
     return result;
 }
 

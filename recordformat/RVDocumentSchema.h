@@ -19,9 +19,14 @@
 // only then. Nothing is thrown.
 //
 // Reading limits: varints of at most 10 bytes; lengths and element counts within the bytes that remain;
-// records nested at most kMaxNestingDepth levels (object records and array elements alike); every decoded
-// nested object, array element and string must fit the property's declared type. Breaches fail with
-// "Error parsing binary data: ...". Encoding refuses object graphs nested deeper, or cyclic.
+// records nested at most kMaxNestingDepth levels (object records and array elements alike), and a record
+// at the deepest level may not make an object that holds nested values (a nested object, or array
+// elements, that its class gives every new object), since writing it back would nest deeper; at most
+// kMaxRecordsPerStream records in a stream (parseDelimited counts them before it makes any object; the
+// other calls refuse the record that would pass the limit before making its object); every decoded nested object, array
+// element and string must fit the property's declared type. Breaches fail with "Error parsing binary data: ...".
+// Encoding refuses object graphs nested deeper, or cyclic, and streams of more records, so whatever is written can be
+// read back.
 
 #include "Error.h"
 #include "RVDocumentTagDefinition.h"
@@ -45,6 +50,11 @@ class RVDocumentSchema {
 public:
     // Far above any nesting a deck holds, low enough that decoding stays cheap on any thread.
     static constexpr int kMaxNestingDepth = 10000;
+    // Records in one stream (every object, string and element record, nested ones included): over six
+    // times the records of the biggest real decks (200,000 cards, three records each with statistics in
+    // both directions). A delimited stream is counted before anything is made from it, so a stream of
+    // more records costs nothing but its bytes.
+    static constexpr quint64 kMaxRecordsPerStream = 4000000;
 
     RVDocumentSchema();
     virtual ~RVDocumentSchema();
@@ -81,6 +91,10 @@ public:
     // The records of the objects one after the other; empty data for an empty list.
     std::optional<QByteArray> serializeDelimited(const rv::Array& objects, Error* error = nullptr) const;
     std::optional<QByteArray> serializeDelimited(const std::optional<rv::Array>& objects, Error* error = nullptr) const;
+    // The same, also giving the number of records written (nested ones included), for callers that join
+    // streams written apart and must keep the whole within kMaxRecordsPerStream.
+    std::optional<QByteArray> serializeDelimited(
+        const rv::Array& objects, quint64& recordCount, Error* error = nullptr) const;
     // serializeDelimited, then raw snappy compression.
     std::optional<QByteArray> serializeDelimitedAndCompress(const rv::Array& objects, Error* error = nullptr) const;
     std::optional<QByteArray> serializeDelimitedAndCompress(

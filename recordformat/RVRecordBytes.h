@@ -126,6 +126,8 @@ public:
         return count;
     }
 
+    // Moves past a length-prefixed string or data value without copying it.
+    void skipData() { take(readBoundedCount("length")); }
     QByteArray readData()
     {
         const quint64 length = readBoundedCount("length");

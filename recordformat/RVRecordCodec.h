@@ -20,6 +20,8 @@ public:
     bool write(const Value& object, Error* error);
     // Gives the buffer its final size.
     void finish() { m_out.finish(); }
+    // Records written so far, nested ones included.
+    quint64 recordCount() const { return m_recordCount; }
 
 private:
     struct Frame {
@@ -48,6 +50,7 @@ private:
     };
     std::array<CachedClass, 4> m_recentClasses;
     size_t m_nextRecentSlot = 0;
+    quint64 m_recordCount = 0;
 };
 
 class RecordReader {
@@ -80,7 +83,11 @@ private:
     Value readAllAbsentRecord(bytes::Reader& in);
     // Hands a finished record to the frame below it; returns true when another array element follows.
     bool deliver(bytes::Reader& in, Value&& record);
+    // Opens the frame of the next record, counting it against the stream's limit.
     void pushFrame(const bytes::Reader& in);
+    void countRecord(const bytes::Reader& in);
+    // Fails for an object at the deepest level that holds nested values the writer would nest deeper.
+    void checkNothingNestsBelow(const bytes::Reader& in, const Value& record) const;
     void assign(Frame& frame, const RVDocumentTagDefinition& definition, Value&& value);
     QString frameClassName(const Frame& frame) const;
 
@@ -91,7 +98,14 @@ private:
     // Elements that open arrays still expect after the one being read; each needs at least one byte,
     // so array storage is reserved only from bytes that nobody has claimed yet.
     quint64 m_claimedBytes = 0;
+    // Records begun in this stream, across readNext calls.
+    quint64 m_recordCount = 0;
 };
+
+// The records of a delimited stream, nested ones included, counted without making anything; counting
+// stops once the count passes `limit`, and at the first byte that does not fit the format (reading
+// reports it), so the result is exact only for well-formed streams within the limit.
+quint64 countRecords(const RVDocumentSchema& schema, const QByteArray& data, quint64 limit);
 
 // Thrown inside the writer and reader for failures with their own message (not "Error parsing binary
 // data"); caught at the entry points.

@@ -55,6 +55,8 @@ Value RecordReader::readRecord(bytes::Reader& in)
 {
     m_stack.clear();
     m_claimedBytes = 0;
+    if (!in.atEnd())
+        countRecord(in);
     m_stack.emplace_back();
     for (;;) {
         Value finished;
@@ -72,6 +74,8 @@ Value RecordReader::readRecord(bytes::Reader& in)
                 continue;
             }
         }
+        if (m_stack.size() == size_t(RVDocumentSchema::kMaxNestingDepth))
+            checkNothingNestsBelow(in, finished);
         m_stack.pop_back();
         if (m_stack.empty())
             return finished;
@@ -208,7 +212,42 @@ void RecordReader::pushFrame(const bytes::Reader& in)
                         .arg(RVDocumentSchema::kMaxNestingDepth)
                         .arg(in.position()));
     }
+    countRecord(in);
     m_stack.emplace_back();
+}
+
+void RecordReader::countRecord(const bytes::Reader& in)
+{
+    if (++m_recordCount > RVDocumentSchema::kMaxRecordsPerStream) {
+        bytes::fail(QStringLiteral("the stream holds more than %1 records at offset %2")
+                        .arg(RVDocumentSchema::kMaxRecordsPerStream)
+                        .arg(in.position()));
+    }
+}
+
+void RecordReader::checkNothingNestsBelow(const bytes::Reader& in, const Value& record) const
+{
+    const auto* object = std::get_if<ObjectPtr>(&record);
+    if (!object || !*object)
+        return;
+    const Object& target = **object;
+    const RVDocumentSchema::ClassEntry* entry = m_schema.classEntry(typeid(target));
+    if (!entry)
+        return;
+    for (const RVDocumentTagDefinition* definition : entry->definitions) {
+        const RVTagType type = RVTagType(definition->type());
+        if (type != RVTagType::Object && type != RVTagType::Array && type != RVTagType::MutableArray)
+            continue;
+        const Value value = definition->property()->get(target);
+        const auto* elements = std::get_if<Array>(&value);
+        if (elements ? !elements->empty() : !value.isAbsent()) {
+            bytes::fail(QStringLiteral("records nest deeper than %1 levels at offset %2: the %3 of a %4 at the "
+                                       "deepest level")
+                            .arg(RVDocumentSchema::kMaxNestingDepth)
+                            .arg(in.position())
+                            .arg(definition->propertyName(), definition->entityClassName()));
+        }
+    }
 }
 
 void RecordReader::assign(Frame& frame, const RVDocumentTagDefinition& definition, Value&& value)
@@ -252,6 +291,12 @@ std::optional<rv::Array> RVDocumentSchema::parseDelimited(const std::optional<QB
 {
     if (!data) {
         setOutError(error, rv::recordError(QStringLiteral("Data must not be nil to parse.")));
+        return std::nullopt;
+    }
+    // Counted first, so that a stream of too many records costs no objects.
+    if (rv::countRecords(*this, *data, kMaxRecordsPerStream) > kMaxRecordsPerStream) {
+        setOutError(
+            error, rv::parsingError(QStringLiteral("the stream holds more than %1 records").arg(kMaxRecordsPerStream)));
         return std::nullopt;
     }
     rv::RecordReader reader(*this, *data);

@@ -52,6 +52,9 @@ void RecordWriter::beginRecord(Value&& value)
 {
     if (m_stack.size() >= size_t(RVDocumentSchema::kMaxNestingDepth))
         tooDeep(value);
+    // The reader refuses a stream of more records.
+    if (++m_recordCount > RVDocumentSchema::kMaxRecordsPerStream)
+        failWith(QStringLiteral("Objects to serialize exceed %1 records").arg(RVDocumentSchema::kMaxRecordsPerStream));
     if (const auto* object = std::get_if<ObjectPtr>(&value); object && *object) {
         const Object& target = **object;
         const RVDocumentSchema::ClassEntry* entry = classEntry(typeid(target));
@@ -187,6 +190,14 @@ std::optional<QByteArray> RVDocumentSchema::serialize(const rv::Value& object, E
 
 std::optional<QByteArray> RVDocumentSchema::serializeDelimited(const rv::Array& objects, Error* error) const
 {
+    quint64 recordCount = 0;
+    return serializeDelimited(objects, recordCount, error);
+}
+
+std::optional<QByteArray> RVDocumentSchema::serializeDelimited(
+    const rv::Array& objects, quint64& recordCount, Error* error) const
+{
+    recordCount = 0;
     QByteArray data;
     if (objects.empty())
         return data;
@@ -198,6 +209,7 @@ std::optional<QByteArray> RVDocumentSchema::serializeDelimited(const rv::Array& 
             return std::nullopt;
     }
     writer.finish();
+    recordCount = writer.recordCount();
     return data;
 }
 

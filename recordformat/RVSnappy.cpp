@@ -1,7 +1,5 @@
 #include "RVSnappy.h"
 
-#include <cstdint>
-#include <limits>
 #include <new>
 #include <snappy.h>
 
@@ -46,8 +44,8 @@ std::optional<QByteArray> RVSnappy::compressData(const std::optional<QByteArray>
     const qsizetype inputLength = data->size();
     if (inputLength == 0)
         return QByteArray();
-    // The preamble is a 32-bit varint: snappy would silently write a wrong length for larger input.
-    if (quint64(inputLength) > std::numeric_limits<uint32_t>::max()) {
+    // Nothing is written that uncompressData would refuse to read back.
+    if (quint64(inputLength) > kMaxUncompressedLength) {
         setOutError(error, compressFailed(inputLength));
         return std::nullopt;
     }
@@ -82,11 +80,11 @@ std::optional<QByteArray> RVSnappy::uncompressData(const std::optional<QByteArra
     const char* compressed = data->constData() + skip;
     const size_t compressedLength = size_t(quint64(inputLength) - skip);
 
-    // The preamble is untrusted: allocate only after the claim is plausible and the whole stream
-    // has been walked (without writing) and found to decode to exactly that length.
+    // The preamble is untrusted: allocate only after the claim is within the limit and plausible and
+    // the whole stream has been walked (without writing) and found to decode to exactly that length.
     size_t claimedLength = 0;
     if (!snappy::GetUncompressedLength(compressed, compressedLength, &claimedLength)
-        || !claimIsPlausible(claimedLength, compressedLength)
+        || quint64(claimedLength) > kMaxUncompressedLength || !claimIsPlausible(claimedLength, compressedLength)
         || !snappy::IsValidCompressedBuffer(compressed, compressedLength)) {
         setOutError(error, uncompressFailed(inputLength));
         return std::nullopt;

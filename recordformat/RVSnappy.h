@@ -15,8 +15,9 @@
 // caller gave it (Error has no "no error" state to clear it to).
 //
 // Decompression treats its input as untrusted: the stream is checked in full before any output
-// buffer is allocated, and a length preamble that claims more than the input could expand to is
-// refused, so a few crafted bytes cannot cost gigabytes.
+// buffer is allocated, and a length preamble that claims more than the input could expand to, or more
+// than kMaxUncompressedLength, is refused, so a few crafted bytes cannot cost gigabytes. Compression
+// refuses input beyond that length too, so whatever is compressed here can be read back.
 //
 // uncompressData(data, skip) decompresses the bytes after the first `skip`: a buffer of leading
 // uncompressed records followed by one compressed block. A skip at or past the end gives empty data.
@@ -31,6 +32,10 @@
 
 class RVSnappy {
 public:
+    // 1 GiB: several times the records of the biggest real decks (a few hundred megabytes), and far
+    // below what snappy's 32-bit length preamble could claim.
+    static constexpr quint64 kMaxUncompressedLength = quint64(1) << 30;
+
     static std::optional<QByteArray> compressData(const std::optional<QByteArray>& data, Error* error = nullptr);
     static std::optional<QByteArray> uncompressData(
         const std::optional<QByteArray>& data, quint64 skip, Error* error = nullptr);

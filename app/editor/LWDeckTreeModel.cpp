@@ -52,6 +52,7 @@ void LWDeckTreeModel::setContent(std::shared_ptr<LWDeck> deck)
     beginResetModel();
     m_deck = std::move(deck);
     m_parents.clear();
+    m_plainTexts.clear();
     if (m_deck) {
         removeNullCards(m_deck->mutableCards());
         for (const std::shared_ptr<LWCard>& card : m_deck->cards())
@@ -226,15 +227,24 @@ QVariant LWDeckTreeModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return QVariant();
     const std::shared_ptr<LWCard> card = cardForIndex(index);
-    if (!card)
+    if (!card || !(card->isTopicCard() || card->isStudyCard()))
         return QVariant();
-    if (const LWTopicCard* topic = asTopic(card))
-        return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
-            .transformedValue(topic->title())
-            .value_or(QString());
-    if (card->isStudyCard())
-        return static_cast<const LWStudyCard&>(*card).plainTextTopOrBottom().value_or(QString());
-    return QVariant();
+    return plainTextOf(*card);
+}
+
+QString LWDeckTreeModel::plainTextOf(const LWCard& card) const
+{
+    const quint64 stamp = card.changeStamp();
+    const auto cached = m_plainTexts.constFind(&card);
+    if (cached != m_plainTexts.cend() && cached->stamp == stamp)
+        return cached->text;
+    QString text = card.isTopicCard()
+        ? LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
+              .transformedValue(static_cast<const LWTopicCard&>(card).title())
+              .value_or(QString())
+        : static_cast<const LWStudyCard&>(card).plainTextTopOrBottom().value_or(QString());
+    m_plainTexts.insert(&card, { stamp, text });
+    return text;
 }
 
 Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const
@@ -281,6 +291,7 @@ void LWDeckTreeModel::forgetSubtree(const std::shared_ptr<LWCard>& card)
 {
     lwWalkCards({ card }, [this](const std::shared_ptr<LWCard>& node) {
         m_parents.remove(node.get());
+        m_plainTexts.remove(node.get());
         return true;
     });
 }

@@ -2,7 +2,10 @@
 // LWDeckTreeModel: the deck's card tree as a Qt item model, for the outline of the card editor. Its
 // nodes are the cards themselves: the root's rows are the deck's top-level cards, a topic card's rows
 // are its cards, a study card has none. One column; the display text is the card's plain text (a
-// topic's title, a study card's question or else its answer).
+// topic's title, a study card's question or else its answer). Views ask for it on every repaint, and
+// converting a big card's HTML takes long, so each card's text is kept with the card's change stamp
+// (LWCard::changeStamp) and converted again only when the stamp moved: any edit of the card, undo
+// included, gives it a new stamp.
 //
 // Positions are index paths (PMIndexPath): the first index picks a top-level card, each further index
 // a card of the topic before it. The model edits the deck's lists in place (insertCard,
@@ -84,7 +87,17 @@ private:
     qsizetype rowOfCard(const LWCard* card) const;
     void noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent);
     void forgetSubtree(const std::shared_ptr<LWCard>& card);
+    // The card's display text, converted again only when its change stamp moved.
+    QString plainTextOf(const LWCard& card) const;
+
+    struct PlainText {
+        quint64 stamp = 0;
+        QString text;
+    };
 
     std::shared_ptr<LWDeck> m_deck;
     QHash<const LWCard*, LWTopicCard*> m_parents; // every card of the tree -> its topic (null: top level)
+    // Display texts of cards in the tree. A card made later at a forgotten card's address has a larger
+    // stamp, so an entry is never taken for another card.
+    mutable QHash<const LWCard*, PlainText> m_plainTexts;
 };

@@ -78,7 +78,13 @@ void LWTableOfContentsCellDelegate::paint(
         textRect.setLeft(dot.right() + kPadding);
     }
     painter->setFont(font);
-    const QString shown = QFontMetrics(font).elidedText(text.simplified(), Qt::ElideRight, textRect.width());
+    // A row shows one line: laying out a card's whole text to elide it would cost time with its length
+    // on every repaint. Far more characters than the row can show are kept, so the elided line is the
+    // same.
+    const qsizetype shownAtMost = qsizetype(std::max(textRect.width(), 0)) * 4 + 64;
+    const QString line = QStringView(text).left(shownAtMost).toString().simplified();
+    const QString shown = QFontMetrics(font).elidedText(
+        text.size() > shownAtMost ? line + QChar(0x2026) : line, Qt::ElideRight, textRect.width());
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     painter->restore();
 }

@@ -60,6 +60,16 @@ TEST(PMStringAdditions, UnescapeOfSurrogateReferenceGivesLoneCodeUnit)
     EXPECT_EQ(s[0].unicode(), 0xD800);
 }
 
+// A card can hold hundreds of thousands of references; each is replaced where it stands and the text
+// between them is kept, whatever the mix.
+TEST(PMStringAdditions, UnescapesHundredsOfThousandsOfReferences)
+{
+    const QString piece = QStringLiteral("&lt;b&gt;&#65;&amp;lt;&bogus;&#x2764;&");
+    const QString expected = QStringLiteral("<b>A&lt;&bogus;\u2764&");
+    constexpr qsizetype kRepeats = 80000; // 400,000 references that resolve
+    EXPECT_EQ(pmStringByUnescapingHTML(piece.repeated(kRepeats)), expected.repeated(kRepeats));
+}
+
 TEST(PMStringAdditions, UnescapeUndoesEscape)
 {
     QRandomGenerator rng(7);

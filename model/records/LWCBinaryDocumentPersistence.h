@@ -25,6 +25,11 @@
 // Attachment names are single safe file names (FileWrapper::isSafeFileName); any other name is not
 // found, and adding under it is refused.
 //
+// Limits: the card section decodes to at most RVSnappy::kMaxUncompressedLength bytes (1 GiB) and holds
+// at most RVDocumentSchema::kMaxRecordsPerStream records (4,000,000, nested ones included), far beyond
+// real decks (200,000 cards). A file beyond either fails to open with the snappy or record error before
+// anything is made from the excess; a save that would write beyond either fails the same way.
+//
 // Errors: format errors have the domain "LWPersistenceErrorDomain", code -1, and only the localized
 // text as recovery suggestion; record, settings and snappy errors are passed on unchanged.
 //

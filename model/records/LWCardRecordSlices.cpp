@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -36,6 +35,12 @@ void appendVarint(QByteArray& out, quint64 value)
         value >>= 7;
     }
     out.append(char(value));
+}
+
+Error recordCountError()
+{
+    return Error::make(QStringLiteral("RVRuvanet"), -1,
+        QStringLiteral("Objects to serialize exceed %1 records").arg(RVDocumentSchema::kMaxRecordsPerStream));
 }
 
 Error compressionError(quint64 uncompressedSize)
@@ -238,7 +243,7 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
         objects.reserve(size_t(slice.topLevelCount));
         for (qsizetype i = job.begin; i < job.begin + slice.topLevelCount; ++i)
             objects.emplace_back(rv::ObjectPtr(cards.at(i)));
-        std::optional<QByteArray> records = schema.serializeDelimited(objects, &errors[index]);
+        std::optional<QByteArray> records = schema.serializeDelimited(objects, slice.recordCount, &errors[index]);
         std::optional<QByteArray> compressed = records ? RVSnappy::compressData(records, &errors[index]) : std::nullopt;
         if (!compressed) {
             failed[index] = 1;
@@ -255,11 +260,19 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
             return false;
         }
     }
+    // The slices are joined into one stream, which must stay within what reading accepts.
     quint64 total = 0;
-    for (const Slice& slice : slices)
+    quint64 records = 0;
+    for (const Slice& slice : slices) {
         total += slice.uncompressedSize;
-    if (total > std::numeric_limits<uint32_t>::max()) {
+        records += slice.recordCount;
+    }
+    if (total > RVSnappy::kMaxUncompressedLength) {
         setOutError(error, compressionError(total));
+        return false;
+    }
+    if (records > RVDocumentSchema::kMaxRecordsPerStream) {
+        setOutError(error, recordCountError());
         return false;
     }
     m_slices = std::move(slices);

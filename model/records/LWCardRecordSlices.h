@@ -42,8 +42,9 @@ public:
     // Brings the slices up to date for `cards`, encoding with `schema` (which must be the same for
     // every call) the slices that changed. The cards are compared and encoded on up to `threads`
     // threads (0: one per processor, up to 8, with a few thousand cards at least for each). On failure the error of the first card that cannot
-    // be encoded, or a compression error ("RVRuvanet", -1) when the records pass snappy's 4 GiB; every
-    // slice is forgotten then.
+    // be encoded, or a record-format error ("RVRuvanet", -1) when the joined records pass
+    // RVSnappy::kMaxUncompressedLength bytes or RVDocumentSchema::kMaxRecordsPerStream records, which
+    // reading would refuse; every slice is forgotten then.
     bool update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads = 0, Error* error = nullptr);
 
     // The card section for the cards of the last successful update(): nothing for no cards, else the
@@ -76,6 +77,7 @@ private:
         QByteArray compressed;
         qsizetype elementsOffset = 0;
         quint64 uncompressedSize = 0;
+        quint64 recordCount = 0;
     };
 
     // Walks the tree of cards [begin, begin + count) into `slice` (tree, newest stamp, known).

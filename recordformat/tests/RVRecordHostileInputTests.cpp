@@ -195,6 +195,54 @@ TEST(RVRecordHostileInputTest, NestingUpToTheLimitReadsAndBeyondItFails)
     dismantle(rv::ObjectPtr(top));
 }
 
+// A few bytes a record let a small compressed stream claim millions of records; one that holds more than
+// the limit is refused before any of them is made.
+TEST(RVRecordHostileInputTest, StreamsOfTooManyRecordsAreRefusedBeforeAnyIsMade)
+{
+    constexpr quint64 kLimit = RVDocumentSchema::kMaxRecordsPerStream;
+    const QByteArray emptyCard = hexBytes("01 0A 00");
+    QByteArray elementCount;
+    for (quint64 count = kLimit; count >= 0x80; count >>= 7)
+        elementCount.append(char(0x80 | (count & 0x7F)));
+    elementCount.append(char(kLimit >> (7 * elementCount.size())));
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        { "top-level cards", emptyCard.repeated(qsizetype(kLimit) + 1) },
+        { "cards of one topic",
+            hexBytes("0F") + elementCount + emptyCard.repeated(qsizetype(kLimit)) + hexBytes("00") },
+    };
+    LWCardsTestSchema schema;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AllocationMeter meter;
+        Error error;
+        EXPECT_FALSE(schema.parseDelimited(c.bytes, &error).has_value());
+        EXPECT_LE(meter.peakAboveStart(), size_t(64 * 1024));
+        EXPECT_EQ(
+            error.localizedDescription(), kParsing + QStringLiteral("the stream holds more than 4000000 records"));
+    }
+}
+
+// Whatever is written can be read back: the writer refuses a stream of more records than reading takes.
+TEST(RVRecordHostileInputTest, TheWriterRefusesMoreRecordsThanTheReaderTakes)
+{
+    LWCardsTestSchema schema;
+    Error error;
+    // Nested records count: a topic, its two cards and a string.
+    auto topic = std::make_shared<LWTopicCard>();
+    topic->setCards({ std::make_shared<LWStudyCard>(), std::make_shared<LWStudyCard>() });
+    quint64 records = 0;
+    ASSERT_TRUE(schema.serializeDelimited(rv::Array { topic, QStringLiteral("s") }, records, &error));
+    EXPECT_EQ(records, 4u);
+
+    // String records are the cheapest to write in bulk.
+    const rv::Array strings(size_t(RVDocumentSchema::kMaxRecordsPerStream) + 1, rv::Value(QString()));
+    EXPECT_FALSE(schema.serializeDelimited(strings, records, &error).has_value());
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Objects to serialize exceed 4000000 records"));
+}
+
 TEST(RVRecordHostileInputTest, DeepRecordsDecodeOnAThreadWithASmallStack)
 {
     LWCardsTestSchema schema;

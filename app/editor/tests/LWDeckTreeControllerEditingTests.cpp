@@ -49,6 +49,29 @@ TEST_F(LWDeckTreeControllerEditingTest, TypedTextIsStoredTrimmedAndUndoneThrough
     EXPECT_EQ(page.takeCalls(), QStringList({ "setEditorContentsForCard(c1, title, T1)" }));
 }
 
+// The outline keeps each card's text between repaints, and never past a change of the card.
+TEST_F(LWDeckTreeControllerEditingTest, TheOutlineShowsTheTextOfEveryEditAndUndo)
+{
+    const LWDeckTreeModel& model = *controller->model();
+    auto shown = [&](qint64 key) { return model.indexForCard(cardWithKey(key).get()).data().toString(); };
+    EXPECT_EQ(shown(2), "a");
+    EXPECT_EQ(shown(1), "T1");
+    // A repaint of an unchanged card shows the text converted before.
+    EXPECT_EQ(shown(2).constData(), shown(2).constData());
+
+    typeTop("c2", QStringLiteral("<b>x</b> &amp; y"));
+    EXPECT_EQ(shown(2), "x & y");
+    undoManager().undo();
+    EXPECT_EQ(shown(2), "a");
+    undoManager().redo();
+    EXPECT_EQ(shown(2), "x & y");
+
+    controller->topicCardTitleWasModifiedWithNewValueDidRecordUndoAction("c1", "<i>Renamed</i>", false);
+    EXPECT_EQ(shown(1), "Renamed");
+    undoManager().undo();
+    EXPECT_EQ(shown(1), "T1");
+}
+
 TEST_F(LWDeckTreeControllerEditingTest, TypingCanBeUndoneAfterTheEditorHasGone)
 {
     typeTop("c2", "x");

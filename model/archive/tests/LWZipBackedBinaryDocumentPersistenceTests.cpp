@@ -3,6 +3,7 @@
 #include "LWZipArchive.h"
 #include "LWZipBackedBinaryDocumentPersistence.h"
 #include "LWZipReadArchive.h"
+#include "RVSnappy.h"
 #include "TestFiles.h"
 #include "ZipTestSupport.h"
 
@@ -312,6 +313,89 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, HostileOrDamagedArchivesAreRefu
         LWZipBackedBinaryDocumentPersistence().readFromURL(url(QStringLiteral("missing.flashcards")), nullptr, &error));
     EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
     EXPECT_EQ(error.code(), 260);
+}
+
+namespace {
+
+// The status value of this process in KiB (VmRSS, VmHWM), or -1.
+qint64 processStatusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets VmHWM start again from the current resident size; false where the kernel refuses.
+bool resetPeakResidentSize()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
+}
+
+// A valid raw snappy stream of `copies` * 64 + 1 bytes "x": one literal, then copies of 64 bytes each
+// taking three bytes, the densest form snappy has.
+QByteArray denseSnappyStream(quint64 copies)
+{
+    QByteArray stream;
+    for (quint64 length = copies * 64 + 1; length >= 0x80; length >>= 7)
+        stream.append(char(0x80 | (length & 0x7F)));
+    stream.append(char((copies * 64 + 1) >> (7 * stream.size())));
+    stream.append(QByteArray::fromHex("0078"));
+    stream.append(QByteArray::fromHex("FE0100").repeated(qsizetype(copies)));
+    return stream;
+}
+
+} // namespace
+
+// Deflate and snappy multiply: a file of a few kilobytes can hold millions of three-byte card records,
+// or a card section that decodes to more than a gigabyte. Both are refused before they cost memory.
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, SmallFilesClaimingMillionsOfCardsFailFastAndSmall)
+{
+    // A deck without cards: its entry ends after the settings record, where the card section begins.
+    const QByteArray metadataAndSettings = LWCBinaryDocumentPersistence()
+                                               .updateFileWrapperForDeck(std::make_shared<LWDeck>(), nullptr)
+                                               ->fileWrappers()
+                                               .value(QStringLiteral("All cards.lwick"))
+                                               ->regularFileContents()
+                                               .value();
+    const QByteArray manyCards = RVSnappy::compressData(
+        QByteArray::fromHex("010A00").repeated(qsizetype(RVDocumentSchema::kMaxRecordsPerStream) + 1))
+                                     .value();
+    const QByteArray overAGibibyte = denseSnappyStream(RVSnappy::kMaxUncompressedLength / 64 + 1);
+    const struct {
+        const char* name;
+        QByteArray cardSection;
+        QString description;
+    } cases[] = {
+        { "more cards than records allowed", manyCards,
+            QStringLiteral("Error parsing binary data: the stream holds more than 4000000 records") },
+        { "card section beyond a gibibyte", overAGibibyte,
+            QStringLiteral("Failed to uncompress %1 bytes.").arg(metadataAndSettings.size() + overAGibibyte.size()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".flashcards"));
+        ASSERT_TRUE(writeTestZip(
+            file, { { "Data/Version", "1" }, { "All cards.lwick", metadataAndSettings + c.cardSection } }));
+        EXPECT_LT(QFileInfo(file).size(), 256 * 1024);
+
+        const qint64 residentBefore = processStatusKiB("VmRSS:");
+        const bool measured = residentBefore > 0 && resetPeakResidentSize();
+        LWZipBackedBinaryDocumentPersistence storage;
+        Error error;
+        EXPECT_FALSE(storage.readFromURL(QUrl::fromLocalFile(file), nullptr, &error));
+        EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
+        EXPECT_EQ(error.localizedDescription(), c.description);
+        if (measured) {
+            // The entry and its decoded records are all that is held at once: tens of megabytes.
+            EXPECT_LT(processStatusKiB("VmHWM:") - residentBefore, qint64(256) * 1024);
+        }
+    }
 }
 
 TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ArchivesThatWouldWriteOutsideTheCopyAreNeverUnpacked)

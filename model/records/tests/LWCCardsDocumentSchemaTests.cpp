@@ -190,3 +190,48 @@ TEST_F(LWCCardsDocumentSchemaTest, ReversedProxiesAreNotStored)
         QStringLiteral("No properties defined in schema for class")))
         << error.localizedDescription().value_or(QString()).toStdString();
 }
+
+namespace {
+
+// `topicLevels` topics, each the only card of the one before, with the card record inside the last.
+QByteArray cardBelowTopics(int topicLevels, const char* cardRecord)
+{
+    return hex("0F01").repeated(topicLevels) + hex(cardRecord) + QByteArray(topicLevels, char(0x00));
+}
+
+} // namespace
+
+// A card read from a record gets new empty statistics for the directions the record leaves out, and
+// writing it stores them one level below it: whatever the reader accepts must still be writable there.
+TEST_F(LWCCardsDocumentSchemaTest, EveryTreeTheReaderAcceptsAtTheDepthLimitIsWrittenBack)
+{
+    constexpr int kLimit = RVDocumentSchema::kMaxNestingDepth;
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        // The card one level above the limit, its forward statistics at the limit.
+        { "statistics at the limit", cardBelowTopics(kLimit - 2, "0A01510C11000000"), true },
+        // The card at the limit, its statistics only those a new card gets.
+        { "card at the limit", cardBelowTopics(kLimit - 1, "0A015100"), false },
+        { "all-absent card at the limit", cardBelowTopics(kLimit - 1, "010A00"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Error error;
+        const std::shared_ptr<LWTopicCard> decoded = decode<LWTopicCard>(c.bytes, &error);
+        if (!decoded) {
+            EXPECT_FALSE(c.readable) << error.toString().toStdString();
+            EXPECT_TRUE(error.localizedDescription()->startsWith(
+                QStringLiteral("Error parsing binary data: records nest deeper than 10000 levels")))
+                << error.toString().toStdString();
+            continue;
+        }
+        const std::optional<QByteArray> written = encode(decoded, &error);
+        ASSERT_TRUE(written) << error.toString().toStdString();
+        const std::shared_ptr<LWTopicCard> again = decode<LWTopicCard>(*written, &error);
+        ASSERT_TRUE(again) << error.toString().toStdString();
+        EXPECT_EQ(encode(again), written);
+    }
+}

@@ -197,3 +197,23 @@ TEST(LWCardRecordSlices, TreesTooDeepToStoreFailWithoutHarm)
     ASSERT_TRUE(slices.update(cards, schema, 1, &error));
     expectStreamOfWholeEncoding(joined(slices), cards);
 }
+
+// Slices are encoded apart but read back as one stream: together they may not hold more records than
+// reading takes, even when each slice alone stays below that.
+TEST(LWCardRecordSlices, JoinedSlicesStayWithinTheRecordsReadingTakes)
+{
+    // Each new study card is three records (the card and both statistics), each topic 2,101.
+    auto topic = LWTopicCard::topicCardWithTitle(std::nullopt, 0);
+    topic->setCards(LWCardList(700, std::make_shared<LWStudyCard>()));
+    const LWCardList cards(2000, topic);
+    const LWCCardsDocumentSchema schema;
+    LWCardRecordSlices slices(1000);
+    Error error;
+    EXPECT_FALSE(slices.update(cards, schema, 2, &error));
+    EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
+    EXPECT_EQ(error.localizedDescription(), QStringLiteral("Objects to serialize exceed 4000000 records"));
+    EXPECT_EQ(slices.compressedSize(), 0);
+
+    ASSERT_TRUE(slices.update(cards.first(1900), schema, 2, &error)) << error.toString().toStdString();
+    EXPECT_EQ(slices.sliceCount(), 2);
+}
