@@ -131,7 +131,10 @@ int removeStaleTemporaryFilesBeside(const QString& target)
         QStringLiteral("^\\.%1\\.[0-9a-z]{1,13}\\.tmp$").arg(QRegularExpression::escape(info.fileName())));
     const QDir folder(info.absolutePath());
     int removed = 0;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // The wildcard narrows the listing cheaply; the expression decides.
+    const QStringList candidates
+        = folder.entryList({ QStringLiteral(".*.tmp") }, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : candidates) {
         if (!pattern.match(name).hasMatch())
             continue;
         const QByteArray native = QFile::encodeName(folder.filePath(name));
