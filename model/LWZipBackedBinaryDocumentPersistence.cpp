@@ -308,6 +308,16 @@ std::optional<QByteArray> LWZipBackedBinaryDocumentPersistence::dataForAttachmen
 void LWZipBackedBinaryDocumentPersistence::addNewAttachmentWithData(
     const std::optional<QByteArray>& data, const std::optional<QString>& fileName)
 {
+    // A name the archive cannot carry (a backslash) would be read back as an unusable entry, and the
+    // check before each save would refuse every archive holding it.
+    QString reason;
+    if (fileName
+        && !LWZipArchive::isSafeEntryName(
+            (LWCBinaryDocumentPersistence::_cardImagesFolderSubpath() + QLatin1Char('/') + *fileName).toUtf8(),
+            reason)) {
+        PMLOG_WARN(QStringLiteral("Refusing attachment %1: %2").arg(*fileName, reason));
+        return;
+    }
     QMutexLocker lock(&m_stateMutex);
     _initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr);
     if (m_packageBackedPersistence)

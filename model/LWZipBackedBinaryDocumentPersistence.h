@@ -95,7 +95,8 @@ public:
     // Attachments: answered by the unpacked copy when there is one, else by the archive.
     bool hasCardAttachmentWithName(const std::optional<QString>& fileName) const;
     std::optional<QByteArray> dataForAttachmentWithName(const std::optional<QString>& fileName) const;
-    // Unpack first when needed (from originalContentsURL); when that fails they do nothing.
+    // Unpack first when needed (from originalContentsURL); when that fails they do nothing. A name
+    // that is no safe entry name below "Data/Files" (LWZipArchive::isSafeEntryName) is not added.
     void addNewAttachmentWithData(const std::optional<QByteArray>& data, const std::optional<QString>& fileName);
     void removeAttachmentWithName(const std::optional<QString>& fileName);
     // Removes the attachments the list lacks; a document whose archive holds nothing to prune is not

@@ -325,6 +325,21 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ASaveWhoseArchiveReadingWouldRe
         QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("Deck.flashcards") }));
 }
 
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, AttachmentNamesTheArchiveCannotCarryAreNotAdded)
+{
+    // A backslash is fine in a file name here, but reading leaves such an entry out.
+    LWZipBackedBinaryDocumentPersistence storage;
+    storage.addNewAttachmentWithData(QByteArray("png"), QStringLiteral("a\\b.png"));
+    storage.addNewAttachmentWithData(QByteArray("png"), QStringLiteral("b.png"));
+    EXPECT_FALSE(storage.hasCardAttachmentWithName(QStringLiteral("a\\b.png")));
+    Error error;
+    ASSERT_TRUE(storage.writeDeck(
+        richDeck(), nullptr, url(QStringLiteral("Deck.flashcards")), QString(), std::nullopt, nullptr, &error))
+        << error.toString().toStdString();
+    EXPECT_TRUE(entryNames(path(QStringLiteral("Deck.flashcards"))).contains(QStringLiteral("Data/Files/b.png")));
+    storage.closeAndRemoveCachedFile();
+}
+
 TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LeftoversOfKilledSavesAreSweptWhenTheDeckIsOpenedOrSaved)
 {
     writeRichDocument(QStringLiteral("Deck.flashcards"));
