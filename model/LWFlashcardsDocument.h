@@ -22,8 +22,9 @@
 // Entries the deck file holds but cannot use (unsafe names such as "../x" or absolute paths, links,
 // encrypted entries, unknown compression methods) are left out when it is read and when it is
 // unpacked alike, so the deck opens and saves without them. A read that left some out logs one
-// warning and records their names (skippedEntryNames); the window tells the user once through
-// takeSkippedEntryNamesToReport, and skippedEntriesFound is emitted for a window that is already open.
+// warning and records their names (skippedEntryNames), for the window to tell the user once:
+// takeSkippedEntryNamesToReport answers them only the first time, and skippedEntriesFound is
+// emitted for a window that is already open (a revert).
 //
 // Each save also stores the deck's tag (LWDocumentFileTags: the tags of the replaced file, with
 // the preferred tag for decks with unstudied cards added or removed by the study progress) and the
