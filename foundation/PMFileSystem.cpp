@@ -73,7 +73,7 @@ std::optional<QString> firstStandardLocation(QStandardPaths::StandardLocation ty
     const QStringList locations = QStandardPaths::standardLocations(type);
     if (locations.isEmpty() || locations.first().isEmpty())
         return std::nullopt;
-    return QDir::cleanPath(locations.first());
+    return PMFileSystem::absolutePath(locations.first());
 }
 
 bool isSingleSafeFileName(const QString& name)
@@ -314,7 +314,23 @@ std::optional<QString> PMFileSystem::userCacheFolderPath()
 void PMFileSystem::addDirectoriesOfType(QStandardPaths::StandardLocation type, QStringList& to)
 {
     for (const QString& location : QStandardPaths::standardLocations(type))
-        to << QDir::cleanPath(location);
+        to << absolutePath(location);
+}
+
+QString PMFileSystem::absolutePath(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QDir(path).absolutePath());
+}
+
+QString PMFileSystem::writableLocation(QStandardPaths::StandardLocation type)
+{
+    return absolutePath(QStandardPaths::writableLocation(type));
+}
+
+QString PMFileSystem::temporaryFolderPath()
+{
+    const QString temporary = QDir::tempPath();
+    return temporary.isEmpty() ? QStringLiteral("/tmp") : absolutePath(temporary);
 }
 
 std::optional<QString> PMFileSystem::realHomeDirectory()

@@ -80,7 +80,16 @@ public:
     static std::optional<QString> desktopFolderName();
     static std::optional<QString> documentsFolder();
     static std::optional<QString> userCacheFolderPath();
-    // Appends every standard folder of the kind, the user's first.
+    // The path made absolute against the working folder, cleaned; empty stays empty. Folders taken
+    // from the environment ($HOME, $XDG_CACHE_HOME, $TMPDIR) may be relative, and Qt passes them on
+    // as they are: every folder the program keeps or builds names below goes through this first.
+    static QString absolutePath(const QString& path);
+    // QStandardPaths::writableLocation made absolute; empty when there is none.
+    static QString writableLocation(QStandardPaths::StandardLocation type);
+    // The system's temporary folder, absolute: QDir::tempPath(), or "/tmp" when that is empty (Qt
+    // gives nothing for a $TMPDIR that does not exist).
+    static QString temporaryFolderPath();
+    // Appends every standard folder of the kind, the user's first, made absolute.
     static void addDirectoriesOfType(QStandardPaths::StandardLocation type, QStringList& to);
     // The home folder recorded for the current user in the user database, whatever $HOME says.
     static std::optional<QString> realHomeDirectory();

@@ -16,12 +16,14 @@ namespace {
 // including test mode's private tree beside the other test-mode folders.
 QString stateHome()
 {
+    // $HOME may be relative; the folder is made absolute like every other folder of the program.
+    const QString home = PMFileSystem::absolutePath(QDir::homePath());
     if (QStandardPaths::isTestModeEnabled())
-        return QDir::homePath() + QStringLiteral("/.qttest/state");
+        return home + QStringLiteral("/.qttest/state");
     const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return QDir::cleanPath(configured);
-    return QDir::homePath() + QStringLiteral("/.local/state");
+    return home + QStringLiteral("/.local/state");
 }
 
 } // namespace
@@ -52,7 +54,7 @@ std::optional<QUrl> LWAppDelegate::applicationDataDirectoryURL()
     const std::optional<QString> identifier = BundleInfo::string(QStringLiteral("CFBundleIdentifier"));
     if (!identifier || identifier->isEmpty())
         return std::nullopt;
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString data = PMFileSystem::writableLocation(QStandardPaths::GenericDataLocation);
     return QUrl::fromLocalFile(data + QLatin1Char('/') + *identifier);
 }
 

@@ -1,5 +1,6 @@
 #include "LWSessionTemporaryDirectory.h"
 
+#include "PMFileSystem.h"
 #include "PMLogger.h"
 
 #include <QDir>
@@ -45,8 +46,12 @@ std::optional<qint64> LWSessionTemporaryDirectory::processIdentifierOfFolderName
 std::optional<QString> LWSessionTemporaryDirectory::create(
     const QString& parentFolder, const QString& uniqueString, Error* error)
 {
-    QDir().mkpath(parentFolder);
-    const QString path = QDir(parentFolder).filePath(kNamePrefix + uniqueString);
+    // Absolute, so the folder stays the same one whatever the working folder becomes; no parent (Qt
+    // gives none for a $TMPDIR that does not exist) means the system's temporary folder.
+    const QString parent
+        = parentFolder.isEmpty() ? PMFileSystem::temporaryFolderPath() : PMFileSystem::absolutePath(parentFolder);
+    QDir().mkpath(parent);
+    const QString path = QDir(parent).filePath(kNamePrefix + uniqueString);
     const QByteArray encoded = QFile::encodeName(path);
     // mkdir fails with EEXIST for anything already there, dangling links included.
     if (::mkdir(encoded.constData(), 0700) != 0) {

@@ -34,7 +34,8 @@ public:
     static std::optional<qint64> processIdentifierOfFolderName(const QString& name);
 
     // Creates `parentFolder`/session-`uniqueString` (the parent with intermediate folders if
-    // needed) with mode 0700. Nothing, and the system's error, when anything exists under that
+    // needed; made absolute, the system's temporary folder when empty) with mode 0700 and answers
+    // its absolute path. Nothing, and the system's error, when anything exists under that
     // name or the folder cannot be made.
     static std::optional<QString> create(
         const QString& parentFolder, const QString& uniqueString, Error* error = nullptr);

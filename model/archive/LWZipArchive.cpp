@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 // Writing archives with minizip. Unpacking lives in LWZipArchiveUnzip.cpp, the writer that builds
@@ -114,7 +116,8 @@ bool LWZipArchive::createZipFileAtPath(const QString& path, const QString& direc
     return LWZipWriter().createZipFileAtPath(path, directoryPath, error);
 }
 
-bool LWZipArchive::_createZipFileWithMinizipAtPath(const QString& path, const QString& directoryPath, Error* error)
+bool LWZipArchive::_createZipFileWithMinizipAtPath(const QString& path, const QString& directoryPath, Error* error,
+    const std::function<bool(const QString&, QString&)>& archiveCheck)
 {
     auto fail = [&](const QString& reason) {
         PMLOG_WARN(QStringLiteral("Cannot build zip archive %1: %2").arg(path, reason));
@@ -126,15 +129,23 @@ bool LWZipArchive::_createZipFileWithMinizipAtPath(const QString& path, const QS
     const QList<LWZipSourceFile> files = lwzip::packageFiles(directoryPath);
 
     QString reason;
-    const QString temporary = lwzip::createTemporaryFileBeside(path, reason);
-    if (temporary.isEmpty())
+    QString temporary;
+    // minizip writes through a descriptor of its own; this one holds the lock until the end.
+    const int lock = lwzip::createTemporaryFileBeside(path, temporary, reason);
+    if (lock < 0)
         return fail(reason);
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
     if (!writeEntries(temporary, APPEND_STATUS_CREATE, files, reason)) {
         QFile::remove(temporary);
         return fail(reason);
     }
     if (!lwzip::syncPath(temporary, O_RDONLY)) {
         reason = QStringLiteral("cannot flush %1: %2").arg(temporary, lwzip::errnoText());
+        QFile::remove(temporary);
+        return fail(reason);
+    }
+    if (archiveCheck && !archiveCheck(temporary, reason)) {
+        reason = QStringLiteral("the new archive %1 failed its check: %2").arg(temporary, reason);
         QFile::remove(temporary);
         return fail(reason);
     }

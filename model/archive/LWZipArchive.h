@@ -20,6 +20,10 @@
 //   kMaximumTotalSize. Only folders and regular files are created, never through an existing link;
 //   files are streamed in chunks with a checked byte count and CRC. Existing files are overwritten.
 //   A failed unpack removes the destination folder when it created it.
+//   Deck documents unpack with `skippedEntries` given: entries that are unusable by the rule of
+//   unusableEntryReason (the one the lazy reader LWZipBackedFileWrapper follows too) are then left
+//   out and listed instead of failing the unpack, so a deck that opened without them also saves
+//   without them. Sizes, damage and everything else fail as before.
 //
 // Errors: domain "LWPersistenceErrorDomain", code -1, with the recovery suggestion "Error
 // compressing document to URL: %@" (target path) or "Error decompressing document at URL: %@"
@@ -34,6 +38,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 // A file to append: its bytes come from `sourcePath` and go to the entry `entryName`.
 struct LWZipSourceFile {
@@ -52,20 +58,33 @@ public:
     static bool createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error = nullptr);
 
     // The same archive built entry by entry with minizip: what LWZipWriter falls back to for archives
-    // that need zip64 records, and the reference its bytes are checked against.
-    static bool _createZipFileWithMinizipAtPath(
-        const QString& path, const QString& directoryPath, Error* error = nullptr);
+    // that need zip64 records, and the reference its bytes are checked against. `archiveCheck`, when
+    // given, must pass the complete temporary archive before it replaces the target.
+    static bool _createZipFileWithMinizipAtPath(const QString& path, const QString& directoryPath,
+        Error* error = nullptr, const std::function<bool(const QString&, QString&)>& archiveCheck = {});
 
     // Appends the files to the archive at `path` (entry names checked as for unpacking).
     static bool appendFilesToZipFileAtPath(
         const QString& path, const QList<LWZipSourceFile>& files, Error* error = nullptr);
 
     // Unpacks the archive at `archivePath` into the folder at `destinationPath` (created if missing).
-    static bool unzipFileAtPath(const QString& archivePath, const QString& destinationPath, Error* error = nullptr);
+    // With `skippedEntries`, unusable entries are left out and their names appended there.
+    static bool unzipFileAtPath(const QString& archivePath, const QString& destinationPath, Error* error = nullptr,
+        QStringList* skippedEntries = nullptr);
     // The same for an archive that is already open.
-    static bool unzipArchive(const LWZipReadArchive& archive, const QString& destinationPath, Error* error = nullptr);
+    static bool unzipArchive(const LWZipReadArchive& archive, const QString& destinationPath, Error* error = nullptr,
+        QStringList* skippedEntries = nullptr);
 
     // Whether a stored entry name is a relative path of single safe file names (a trailing "/" marks
     // a folder); otherwise false with the reason.
     static bool isSafeEntryName(const QByteArray& rawName, QString& reason);
+
+    // Why a deck reader leaves the entry out, or empty text when it is usable: a name that is not
+    // safe (isSafeEntryName), a symbolic link or special file, encryption, or a compression method
+    // other than stored (0) and deflate (8). The lazy reader and the unpacking of a deck both follow
+    // this one rule, so what a deck shows when opened is what its next save writes.
+    static QString unusableEntryReason(const LWZipEntryInfo& entry);
+    // The entry's name for logs and for the user: as stored when that is UTF-8 without control
+    // characters, otherwise percent-encoded, so that NUL bytes and broken UTF-8 show.
+    static QString displayNameOfEntry(const LWZipEntryInfo& entry);
 };

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace lwzip {
 
@@ -27,16 +28,27 @@ LocalDate localDateOf(const QDateTime& modified);
 // The MS-DOS form stored in the headers: date in the high half, time (two-second steps) in the low.
 quint32 dosDateOf(const LocalDate& date);
 
+// The path of `path` below `folder` ("a/b" for "<folder>/a/b"), both absolute and cleaned first;
+// nothing when either is relative or `path` does not lie strictly below `folder`.
+std::optional<QString> pathBelow(const QString& folder, const QString& path);
+
 // Every regular file below the folder (hidden ones included; no folders, links or special files),
-// as entries named by their path relative to the folder, sorted by entry name.
+// as entries named by their path relative to the folder, sorted by entry name. A relative folder is
+// taken from the working folder.
 QList<LWZipSourceFile> packageFiles(const QString& directoryPath);
 
 // Whether the entry name needs the UTF-8 flag (bit 11): it holds a byte beyond ASCII.
 bool needsUTF8Flag(const QByteArray& name);
 
-// A new, empty file beside `target` that no one else has opened, with the target's permissions
-// when it exists; empty text and the reason on failure.
-QString createTemporaryFileBeside(const QString& target, QString& reason);
+// A new, empty file beside `target`, ".<target name>.<random base-36>.tmp", with the target's
+// permissions when it exists: its descriptor, open for reading and writing and holding an exclusive
+// flock, and its path in `temporaryPath`; -1 and the reason on failure. The caller keeps the
+// descriptor open until the file is renamed or removed, which tells removeStaleTemporaryFilesBeside
+// that the file is still being written.
+int createTemporaryFileBeside(const QString& target, QString& temporaryPath, QString& reason);
+// Removes the temporary files of `target` (the exact name pattern above) that nobody holds the lock
+// of: what saves killed part-way left behind. Answers how many were removed.
+int removeStaleTemporaryFilesBeside(const QString& target);
 // fsync of the file or folder at the path, opened with `flags`.
 bool syncPath(const QString& path, int flags);
 

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 // Unpacking archives into folders. Writing lives in LWZipArchive.cpp.
 
@@ -112,19 +114,16 @@ bool writeFile(const LWZipReadArchive& archive, const LWZipEntryInfo& entry, con
     return ok;
 }
 
-// What makes the entry unfit to unpack; empty when it is fine. `total` sums the claimed sizes.
-QString problemWith(const LWZipEntryInfo& entry, quint64& total)
+// Whether the compression method is one the reader decodes: stored or deflate.
+bool isSupportedCompressionMethod(quint32 method)
 {
-    QString reason;
-    if (!LWZipArchive::isSafeEntryName(entry.rawName, reason))
-        return reason;
-    const quint32 type = unixFileType(entry);
-    if (type == S_IFLNK)
-        return QStringLiteral("it is a symbolic link");
-    if (type != 0 && type != S_IFREG && type != S_IFDIR)
-        return QStringLiteral("it is a special file");
-    if (entry.flag & 1)
-        return QStringLiteral("it is encrypted");
+    return method == 0 || method == Z_DEFLATED;
+}
+
+// What makes the entry unfit to unpack at all, beyond being unusable; empty when it is fine.
+// `total` sums the claimed sizes.
+QString limitProblemWith(const LWZipEntryInfo& entry, quint64& total)
+{
     if (entry.uncompressedSize > LWZipReadArchive::kMaximumEntrySize)
         return QStringLiteral("it claims %1 bytes").arg(entry.uncompressedSize);
     total += entry.uncompressedSize;
@@ -133,18 +132,27 @@ QString problemWith(const LWZipEntryInfo& entry, quint64& total)
     return QString();
 }
 
-// Checks every entry before anything is written; false with the reason.
-bool checkEntries(const QList<LWZipEntryInfo>& entries, QString& reason)
+// Checks every entry before anything is written and picks those to unpack; false with the reason.
+// With `skipped`, unusable entries are left out and listed there instead of failing.
+bool checkEntries(
+    const QList<LWZipEntryInfo>& entries, QStringList* skipped, QList<LWZipEntryInfo>& toUnpack, QString& reason)
 {
     quint64 total = 0;
     for (const LWZipEntryInfo& entry : entries) {
-        const QString problem = problemWith(entry, total);
+        QString problem = LWZipArchive::unusableEntryReason(entry);
+        if (!problem.isEmpty() && skipped) {
+            PMLOG_WARN(
+                QStringLiteral("Leaving out zip entry %1: %2").arg(LWZipArchive::displayNameOfEntry(entry), problem));
+            skipped->append(LWZipArchive::displayNameOfEntry(entry));
+            continue;
+        }
+        if (problem.isEmpty())
+            problem = limitProblemWith(entry, total);
         if (!problem.isEmpty()) {
-            // Percent-encoded, so that NUL bytes or broken UTF-8 show in the log.
-            reason = QStringLiteral("refusing entry %1: %2")
-                         .arg(QString::fromLatin1(entry.rawName.toPercentEncoding("/")), problem);
+            reason = QStringLiteral("refusing entry %1: %2").arg(LWZipArchive::displayNameOfEntry(entry), problem);
             return false;
         }
+        toUnpack.append(entry);
     }
     return true;
 }
@@ -182,7 +190,37 @@ bool LWZipArchive::isSafeEntryName(const QByteArray& rawName, QString& reason)
     return true;
 }
 
-bool LWZipArchive::unzipFileAtPath(const QString& archivePath, const QString& destinationPath, Error* error)
+QString LWZipArchive::unusableEntryReason(const LWZipEntryInfo& entry)
+{
+    QString reason;
+    if (!isSafeEntryName(entry.rawName, reason))
+        return reason;
+    const quint32 type = unixFileType(entry);
+    if (type == S_IFLNK)
+        return QStringLiteral("it is a symbolic link");
+    if (type != 0 && type != S_IFREG && type != S_IFDIR)
+        return QStringLiteral("it is a special file");
+    if (entry.flag & 1)
+        return QStringLiteral("it is encrypted");
+    // Folder entries hold no data; their method does not matter.
+    if (!entry.rawName.endsWith('/') && !isSupportedCompressionMethod(entry.compressionMethod))
+        return QStringLiteral("it uses compression method %1").arg(entry.compressionMethod);
+    return QString();
+}
+
+QString LWZipArchive::displayNameOfEntry(const LWZipEntryInfo& entry)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = decoder.decode(entry.rawName);
+    const bool printable
+        = std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!decoder.hasError() && printable)
+        return name;
+    return QString::fromLatin1(entry.rawName.toPercentEncoding("/"));
+}
+
+bool LWZipArchive::unzipFileAtPath(
+    const QString& archivePath, const QString& destinationPath, Error* error, QStringList* skippedEntries)
 {
     Error openError;
     const std::shared_ptr<LWZipReadArchive> archive = LWZipReadArchive::open(archivePath, &openError);
@@ -193,10 +231,11 @@ bool LWZipArchive::unzipFileAtPath(const QString& archivePath, const QString& de
                 QStringLiteral("Error decompressing document at URL: %1").arg(archivePath)));
         return false;
     }
-    return unzipArchive(*archive, destinationPath, error);
+    return unzipArchive(*archive, destinationPath, error, skippedEntries);
 }
 
-bool LWZipArchive::unzipArchive(const LWZipReadArchive& archive, const QString& destinationPath, Error* error)
+bool LWZipArchive::unzipArchive(
+    const LWZipReadArchive& archive, const QString& destinationPath, Error* error, QStringList* skippedEntries)
 {
     bool createdDestination = false;
     auto fail = [&](const QString& reason) {
@@ -209,7 +248,8 @@ bool LWZipArchive::unzipArchive(const LWZipReadArchive& archive, const QString& 
         return false;
     };
     QString reason;
-    if (!checkEntries(archive.entries(), reason))
+    QList<LWZipEntryInfo> toUnpack;
+    if (!checkEntries(archive.entries(), skippedEntries, toUnpack, reason))
         return fail(reason);
 
     const QString root = QDir::cleanPath(destinationPath);
@@ -217,7 +257,7 @@ bool LWZipArchive::unzipArchive(const LWZipReadArchive& archive, const QString& 
     if (!QDir().mkpath(root) || !QFileInfo(root).isDir())
         return fail(QStringLiteral("cannot create %1").arg(root));
 
-    for (const LWZipEntryInfo& entry : archive.entries()) {
+    for (const LWZipEntryInfo& entry : std::as_const(toUnpack)) {
         QStringList components = entry.name.split(QLatin1Char('/'));
         if (components.last().isEmpty())
             components.removeLast();

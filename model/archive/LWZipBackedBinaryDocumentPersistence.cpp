@@ -1,9 +1,12 @@
 #include "LWZipBackedBinaryDocumentPersistence.h"
 
 #include "FileWrapper.h"
+#include "LWDeckArchiveCheck.h"
 #include "LWPersistenceErrors.h"
 #include "LWZipArchive.h"
+#include "LWZipArchiveSupport.h"
 #include "LWZipBackedFileWrapper.h"
+#include "PMFileSystem.h"
 #include "PMLogger.h"
 
 #include <QDateTime>
@@ -13,7 +16,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-LWZipBackedBinaryDocumentPersistence::LWZipBackedBinaryDocumentPersistence() = default;
+LWZipBackedBinaryDocumentPersistence::LWZipBackedBinaryDocumentPersistence()
+{
+    // A rebuilt archive replaces the document only when reading will accept it.
+    m_zipWriter.setArchiveCheck(&LWDeckArchiveCheck::checkArchiveAtPath);
+}
 
 LWZipBackedBinaryDocumentPersistence::~LWZipBackedBinaryDocumentPersistence()
 {
@@ -39,6 +46,12 @@ std::optional<QUrl> LWZipBackedBinaryDocumentPersistence::originalContentsURL() 
 {
     QMutexLocker lock(&m_stateMutex);
     return m_originalContentsURL;
+}
+
+QStringList LWZipBackedBinaryDocumentPersistence::skippedEntryNames() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_skippedEntryNames;
 }
 
 std::optional<QUrl> LWZipBackedBinaryDocumentPersistence::cachedFilePackageURL() const
@@ -82,9 +95,13 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
             QStringLiteral("Re-reading document, discarding previous cache file. New URL: %1").arg(url.toLocalFile()));
     }
     m_originalContentsURL = url;
+    m_skippedEntryNames.clear();
+    // Saves of this document killed part-way left their temporary files beside it.
+    lwzip::removeStaleTemporaryFilesBeside(url.toLocalFile());
     const std::shared_ptr<LWZipBackedFileWrapper> tree = LWZipBackedFileWrapper::initWithZipFileURL(url, error);
     if (!tree)
         return nullptr;
+    m_skippedEntryNames = tree->skippedEntryNames();
     m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
     return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
 }
@@ -102,18 +119,26 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readDeckMetadataFr
 
 // --- The unpacked copy
 
+QString LWZipBackedBinaryDocumentPersistence::cachedFilePackagesFolder()
+{
+    // Absolute: the copy's folder is where the archive's entry names are taken from, and it must
+    // stay the same folder whatever the working folder becomes.
+    const QString caches = PMFileSystem::writableLocation(QStandardPaths::CacheLocation);
+    return caches.isEmpty() ? PMFileSystem::temporaryFolderPath() : caches;
+}
+
 QUrl LWZipBackedBinaryDocumentPersistence::_temporaryCachedFilePackageURL()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath();
+    const QString base = cachedFilePackagesFolder();
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".bundle");
     return QUrl::fromLocalFile(QDir(base).filePath(name));
 }
 
 bool LWZipBackedBinaryDocumentPersistence::_unzip(const LWZipReadArchive& archive, const QUrl& toURL, Error* error)
 {
-    return LWZipArchive::unzipArchive(archive, toURL.toLocalFile(), error);
+    // Unusable entries are left out as the read left them out: the deck saves without them.
+    QStringList skipped;
+    return LWZipArchive::unzipArchive(archive, toURL.toLocalFile(), error, &skipped);
 }
 
 bool LWZipBackedBinaryDocumentPersistence::readUnpackedFolder(
@@ -145,7 +170,8 @@ bool LWZipBackedBinaryDocumentPersistence::_initializeCachedUnzippedVersionOfDoc
     const std::optional<QString> archivePath = url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
     if (archivePath && QFileInfo(*archivePath).isFile()) {
         Error unzipError;
-        if (!LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError)) {
+        QStringList skipped;
+        if (!LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError, &skipped)) {
             if (unzipError.domain().isEmpty())
                 _setOutError(error, QStringLiteral("Error decompressing document at URL: %1").arg(*archivePath));
             else
@@ -253,6 +279,7 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
     if (delegate)
         delegate->isReadyToUnblockUserInteractionNow();
     // The save lock keeps a second save, a re-read and closing away until the archive is complete.
+    lwzip::removeStaleTemporaryFilesBeside(toURL.toLocalFile());
     return m_zipWriter.createZipFileAtPath(toURL.toLocalFile(), cachedFolder, inMemory, error);
 }
 
@@ -281,6 +308,16 @@ std::optional<QByteArray> LWZipBackedBinaryDocumentPersistence::dataForAttachmen
 void LWZipBackedBinaryDocumentPersistence::addNewAttachmentWithData(
     const std::optional<QByteArray>& data, const std::optional<QString>& fileName)
 {
+    // A name the archive cannot carry (a backslash) would be read back as an unusable entry, and the
+    // check before each save would refuse every archive holding it.
+    QString reason;
+    if (fileName
+        && !LWZipArchive::isSafeEntryName(
+            (LWCBinaryDocumentPersistence::_cardImagesFolderSubpath() + QLatin1Char('/') + *fileName).toUtf8(),
+            reason)) {
+        PMLOG_WARN(QStringLiteral("Refusing attachment %1: %2").arg(*fileName, reason));
+        return;
+    }
     QMutexLocker lock(&m_stateMutex);
     _initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, nullptr);
     if (m_packageBackedPersistence)

@@ -18,8 +18,11 @@
 // never saved deck has neither object until its first save or attachment.
 //
 // A save (writeDeck) encodes the deck into the copy, tells the delegate that the user may go on, and
-// then rebuilds the archive at the target (LWZipWriter: temporary file beside it, flushed, renamed
-// over it, so the old file stays whole when the rebuild fails). Saves run one at a time; a read and
+// then rebuilds the archive at the target (LWZipWriter: temporary file beside it, flushed, checked
+// to be a deck that reading accepts (LWDeckArchiveCheck), renamed over it, so the old file stays
+// whole when the rebuild or the check fails). Reading and saving first remove the temporary files
+// that killed saves left beside the document (lwzip::removeStaleTemporaryFilesBeside), never one a
+// live save still holds locked. Saves run one at a time; a read and
 // closeAndRemoveCachedFile wait for a running rebuild before they touch the copy. The object keeps
 // its writer from save to save, so a rebuild copies the entries whose files in the copy did not
 // change from the archive it wrote last, and the encoded cards (LWCBinaryDocumentPersistence), so
@@ -73,7 +76,9 @@ public:
     LWZipBackedBinaryDocumentPersistence& operator=(const LWZipBackedBinaryDocumentPersistence&) = delete;
 
     // Reads the whole deck from the archive at the local file URL, deleting an unpacked copy of an
-    // earlier read first. Settings go to `outUserDocumentSettings` when given.
+    // earlier read first. Settings go to `outUserDocumentSettings` when given. Unusable entries
+    // (LWZipArchive::unusableEntryReason) are left out, on reading and on unpacking alike, so the
+    // next save writes the deck without them; skippedEntryNames lists them.
     std::shared_ptr<LWDeck> readFromURL(
         const QUrl& url, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error = nullptr);
     // The deck's metadata only (no cards); leaves an unpacked copy alone.
@@ -90,7 +95,8 @@ public:
     // Attachments: answered by the unpacked copy when there is one, else by the archive.
     bool hasCardAttachmentWithName(const std::optional<QString>& fileName) const;
     std::optional<QByteArray> dataForAttachmentWithName(const std::optional<QString>& fileName) const;
-    // Unpack first when needed (from originalContentsURL); when that fails they do nothing.
+    // Unpack first when needed (from originalContentsURL); when that fails they do nothing. A name
+    // that is no safe entry name below "Data/Files" (LWZipArchive::isSafeEntryName) is not added.
     void addNewAttachmentWithData(const std::optional<QByteArray>& data, const std::optional<QString>& fileName);
     void removeAttachmentWithName(const std::optional<QString>& fileName);
     // Removes the attachments the list lacks; a document whose archive holds nothing to prune is not
@@ -105,6 +111,10 @@ public:
     // it when it closes.
     void closeAndRemoveCachedFile();
 
+    // Where unpacked copies go: the user's cache folder for the program, else the temporary folder;
+    // always an absolute path.
+    static QString cachedFilePackagesFolder();
+
     static const QString& flashcardsDocumentFileExtension();
     static const QString& flashcardsDocumentUTI();
     // Whether an archive entry path begins with the attachment folder's path "Data/Files".
@@ -113,6 +123,8 @@ public:
     // State, as copies taken under the lock (for the document and tests).
     std::optional<QUrl> originalContentsURL() const;
     std::optional<QUrl> cachedFilePackageURL() const;
+    // The display names of the entries the last full read left out (empty before any read).
+    QStringList skippedEntryNames() const;
     std::shared_ptr<LWCBinaryDocumentPersistence> readOnlyPersistence() const;
     std::shared_ptr<LWCBinaryDocumentPersistence> packageBackedPersistence() const;
 
@@ -138,6 +150,7 @@ private:
     std::shared_ptr<LWCBinaryDocumentPersistence> m_readOnlyPersistence;
     std::optional<QUrl> m_cachedFilePackageURL;
     std::shared_ptr<LWCBinaryDocumentPersistence> m_packageBackedPersistence;
+    QStringList m_skippedEntryNames;
     // Guarded by m_saveMutex.
     LWZipWriter m_zipWriter;
 };

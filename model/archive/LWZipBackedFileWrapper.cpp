@@ -1,6 +1,7 @@
 #include "LWZipBackedFileWrapper.h"
 
 #include "LWPersistenceErrors.h"
+#include "LWZipArchive.h"
 #include "PMLogger.h"
 
 #include <QStringList>
@@ -28,17 +29,19 @@ std::shared_ptr<LWZipBackedFileWrapper> LWZipBackedFileWrapper::initWithZipFileU
 
     for (const LWZipEntryInfo& entry : archive->entries()) {
         // A trailing "/" marks a folder entry: its last component is empty.
+        // The rule the unpacking of a deck follows too: what is left out here is left out of the copy
+        // that the next save writes back.
+        const QString unusable = LWZipArchive::unusableEntryReason(entry);
+        if (!unusable.isEmpty()) {
+            const QString name = LWZipArchive::displayNameOfEntry(entry);
+            PMLOG_WARN(QStringLiteral("Ignoring zip entry %1: %2").arg(name, unusable));
+            root->m_skippedEntryNames.append(name);
+            continue;
+        }
         QStringList components = entry.name.split(QLatin1Char('/'));
         const bool isFolderEntry = components.size() > 1 && components.last().isEmpty();
         if (isFolderEntry)
             components.removeLast();
-        bool safe = true;
-        for (const QString& component : components)
-            safe = safe && isSafeFileName(component);
-        if (!safe) {
-            PMLOG_WARN(QStringLiteral("Ignoring zip entry with an unusable path: %1").arg(entry.name));
-            continue;
-        }
 
         LWZipBackedFileWrapper* folder = root.get();
         const qsizetype folderCount = isFolderEntry ? components.size() : components.size() - 1;

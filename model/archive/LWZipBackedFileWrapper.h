@@ -9,8 +9,10 @@
 //
 // Building the tree: an entry "a/b/c" makes the folders "a" and "a/b" (each once, and only while no
 // child of that name exists) and the file "c", which replaces an earlier child of the same name.
-// Folder entries ("a/") only make their folders. Entries whose path has an empty, "." or ".."
-// component are left out with a warning.
+// Folder entries ("a/") only make their folders. Unusable entries (LWZipArchive::unusableEntryReason:
+// unsafe names such as "../x" or "/etc/x", links, special files, encryption, compression methods
+// other than stored and deflate) are left out with a warning and listed (skippedEntryNames), by
+// the same rule that the unpacking of a deck follows.
 //
 // The tree never changes: addFileWrapper() and removeFileWrapper() log "LWInternalException: Zip
 // file wrapper is read-only." and do nothing.
@@ -23,6 +25,7 @@
 #include "FileWrapper.h"
 #include "LWZipReadArchive.h"
 
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -40,6 +43,9 @@ public:
     const std::shared_ptr<LWZipReadArchive>& zipFile() const { return m_zipFile; }
     // The archive's entries as it lists them; only on the root (empty elsewhere).
     QList<LWZipEntryInfo> entries() const;
+    // The display names of the entries left out when the tree was built, in archive order; only on
+    // the root (empty elsewhere).
+    const QStringList& skippedEntryNames() const { return m_skippedEntryNames; }
     // The root; null on the root itself and once the root is gone.
     std::shared_ptr<LWZipBackedFileWrapper> topLevelWrapper() const { return m_topLevelWrapper.lock(); }
     // 0 for the root, L for a folder L levels below it, -1 for a file.
@@ -61,4 +67,5 @@ private:
     qint64 m_folderLevel;
     QString m_entryName;
     std::optional<LWZipEntryInfo> m_zipInfo;
+    QStringList m_skippedEntryNames;
 };

@@ -20,6 +20,22 @@ QDateTime dateOf(const tm_unz& date)
     return QDateTime(day, time, Qt::LocalTime);
 }
 
+// Why the entry cannot be read at all, or empty text. Only stored and deflated data is decoded:
+// minizip hands other methods over as raw bytes without checking their CRC.
+QString refusalOf(const LWZipEntryInfo& entry)
+{
+    if (entry.uncompressedSize > LWZipReadArchive::kMaximumEntrySize) {
+        return QStringLiteral("the entry claims %1 bytes, more than the limit of %2")
+            .arg(entry.uncompressedSize)
+            .arg(LWZipReadArchive::kMaximumEntrySize);
+    }
+    if (entry.flag & 1)
+        return QStringLiteral("encrypted entries are not supported");
+    if (entry.compressionMethod != 0 && entry.compressionMethod != Z_DEFLATED)
+        return QStringLiteral("compression method %1 is not supported").arg(entry.compressionMethod);
+    return QString();
+}
+
 Error openError(const QString& path, const QString& reason)
 {
     const qint64 code = QFileInfo::exists(path) ? kLWPersistenceFailureCode : kLWPersistenceNoSuchFileCode;
@@ -105,16 +121,9 @@ LWZipReadArchive::ReadStatus LWZipReadArchive::readEntry(const LWZipEntryInfo& e
     const std::function<bool(QByteArrayView)>& sink, quint64& bytesRead, QString& reason) const
 {
     bytesRead = 0;
-    if (entry.uncompressedSize > kMaximumEntrySize) {
-        reason = QStringLiteral("the entry claims %1 bytes, more than the limit of %2")
-                     .arg(entry.uncompressedSize)
-                     .arg(kMaximumEntrySize);
+    reason = refusalOf(entry);
+    if (!reason.isEmpty())
         return ReadStatus::Failed;
-    }
-    if (entry.flag & 1) {
-        reason = QStringLiteral("encrypted entries are not supported");
-        return ReadStatus::Failed;
-    }
 
     std::lock_guard lock(m_mutex);
     const unz64_file_pos position { entry.directoryOffset, entry.fileNumber };
@@ -155,7 +164,8 @@ LWZipReadArchive::ReadStatus LWZipReadArchive::readEntry(const LWZipEntryInfo& e
 
 std::optional<QByteArray> LWZipReadArchive::contentsOfEntry(const LWZipEntryInfo& entry) const
 {
-    if (entry.compressedSize == 0)
+    // Nothing stored and nothing claimed is an empty file; anything else is read and checked.
+    if (entry.compressedSize == 0 && entry.uncompressedSize == 0 && refusalOf(entry).isEmpty())
         return QByteArray();
     QByteArray bytes;
     quint64 bytesRead = 0;

@@ -4,9 +4,10 @@
 //
 // Limits for damaged or hostile archives: more than kMaximumEntryCount entries fail the opening; an
 // entry whose recorded length exceeds kMaximumEntrySize is refused before anything is allocated.
-// Reads go in chunks; the number of bytes read must equal the recorded length and the CRC must
-// match. Names are kept as stored (raw bytes) and decoded as UTF-8; checking them before a path is
-// built from them is the caller's business.
+// Only stored (0) and deflated (8) entries are read, never encrypted ones. Reads go in chunks; the
+// number of bytes read must equal the recorded length and the CRC must match. Names are kept as
+// stored (raw bytes) and decoded as UTF-8; checking them before a path is built from them is the
+// caller's business.
 //
 // Opening errors (domain "LWPersistenceErrorDomain"): 260 when nothing is at the path, -1 when
 // something is but cannot be opened or listed, with minizip's reason as description.
@@ -58,14 +59,15 @@ public:
     // In the order of the archive's central directory.
     const QList<LWZipEntryInfo>& entries() const { return m_entries; }
 
-    // The entry's bytes. An entry of compressed size 0 gives empty data without reading. Any
+    // The entry's bytes. An entry that stores and claims no bytes gives empty data without reading. Any
     // failure gives nothing and logs a warning ("Read invalid number of bytes ..." for a short read,
     // "Error reading zip entry: ..." otherwise).
     std::optional<QByteArray> contentsOfEntry(const LWZipEntryInfo& entry) const;
 
     // Hands the entry's bytes to `sink` chunk by chunk (a sink returning false stops the read as a
     // failure). ShortRead: fewer bytes than recorded (`bytesRead` says how many). Failed: refused
-    // (too large, encrypted), unreadable, or a CRC mismatch; `reason` says why. Logs nothing.
+    // (too large, encrypted, another compression method), unreadable, or a CRC mismatch; `reason` says
+    // why. Logs nothing.
     ReadStatus readEntry(const LWZipEntryInfo& entry, const std::function<bool(QByteArrayView)>& sink,
         quint64& bytesRead, QString& reason) const;
 

@@ -96,7 +96,7 @@ bool LWZipWriter::createZipFileAtPath(
             m_report.builtByMinizip = true;
             if (!memoryEntries.isEmpty())
                 return fail(QStringLiteral("entries in memory cannot go into an archive that needs zip64 records"));
-            return LWZipArchive::_createZipFileWithMinizipAtPath(path, directoryPath, error);
+            return LWZipArchive::_createZipFileWithMinizipAtPath(path, directoryPath, error, m_archiveCheck);
         case BuildResult::FileChanged:
             if (attempt == 0)
                 continue;
@@ -145,14 +145,10 @@ LWZipWriter::BuildResult LWZipWriter::build(
         reason = QStringLiteral("cannot create a temporary file beside %1").arg(path);
         return finishWith(BuildResult::Failed);
     }
-    temporary = lwzip::createTemporaryFileBeside(path, reason);
-    if (!temporary.isEmpty())
-        output = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CLOEXEC);
-    if (output < 0) {
-        if (reason.isEmpty())
-            reason = QStringLiteral("cannot open %1: %2").arg(temporary, lwzip::errnoText());
+    // Locked while open: removeStaleTemporaryFilesBeside leaves it alone until it is renamed.
+    output = lwzip::createTemporaryFileBeside(path, temporary, reason);
+    if (output < 0)
         return finishWith(BuildResult::Failed);
-    }
     if (!stepAllowed(Step::WriteEntries)) {
         reason = QStringLiteral("cannot write the entries");
         return finishWith(BuildResult::Failed);
@@ -202,13 +198,19 @@ LWZipWriter::BuildResult LWZipWriter::build(
         reason = QStringLiteral("cannot flush %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }
-    ::close(output);
-    output = -1;
+    // Nothing replaces the target that its reader could not open.
+    if (m_archiveCheck && !m_archiveCheck(temporary, reason)) {
+        reason = QStringLiteral("the new archive %1 failed its check: %2").arg(temporary, reason);
+        return finishWith(BuildResult::Failed);
+    }
     if (!stepAllowed(Step::Rename)
         || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }
+    // The lock goes only once the file carries the target's name.
+    ::close(output);
+    output = -1;
     // Makes the rename itself durable; the archive is complete either way.
     lwzip::syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
     // The replaced archive's blocks are freed when its last descriptor closes: no need to wait.

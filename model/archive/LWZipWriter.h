@@ -22,11 +22,12 @@
 // Every other entry is read and checksummed (zlib crc32). Entries whose header bytes did not change
 // are copied together with their headers, in runs.
 //
-// Writing: a temporary file beside the target, written with the device write-back started as it goes,
-// synced, renamed over the target, then the folder synced: a crash at any moment leaves the old file or
-// the complete new one. A failed build removes the temporary file and leaves the old archive and the
-// writer's memory of it as they were. The replaced archive is closed on a background thread, where
-// the file system frees its blocks.
+// Writing: a temporary file beside the target (locked while it is written, see
+// lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced,
+// checked when an archive check is set, renamed over the target, then the folder synced: a crash at
+// any moment leaves the old file or the complete new one. A failed build removes the temporary file
+// and leaves the old archive and the writer's memory of it as they were. The replaced archive is closed on a background
+// thread, where the file system frees its blocks.
 //
 // Errors: "LWPersistenceErrorDomain" -1 with the recovery suggestion "Error compressing document to
 // URL: <target path>"; the reason is logged as a warning.
@@ -63,6 +64,9 @@ public:
     enum class Step { CreateTemporaryFile, WriteEntries, CopyEntries, WriteDirectory, Sync, Rename };
     // Called as a build reaches each step; false makes the step fail as a failed system call would.
     using StepHook = std::function<bool(Step)>;
+    // Checks the complete, synced temporary archive before it replaces the target; false (with the
+    // reason) fails the build and leaves the target as it was.
+    using ArchiveCheck = std::function<bool(const QString& temporaryPath, QString& reason)>;
 
     // What the last build did.
     struct BuildReport {
@@ -88,6 +92,7 @@ public:
 
     const BuildReport& lastBuildReport() const { return m_report; }
     void setStepHookForTesting(StepHook hook) { m_stepHook = std::move(hook); }
+    void setArchiveCheck(ArchiveCheck check) { m_archiveCheck = std::move(check); }
 
 private:
     enum class BuildResult { Built, NeedsZip64, FileChanged, Failed };
@@ -103,4 +108,5 @@ private:
     std::unique_ptr<lwzip::WrittenArchive> m_last;
     BuildReport m_report;
     StepHook m_stepHook;
+    ArchiveCheck m_archiveCheck;
 };

@@ -1,5 +1,6 @@
 #include "LWDocumentFileTags.h"
 
+#include "PMFileSystem.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
 
@@ -222,7 +223,7 @@ QString LWDocumentFileTags::thumbnailPathForFileAtPath(const QString& path, cons
 {
     const QByteArray digest
         = QCryptographicHash::hash(thumbnailURIForFileAtPath(path), QCryptographicHash::Md5).toHex();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails/")
+    return PMFileSystem::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/thumbnails/")
         + QLatin1String(size.folderName) + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".png");
 }
 

@@ -142,8 +142,17 @@ bool LWFlashcardsDocument::readFromURL(const QString& path, const QString& type,
         m_userDocumentSettings = std::move(settings);
         m_isErrorState = false;
         m_lastAvailableFileSize = fileSizeAtPath(path);
+        m_skippedEntryNames = m_zipBackedPersistence->skippedEntryNames();
+        m_skippedEntriesReported = false;
         setDeck(std::move(deck));
         emit settingsChanged();
+        if (!m_skippedEntryNames.isEmpty()) {
+            PMLOG_WARN(QStringLiteral("Document %1 holds %2 unusable entries, left out of the deck and of its next "
+                                      "save: %3")
+                           .arg(fileURLText(path), QString::number(m_skippedEntryNames.size()),
+                               m_skippedEntryNames.join(QStringLiteral(", "))));
+            emit skippedEntriesFound(m_skippedEntryNames);
+        }
     } else {
         PMLOG_WARN(QStringLiteral("Error reading document: %1. Error: %2")
                        .arg(fileURLText(path), readError.domain().isEmpty() ? kNullText : readError.toString()));
@@ -155,6 +164,14 @@ bool LWFlashcardsDocument::readFromURL(const QString& path, const QString& type,
         m_delegate->documentContentsReloadedFromDisk(this);
     // The document opens either way; the window shows the error view in the error state.
     return true;
+}
+
+QStringList LWFlashcardsDocument::takeSkippedEntryNamesToReport()
+{
+    if (m_skippedEntriesReported)
+        return {};
+    m_skippedEntriesReported = true;
+    return m_skippedEntryNames;
 }
 
 bool LWFlashcardsDocument::readDeckMetadataFromURL(const QString& path, const QString& type, Error* error)

@@ -19,6 +19,13 @@
 // program; a successful re-read (revert) clears the state. A metadata-only document (previews)
 // never saves either.
 //
+// Entries the deck file holds but cannot use (unsafe names such as "../x" or absolute paths, links,
+// encrypted entries, unknown compression methods) are left out when it is read and when it is
+// unpacked alike, so the deck opens and saves without them. A read that left some out logs one
+// warning and records their names (skippedEntryNames), for the window to tell the user once:
+// takeSkippedEntryNamesToReport answers them only the first time, and skippedEntriesFound is
+// emitted for a window that is already open (a revert).
+//
 // Each save also stores the deck's tag (LWDocumentFileTags: the tags of the replaced file, with
 // the preferred tag for decks with unstudied cards added or removed by the study progress) and the
 // thumbnails of the new file.
@@ -138,6 +145,10 @@ public:
     std::shared_ptr<LWCoverStyle> coverStyle() const;
     const std::shared_ptr<LWCUserDocumentSettings>& userDocumentSettings() const { return m_userDocumentSettings; }
     LWZipBackedBinaryDocumentPersistence& zipBackedPersistence() const { return *m_zipBackedPersistence; }
+    // The display names of the entries the last successful read left out (see the class comment).
+    const QStringList& skippedEntryNames() const { return m_skippedEntryNames; }
+    // The names, the first time they are asked for after the read that found them; empty after that.
+    QStringList takeSkippedEntryNamesToReport();
     // Bytes of the file after the last successful read or write; -1 when none is known.
     qint64 lastAvailableFileSize() const { return m_lastAvailableFileSize.load(); }
     // 32 lower-case hexadecimal digits from a cryptographic source, made on first request and kept
@@ -225,6 +236,8 @@ signals:
     void settingsChanged();
     void preferredLanguagesChanged();
     void preferredStudyDirectionChanged();
+    // A read left out these unusable entries of the file (see the class comment).
+    void skippedEntriesFound(const QStringList& names);
 
 protected:
     // Full read: always true (a failure leads to the error state).
@@ -261,6 +274,8 @@ private:
     bool m_isMetadataOnly = false;
     std::shared_ptr<LWDeck> m_deck;
     std::shared_ptr<LWCUserDocumentSettings> m_userDocumentSettings;
+    QStringList m_skippedEntryNames;
+    bool m_skippedEntriesReported = false;
     std::unique_ptr<LWZipBackedBinaryDocumentPersistence> m_zipBackedPersistence;
     LWFlashcardsDocumentDelegate* m_delegate = nullptr;
     UserDefaults* m_userDefaults;

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace {
 
@@ -25,13 +24,6 @@ QSet<LWFlashcardsDocument*>& liveDocuments()
 {
     static auto* documents = new QSet<LWFlashcardsDocument*>;
     return *documents;
-}
-
-// Where the storage object unpacks documents.
-QString cachedFilePackagesFolder()
-{
-    const QString caches = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    return caches.isEmpty() ? QDir::tempPath() : caches;
 }
 
 // The newest modification time of the folder and of everything below it (links not followed).
@@ -62,7 +54,7 @@ void LWFlashcardsDocument::noteLiveDocument(LWFlashcardsDocument* document, bool
 
 int LWFlashcardsDocument::removeStaleCachedFilePackages(std::optional<QString> folder, std::chrono::seconds minimumAge)
 {
-    const QString cacheFolder = folder.value_or(cachedFilePackagesFolder());
+    const QString cacheFolder = folder.value_or(LWZipBackedBinaryDocumentPersistence::cachedFilePackagesFolder());
     QSet<QString> inUse;
     {
         std::lock_guard lock(liveDocumentsMutex());

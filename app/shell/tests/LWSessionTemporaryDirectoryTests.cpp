@@ -63,6 +63,13 @@ TEST(LWSessionTemporaryDirectoryTests, CreatesAPrivateFolderOnlyWhereNothingIsYe
     // The parent is made when missing (a TMPDIR that does not exist yet).
     EXPECT_TRUE(LWSessionTemporaryDirectory::create(parent.filePath(QStringLiteral("a/b")), unique));
 
+    // A relative parent (a relative TMPDIR) gives the absolute path of the folder made below it.
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(parent.path()));
+    const std::optional<QString> relative = LWSessionTemporaryDirectory::create(QStringLiteral("rel"), unique);
+    QDir::setCurrent(previousFolder);
+    EXPECT_EQ(relative, parent.filePath(QStringLiteral("rel/session-") + unique));
+
     LWSessionTemporaryDirectory::remove(*made);
     EXPECT_FALSE(QFileInfo::exists(*made));
 }

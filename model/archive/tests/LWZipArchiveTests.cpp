@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <ctime>
 #include <fcntl.h>
@@ -105,6 +106,28 @@ TEST_F(LWZipArchiveTest, BuildsStoredEntriesForRegularFilesOnly)
     EXPECT_EQ(QFileInfo(copy + QStringLiteral("/Data/Version")).lastModified().toSecsSinceEpoch(), modified);
 }
 
+TEST_F(LWZipArchiveTest, AFolderGivenByARelativePathGivesNamesRelativeToIt)
+{
+    writeFile(package + QStringLiteral("/All cards.lwick"), "cards");
+    writeFile(package + QStringLiteral("/Data/Version"), "1");
+    QDir().mkpath(QFileInfo(archive).path());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+
+    for (const QString& relative :
+        { QStringLiteral("package"), QStringLiteral("./package/"), QStringLiteral("package/../package") }) {
+        SCOPED_TRACE(relative.toStdString());
+        ASSERT_TRUE(LWZipArchive::createZipFileAtPath(archive, relative));
+        const auto read = LWZipReadArchive::open(archive);
+        ASSERT_TRUE(read);
+        QStringList names;
+        for (const LWZipEntryInfo& entry : read->entries())
+            names << entry.name;
+        EXPECT_EQ(names, (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data/Version") }));
+    }
+}
+
 TEST_F(LWZipArchiveTest, AFailedBuildLeavesTheOldArchive)
 {
     writeFile(package + QStringLiteral("/All cards.lwick"), "cards");
@@ -158,6 +181,8 @@ TEST_F(LWZipArchiveTest, HostileArchivesAreRefusedWithoutWritingOutside)
         QList<TestZipEntry> entries;
         QByteArray patchFrom = {};
         QByteArray patchTo = {};
+        // Unusable rather than damaged: a deck's unpacking leaves it out instead of failing.
+        bool leftOutByDecks = true;
     };
     const QList<Case> cases = {
         { "parent", { { "../evil", "x" } } },
@@ -171,10 +196,11 @@ TEST_F(LWZipArchiveTest, HostileArchivesAreRefusedWithoutWritingOutside)
         { "not UTF-8", { { "evil@name", "x" } }, "evil@name", "evil\xFFname" },
         { "symlink", { { "link", "../outside", std::nullopt, std::nullopt, false, 0120777 } } },
         { "device", { { "dev", "", std::nullopt, std::nullopt, false, 0020666 } } },
-        { "huge", { { "huge", "abc", quint64(600) << 20 } } },
-        { "huge in all", QList<TestZipEntry>(9, { "part", "abc", quint64(500) << 20 }) },
-        { "short", { { "short", "abc", 10 } } },
-        { "corrupt", { { "corrupt", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true } } },
+        { "bzip2", { { "bzip2", "raw bytes", std::nullopt, std::nullopt, false, 0, 12 } } },
+        { "huge", { { "huge", "abc", quint64(600) << 20 } }, {}, {}, false },
+        { "huge in all", QList<TestZipEntry>(9, { "part", "abc", quint64(500) << 20 }), {}, {}, false },
+        { "short", { { "short", "abc", 10 } }, {}, {}, false },
+        { "corrupt", { { "corrupt", QByteArray(64, '\xFF'), std::nullopt, std::nullopt, true } }, {}, {}, false },
     };
     for (const Case& c : cases) {
         QTemporaryDir work;
@@ -195,7 +221,33 @@ TEST_F(LWZipArchiveTest, HostileArchivesAreRefusedWithoutWritingOutside)
         // The target folder it made is gone again, and nothing appeared beside it.
         EXPECT_EQ(itemsBelow(work.path()).join(u','), QStringLiteral("hostile.zip")) << c.what;
         EXPECT_FALSE(QFileInfo::exists(absolute)) << c.what;
+
+        // Unpacking a deck leaves unusable entries out and names them; damage still fails.
+        QStringList skipped;
+        EXPECT_EQ(LWZipArchive::unzipFileAtPath(path, target, nullptr, &skipped), c.leftOutByDecks) << c.what;
+        EXPECT_EQ(itemsBelow(work.path()).join(u','),
+            c.leftOutByDecks ? QStringLiteral("hostile.zip,target,target/first.txt") : QStringLiteral("hostile.zip"))
+            << c.what;
+        EXPECT_EQ(skipped.size(), c.leftOutByDecks ? c.entries.size() : 0) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(absolute)) << c.what;
     }
+}
+
+TEST_F(LWZipArchiveTest, OnlyStoredAndDeflatedEntriesAreRead)
+{
+    QTemporaryDir work;
+    const QString path = work.filePath(QStringLiteral("methods.zip"));
+    ASSERT_TRUE(writeTestZip(path,
+        { { "deflated", "abc" }, { "stored", "abc", 3 },
+            { "bzip2", "abc", std::nullopt, std::nullopt, false, 0, 12 } }));
+    const auto read = LWZipReadArchive::open(path);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->entries().size(), 3);
+    EXPECT_EQ(read->entries().at(2).compressionMethod, 12u);
+    EXPECT_EQ(read->contentsOfEntry(read->entries().at(0)), QByteArray("abc"));
+    EXPECT_EQ(read->contentsOfEntry(read->entries().at(1)), QByteArray("abc"));
+    // Another method's bytes are not the entry's contents, and nothing checked them.
+    EXPECT_EQ(read->contentsOfEntry(read->entries().at(2)), std::nullopt);
 }
 
 TEST_F(LWZipArchiveTest, UnpackingNeverWritesThroughALinkInTheTarget)

@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -259,6 +261,127 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, FailedRebuildKeepsTheOldFileAnd
         QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("Deck.flashcards") }));
 }
 
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, AHomeFolderGivenAsARelativePathStillSavesADeckThatOpens)
+{
+    const QByteArray previousHome = qgetenv("HOME");
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    qputenv("HOME", "relative-home");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", previousHome);
+        QDir::setCurrent(previousFolder);
+    });
+    // Qt hands the relative folder on as it is.
+    ASSERT_TRUE(cacheFolder().startsWith(QStringLiteral("relative-home/")));
+
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    deck->setPreferredStudyDirection(2);
+    Error error;
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr, &error))
+        << error.toString().toStdString();
+    EXPECT_TRUE(
+        storage.cachedFilePackageURL()->toLocalFile().startsWith(m_dir.path() + QStringLiteral("/relative-home/")));
+
+    EXPECT_EQ(entryNames(document.toLocalFile()),
+        QStringList({ QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/cover.png"),
+            QStringLiteral("Data/Files/pic.png"), QStringLiteral("Data/Version"),
+            QStringLiteral("How to open these cards.txt") }));
+    LWZipBackedBinaryDocumentPersistence reopened;
+    const auto saved = reopened.readFromURL(document, nullptr, &error);
+    ASSERT_TRUE(saved) << error.toString().toStdString();
+    EXPECT_EQ(saved->preferredStudyDirection(), 2);
+    storage.closeAndRemoveCachedFile();
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ASaveWhoseArchiveReadingWouldRefuseFailsAndKeepsTheOldFile)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    const QByteArray saved = readAll(document.toLocalFile());
+
+    // Something changed the unpacked copy, a cache folder, behind the storage's back; the storage
+    // writes only what it changed itself, so the archive would carry a version reading refuses.
+    QFile version(storage.cachedFilePackageURL()->toLocalFile() + QStringLiteral("/Data/Version"));
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    version.write("0");
+    version.close();
+    deck->setPreferredStudyDirection(2);
+    LWTestLogCapture log;
+    Error error;
+    EXPECT_FALSE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr, &error));
+    EXPECT_EQ(error.domain(), kLWPersistenceErrorDomain);
+    EXPECT_EQ(error.localizedRecoverySuggestion(),
+        QStringLiteral("Error compressing document to URL: %1").arg(document.toLocalFile()));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("failed its check: no readable Data/Version")).size(), 1);
+    EXPECT_EQ(readAll(document.toLocalFile()), saved);
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("Deck.flashcards") }));
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, AttachmentNamesTheArchiveCannotCarryAreNotAdded)
+{
+    // A backslash is fine in a file name here, but reading leaves such an entry out.
+    LWZipBackedBinaryDocumentPersistence storage;
+    storage.addNewAttachmentWithData(QByteArray("png"), QStringLiteral("a\\b.png"));
+    storage.addNewAttachmentWithData(QByteArray("png"), QStringLiteral("b.png"));
+    EXPECT_FALSE(storage.hasCardAttachmentWithName(QStringLiteral("a\\b.png")));
+    Error error;
+    ASSERT_TRUE(storage.writeDeck(
+        richDeck(), nullptr, url(QStringLiteral("Deck.flashcards")), QString(), std::nullopt, nullptr, &error))
+        << error.toString().toStdString();
+    EXPECT_TRUE(entryNames(path(QStringLiteral("Deck.flashcards"))).contains(QStringLiteral("Data/Files/b.png")));
+    storage.closeAndRemoveCachedFile();
+}
+
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LeftoversOfKilledSavesAreSweptWhenTheDeckIsOpenedOrSaved)
+{
+    writeRichDocument(QStringLiteral("Deck.flashcards"));
+    const QUrl document = url(QStringLiteral("Deck.flashcards"));
+    auto leave = [this](const QString& name) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("part of an archive");
+    };
+    const QString stale = QStringLiteral(".Deck.flashcards.3k9x0q2m7a1zb.tmp");
+    const QString live = QStringLiteral(".Deck.flashcards.7f.tmp");
+    const QStringList kept = { QStringLiteral(".Deck.flashcards.7f.tmp"), QStringLiteral(".Deck.flashcards.ABC.tmp"),
+        QStringLiteral(".Deck.flashcards.abc.tmp.keep"), QStringLiteral(".Other.flashcards.abc.tmp"),
+        QStringLiteral("Deck.flashcards"), QStringLiteral("Deck.flashcards.abc.tmp") };
+    for (const QString& name : kept) {
+        if (name != QStringLiteral("Deck.flashcards"))
+            leave(name);
+    }
+    // A save still running holds its temporary file locked.
+    const int liveWriter = ::open(QFile::encodeName(path(live)).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(liveWriter, 0);
+    ASSERT_EQ(::flock(liveWriter, LOCK_EX | LOCK_NB), 0);
+    const auto release = qScopeGuard([liveWriter] { ::close(liveWriter); });
+    auto files = [this] {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+
+    leave(stale);
+    LWZipBackedBinaryDocumentPersistence storage;
+    const auto deck = storage.readFromURL(document, nullptr);
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(files(), kept);
+
+    leave(stale);
+    ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    EXPECT_EQ(files(), kept);
+    storage.closeAndRemoveCachedFile();
+}
+
 TEST_F(LWZipBackedBinaryDocumentPersistenceTest, HostileOrDamagedArchivesAreRefused)
 {
     const QByteArray allCards = [] {
@@ -286,6 +409,9 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, HostileOrDamagedArchivesAreRefu
             "ErrorNoDataInDocument" },
         { "version only elsewhere", { { "Other/Version", "1" }, { "All cards.lwick", allCards } }, -1,
             "ErrorDocumentVersionCouldNotBeDetermined" },
+        { "cards entry stored with bzip2",
+            { { "Data/Version", "1" }, { "All cards.lwick", allCards, std::nullopt, std::nullopt, false, 0, 12 } }, -1,
+            "ErrorNoDataInDocument" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +524,7 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, SmallFilesClaimingMillionsOfCar
     }
 }
 
-TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ArchivesThatWouldWriteOutsideTheCopyAreNeverUnpacked)
+TEST_F(LWZipBackedBinaryDocumentPersistenceTest, UnusableEntriesAreLeftOutOnReadingAndSavingAlike)
 {
     const QByteArray allCards = LWCBinaryDocumentPersistence()
                                     .updateFileWrapperForDeck(newUntitledDeck(), nullptr)
@@ -408,29 +534,41 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ArchivesThatWouldWriteOutsideTh
                                     .value();
     const QString escapeName = QStringLiteral("escaped-%1.txt").arg(QCoreApplication::applicationPid());
     const QString escapeTarget = QFileInfo(cacheFolder() + QStringLiteral("/../") + escapeName).absoluteFilePath();
-    const QList<QByteArray> hostileNames = { "../" + escapeName.toUtf8(), "Data/Files/../../../" + escapeName.toUtf8(),
-        QFile::encodeName(escapeTarget) };
+    const QList<TestZipEntry> unusable = {
+        { "../" + escapeName.toUtf8(), "x" },
+        { "Data/Files/../../../" + escapeName.toUtf8(), "x" },
+        { QFile::encodeName(escapeTarget), "x" },
+        { "Data/Files/link.png", "/etc/passwd", std::nullopt, std::nullopt, false, 0120777 },
+        { "Data/Files/packed.png", "bzip2 bytes", std::nullopt, std::nullopt, false, 0, 12 },
+    };
     const QStringList bundlesBefore = bundlesInCache();
-    for (const QByteArray& hostile : hostileNames) {
-        SCOPED_TRACE(hostile.toStdString());
+    for (const TestZipEntry& hostile : unusable) {
+        SCOPED_TRACE(hostile.name.toStdString());
         const QString file = path(QStringLiteral("slip.flashcards"));
         QFile::remove(file);
-        ASSERT_TRUE(writeTestZip(file, { { "Data/Version", "1" }, { "All cards.lwick", allCards }, { hostile, "x" } }));
+        ASSERT_TRUE(writeTestZip(file,
+            { { "Data/Version", "1" }, { "All cards.lwick", allCards }, hostile, { "Data/Files/pic.png", "PNG" } }));
 
-        // The lazy tree leaves the entry out, so the deck opens...
+        // The deck opens without the entry, and says which it left out...
         LWZipBackedBinaryDocumentPersistence storage;
         const auto deck = storage.readFromURL(QUrl::fromLocalFile(file), nullptr);
         ASSERT_TRUE(deck);
-        // ...but it is never unpacked: saving fails before anything is written.
+        EXPECT_EQ(storage.skippedEntryNames(), QStringList { QString::fromUtf8(hostile.name) });
+        // ...unpacks and saves without it, writing nothing outside the copy...
         Error error;
-        EXPECT_FALSE(storage.writeDeck(
-            deck, nullptr, QUrl::fromLocalFile(file), QString(), QUrl::fromLocalFile(file), nullptr, &error));
-        EXPECT_EQ(error.code(), -1);
-        EXPECT_EQ(
-            error.localizedRecoverySuggestion(), QStringLiteral("Error decompressing document at URL: %1").arg(file));
-        storage.addNewAttachmentWithData(QByteArray("img"), QStringLiteral("new.png"));
-        EXPECT_FALSE(storage.hasCardAttachmentWithName(QStringLiteral("new.png")));
+        EXPECT_TRUE(storage.writeDeck(
+            deck, nullptr, QUrl::fromLocalFile(file), QString(), QUrl::fromLocalFile(file), nullptr, &error))
+            << error.toString().toStdString();
+        EXPECT_EQ(entryNames(file),
+            QStringList({ QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/pic.png"),
+                QStringLiteral("Data/Version"), QStringLiteral("How to open these cards.txt") }));
         EXPECT_FALSE(QFileInfo::exists(escapeTarget));
+        // ...and the file it wrote opens with nothing left out.
+        LWZipBackedBinaryDocumentPersistence reopened;
+        ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(file), nullptr));
+        EXPECT_EQ(reopened.skippedEntryNames(), QStringList());
+        EXPECT_EQ(reopened.dataForAttachmentWithName(QStringLiteral("pic.png")), QByteArray("PNG"));
+        storage.closeAndRemoveCachedFile();
         EXPECT_EQ(bundlesInCache(), bundlesBefore);
     }
 }

@@ -54,6 +54,7 @@ TEST_F(LWZipBackedFileWrapperTest, BuildsFoldersFromEntryPaths)
     });
     ASSERT_TRUE(root);
     EXPECT_TRUE(newestLogLine().contains(QStringLiteral("x/../evil"))) << qPrintable(newestLogLine());
+    EXPECT_EQ(root->skippedEntryNames(), QStringList { QStringLiteral("x/../evil") });
     EXPECT_EQ(root->fileWrappers().keys(),
         (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data"), QStringLiteral("Empty"),
             QStringLiteral("Other"), QStringLiteral("dup"), QStringLiteral("zero") }));

@@ -1,4 +1,6 @@
 #include "LWZipArchive.h"
+#include "LWZipArchiveSupport.h"
+#include "LWZipReadArchive.h"
 #include "LWZipWriter.h"
 #include "TestFiles.h"
 
@@ -296,4 +298,45 @@ TEST_F(LWZipWriterTest, SavingElsewhereStillCopiesFromTheArchiveWrittenBefore)
         EXPECT_EQ(writer.lastBuildReport().entriesCopied, 9);
         EXPECT_EQ(readFile(elsewhere), minizipArchive());
     }
+}
+
+TEST_F(LWZipWriterTest, TheTemporaryArchiveIsLockedAndCheckedBeforeItReplacesTheTarget)
+{
+    LWZipWriter writer;
+    ASSERT_TRUE(writer.createZipFileAtPath(archive, package));
+    const QByteArray old = readFile(archive);
+    writeFile(package + QStringLiteral("/All cards.lwick"), randomBytes(1000, 7));
+
+    // Up to the rename the file being written is locked: a sweep beside it removes nothing.
+    QStringList temporaries;
+    int swept = -1;
+    writer.setStepHookForTesting([&](Step step) {
+        if (step == Step::Rename) {
+            temporaries = QDir(m_dir.path())
+                              .entryList({ QStringLiteral(".deck.flashcards.*.tmp") }, QDir::Files | QDir::Hidden);
+            swept = lwzip::removeStaleTemporaryFilesBeside(archive);
+        }
+        return true;
+    });
+    // The check sees the complete archive, and refusing it keeps the old one.
+    qsizetype checkedEntries = -1;
+    writer.setArchiveCheck([&](const QString& temporaryPath, QString& reason) {
+        const auto written = LWZipReadArchive::open(temporaryPath);
+        checkedEntries = written ? written->entries().size() : -1;
+        reason = QStringLiteral("refused for the test");
+        return false;
+    });
+    Error error;
+    EXPECT_FALSE(writer.createZipFileAtPath(archive, package, &error));
+    EXPECT_EQ(error.localizedRecoverySuggestion(), QStringLiteral("Error compressing document to URL: ") + archive);
+    EXPECT_EQ(checkedEntries, 9);
+    EXPECT_EQ(readFile(archive), old);
+    EXPECT_EQ(
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("deck.flashcards") });
+
+    writer.setArchiveCheck([](const QString&, QString&) { return true; });
+    ASSERT_TRUE(writer.createZipFileAtPath(archive, package));
+    EXPECT_EQ(temporaries.size(), 1);
+    EXPECT_EQ(swept, 0);
+    EXPECT_EQ(readFile(archive), minizipArchive());
 }

@@ -1,6 +1,8 @@
 #include "DocumentController.h"
 #include "LWFlashcardsDocumentTestSupport.h"
 #include "LWPersistenceErrors.h"
+#include "LWZipReadArchive.h"
+#include "ZipTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -216,6 +218,53 @@ TEST_F(LWFlashcardsDocumentTest, UnreadableFileOpensInTheErrorStateAndNeverSaves
     EXPECT_EQ(doc->deck()->studyCardsCount(), 2);
     EXPECT_EQ(delegate.calls, 1);
     EXPECT_TRUE(doc->validateMenuItem(QStringLiteral("copy:")));
+    EXPECT_TRUE(doc->close());
+}
+
+TEST_F(LWFlashcardsDocumentTest, UnusableEntriesAreReportedOnceAndLeftOutOfTheNextSave)
+{
+    // The deck file with an entry that would unpack outside the copy added.
+    ASSERT_TRUE(writeDeckFile(path, documentTestDeck(), { { QStringLiteral("a.png"), "A" } }));
+    QList<TestZipEntry> entries;
+    {
+        const auto archive = LWZipReadArchive::open(path);
+        ASSERT_TRUE(archive);
+        for (const LWZipEntryInfo& entry : archive->entries())
+            entries.append(TestZipEntry { entry.rawName, archive->contentsOfEntry(entry).value() });
+    }
+    entries.append(TestZipEntry { "../outside.txt", "x" });
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(writeTestZip(path, entries));
+
+    auto created = std::make_unique<LWFlashcardsDocument>();
+    QStringList found;
+    QObject::connect(created.get(), &LWFlashcardsDocument::skippedEntriesFound,
+        [&found](const QStringList& names) { found += names; });
+    auto doc = openDocument(path, std::move(created));
+    ASSERT_FALSE(doc->isErrorState());
+    const QStringList expected { QStringLiteral("../outside.txt") };
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(doc->skippedEntryNames(), expected);
+    EXPECT_EQ(doc->takeSkippedEntryNamesToReport(), expected);
+    EXPECT_EQ(doc->takeSkippedEntryNamesToReport(), QStringList());
+
+    // An edit saves, without the entry, and everything else stays.
+    SaveResult result;
+    QObject::connect(doc.get(), &Document::saveFinished,
+        [&result](const QString&, const std::optional<Error>& error) { result = error; });
+    doc->updatePreferredStudyDirection(1);
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << (*result)->toString().toStdString();
+    {
+        LWStoredDeck stored(path);
+        ASSERT_TRUE(stored.deck);
+        EXPECT_EQ(stored.deck->preferredStudyDirection(), 1);
+        EXPECT_TRUE(stored.hasAttachment(QStringLiteral("a.png")));
+        EXPECT_EQ(stored.storage->skippedEntryNames(), QStringList());
+    }
+    // The unpacked copy lies in the cache folder: "../outside.txt" would have landed beside it.
+    EXPECT_FALSE(QFileInfo::exists(
+        LWZipBackedBinaryDocumentPersistence::cachedFilePackagesFolder() + QStringLiteral("/outside.txt")));
     EXPECT_TRUE(doc->close());
 }
 
