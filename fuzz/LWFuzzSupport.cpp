@@ -33,8 +33,8 @@ void lwFuzzStart(LWFuzzApplication kind)
         return;
     started = true;
 
-    // Deleted by the C library's exit handling only through this hook: QTemporaryDir removes the
-    // folder in its destructor.
+    // Deleted at exit (QTemporaryDir removes the folder in its destructor); after a crash the caller's
+    // TMPDIR cleanup takes it (scripts/fuzz.sh gives each run a TMPDIR of its own).
     scratch = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/lernwick-fuzz-XXXXXX"));
     if (!scratch->isValid()) {
         std::fprintf(stderr, "no scratch folder under %s\n", qPrintable(QDir::tempPath()));
@@ -49,9 +49,11 @@ void lwFuzzStart(LWFuzzApplication kind)
     QStandardPaths::setTestModeEnabled(true);
 
     // Every rejected input logs a warning; at a few thousand inputs a second that would drown the
-    // fuzzer's own output.
-    setSystemLogSink([](const QString&) {});
-    qInstallMessageHandler(quietQtMessages);
+    // fuzzer's own output. LW_FUZZ_VERBOSE=1 keeps the logs, for replaying one input.
+    if (qEnvironmentVariableIntValue("LW_FUZZ_VERBOSE") == 0) {
+        setSystemLogSink([](const QString&) {});
+        qInstallMessageHandler(quietQtMessages);
+    }
 
     static int argc = 1;
     static char name[] = "lernwick-fuzz";

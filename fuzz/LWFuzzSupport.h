@@ -5,7 +5,7 @@
 // Each target calls lwFuzzStart() from LLVMFuzzerInitialize, before it touches Qt or the model.
 // The scratch folder (under the system's temporary folder, one per process) is removed at exit; the
 // user's configuration and cache folders point into it, so nothing a target does reaches the home
-// folder.
+// folder. Logs are dropped unless LW_FUZZ_VERBOSE=1 is set.
 
 #include <QByteArray>
 #include <QString>

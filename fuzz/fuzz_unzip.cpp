@@ -5,7 +5,8 @@
 //   - an entry read whole has exactly its recorded length;
 //   - a failed unpack leaves no destination folder behind;
 //   - a successful unpack creates only folders and regular files, all inside the destination, and
-//     packing that folder again and unpacking the result gives the same files with the same bytes.
+//     packing that folder again and unpacking the result gives the same files with the same bytes
+//     (when there are files at all).
 
 #include "LWFuzzSupport.h"
 #include "LWZipArchive.h"
@@ -77,9 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     }
     const QMap<QString, QByteArray> files = filesBelow(unpacked);
-    LW_FUZZ_CHECK(LWZipArchive::createZipFileAtPath(repackedPath, unpacked));
-    LW_FUZZ_CHECK(LWZipArchive::unzipFileAtPath(repackedPath, unpackedAgain));
-    LW_FUZZ_CHECK(filesBelow(unpackedAgain) == files);
+    // An archive without entries is only its end record, at offset 0, where minizip 1.1 does not
+    // look for it: such an archive never opens. Decks always hold files, so only trees with files
+    // are packed again.
+    if (!files.isEmpty()) {
+        LW_FUZZ_CHECK(LWZipArchive::createZipFileAtPath(repackedPath, unpacked));
+        LW_FUZZ_CHECK(LWZipArchive::unzipFileAtPath(repackedPath, unpackedAgain));
+        LW_FUZZ_CHECK(filesBelow(unpackedAgain) == files);
+    }
 
     lwFuzzRemoveFolder(unpacked);
     lwFuzzRemoveFolder(unpackedAgain);

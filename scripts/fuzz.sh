@@ -17,7 +17,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_FUZZ=ON -
 cmake --build "$build" -j "$(nproc)" --target lw_fuzz_targets
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The targets write the files they read into a scratch folder of their own under TMPDIR: in memory
+# when the system offers it (faster than the disk), and removed here even after a crash.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  fuzz_tmp=$(mktemp -d -p /dev/shm lernwick-fuzz.XXXXXX)
+else
+  fuzz_tmp="$scratch/tmp"
+  mkdir -p "$fuzz_tmp"
+fi
+trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 
 # Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
@@ -27,12 +35,14 @@ for target in "${targets[@]}"; do
   corpus="$scratch/$target/corpus"
   artifacts="$scratch/$target/artifacts"
   mkdir -p "$corpus" "$artifacts"
+  # Seeds written at build time, and inputs kept in the repository (earlier findings).
   cp -r "$build/fuzz/corpus/$target/." "$corpus/"
+  [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
   extra=()
   # HTML to text is meant for card-sized texts.
   [ "$target" = html_text ] && extra=(-max_len=65536)
   log="$scratch/$target.log"
-  if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
+  if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "${limits[@]}" "${extra[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
