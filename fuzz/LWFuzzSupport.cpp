@@ -15,6 +15,7 @@
 namespace {
 
 QTemporaryDir* scratch = nullptr;
+QString scratchPath;
 
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -41,7 +42,8 @@ void lwFuzzStart(LWFuzzApplication kind)
         std::abort();
     }
     std::atexit([] { delete scratch; });
-    const QByteArray folder = QFile::encodeName(scratch->path());
+    scratchPath = scratch->path();
+    const QByteArray folder = QFile::encodeName(scratchPath);
     qputenv("XDG_CONFIG_HOME", folder + "/config");
     qputenv("XDG_CACHE_HOME", folder + "/cache");
     qputenv("XDG_DATA_HOME", folder + "/data");
@@ -68,8 +70,7 @@ void lwFuzzStart(LWFuzzApplication kind)
 
 const QString& lwFuzzScratchFolder()
 {
-    static const QString empty;
-    return scratch ? scratch->path() : empty;
+    return scratchPath;
 }
 
 bool lwFuzzWriteFile(const QString& path, const uint8_t* data, size_t size)
