@@ -11,6 +11,7 @@ packages=(
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev libxcb1-dev
   zlib1g-dev libminizip-dev libsnappy-dev libavahi-compat-libdnssd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # Installs what is missing, builds Lernwick and runs every test:
 #  1. the full build and its CTest suite (widgets and pages run offscreen);
 #  2. a second build under AddressSanitizer and UndefinedBehaviorSanitizer for the readers of
-#     outside bytes (tests labelled "sanitize").
+#     outside bytes (tests labelled "sanitize");
+#  3. the fuzz targets of those readers, 30 seconds each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -19,3 +20,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON -DLW
 cmake --build build-asan -j "$jobs" --target lw_sanitize_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L sanitize)
+
+./scripts/fuzz.sh 30

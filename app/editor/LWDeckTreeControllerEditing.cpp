@@ -1,5 +1,6 @@
 // LWDeckTreeController: text typed into the page, stored into the cards as undoable changes.
 
+#include "LWCardsPageCallbackArguments.h"
 #include "LWDeckTreeController.h"
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
@@ -51,22 +52,24 @@ bool cardHasEditor(const LWCard& card, const QString& key)
 void LWDeckTreeController::cardWasModified(const char* callback, const QString& key, const QJsonValue& cardId,
     const QJsonValue& html, const QJsonValue& didRecordUndoAction)
 {
-    if (!cardId.isString() || !html.isString() || !didRecordUndoAction.isBool()) {
+    const std::optional<LWCardsPageCallbackArguments::CardModification> modification
+        = LWCardsPageCallbackArguments::cardModification(cardId, html, didRecordUndoAction);
+    if (!modification) {
         PMLOG_WARN(
             QStringLiteral("Ignoring the card page's %1 call: unexpected arguments").arg(QLatin1String(callback)));
         return;
     }
-    const std::shared_ptr<LWCard> card = cardForPageIdentifier(cardId.toString());
+    const std::shared_ptr<LWCard> card = cardForPageIdentifier(modification->cardId);
     if (!card) {
-        PMLOG_WARN(QStringLiteral("Modification of unknown card: %1").arg(cardId.toString()));
+        PMLOG_WARN(QStringLiteral("Modification of unknown card: %1").arg(modification->cardId));
         return;
     }
     if (!cardHasEditor(*card, key))
         return;
-    const QString trimmed = pmStringByTrimming(html.toString());
+    const QString trimmed = pmStringByTrimming(modification->html);
     if (editorValueOfCard(*card, key) == trimmed)
         return;
-    if (!didRecordUndoAction.toBool()) {
+    if (!modification->didRecordUndoAction) {
         _setEditorValue(trimmed, key, card);
         return;
     }

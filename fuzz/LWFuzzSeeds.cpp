@@ -1,0 +1,252 @@
+// lw_fuzz_seeds: writes the seed inputs of the fuzz targets, one folder per target, from the decks,
+// cards and texts that the tests use (richDeck and newUntitledDeck of the model tests) and from the
+// sample deck's source, through the program's own writers, so the seeds always have the current
+// formats.
+//
+// Usage: lw_fuzz_seeds <output folder> <sample deck source .json>
+
+#include "../model/tests/LWDeckDocumentTestSupport.h"
+#include "LWCBinaryDocumentPersistence.h"
+#include "LWCardJSONSerialization.h"
+#include "LWCoverStyle.h"
+#include "LWFlashcardsDocument.h"
+#include "LWZipArchive.h"
+#include "LWZipBackedBinaryDocumentPersistence.h"
+#include "RVSnappy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+// The transient identifier that the page callback target rewrites links for.
+const QString kTransientIdentifier = QStringLiteral("0D5B8C1E-3F2A-4E8B-9C7D-1A2B3C4D5E6F");
+// A tiny PNG-like attachment: its bytes only matter to the zip entries.
+const QByteArray kPicture = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+
+class UnblockingDelegate final : public LWZipBackedBinaryDocumentPersistenceDelegate {
+public:
+    void isReadyToUnblockUserInteractionNow() override { }
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    std::fprintf(stderr, "lw_fuzz_seeds: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+class SeedWriter {
+public:
+    explicit SeedWriter(QString root)
+        : m_root(std::move(root))
+    {
+    }
+
+    void write(const QString& target, const QString& name, const QByteArray& bytes) const
+    {
+        const QDir folder(QDir(m_root).filePath(target));
+        if (!folder.mkpath(QStringLiteral(".")))
+            fail(QStringLiteral("cannot create %1").arg(folder.path()));
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+    }
+
+private:
+    QString m_root;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    return file.readAll();
+}
+
+// The deck file a save writes for the deck, with the attachments.
+QByteArray deckFileBytes(const std::shared_ptr<LWDeck>& deck, const QMap<QString, QByteArray>& attachments)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Seed.flashcards"));
+    UnblockingDelegate delegate;
+    LWZipBackedBinaryDocumentPersistence storage;
+    for (auto it = attachments.cbegin(); it != attachments.cend(); ++it)
+        storage.addNewAttachmentWithData(it.value(), it.key());
+    LWCUserDocumentSettings settings;
+    settings.setBoolSetting(true, QStringLiteral("LWSeedSetting"));
+    settings.setStringSetting(QStringLiteral("de_DE"), QStringLiteral("LWSeedText"));
+    Error error;
+    if (!storage.writeDeck(deck, &settings, QUrl::fromLocalFile(path), LWFlashcardsDocument::flashcardsDocumentUTI(),
+            std::nullopt, &delegate, &error))
+        fail(QStringLiteral("cannot write a deck: %1").arg(error.toString()));
+    storage.closeAndRemoveCachedFile();
+    return fileBytes(path);
+}
+
+// "All cards.lwick" of the deck with a setting of each kind.
+QByteArray allCardsBytes(const std::shared_ptr<LWDeck>& deck)
+{
+    LWCBinaryDocumentPersistence persistence;
+    LWCUserDocumentSettings settings;
+    settings.setIntegerSetting(3, QStringLiteral("LWSeedInteger"));
+    settings.setDateSetting(QDateTime::fromSecsSinceEpoch(1614834367, Qt::UTC), QStringLiteral("LWSeedDate"));
+    settings.setStringSetting(QStringLiteral("text"), QStringLiteral("LWSeedText"));
+    const std::shared_ptr<FileWrapper> tree = persistence.updateFileWrapperForDeck(deck, &settings);
+    const std::shared_ptr<FileWrapper> entry
+        = tree ? tree->fileWrappers().value(LWCBinaryDocumentPersistence::kAllCardsFileName) : nullptr;
+    const std::optional<QByteArray> contents = entry ? entry->regularFileContents() : std::nullopt;
+    if (!contents)
+        fail(QStringLiteral("cannot encode a deck"));
+    return *contents;
+}
+
+QByteArray withSelector(char selector, const QByteArray& bytes)
+{
+    return QByteArray(1, selector) + bytes;
+}
+
+void writeRecordSeeds(const SeedWriter& seeds, const QList<std::shared_ptr<LWDeck>>& decks)
+{
+    LWCBinaryDocumentPersistence persistence;
+    int index = 0;
+    for (const std::shared_ptr<LWDeck>& deck : decks) {
+        rv::Array cards;
+        for (const std::shared_ptr<LWCard>& card : deck->cards())
+            cards.push_back(rv::ObjectPtr(card));
+        const QString suffix = QString::number(index++);
+        const std::optional<QByteArray> records = persistence.cardsSchema().serializeDelimited(cards);
+        const std::optional<QByteArray> metadata = persistence.metadataSchema().serialize(rv::ObjectPtr(deck));
+        if (!records || !metadata)
+            fail(QStringLiteral("cannot encode records"));
+        seeds.write(QStringLiteral("records"), QStringLiteral("cards-") + suffix, withSelector(0, *records));
+        seeds.write(QStringLiteral("records"), QStringLiteral("metadata-") + suffix, withSelector(1, *metadata));
+        const QByteArray allCards = allCardsBytes(deck);
+        seeds.write(QStringLiteral("records"), QStringLiteral("all-cards-") + suffix, withSelector(3, allCards));
+        seeds.write(QStringLiteral("snappy"), QStringLiteral("records-") + suffix, *records);
+        seeds.write(
+            QStringLiteral("snappy"), QStringLiteral("compressed-") + suffix, *RVSnappy::compressData(*records));
+    }
+    LWCUserDocumentSettings settings;
+    settings.setIntegerSetting(3, QStringLiteral("LWSeedInteger"));
+    settings.setDateSetting(QDateTime::fromSecsSinceEpoch(1614834367, Qt::UTC), QStringLiteral("LWSeedDate"));
+    settings.setStringSetting(QStringLiteral("text"), QStringLiteral("LWSeedText"));
+    const std::optional<QByteArray> settingsRecord
+        = persistence.userSettingsSchema().serializeUserDocumentSettings(settings);
+    if (!settingsRecord)
+        fail(QStringLiteral("cannot encode settings"));
+    seeds.write(QStringLiteral("records"), QStringLiteral("settings"), withSelector(2, *settingsRecord));
+    // An empty settings container: 0A 00 00.
+    seeds.write(
+        QStringLiteral("records"), QStringLiteral("settings-empty"), withSelector(2, QByteArray::fromHex("0a0000")));
+}
+
+void writeFileSeeds(const SeedWriter& seeds, const QList<std::shared_ptr<LWDeck>>& decks)
+{
+    const QMap<QString, QByteArray> attachments { { QStringLiteral("pic.png"), kPicture },
+        { QStringLiteral("cover.png"), kPicture } };
+    int index = 0;
+    for (const std::shared_ptr<LWDeck>& deck : decks) {
+        const QByteArray file = deckFileBytes(deck, index == 0 ? attachments : QMap<QString, QByteArray>());
+        const QString name = QStringLiteral("deck-%1.flashcards").arg(index++);
+        seeds.write(QStringLiteral("deck_file"), name, file);
+        seeds.write(QStringLiteral("unzip"), name, file);
+    }
+    // A plain archive with nested folders and a name beyond ASCII.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("a/b"));
+    for (const auto& [name, bytes] : { std::pair { QStringLiteral("a/b/c.txt"), QByteArray("nested") },
+             std::pair { QStringLiteral("Grüße.txt"), QByteArray("hello") },
+             std::pair { QStringLiteral("a/empty"), QByteArray() } }) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+    }
+    QTemporaryDir output;
+    const QString zip = output.filePath(QStringLiteral("nested.zip"));
+    if (!LWZipArchive::createZipFileAtPath(zip, folder.path()))
+        fail(QStringLiteral("cannot write a zip archive"));
+    seeds.write(QStringLiteral("unzip"), QStringLiteral("nested.zip"), fileBytes(zip));
+}
+
+void writeJsonSeeds(const SeedWriter& seeds, const QJsonObject& sample, const QList<std::shared_ptr<LWDeck>>& decks)
+{
+    seeds.write(QStringLiteral("card_json"), QStringLiteral("sample"),
+        QJsonDocument(sample.value(QStringLiteral("cards")).toArray()).toJson(QJsonDocument::Compact));
+    int index = 0;
+    for (const std::shared_ptr<LWDeck>& deck : decks) {
+        seeds.write(QStringLiteral("card_json"), QStringLiteral("deck-%1").arg(index++),
+            QJsonDocument(LWCardJSONSerialization::_primitiveArrayForCards(deck->cards())).toJson());
+    }
+    // A card in the legacy form, with statistics.
+    seeds.write(QStringLiteral("card_json"), QStringLiteral("legacy-card"),
+        R"({"type":"card","identifier":"A1","top":"Q","bottom":"A",)"
+        R"("studystats":{"laststudied":"2021-03-04T05:06:07.000+0100","pastresults":"0110","unsure":true},)"
+        R"("reversestudystats":null})");
+}
+
+void writeTextSeeds(const SeedWriter& seeds, const QJsonObject& sample)
+{
+    QStringList texts { QStringLiteral("<p>Hello&nbsp;<b>world</b></p>"), QStringLiteral("<P>x</P><DIV>y</DIV>"),
+        QStringLiteral("<ul><li>one</li><li>two &amp; three</li></ul>"),
+        QStringLiteral("a<b\nc>d &#x41;&#66;&lt;i&gt;"),
+        QStringLiteral("<img src=\"card-attachment://pic.png\"> &eacute;t&eacute; &apos;x&apos;") };
+    // The texts of the sample deck's first topic.
+    const QJsonArray topics = sample.value(QStringLiteral("cards")).toArray();
+    for (const QJsonValue& card : topics.at(0).toObject().value(QStringLiteral("cards")).toArray())
+        texts << card.toObject().value(QStringLiteral("top")).toString();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // The first byte picks the conversion's options in the target.
+        const char options = char(i % 4);
+        seeds.write(QStringLiteral("html_text"), QStringLiteral("text-%1").arg(i), options + texts[i].toUtf8());
+    }
+
+    const QString pageLink = QStringLiteral("lwdocument://%1/pic.png").arg(kTransientIdentifier);
+    const QList<QJsonArray> calls {
+        { QStringLiteral("c12"), QStringLiteral("<p>x <img src=\"%1\"></p>").arg(pageLink), true },
+        { QStringLiteral("c-3"), QStringLiteral("<b>typed</b>"), false },
+        { QStringLiteral("c0"), false },
+        { 5 },
+        { QStringLiteral("{\"sequence\":3,\"top\":\"<ul><li>a</li></ul>\"}") },
+        { QStringLiteral("[\"card-attachment://a.png\",\"%1\",\"x\"]").arg(pageLink) },
+        { QStringLiteral("log line") },
+    };
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        seeds.write(QStringLiteral("page_callbacks"), QStringLiteral("call-%1").arg(i),
+            QJsonDocument(calls[i]).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Saves pass through an unpacked copy in the cache folder; icons are rendered without a display.
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(cache.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3)
+        fail(QStringLiteral("usage: lw_fuzz_seeds <output folder> <sample deck source .json>"));
+
+    const QJsonObject sample = QJsonDocument::fromJson(fileBytes(QFile::decodeName(argv[2]))).object();
+    auto sampleDeck = std::make_shared<LWDeck>();
+    sampleDeck->setCoverStyle(LWCoverStyle::coverStyleForJSONDictionary(sample.value(QStringLiteral("coverStyle"))));
+    sampleDeck->setCards(LWCardJSONSerialization::_cardsArrayFromPrimitiveArray(sample.value(QStringLiteral("cards"))));
+    sampleDeck->finishInitialization();
+    const QList<std::shared_ptr<LWDeck>> decks { richDeck(), newUntitledDeck(), sampleDeck };
+
+    const SeedWriter seeds(QFile::decodeName(argv[1]));
+    writeRecordSeeds(seeds, decks);
+    writeFileSeeds(seeds, decks);
+    writeJsonSeeds(seeds, sample, decks);
+    writeTextSeeds(seeds, sample);
+    return 0;
+}

@@ -1,0 +1,148 @@
+// Fuzz target: tagged binary records read with the deck document's schemas.
+//
+// The first byte picks the reader, the rest is its input:
+//   0  card records (LWCCardsDocumentSchema), a delimited stream
+//   1  the deck's metadata record (LWDeckMetadataSchema)
+//   2  the document settings record (LWCUserDocumentSettingsSchema)
+//   3  a whole "All cards.lwick" (metadata, settings, snappy-compressed cards) read from a package
+//      tree in memory, as a deck file's contents are
+// Property: whatever decodes encodes again, and decoding that encoding and encoding once more gives
+// the same bytes (decode -> encode -> decode is stable).
+
+#include "FileWrapper.h"
+#include "LWCBinaryDocumentPersistence.h"
+#include "LWCCardsDocumentSchema.h"
+#include "LWCUserDocumentSettingsSchema.h"
+#include "LWDeckMetadataSchema.h"
+#include "LWFuzzSupport.h"
+
+#include <QByteArray>
+
+namespace {
+
+// Encodes a decoded value and checks that the encoding reads back to an encoding of the same bytes.
+void checkRoundTrip(const RVDocumentSchema& schema, const rv::Value& decoded)
+{
+    const std::optional<QByteArray> encoded = schema.serialize(decoded);
+    LW_FUZZ_CHECK(encoded.has_value());
+    const std::optional<rv::Value> again = schema.parse(encoded);
+    LW_FUZZ_CHECK(again.has_value());
+    LW_FUZZ_CHECK(schema.serialize(*again) == encoded);
+}
+
+void readCardRecords(const QByteArray& data)
+{
+    static const LWCCardsDocumentSchema schema;
+    const std::optional<rv::Array> records = schema.parseDelimited(data);
+    if (!records)
+        return;
+    const std::optional<QByteArray> encoded = schema.serializeDelimited(*records);
+    LW_FUZZ_CHECK(encoded.has_value());
+    const std::optional<rv::Array> again = schema.parseDelimited(encoded);
+    LW_FUZZ_CHECK(again.has_value() && again->size() == records->size());
+    LW_FUZZ_CHECK(schema.serializeDelimited(*again) == encoded);
+}
+
+void readMetadataRecord(const QByteArray& data)
+{
+    static const LWDeckMetadataSchema schema;
+    if (const std::optional<rv::Value> decoded = schema.parse(data))
+        checkRoundTrip(schema, *decoded);
+}
+
+void readSettingsRecord(const QByteArray& data)
+{
+    static const LWCUserDocumentSettingsSchema schema;
+    quint64 cursor = 0;
+    const std::shared_ptr<LWCUserDocumentSettings> settings = schema.parseSettingsAsNextObjectIn(data, cursor);
+    if (!settings)
+        return;
+    LW_FUZZ_CHECK(cursor <= quint64(data.size()));
+    const std::optional<QByteArray> encoded = schema.serializeUserDocumentSettings(*settings);
+    LW_FUZZ_CHECK(encoded.has_value());
+    quint64 againCursor = 0;
+    const std::shared_ptr<LWCUserDocumentSettings> again = schema.parseSettingsAsNextObjectIn(encoded, againCursor);
+    LW_FUZZ_CHECK(again && againCursor == quint64(encoded->size()));
+    LW_FUZZ_CHECK(schema.serializeUserDocumentSettings(*again) == encoded);
+}
+
+// A version 1 package holding the bytes as its "All cards.lwick".
+std::shared_ptr<FileWrapper> packageWithAllCards(const QByteArray& allCards)
+{
+    auto data = FileWrapper::initDirectoryWithFileWrappers(
+        { { LWCBinaryDocumentPersistence::kVersionFileName, FileWrapper::initRegularFileWithContents("1") } });
+    return FileWrapper::initDirectoryWithFileWrappers({
+        { LWCBinaryDocumentPersistence::kDataFolderName, data },
+        { LWCBinaryDocumentPersistence::kAllCardsFileName, FileWrapper::initRegularFileWithContents(allCards) },
+    });
+}
+
+// The "All cards.lwick" bytes that a fresh package writes for the deck and settings.
+std::optional<QByteArray> writtenAllCards(
+    const std::shared_ptr<LWDeck>& deck, const std::shared_ptr<LWCUserDocumentSettings>& settings)
+{
+    LWCBinaryDocumentPersistence persistence;
+    const std::shared_ptr<FileWrapper> tree = persistence.updateFileWrapperForDeck(deck, settings.get());
+    if (!tree)
+        return std::nullopt;
+    const std::shared_ptr<FileWrapper> entry
+        = tree->fileWrappers().value(LWCBinaryDocumentPersistence::kAllCardsFileName);
+    return entry ? entry->regularFileContents() : std::nullopt;
+}
+
+void readAllCards(const QByteArray& data)
+{
+    std::shared_ptr<LWCUserDocumentSettings> settings;
+    std::shared_ptr<LWDeck> deck;
+    {
+        LWCBinaryDocumentPersistence persistence;
+        deck = persistence.readFromFileWrapper(packageWithAllCards(data), &settings);
+        // The metadata alone, as previews read it, must agree on whether there is a deck at all.
+        LWCBinaryDocumentPersistence preview;
+        const bool hasMetadata = preview.readDeckMetadataFromFileWrapper(packageWithAllCards(data)) != nullptr;
+        LW_FUZZ_CHECK(!deck || hasMetadata);
+    }
+    if (!deck)
+        return;
+    LW_FUZZ_CHECK(settings != nullptr);
+    const std::optional<QByteArray> written = writtenAllCards(deck, settings);
+    LW_FUZZ_CHECK(written.has_value());
+
+    std::shared_ptr<LWCUserDocumentSettings> againSettings;
+    LWCBinaryDocumentPersistence persistence;
+    const std::shared_ptr<LWDeck> again
+        = persistence.readFromFileWrapper(packageWithAllCards(*written), &againSettings);
+    LW_FUZZ_CHECK(again && againSettings);
+    LW_FUZZ_CHECK(writtenAllCards(again, againSettings) == written);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Decks render their cover icon when its name is set.
+    lwFuzzStart(LWFuzzApplication::Gui);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray data(reinterpret_cast<const char*>(bytes) + 1, qsizetype(size - 1));
+    switch (bytes[0] % 4) {
+    case 0:
+        readCardRecords(data);
+        break;
+    case 1:
+        readMetadataRecord(data);
+        break;
+    case 2:
+        readSettingsRecord(data);
+        break;
+    default:
+        readAllCards(data);
+        break;
+    }
+    return 0;
+}

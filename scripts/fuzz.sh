@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang and libFuzzer (AddressSanitizer and UBSan included) and
+# runs each one for a while on a copy of its seed corpus.
+#
+#   scripts/fuzz.sh [seconds per target, default 30]
+#
+# Prints one line per target and fails (non-zero) on any crash, leak, timeout or over-allocation;
+# the input that caused it is kept in build-fuzz/findings/<target>/ and can be replayed with
+# build-fuzz/bin/fuzz_<target> <file>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+./scripts/install-deps.sh
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" --target lw_fuzz_targets
+
+scratch=$(mktemp -d)
+# The targets write the files they read into a scratch folder of their own under TMPDIR: in memory
+# when the system offers it (faster than the disk), and removed here even after a crash.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  fuzz_tmp=$(mktemp -d -p /dev/shm lernwick-fuzz.XXXXXX)
+else
+  fuzz_tmp="$scratch/tmp"
+  mkdir -p "$fuzz_tmp"
+fi
+trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
+
+# Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
+limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
+targets=(records snappy deck_file unzip card_json html_text page_callbacks)
+failed=0
+for target in "${targets[@]}"; do
+  corpus="$scratch/$target/corpus"
+  artifacts="$scratch/$target/artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  # Seeds written at build time, and inputs kept in the repository (earlier findings).
+  cp -r "$build/fuzz/corpus/$target/." "$corpus/"
+  [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
+  extra=()
+  # HTML to text is meant for card-sized texts.
+  [ "$target" = html_text ] && extra=(-max_len=65536)
+  log="$scratch/$target.log"
+  if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
+      -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
+      "${limits[@]}" "${extra[@]}" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    printf '%-15s ok    %s inputs in %s s\n' "$target" "${runs:-?}" "$seconds"
+  else
+    failed=1
+    findings="$build/findings/$target"
+    mkdir -p "$findings"
+    cp -r "$artifacts/." "$findings/" 2>/dev/null || true
+    cp "$log" "$findings/fuzz.log"
+    printf '%-15s FAIL  %s (input and log in %s)\n' "$target" \
+      "$(grep -m1 -oE 'ERROR: [A-Za-z]+: [^ ]+|deadly signal|property does not hold.*|out-of-memory.*|timeout' "$log" || echo 'see log')" \
+      "$findings"
+    tail -n 30 "$log" >&2
+  fi
+done
+exit "$failed"
