@@ -4,6 +4,7 @@
 #include "DocumentController.h"
 #include "LWApplicationUI.h"
 #include "LWCardsPageWebView.h"
+#include "LWCommandLine.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -48,11 +50,41 @@ void setApplicationIdentity()
     QGuiApplication::setDesktopFileName(QStringLiteral("lernwick"));
 }
 
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Help and version go to standard output, a mistake to standard error (`errorDescriptor`).
+int finishWithoutRunning(const LWCommandLine& commandLine, int errorDescriptor = STDERR_FILENO)
+{
+    const QByteArray text = commandLine.output.toLocal8Bit();
+    if (commandLine.action == LWCommandLine::Action::Fail) {
+        if (::write(errorDescriptor, text.constData(), size_t(text.size())) < 0)
+            return commandLine.exitCode();
+    } else {
+        std::fputs(text.constData(), stdout);
+    }
+    return commandLine.exitCode();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Help and version answer before anything is set up, with or without a display. A mistake may
+    // still be one of Qt's own options ("-platform"): that waits until the QApplication took them.
+    setApplicationIdentity();
+    const LWCommandLine early = LWParseCommandLine(rawArguments(argc, argv));
+    if (early.action == LWCommandLine::Action::ShowHelp || early.action == LWCommandLine::Action::ShowVersion)
+        return finishWithoutRunning(early);
+
     if (!displayIsAvailable(argc, argv)) {
+        if (early.action == LWCommandLine::Action::Fail)
+            return finishWithoutRunning(early);
         std::fputs("Lernwick needs a desktop session: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
                    "Start it from a graphical session, or set QT_QPA_PLATFORM (for example to offscreen).\n",
             stderr);
@@ -62,17 +94,24 @@ int main(int argc, char** argv)
     // QtWebEngine needs its schemes and shared OpenGL contexts before the QApplication exists.
     LWRegisterWebSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Standard error may go to the log file from here on; a mistake on the command line is for the
+    // caller to read, where the caller reads standard error.
+    const int callerStandardError = ::dup(STDERR_FILENO);
     LWAppDelegate::initialize();
 
     QApplication app(argc, argv);
-    setApplicationIdentity();
+    const LWCommandLine commandLine = LWParseCommandLine(QCoreApplication::arguments());
+    if (commandLine.action != LWCommandLine::Action::Run)
+        return finishWithoutRunning(commandLine, callerStandardError < 0 ? STDERR_FILENO : callerStandardError);
+    if (callerStandardError >= 0)
+        ::close(callerStandardError);
     // The delegate decides what happens when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One running instance per user: a later start hands its files and addresses over and ends.
     SingleInstance instance(BundleInfo::identifier());
     Error instanceError;
-    const QStringList openArguments = SingleInstance::argumentsForHandOver(QCoreApplication::arguments().mid(1));
+    const QStringList openArguments = SingleInstance::argumentsForHandOver(commandLine.openArguments);
     if (instance.start(openArguments, &instanceError) == SingleInstance::Outcome::HandedOver)
         return 0;
 

@@ -283,8 +283,26 @@ void LWAppDelegate::lastWindowClosed()
 void LWAppDelegate::terminate()
 {
     m_quitRequested = true;
-    QApplication::closeAllWindows();
+    // Every window is asked once. QApplication::closeAllWindows() would stop at the first window
+    // that stays open for now, and a deck window always does: it closes once its document has
+    // saved, on a later pass of the event loop.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> open;
+    for (QWidget* window : windows) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && type != Qt::Desktop && type != Qt::Popup && type != Qt::ToolTip)
+            open.append(window);
+    }
+    for (const QPointer<QWidget>& window : std::as_const(open)) {
+        if (window && window->isVisible())
+            window->close();
+    }
     scheduleNoVisibleWindowCheck(false);
+}
+
+void LWAppDelegate::quitCancelled()
+{
+    m_quitRequested = false;
 }
 
 void LWAppDelegate::scheduleNoVisibleWindowCheck(bool launchFinished)

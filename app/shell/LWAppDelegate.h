@@ -115,6 +115,10 @@ public:
     // Quit: closes every window (deck windows save their documents as they close) and quits once
     // none is left. A window that stays open (the user cancelled) keeps the application running.
     void terminate();
+    // A window that quitting (or the user) closed stayed open after all: the user cancelled its
+    // unsaved-changes question or save panel, or its save failed. Quitting is over; closing the
+    // last window later does what it does without a quit.
+    void quitCancelled();
 
     // Tests: the binding delay, and what quitting does (QCoreApplication::quit by default).
     void setUnreadMessagesBindingDelay(std::chrono::milliseconds delay) { m_unreadMessagesBindingDelay = delay; }

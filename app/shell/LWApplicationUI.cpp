@@ -66,6 +66,10 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
         });
     LWFlashcardsDocumentWindow::setApplicationMenuHook(
         [this](LWFlashcardsDocumentWindow& window, QMenuBar& menuBar) { addApplicationMenus(window, menuBar); });
+    connect(m_windowing.get(), &DocumentWindowing::windowCloseCancelled, this, [this] {
+        if (m_appDelegate)
+            m_appDelegate->quitCancelled();
+    });
 }
 
 LWApplicationUI::~LWApplicationUI()
@@ -193,7 +197,21 @@ void LWApplicationUI::showOpenPanel()
 
 void LWApplicationUI::makeNewDeck()
 {
-    m_windowing->newDocument();
+    Error error;
+    Document* document = m_windowing->openUntitledDocumentAndDisplay(true, &error);
+    if (!document) {
+        presentError(error);
+        return;
+    }
+    // Typing goes into the new deck's first card at once: its question takes the caret (once the card
+    // page has loaded) and the keyboard, instead of the outline.
+    auto* deck = qobject_cast<LWFlashcardsDocument*>(document);
+    if (!deck || !deck->deck() || deck->deck()->cards().isEmpty())
+        return;
+    for (WindowController* controller : m_windowing->windowControllers(document)) {
+        if (auto* host = qobject_cast<LWDeckWindowHost*>(controller))
+            host->deckWindowController()->beginEditingTopOfCard(deck->deck()->cards().first());
+    }
 }
 
 void LWApplicationUI::openUntitledCopyOf(const QString& path, const QString& displayName)
@@ -218,7 +236,7 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     QMenu* file = new QMenu(tr("&File"), &menuBar);
     menuBar.insertMenu(menuBar.actions().value(0), file);
 
-    file->addAction(tr("&New Deck"), QKeySequence::New, this, [this] { m_windowing->newDocument(); });
+    file->addAction(tr("&New Deck"), QKeySequence::New, this, [this] { makeNewDeck(); });
     file->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { m_windowing->openDocument(); });
     QMenu* recent = file->addMenu(tr("Open &Recent"));
     connect(recent, &QMenu::aboutToShow, recent, [this, recent] {

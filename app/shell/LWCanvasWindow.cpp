@@ -1,6 +1,7 @@
 #include "LWCanvasWindow.h"
 
 #include "LWShadowView.h"
+#include "LWWindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -116,9 +117,22 @@ void LWCanvasWindow::centerOnScreen()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QRect available = screen->availableGeometry();
+    // A screen smaller than the canvas (a small or scaled display) gets a smaller window: the
+    // shadow margin goes first, then the box and its page shrink.
+    const int margin = m_translucent ? LWShadowView::kShadowMargin : 0;
+    const QSize full = kContentSize + QSize(2 * margin, 2 * margin);
+    const QSize fitting = full.boundedTo(available.size());
+    if (fitting != size()) {
+        const QSize box = kContentSize.boundedTo(fitting);
+        setFixedSize(fitting);
+        m_contentBox->setGeometry(
+            QRect(QPoint((fitting.width() - box.width()) / 2, (fitting.height() - box.height()) / 2), box));
+    }
     QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    frame.moveCenter(available.center());
+    // The frameless window draws no frame of the window manager's around it.
+    setGeometry(LWGeometryInsideArea(frame, QMargins(), available));
 }
 
 void LWCanvasWindow::closeEvent(QCloseEvent* event)

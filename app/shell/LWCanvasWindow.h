@@ -51,7 +51,8 @@ public:
 
     // Closes without asking the delegate (it is still told that the window closes).
     void closeUnconditionally();
-    // Centres the window on the screen that holds the pointer (a Wayland compositor may ignore it).
+    // Centres the window on the screen that holds the pointer (a Wayland compositor may ignore it),
+    // inside the screen's available area; a smaller area makes the window smaller.
     void centerOnScreen();
 
 protected:

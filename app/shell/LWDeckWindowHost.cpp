@@ -3,6 +3,11 @@
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWTOCSplitViewDelegate.h"
+#include "LWTocSplitView.h"
+#include "LWWindowPlacement.h"
+
+#include <QApplication>
 
 LWDeckWindowHost::LWDeckWindowHost(LWFlashcardsDocument* document)
     : m_controller(std::make_unique<LWFlashcardsDocumentWindowController>(document))
@@ -16,6 +21,17 @@ LWDeckWindowHost::~LWDeckWindowHost() = default;
 QWidget* LWDeckWindowHost::makeWindow()
 {
     return m_controller->window();
+}
+
+void LWDeckWindowHost::windowDidLoad()
+{
+    QWidget* deckWindow = window();
+    // Room for the editor's outline, card page and sidebar side by side where the screen has it.
+    const QSize preferredMinimum(int(LWTOCSplitViewDelegate::minimumFullLayoutWidth(LWTocSplitView::kDividerThickness)),
+        deckWindow->minimumSizeHint().height());
+    const QWidget* active = QApplication::activeWindow();
+    LWPlaceWindowOnScreen(
+        *deckWindow, preferredMinimum, qobject_cast<const LWFlashcardsDocumentWindow*>(active) ? active : nullptr);
 }
 
 bool LWDeckWindowHost::windowShouldClose()

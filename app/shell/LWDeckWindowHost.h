@@ -7,6 +7,9 @@
 // save keeps it; when the window really closes, the deck window controller learns it (its views get
 // documentWindowWillClose).
 //
+// Placement: the window opens inside its screen's available area, cascaded from the deck window that
+// is active, with a minimum size that fits the screen (LWPlaceWindowOnScreen).
+//
 // Ownership: the host owns the deck window controller, which owns the window; the document is not
 // owned. Main thread only.
 #include "WindowController.h"
@@ -26,6 +29,7 @@ public:
 
 protected:
     QWidget* makeWindow() override;
+    void windowDidLoad() override;
     bool windowShouldClose() override;
 
 private:

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,43 +19,75 @@ QString localized(const char* key)
     return LWLocalizationTools::localizedString(QStringLiteral("Localizable"), QLatin1String(key));
 }
 
+// The explanation wraps in a column no wider than this, for lines that read well.
+constexpr int kTextColumnWidth = 480;
+constexpr int kTitlePixelSize = 18;
+
 } // namespace
 
 LWErrorStateViewController::LWErrorStateViewController(QWidget* parent)
     : LWDeckRepresentationViewController(parent)
-    , m_contactSupportButton(new QPushButton(localized("ErrorStateContactSupportButton"), this))
-    , m_messageTextField(new QLabel(localized("ErrorStateMessage"), this))
-    , m_titleTextField(new QLabel(localized("ErrorStateTitle"), this))
-    , m_browseVersionsButton(new QPushButton(localized("ErrorStateBrowseVersionsButton"), this))
+    , m_contactSupportButton(new QPushButton(localized("ErrorStateContactSupportButton")))
+    , m_messageTextField(new QLabel(localized("ErrorStateMessage")))
+    , m_titleTextField(new QLabel(localized("ErrorStateTitle")))
+    , m_browseVersionsButton(new QPushButton(localized("ErrorStateBrowseVersionsButton")))
 {
     QFont titleFont = m_titleTextField->font();
-    titleFont.setPixelSize(18);
+    titleFont.setPixelSize(kTitlePixelSize);
     titleFont.setBold(true);
     m_titleTextField->setFont(titleFont);
-    m_titleTextField->setAlignment(Qt::AlignCenter);
-    m_titleTextField->setWordWrap(true);
-    m_messageTextField->setAlignment(Qt::AlignCenter);
-    m_messageTextField->setWordWrap(true);
-    m_messageTextField->setMaximumWidth(480);
+    for (QLabel* label : { m_titleTextField, m_messageTextField }) {
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setMaximumWidth(kTextColumnWidth);
+    }
     m_browseVersionsButton->setVisible(false);
 
+    // The texts wrap in a column in the middle. Each sits in a row between stretches rather than
+    // carrying an alignment of its own: a layout gives an aligned item its preferred width but asks
+    // its height for the whole width, which cuts a wrapped text short.
+    auto* content = new QWidget;
+    m_content = content;
+    auto* column = new QVBoxLayout(content);
+    column->addStretch();
+    for (QWidget* text : { static_cast<QWidget*>(m_titleTextField), static_cast<QWidget*>(m_messageTextField) }) {
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(text, 1);
+        row->addStretch();
+        column->addLayout(row);
+    }
+    column->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_contactSupportButton);
     buttons->addWidget(m_browseVersionsButton);
     buttons->addStretch();
+    column->addLayout(buttons);
+    column->addStretch();
+
+    // A window too small for the whole explanation scrolls it instead of cutting it.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    layout->addWidget(m_titleTextField);
-    layout->addWidget(m_messageTextField, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    layout->addLayout(buttons);
-    layout->addStretch();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
 
     connect(m_contactSupportButton, &QPushButton::clicked, this, &LWErrorStateViewController::contactSupport);
 }
 
 LWErrorStateViewController::~LWErrorStateViewController() = default;
+
+QSize LWErrorStateViewController::minimumSizeHint() const
+{
+    // The deck window's minimum leaves room for the whole explanation in its full-width column;
+    // only a window capped lower by a small screen scrolls.
+    const QMargins margins = m_content->layout()->contentsMargins();
+    const int width = kTextColumnWidth + margins.left() + margins.right();
+    return QSize(LWDeckRepresentationViewController::minimumSizeHint().width(), m_content->heightForWidth(width));
+}
 
 bool LWErrorStateViewController::isErrorState() const
 {

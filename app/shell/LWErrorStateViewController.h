@@ -8,7 +8,8 @@
 // the window had a version browser.
 //
 // The window controller disables every menu command while this view shows (it asks isErrorState).
-// Main thread only; the buttons and labels are children of the view.
+// The explanation wraps below the title and scrolls when the window is too low for it. Main thread
+// only; the buttons and labels live inside the view (in its scroll area).
 
 #include "LWDeckRepresentationViewController.h"
 
@@ -22,6 +23,8 @@ public:
     ~LWErrorStateViewController() override;
 
     bool isErrorState() const override;
+    // As high as the whole explanation at its column's full width.
+    QSize minimumSizeHint() const override;
     // The contact-support button (the browse button is hidden on Linux).
     QWidget* preferredFirstResponder() override;
     // Ignores both arguments: there is no version browser to show an older file in.
@@ -40,6 +43,7 @@ public:
 private:
     void setButtonsEnabled(bool enabled);
 
+    QWidget* m_content = nullptr; // in the scroll area: texts and buttons
     QPushButton* m_contactSupportButton;
     QLabel* m_messageTextField;
     QLabel* m_titleTextField;

@@ -66,7 +66,8 @@ LWTocSplitView::LWTocSplitView(QWidget* outline, QWidget* page, QWidget* sidebar
     for (QWidget* pane : m_panes)
         pane->setParent(this);
     m_frames[0] = QRectF(0, 0, kInitialOutlineWidth, 0);
-    setMinimumWidth(int(LWTOCSplitViewDelegate::minimumFullLayoutWidth(kDividerThickness)));
+    // No minimum width of its own: the deck window asks for the full layout's width only where the
+    // screen has room, and narrower the page gives way (see the delegate).
 }
 
 LWTocSplitView::~LWTocSplitView() = default;

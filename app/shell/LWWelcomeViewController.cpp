@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -110,6 +111,9 @@ QWidget* LWWelcomeViewController::makeSideColumn()
     layout->addStretch(1);
 
     auto* newDeckButton = new QPushButton(welcomeText("NewDeckButtonTitle"), side);
+    m_newDeckButton = newDeckButton;
+    // Drawn as the default; a canvas is no dialog, so keyPressEvent gives it the Return key.
+    newDeckButton->setDefault(true);
     m_openAnotherDeckButton = new QPushButton(welcomeText("OpenAnotherDeckButtonTitle"), side);
     auto* sampleButton = new QPushButton(welcomeText("OpenSampleCardsButtonTitle"), side);
     for (QPushButton* button : { newDeckButton, m_openAnotherDeckButton, sampleButton })
@@ -145,6 +149,19 @@ QWidget* LWWelcomeViewController::makeRecentDecksList()
 }
 
 LWWelcomeViewController::~LWWelcomeViewController() = default;
+
+void LWWelcomeViewController::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // The list opens its current deck on Return and passes the key on: that Return is spent.
+    const bool listTookIt = m_tableView->hasFocus() && m_tableView->currentIndex().isValid();
+    if (isReturn && plain && !listTookIt && m_newDeckButton->isEnabled()) {
+        m_newDeckButton->click();
+        return;
+    }
+    LWCanvasEmbeddedViewController::keyPressEvent(event);
+}
 
 void LWWelcomeViewController::viewDidLoad()
 {

@@ -80,6 +80,8 @@ public:
     QAbstractButton* closeButton() const { return m_closeButton; }
     QCheckBox* showAgainCheckbox() const { return m_showAgainCheckbox; }
     QPushButton* openAnotherDeckButton() const { return m_openAnotherDeckButton; }
+    // "New deck": Return activates it, except in the list, where Return opens the selected deck.
+    QPushButton* defaultButton() const { return m_newDeckButton; }
 
     // --- Forwarded by the canvas: fade the close button and the check box in and out
     bool mouseDidEnter() override;
@@ -100,6 +102,7 @@ public slots:
 protected:
     void viewDidLoad() override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makeSideColumn();
@@ -135,5 +138,6 @@ private:
     QAbstractButton* m_closeButton = nullptr;
     QCheckBox* m_showAgainCheckbox = nullptr;
     QPushButton* m_openAnotherDeckButton = nullptr;
+    QPushButton* m_newDeckButton = nullptr;
     QList<QPropertyAnimation*> m_fadeAnimations; // of the close button and the check box
 };

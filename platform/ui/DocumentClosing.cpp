@@ -70,6 +70,7 @@ void DocumentWindowing::continueClosing(Document* document)
                 return; // shown again while saving: it stays open
             if (error) {
                 self->presentError(*error, self->windowForSheet(pointer));
+                emit self->windowCloseCancelled(pointer);
                 return;
             }
             // Changes made while the save ran are saved by the next round.
@@ -92,6 +93,8 @@ void DocumentWindowing::askToSaveUntitledChanges(Document* document)
                         return;
                     if (saved)
                         self->closeDocumentOfLastWindow(pointer);
+                    else
+                        emit self->windowCloseCancelled(pointer);
                 });
                 break;
             case DocumentPanels::UnsavedChangesChoice::Discard:
@@ -99,6 +102,7 @@ void DocumentWindowing::askToSaveUntitledChanges(Document* document)
                 break;
             case DocumentPanels::UnsavedChangesChoice::Cancel:
                 self->m_closing.remove(pointer);
+                emit self->windowCloseCancelled(pointer);
                 break;
             }
         });

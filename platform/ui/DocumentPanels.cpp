@@ -62,6 +62,10 @@ void askToSaveChanges(
         tr("Do you want to save the changes made to the document “%1”?").arg(documentName),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box->setInformativeText(tr("Your changes will be lost if you don’t save them."));
+    // With mnemonics: the standard texts of most desktop themes have none.
+    box->button(QMessageBox::Save)->setText(tr("&Save"));
+    box->button(QMessageBox::Discard)->setText(tr("&Don’t Save"));
+    box->button(QMessageBox::Cancel)->setText(tr("&Cancel"));
     box->setDefaultButton(QMessageBox::Save);
     // finished() also comes when the box is closed with Escape or its close button: that cancels.
     QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)] {
@@ -84,6 +88,7 @@ void presentError(QWidget* parent, const Error& error)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QString(),
         error.localizedDescription().value_or(tr("The operation couldn’t be completed.")), QMessageBox::Ok, parent);
+    box->button(QMessageBox::Ok)->setText(tr("&OK"));
     if (const std::optional<QString> suggestion = error.localizedRecoverySuggestion())
         box->setInformativeText(*suggestion);
     openModeless(box, parent);

@@ -95,6 +95,9 @@ public slots:
 
 signals:
     void lastDocumentWindowClosed();
+    // The last window of `document` was asked to close and stays open: the user cancelled the
+    // unsaved-changes question or the save panel, or the save failed. Quitting stops there.
+    void windowCloseCancelled(Document* document);
 
 private:
     struct WindowType {

@@ -13,6 +13,7 @@
 #include "UndoManager.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrlQuery>
@@ -94,6 +95,36 @@ TEST_F(DeckWindowDocumentTest, DamagedFileShowsTheErrorViewWithEveryWindowComman
         EXPECT_FALSE(window->actionForCommand(action)->isEnabled()) << action.toStdString();
     EXPECT_FALSE(window->actionForCommand(A::kZoomToCustomSize, 100)->isEnabled());
     EXPECT_FALSE(window->actionForCommand(A::kShowFindPanel, 1)->isEnabled());
+    document->close();
+}
+
+// The explanation is several lines long once wrapped: all of them show, below the title, however
+// small or large the window.
+TEST_F(DeckWindowDocumentTest, ErrorViewShowsItsWholeExplanationBelowTheTitleAtAnyWindowSize)
+{
+    writeDamagedFile(path);
+    auto document = openDocument();
+    Controller controller(document.get());
+    LWFlashcardsDocumentWindow* window = controller.window();
+    auto* errorView = qobject_cast<LWErrorStateViewController*>(window->contentStack()->currentWidget());
+    ASSERT_NE(errorView, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    const QSize minimum = window->minimumSize();
+    for (const QSize& size : { minimum, QSize(2400, 1600) }) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        QCoreApplication::processEvents();
+        const QLabel* title = errorView->titleTextField();
+        const QLabel* message = errorView->messageTextField();
+        const QRect titleRect(title->mapTo(errorView, QPoint()), title->size());
+        const QRect messageRect(message->mapTo(errorView, QPoint()), message->size());
+        ASSERT_GT(message->width(), 0);
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "the whole text fits the label";
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GT(messageRect.top(), titleRect.bottom()) << "below the title, not under it";
+        EXPECT_TRUE(errorView->rect().contains(messageRect)) << "inside the window, not scrolled away";
+    }
     document->close();
 }
 

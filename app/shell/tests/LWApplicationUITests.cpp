@@ -1,17 +1,30 @@
 // The application's wiring: deck files open into one deck window each with the application's menus,
-// closing the window closes and saves the document, and canvases are built from plans with the
-// pages this build has.
+// closing the window closes and saves the document, canvases are built from plans with the pages
+// this build has, Quit closes every window, and a new deck takes typing in its first card.
 #include "DeckWindowTestSupport.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
+#include "LWAppDelegate.h"
 #include "LWApplicationUI.h"
 #include "LWCanvasWindowController.h"
+#include "LWCardsPageWebView.h"
+#include "LWDeckTreeController.h"
+#include "LWDeckWindowHost.h"
 #include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
+#include "LWTableOfContentsViewController.h"
+#include "LWUserDefaultsKeys.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -27,6 +40,56 @@ protected:
     UserDefaults defaults { m_settingsDir.filePath(QStringLiteral("defaults.json")) };
     DocumentController controller { defaults };
 };
+
+// The application as main() wires it, with quitting counted instead of done. Qt reports the last
+// window closing only inside QApplication::exec(), so the document windowing's report stands in.
+struct RunningApplication {
+    RunningApplication(DocumentController& controller, UserDefaults& defaults, const QString& temporaryFolder)
+        : ui(controller, defaults)
+        , delegate(defaults, ui, ui, temporaryFolder)
+    {
+        ui.setAppDelegate(&delegate);
+        delegate.setQuitHandler([this] { ++quits; });
+        QObject::connect(&ui.documentWindowing(), &DocumentWindowing::lastDocumentWindowClosed, &delegate,
+            &LWAppDelegate::lastWindowClosed);
+    }
+
+    LWFlashcardsDocumentWindow* windowOf(const Document* document) const
+    {
+        const QList<WindowController*> windows = ui.documentWindowing().windowControllers(document);
+        return windows.isEmpty() ? nullptr : qobject_cast<LWFlashcardsDocumentWindow*>(windows.first()->window());
+    }
+
+    LWApplicationUI ui;
+    LWAppDelegate delegate;
+    int quits = 0;
+};
+
+// Found by its role: the offscreen platform's key scheme has no Quit shortcut.
+QAction* quitAction(QWidget& window)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->menuRole() == QAction::QuitRole)
+            return action;
+    return nullptr;
+}
+
+QMessageBox* visibleMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QStringList visibleWindowTitles()
+{
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            titles << widget->metaObject()->className() + QStringLiteral(" ") + widget->windowTitle();
+    return titles;
+}
 
 QStringList menuTitles(const QMenuBar& menuBar)
 {
@@ -88,6 +151,116 @@ TEST_F(LWApplicationUITest, CanvasesShowTheirWelcomePageAndReportTheirClosingAtO
     canvas->window()->close();
     EXPECT_EQ(closed, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "deleted after its completion handler";
+}
+
+TEST_F(LWApplicationUITest, QuitClosesBothDeckWindowsAndTheWelcomeCanvasSavingEachDeckThenQuits)
+{
+    const QString second = QFileInfo(path).dir().filePath(QStringLiteral("Second.flashcards"));
+    writeDeckFile(path, testDeck());
+    writeDeckFile(second, testDeck());
+    RunningApplication app(controller, defaults, m_settingsDir.path());
+    app.ui.openDocumentAtPath(path);
+    app.ui.openDocumentAtPath(second);
+    ASSERT_EQ(controller.documents().size(), 2);
+    Document* edited = controller.documents().last();
+    edited->updateChangeCount(DocumentChangeType::ChangeDone);
+    QSignalSpy saved(edited, &Document::saveFinished);
+    LWCanvasPlan welcome;
+    welcome.pages = { LWCanvasPagePlan { LWCanvasPageKind::Welcome, true } };
+    ASSERT_NE(app.ui.showCanvas(welcome, {}), nullptr);
+
+    LWFlashcardsDocumentWindow* active = app.windowOf(controller.documents().first());
+    ASSERT_NE(active, nullptr);
+    QAction* quit = quitAction(*active);
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.quits > 0; }, 20000))
+        << visibleWindowTitles().join(", ").toStdString();
+    EXPECT_EQ(app.quits, 1);
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_EQ(saved.size(), 1) << "the deck with changes saved as it closed";
+    EXPECT_EQ(visibleWindowTitles(), QStringList());
+}
+
+TEST_F(LWApplicationUITest, CancellingTheUntitledDecksQuestionKeepsItsWindowAndEndsTheQuit)
+{
+    writeDeckFile(path, testDeck());
+    RunningApplication app(controller, defaults, m_settingsDir.path());
+    app.ui.openDocumentAtPath(path);
+    Error error;
+    Document* untitled = app.ui.openUntitledDocumentAndDisplay(&error);
+    ASSERT_NE(untitled, nullptr) << error.toString().toStdString();
+    untitled->updateChangeCount(DocumentChangeType::ChangeDone);
+    QPointer<LWFlashcardsDocumentWindow> untitledWindow = app.windowOf(untitled);
+    ASSERT_TRUE(untitledWindow);
+
+    app.delegate.terminate();
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = visibleMessageBox()) != nullptr; }, 20000));
+    QStringList buttons;
+    for (QAbstractButton* button : question->buttons())
+        buttons << button->text();
+    EXPECT_THAT(buttons,
+        testing::UnorderedElementsAre(
+            QStringLiteral("&Save"), QStringLiteral("&Don’t Save"), QStringLiteral("&Cancel")));
+    question->button(QMessageBox::Cancel)->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().size() == 1; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(app.quits, 0);
+    EXPECT_EQ(controller.documents().first(), untitled);
+    ASSERT_TRUE(untitledWindow);
+    EXPECT_TRUE(untitledWindow->isVisible());
+
+    // The quit is over: closing the last window later does what it does without one (here the
+    // welcome canvas comes back), and the question answers its mnemonic.
+    defaults.setBool(LWUserDefaultsKeys::kShowWelcomeRecentDecks, true);
+    untitledWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = visibleMessageBox()) != nullptr; }, 20000));
+    QTest::keyClick(question, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.delegate.welcomeRecentDecksController() != nullptr; }, 20000));
+    EXPECT_EQ(app.quits, 0);
+    EXPECT_TRUE(controller.documents().isEmpty());
+    QApplication::closeAllWindows();
+}
+
+TEST_F(LWApplicationUITest, ANewDeckPutsTheCaretIntoItsFirstQuestion)
+{
+    // The card page as main() sets it up: the web view.
+    const LWTableOfContentsViewController::CardsPageFactory previousFactory
+        = LWTableOfContentsViewController::defaultCardsPageFactory();
+    LWTableOfContentsViewController::setDefaultCardsPageFactory(
+        [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
+            auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);
+            page = view.get();
+            return view;
+        });
+    const auto restoreFactory
+        = qScopeGuard([&] { LWTableOfContentsViewController::setDefaultCardsPageFactory(previousFactory); });
+    RunningApplication app(controller, defaults, m_settingsDir.path());
+    app.ui.makeNewDeck();
+    ASSERT_EQ(controller.documents().size(), 1);
+    Document* document = controller.documents().first();
+    LWFlashcardsDocumentWindow* window = app.windowOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* host = qobject_cast<LWDeckWindowHost*>(app.ui.documentWindowing().windowControllers(document).first());
+    auto* editor
+        = qobject_cast<LWTableOfContentsViewController*>(host->deckWindowController()->currentViewController());
+    ASSERT_NE(editor, nullptr);
+
+    const LWDeckTreeController& tree = *editor->deckTreeController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.isEditingCard(); }, 30000)) << "the page reports the caret in a card";
+    EXPECT_FALSE(tree.isEditingBottomPart()) << "in the question";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(editor->cardsPageWidget()->isAncestorOf(focus) || focus == editor->cardsPageWidget())
+        << focus->metaObject()->className();
+
+    document->updateChangeCount(DocumentChangeType::ChangeCleared);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 20000));
 }
 
 } // namespace

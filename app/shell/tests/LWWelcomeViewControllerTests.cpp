@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +191,37 @@ TEST_F(LWWelcomeViewControllerTest, EachActionCompletesThePageOnceInItsOrderWith
         c.action(*page);
         page->closeWelcomeWindow();
         EXPECT_EQ(log.events, c.events);
+    }
+}
+
+TEST_F(LWWelcomeViewControllerTest, ReturnActivatesTheDefaultButtonAndInTheListOpensTheSelectedDeck)
+{
+    const QString deck = existingDeck(QStringLiteral("Mine.flashcards"));
+    {
+        auto page = makePage({ deck });
+        page->show();
+        page->loadViewIfNeeded();
+        ASSERT_TRUE(waitUntilLoaded(*page, 1));
+        EXPECT_TRUE(page->defaultButton()->isDefault());
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        page->showAgainCheckbox()->setFocus();
+        QTest::keyClick(page->showAgainCheckbox(), Qt::Key_Return);
+        EXPECT_EQ(log.events, QStringList({ QStringLiteral("complete"), QStringLiteral("new deck") }));
+    }
+    log.events.clear();
+    {
+        auto page = makePage({ deck });
+        page->show();
+        page->loadViewIfNeeded();
+        ASSERT_TRUE(waitUntilLoaded(*page, 1));
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        const QModelIndex first = page->tableView()->model()->index(0, 0);
+        page->tableView()->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+        page->tableView()->setFocus();
+        QTest::keyClick(page->tableView(), Qt::Key_Return);
+        EXPECT_EQ(log.events, QStringList({ QStringLiteral("open ") + deck, QStringLiteral("complete") }));
     }
 }
 

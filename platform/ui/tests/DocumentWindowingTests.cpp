@@ -169,10 +169,12 @@ TEST_F(DocumentWindowingTest, FailedSaveKeepsTheWindowAndTheDocument)
     QWidget* window = windowOf(doc);
     doc->failure = TextDocument::Failure::WithError;
     doc->setText(QStringLiteral("changed"));
+    QSignalSpy cancelled(&windowing, &DocumentWindowing::windowCloseCancelled);
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scripted.presented.isEmpty(); }, kTestTimeoutMs));
     QTest::qWait(20);
+    EXPECT_EQ(cancelled.count(), 1) << "the close ended with the window open";
     ASSERT_EQ(scripted.presented.size(), 1);
     EXPECT_EQ(scripted.presented.first().localizedDescription(), QStringLiteral("disk full"));
     ASSERT_TRUE(doc);
@@ -209,6 +211,7 @@ TEST_F(DocumentWindowingTest, UntitledDocumentWithChangesAsksBeforeClosing)
         doc->setText(QStringLiteral("new text"));
         QWidget* window = windowOf(doc);
         ASSERT_TRUE(window && window->isVisible());
+        QSignalSpy cancelled(&windowing, &DocumentWindowing::windowCloseCancelled);
 
         window->close();
         if (c.closes) {
@@ -218,6 +221,7 @@ TEST_F(DocumentWindowingTest, UntitledDocumentWithChangesAsksBeforeClosing)
             ASSERT_TRUE(doc);
             EXPECT_TRUE(window->isVisible());
         }
+        EXPECT_EQ(cancelled.count(), c.closes ? 0 : 1);
         EXPECT_EQ(scripted.unsavedQuestions, 1);
         EXPECT_EQ(QFileInfo::exists(savePath), c.savesFile);
         if (c.savesFile) {
