@@ -3,7 +3,9 @@
 #include "LWAppDelegate.h"
 #include "DocumentController.h"
 #include "LWApplicationUI.h"
+#include "LWCardEditorRegistration.h"
 #include "LWCardsPageWebView.h"
+#include "LWDeckViewRegistry.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -79,7 +81,8 @@ int main(int argc, char** argv)
     // Unpacked copies of decks that an earlier run left behind when it crashed.
     LWFlashcardsDocument::removeStaleCachedFilePackages();
 
-    // The card editor shows its cards in the web card page.
+    // Deck windows make the card editor, which shows its cards in the web card page.
+    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);
