@@ -3,8 +3,10 @@
 #include "LWAppDelegate.h"
 #include "DocumentController.h"
 #include "LWApplicationUI.h"
+#include "LWCardEditorRegistration.h"
 #include "LWCardsPageWebView.h"
 #include "LWCommandLine.h"
+#include "LWDeckViewRegistry.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -118,7 +120,8 @@ int main(int argc, char** argv)
     // Unpacked copies of decks that an earlier run left behind when it crashed.
     LWFlashcardsDocument::removeStaleCachedFilePackages();
 
-    // The card editor shows its cards in the web card page.
+    // Deck windows make the card editor, which shows its cards in the web card page.
+    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);

@@ -1,11 +1,9 @@
 #include "PMErrorAdditions.h"
 
+#include "Alert.h"
 #include "SystemLog.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 Error makeError(const QString& domain, qint64 code, const std::optional<QString>& description,
@@ -27,25 +25,18 @@ bool haveWidgets(const Error& error)
     return false;
 }
 
+// One button, which Return and Escape both choose.
 void openAlert(QWidget* window, const QString& headline, const QString& informativeText, const QString& buttonTitle,
     bool quitWhenClosed)
 {
-    auto* box = new QMessageBox(window);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(headline);
-    box->setInformativeText(informativeText);
-    // The informative label otherwise guesses rich text, and error texts may hold markup-like text.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-    QPushButton* button = box->addButton(buttonTitle, QMessageBox::AcceptRole);
-    box->setDefaultButton(button);
-    box->setEscapeButton(button);
+    AlertContent content;
+    content.messageText = headline;
+    content.informativeText = informativeText;
+    content.buttonTitles = { buttonTitle };
+    std::function<void(int)> closed;
     if (quitWhenClosed)
-        QObject::connect(box, &QDialog::finished, qApp, [] { QCoreApplication::quit(); });
-    box->open();
+        closed = [](int) { QCoreApplication::quit(); };
+    beginAlertSheet(makeAlert(content, window), std::move(closed));
 }
 } // namespace
 
@@ -106,6 +97,6 @@ void pmPresentAsSheetInWindow(const Error& error, QWidget* window, const QString
     QString informative = error.localizedDescription().value_or(QString());
     if (const auto suggestion = error.localizedRecoverySuggestion())
         informative += QStringLiteral("\n\n") + *suggestion;
-    openAlert(window, messageText, informative, quitIsTheOnlyOption ? QStringLiteral("Quit") : QStringLiteral("OK"),
+    openAlert(window, messageText, informative, quitIsTheOnlyOption ? QStringLiteral("&Quit") : QStringLiteral("OK"),
         quitIsTheOnlyOption);
 }

@@ -33,7 +33,7 @@ bool pmSetOutError(
 void pmPresentAsSheetInWindow(const Error& error, QWidget* window);
 
 // Shows an alert headed by `messageText` whose informative text is the error's description followed,
-// after a blank line, by its recovery suggestion. Its one button is "Quit" when quit is the only
+// after a blank line, by its recovery suggestion. Its one button is "&Quit" when quit is the only
 // option (closing the alert then quits the application through QCoreApplication::quit, so documents
 // close the normal way) and "OK" otherwise. Texts are shown as plain text. Returns at once.
 // Without a QApplication (command-line front ends) these functions log the error and do nothing.

@@ -39,6 +39,7 @@ bool claimIsPlausible(size_t claimedLength, size_t compressedLength)
 
 std::optional<QByteArray> RVSnappy::compressData(const std::optional<QByteArray>& data, Error* error)
 {
+    setOutError(error, Error());
     if (!data)
         return std::nullopt;
     const qsizetype inputLength = data->size();
@@ -71,6 +72,7 @@ std::optional<QByteArray> RVSnappy::compressData(const std::optional<QByteArray>
 
 std::optional<QByteArray> RVSnappy::uncompressData(const std::optional<QByteArray>& data, quint64 skip, Error* error)
 {
+    setOutError(error, Error());
     if (!data)
         return std::nullopt;
     const qsizetype inputLength = data->size();

@@ -11,8 +11,8 @@
 //   - compressData: "Got 0 bytes after compressing %lu bytes." with the input length;
 //   - uncompressData: "Failed to uncompress %lu bytes." with the length of the whole input,
 //     skipped bytes included.
-// `error` is written only when a failure is reported; on success or missing input it is left as the
-// caller gave it (Error has no "no error" state to clear it to).
+// Every call first clears `error` (to an empty Error), so after a success or a missing input it never
+// holds an error left there by an earlier call.
 //
 // Decompression treats its input as untrusted: the stream is checked in full before any output
 // buffer is allocated, and a length preamble that claims more than the input could expand to, or more

@@ -20,6 +20,24 @@ QString descriptionsOfCards(const LWCardList& cards)
     return QLatin1Char('(') + descriptions.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// The page lists the cards flat, in tree order: cards that go after a topic go after the last card
+// below it, or they would land between the topic and its own cards. The moved cards (already in
+// their new place, perhaps inside that topic) do not count.
+std::optional<QString> pageIdOfLastCardBelow(const std::shared_ptr<LWCard>& reference, const QStringList& movedIds)
+{
+    if (!reference)
+        return std::nullopt;
+    const QSet<QString> moved(movedIds.cbegin(), movedIds.cend());
+    QString last = reference->primaryKeyAsString();
+    lwWalkCards(LWCardList { reference }, [&](const std::shared_ptr<LWCard>& card) {
+        const QString id = card->primaryKeyAsString();
+        if (!moved.contains(id))
+            last = id;
+        return true;
+    });
+    return last;
+}
+
 } // namespace
 
 qint64 LWDeckTreeController::positionOfCardOnPage(const LWCard* card) const
@@ -192,14 +210,13 @@ bool LWDeckTreeController::moveNodes(const LWCardList& cards, const PMIndexPath&
     --m_quietSelectionChanges;
 
     const qint64 referenceKey = reference ? reference->primaryKey() : 0;
-    const std::optional<QString> referenceId
-        = reference ? std::optional<QString>(reference->primaryKeyAsString()) : std::nullopt;
     if (movesBeforeReference) {
         PMLOG_DEBUG(QStringLiteral("Moving %1 cards right before card: %2").arg(cards.size()).arg(referenceKey));
-        m_page.moveCardsBeforeCardWithId(ids, referenceId);
+        m_page.moveCardsBeforeCardWithId(
+            ids, reference ? std::optional<QString>(reference->primaryKeyAsString()) : std::nullopt);
     } else {
         PMLOG_DEBUG(QStringLiteral("Moving %1 cards right after card: %2").arg(cards.size()).arg(referenceKey));
-        m_page.moveCardsAfterCardWithId(ids, referenceId);
+        m_page.moveCardsAfterCardWithId(ids, pageIdOfLastCardBelow(reference, ids));
     }
     return true;
 }

@@ -83,7 +83,6 @@ private:
     // The child list of the card at the index (the top level for the invalid index); null for a card
     // without children.
     const LWCardList* childListOf(const QModelIndex& parent) const;
-    LWCardList* mutableChildListOfCardAt(const PMIndexPath& parentPath);
     qsizetype rowOfCard(const LWCard* card) const;
     void noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent);
     void forgetSubtree(const std::shared_ptr<LWCard>& card);

@@ -1,5 +1,6 @@
 #include "LWEditorAlertPresenter.h"
 
+#include "DocumentSheet.h"
 #include "LWFlashcardsDocument.h"
 
 #include <QPointer>
@@ -7,22 +8,19 @@
 void LWPresentEditorAlertAsDocumentActivity(LWFlashcardsDocument* document, QObject* context,
     std::function<LWEditorAlertPresenter*()> presenter, LWEditorAlert alert, std::function<void(int response)> ended)
 {
-    auto show = [guard = QPointer<QObject>(context), presenter = std::move(presenter), alert = std::move(alert),
-                    ended = std::move(ended)](std::function<void()> activityDone) {
-        LWEditorAlertPresenter* shownBy = guard && presenter ? presenter() : nullptr;
-        if (!shownBy) {
-            activityDone();
-            return;
-        }
-        shownBy->presentAlert(alert, [guard, ended, activityDone](int response) {
-            // The context may have gone while the alert was shown.
-            if (guard && ended)
-                ended(response);
-            activityDone();
-        });
+    const QPointer<QObject> guard(context);
+    auto present
+        = [guard, presenter = std::move(presenter), alert = std::move(alert)](DocumentSheet::Answered answered) {
+              LWEditorAlertPresenter* shownBy = guard && presenter ? presenter() : nullptr;
+              if (!shownBy)
+                  return false;
+              shownBy->presentAlert(alert, std::move(answered));
+              return true;
+          };
+    // The context may have gone while the alert was shown.
+    auto finished = [guard, ended = std::move(ended)](int response) {
+        if (guard && ended)
+            ended(response);
     };
-    if (document)
-        document->performActivityWithSynchronousWaiting(true, std::move(show));
-    else
-        show([] {});
+    DocumentSheet::beginPresented(document, std::move(present), std::move(finished));
 }

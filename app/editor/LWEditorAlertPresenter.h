@@ -7,6 +7,8 @@
 // reports the button chosen; it must call the completion exactly once, on the main thread.
 // Presenters are not owned by their users.
 
+#include "Alert.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,19 +27,18 @@ struct LWEditorAlert {
 
 class LWEditorAlertPresenter {
 public:
-    static constexpr int kFirstButtonReturn = 1000;
-    static constexpr int kSecondButtonReturn = 1001;
-    static constexpr int kThirdButtonReturn = 1002;
+    static constexpr int kFirstButtonReturn = kAlertFirstButtonReturn;
+    static constexpr int kSecondButtonReturn = kAlertSecondButtonReturn;
+    static constexpr int kThirdButtonReturn = kAlertThirdButtonReturn;
 
     virtual ~LWEditorAlertPresenter() = default;
     virtual void presentAlert(const LWEditorAlert& alert, std::function<void(int response)> completion) = 0;
 };
 
-// Runs the alert as an activity of the document: it waits for the document's earlier activities (a
-// save, another sheet), then asks `presenter` for the presenter of that moment and shows the alert;
-// the activity ends when the alert does, after `ended` got the response. When `context` is gone or
-// there is no presenter by then, the activity ends at once; `ended` is called only while `context`
-// lives. Without a
-// document the alert is shown at once.
+// Runs the alert as an activity of the document, as a DocumentSheet: it waits for the document's
+// earlier activities (a save, another sheet), then asks `presenter` for the presenter of that moment
+// and shows the alert; the activity ends when the alert does, after `ended` got the response. When
+// `context` is gone or there is no presenter by then, the activity ends at once; `ended` is called
+// only while `context` lives. Without a document the alert is shown at once.
 void LWPresentEditorAlertAsDocumentActivity(LWFlashcardsDocument* document, QObject* context,
     std::function<LWEditorAlertPresenter*()> presenter, LWEditorAlert alert, std::function<void(int response)> ended);

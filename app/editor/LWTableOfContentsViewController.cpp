@@ -11,6 +11,7 @@
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsCellDelegate.h"
 #include "LWTocSplitView.h"
+#include "LWViewControllerBehavior.h"
 #include "PMLogger.h"
 
 #include <QMenu>
@@ -235,6 +236,19 @@ void LWTableOfContentsViewController::documentWindowWillClose()
     followDocument(nullptr);
     removeCardsPage();
     refreshActionStates();
+    if (m_coverStyleBehavior)
+        m_coverStyleBehavior->stopBehavior();
+}
+
+void LWTableOfContentsViewController::setCoverStyleBehavior(std::unique_ptr<LWViewControllerBehavior> behavior)
+{
+    if (m_coverStyleBehavior)
+        m_coverStyleBehavior->stopBehavior();
+    m_coverStyleBehavior = std::move(behavior);
+    if (m_coverStyleBehavior) {
+        m_coverStyleBehavior->setExtendedViewController(this);
+        m_coverStyleBehavior->awakeFromNib();
+    }
 }
 
 QMenu* LWTableOfContentsViewController::windowMenu()

@@ -38,6 +38,7 @@
 // only.
 
 #include "LWDeckEditorDelegate.h"
+#include "LWDeckEditorOperations.h"
 #include "LWDeckRepresentationViewController.h"
 #include "LWEditorAlertPresenter.h"
 
@@ -54,11 +55,13 @@ class LWDeckTreeController;
 class LWTOCOutlineView;
 class LWTableOfContentsCardOperations;
 class LWTocSplitView;
+class LWViewControllerBehavior;
 class QAction;
 class QMenu;
 class QStackedWidget;
 
 class LWTableOfContentsViewController : public LWDeckRepresentationViewController,
+                                        public LWDeckEditorOperations,
                                         public LWDeckEditorDelegate,
                                         public LWEditorAlertPresenter {
     Q_OBJECT
@@ -96,31 +99,31 @@ public:
     std::optional<LWCardList> selectedCards() override;
     void selectCards(const std::optional<LWCardList>& cards, bool animate) override;
     QWidget* preferredFirstResponder() override;
-    // Drops the card page and stops following the document.
+    // Drops the card page, stops following the document and stops the cover-style behaviour.
     void documentWindowWillClose() override;
     void windowDidBecomeMain() override { }
     void windowDidResignMain() override { }
     QMenu* windowMenu() override;
 
-    // --- Editor operations
+    // --- Editor operations (LWDeckEditorOperations)
 
     // Gives the cards new keys, stores the images the document lacks and inserts the cards after
     // the selection as one undoable step (the caller names it); the last card is edited.
-    virtual void addExternalCards(const LWCardList& cards, const QMap<QString, QByteArray>& images);
-    virtual void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card);
-    virtual void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card);
-    virtual void beginEditingCoverCard();
+    void addExternalCards(const LWCardList& cards, const QMap<QString, QByteArray>& images) override;
+    void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card) override;
+    void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card) override;
+    void beginEditingCoverCard() override;
     // "#" and a card number (blanks around allowed) edits that study card and finds it at once; any
     // other text is searched in the card page from the current place in the direction (true
     // forward). `completion` (may be empty) gets whether something was found.
-    virtual void findAndHighlightNextText(
-        const QString& text, bool direction, const std::function<void(bool found)>& completion);
+    void findAndHighlightNextText(
+        const QString& text, bool direction, const std::function<void(bool found)>& completion) override;
     // Nothing for an empty list; otherwise replaces the clipboard's content (see the class
     // comment). When the cards cannot be encoded: a beep and a warning, the clipboard untouched.
-    virtual void copyCardsToPasteboard(const LWCardList& cards);
+    void copyCardsToPasteboard(const LWCardList& cards) override;
     // The file names of all images the deck's cards use, read from the cards' HTML.
     virtual QSet<QString> listAllCardImageNames() const;
-    virtual void toggleRightSidebar();
+    void toggleRightSidebar() override;
 
     // --- Parts
 
@@ -135,6 +138,12 @@ public:
     QAction* actionFor(const QString& actionName) const { return m_actions.value(actionName); }
     // Recomputes the card actions' enabled states.
     void refreshActionStates();
+
+    // The behaviour behind the cover-style controls of the sidebar (null until one is attached). The
+    // view owns it, makes itself the behaviour's extended view, then wakes it (awakeFromNib); a
+    // behaviour it replaces is stopped first.
+    LWViewControllerBehavior* coverStyleBehavior() const { return m_coverStyleBehavior.get(); }
+    void setCoverStyleBehavior(std::unique_ptr<LWViewControllerBehavior> behavior);
 
     // --- LWDeckEditorDelegate
 
@@ -187,6 +196,7 @@ private:
 
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
+    std::unique_ptr<LWViewControllerBehavior> m_coverStyleBehavior;
     LWTOCOutlineView* m_outline;
     QWidget* m_pagePane;
     QStackedWidget* m_formattingTabView;

@@ -1,14 +1,11 @@
 #include "LWDeckViewRegistry.h"
 
 #include "LWErrorStateViewController.h"
-#include "LWTableOfContentsViewController.h"
 
 LWDeckViewRegistry& LWDeckViewRegistry::sharedRegistry()
 {
     static LWDeckViewRegistry* registry = [] {
         auto* r = new LWDeckViewRegistry;
-        r->registerViewClass(
-            kTableOfContentsViewControllerClassName, [] { return new LWTableOfContentsViewController; });
         r->registerViewClass(kErrorStateViewControllerClassName, [] { return new LWErrorStateViewController; });
         return r;
     }();

@@ -3,9 +3,11 @@
 // class name and made by a creator registered under that name; the window asks for a view the
 // first time it switches to it and keeps it for the life of the window.
 //
-// The shared registry knows the card editor and the error view from the start. The study screen
-// and the ratings view are added by the code that builds them; while a class has no creator, the
-// window disables the commands that would switch to it. Tests use registries of their own.
+// The shared registry knows the error view from the start. The card editor, the study screen and
+// the ratings view are added by the code that builds them (the editor by LWRegisterCardEditor at
+// start-up), so the shell knows them only by their class names and as the views made here; while a
+// class has no creator, the window disables the commands that would switch to it. Tests use
+// registries of their own.
 //
 // Main thread only.
 
@@ -27,7 +29,7 @@ public:
     // Makes a new view (parentless; the caller owns it).
     using Creator = std::function<LWDeckRepresentationViewController*()>;
 
-    // The editor and the error view.
+    // The error view, and whatever the application registered.
     static LWDeckViewRegistry& sharedRegistry();
 
     // Replaces an earlier creator of the same name.

@@ -1,11 +1,11 @@
 #include "LWFlashcardsDocumentWindowController.h"
 
+#include "LWDeckEditorOperations.h"
 #include "LWDeckWindowShell.h"
 #include "LWDeckWindowZoom.h"
 #include "LWFindPanel.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWStudyScreenOperations.h"
-#include "LWTableOfContentsViewController.h"
 #include "LWUndoTarget.h"
 #include "PMLogger.h"
 
@@ -264,9 +264,9 @@ LWDeckRepresentationViewController* LWFlashcardsDocumentWindowController::topLev
     return m_topLevelViewControllersByClassName.value(viewClass);
 }
 
-LWTableOfContentsViewController* LWFlashcardsDocumentWindowController::_tableOfContentsViewController() const
+LWDeckEditorOperations* LWFlashcardsDocumentWindowController::_tableOfContentsViewController() const
 {
-    return qobject_cast<LWTableOfContentsViewController*>(
+    return dynamic_cast<LWDeckEditorOperations*>(
         topLevelViewControllerForClass(Registry::kTableOfContentsViewControllerClassName));
 }
 

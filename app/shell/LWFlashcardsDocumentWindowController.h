@@ -37,7 +37,7 @@
 
 class LWDeckWindowShell;
 class LWFlashcardsDocumentWindow;
-class LWTableOfContentsViewController;
+class LWDeckEditorOperations;
 class LWUndoTarget;
 
 class LWFlashcardsDocumentWindowController : public QObject,
@@ -91,7 +91,8 @@ public:
     // The switch: see the implementation for its thirteen steps.
     void _switchToTopLevelViewOfClass(
         const QString& viewClass, std::optional<LWCardList> cards, bool forceReload = false);
-    LWTableOfContentsViewController* _tableOfContentsViewController() const;
+    // The editor view, if made, through the operations the window uses.
+    LWDeckEditorOperations* _tableOfContentsViewController() const;
     static int _viewPickerSegmentFor(const QString& viewClass);
     bool isInStudyMode() const;
 

@@ -1,8 +1,8 @@
 // The commands of a deck window: studying, the editor's commands, find and zoom.
+#include "LWDeckEditorOperations.h"
 #include "LWDeckWindowZoom.h"
 #include "LWFindPanel.h"
 #include "LWFlashcardsDocumentWindowController.h"
-#include "LWTableOfContentsViewController.h"
 #include "UndoManager.h"
 
 #include <QApplication>
@@ -56,33 +56,33 @@ void LWFlashcardsDocumentWindowController::_startStudyingCurrentDeckWithCards(st
 void LWFlashcardsDocumentWindowController::beginEditingTopOfCard(const std::shared_ptr<LWCard>& card)
 {
     switchToEditor();
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->beginEditingTopOfCard(card);
 }
 
 void LWFlashcardsDocumentWindowController::beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card)
 {
     switchToEditor();
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->beginEditingBottomOfCard(card);
 }
 
 void LWFlashcardsDocumentWindowController::editCoverCard()
 {
     switchToEditor();
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->beginEditingCoverCard();
 }
 
 void LWFlashcardsDocumentWindowController::copyCardsToPasteboard(const LWCardList& cards)
 {
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->copyCardsToPasteboard(cards);
 }
 
 void LWFlashcardsDocumentWindowController::toggleRightSidebar()
 {
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->toggleRightSidebar();
 }
 
@@ -90,7 +90,7 @@ void LWFlashcardsDocumentWindowController::addExternalCards(
     const LWCardList& cards, const QMap<QString, QByteArray>& images, const std::optional<QString>& actionName)
 {
     switchToEditor();
-    LWTableOfContentsViewController* editor = _tableOfContentsViewController();
+    LWDeckEditorOperations* editor = _tableOfContentsViewController();
     if (!editor)
         return;
     editor->addExternalCards(cards, images);
@@ -102,7 +102,7 @@ void LWFlashcardsDocumentWindowController::findAndHighlightNextText(
     const QString& text, bool direction, const std::function<void(bool found)>& completion)
 {
     switchToEditor();
-    if (LWTableOfContentsViewController* editor = _tableOfContentsViewController())
+    if (LWDeckEditorOperations* editor = _tableOfContentsViewController())
         editor->findAndHighlightNextText(text, direction, completion);
     else if (completion)
         completion(false);

@@ -2,13 +2,13 @@
 
 #include "LWMainBundleStrings.h"
 #include "LWUserDefaultsKeys.h"
+#include "PMAlertAdditions.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
+#include "TextNumbers.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -66,7 +66,7 @@ void LWURLCommandHandler::_handleSettingsCommand(const QStringList& components)
         m_defaults.setBool(*booleanKey, value == QLatin1String("on"));
     } else if (name == QLatin1String("numberofleitnerboxes")) {
         // The platform's "integer value" of a text: leading blanks, sign, digits, 0 without any.
-        m_defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, UserDefaults::integerFromVariant(value));
+        m_defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, integerValueOfText(value));
     } else {
         m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
         return;
@@ -108,12 +108,6 @@ bool LWURLCommandHandler::isValidSharedDeckShortId(const QString& identifier)
 
 void LWRunSettingsCommandAlert(const QString& messageKey)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(LWMainBundleLocalizedString(messageKey));
-    QPushButton* ok = box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    runAlertModal(pmAlertWithMessageTextFirstButton(
+        LWMainBundleLocalizedString(messageKey), QStringLiteral("&OK"), std::nullopt, QApplication::activeWindow()));
 }

@@ -42,9 +42,9 @@ public:
     virtual Document* openUntitledDocumentAndDisplay(Error* error) = 0;
     // Shows the error to the user.
     virtual void presentError(const Error& error) = 0;
-    // Starts importing the shared deck into the document, through the first deck window of the
-    // document (LWFlashcardsDocumentWindowController::beginImportingCardsFromSharedDeck). Does
-    // nothing when the document has no deck window.
+    // Asked to import the shared deck into the (new) document. The deck window has no shared-deck
+    // import in this version, so the application's implementation (LWApplicationUI) tells the user
+    // that the deck cannot be imported.
     virtual void beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId) = 0;
 };
 

@@ -96,7 +96,7 @@ TEST(PMErrorAdditions, QuitOnlyAlertQuitsWhenClosed)
     QMessageBox* box = openBox(window);
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(box->buttons().first()->text(), QStringLiteral("&Quit"));
     EXPECT_TRUE(box->informativeText().isEmpty());
     delete box;
 

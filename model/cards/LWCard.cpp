@@ -1,7 +1,7 @@
 #include "LWCard.h"
 
-#include <QRegularExpression>
-#include <limits>
+#include "TextNumbers.h"
+
 #include <typeinfo>
 
 LWCard::LWCard() = default;
@@ -15,21 +15,10 @@ QString LWCard::primaryKeyAsString() const
 
 qint64 LWCard::primaryKeyFromString(const QString& text)
 {
+    // The first character is the "c" of primaryKeyAsString.
     if (text.size() <= 1)
         return 0;
-    // Leading white space and a sign are taken, as a C integer scan takes them; digits stop at the
-    // first other character.
-    static const QRegularExpression leadingInteger(QStringLiteral(R"(\A\s*([+-]?[0-9]+))"));
-    const QRegularExpressionMatch match = leadingInteger.match(text.mid(1));
-    if (!match.hasMatch())
-        return 0;
-    bool ok = false;
-    const qint64 key = match.capturedView(1).toLongLong(&ok);
-    if (ok)
-        return key;
-    // Beyond 64 bits the scan saturates.
-    return match.capturedView(1).startsWith(u'-') ? std::numeric_limits<qint64>::min()
-                                                  : std::numeric_limits<qint64>::max();
+    return integerValueOfText(QStringView(text).mid(1));
 }
 
 void LWCard::recordVersionIfNeeded()

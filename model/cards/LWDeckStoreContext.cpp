@@ -5,10 +5,10 @@
 #include "LWCoverStyle.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
+#include "TextNumbers.h"
 
 #include <QJsonDocument>
 #include <QVariant>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -27,81 +27,6 @@ const QString kAuthorKey = QStringLiteral("author");
 
 // The title of a deck dictionary without one.
 const QString kMissingTitle = QStringLiteral("n/a");
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-qsizetype skipLeadingSpace(QStringView text)
-{
-    qsizetype index = 0;
-    while (index < text.size() && text.at(index).isSpace())
-        ++index;
-    return index;
-}
-
-// The integer at the start of a text, as old libraries scanned it: leading white space, an optional
-// sign, then digits up to the first other character; 0 without digits; saturated beyond 64 bits.
-qint64 integerValueOfText(QStringView text)
-{
-    qsizetype index = skipLeadingSpace(text);
-    bool negative = false;
-    if (index < text.size() && (text.at(index) == u'+' || text.at(index) == u'-'))
-        negative = text.at(index++) == u'-';
-    constexpr quint64 kLimit = quint64(std::numeric_limits<qint64>::max()) + 1; // the magnitude of the minimum
-    quint64 magnitude = 0;
-    for (; index < text.size() && isAsciiDigit(text.at(index)); ++index) {
-        const quint64 digit = quint64(text.at(index).unicode() - u'0');
-        magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
-    }
-    if (negative)
-        return magnitude >= kLimit ? std::numeric_limits<qint64>::min() : -qint64(magnitude);
-    return magnitude >= kLimit ? std::numeric_limits<qint64>::max() : qint64(magnitude);
-}
-
-// The floating-point number at the start of a text: leading white space, an optional sign, digits with
-// an optional fraction, and an optional exponent; 0 without digits. Beyond the range of a double the
-// result is infinite, below it 0. Independent of the user's locale.
-double doubleValueOfText(QStringView text)
-{
-    qsizetype index = skipLeadingSpace(text);
-    std::string number;
-    if (index < text.size() && (text.at(index) == u'+' || text.at(index) == u'-')) {
-        if (text.at(index) == u'-')
-            number.push_back('-');
-        ++index;
-    }
-    bool hasDigits = false;
-    for (; index < text.size() && isAsciiDigit(text.at(index)); ++index, hasDigits = true)
-        number.push_back(char(text.at(index).unicode()));
-    if (index < text.size() && text.at(index) == u'.') {
-        number.push_back('.');
-        for (++index; index < text.size() && isAsciiDigit(text.at(index)); ++index, hasDigits = true)
-            number.push_back(char(text.at(index).unicode()));
-    }
-    if (!hasDigits)
-        return 0.0;
-    bool negativeExponent = false;
-    if (index + 1 < text.size() && (text.at(index) == u'e' || text.at(index) == u'E')) {
-        qsizetype exponent = index + 1;
-        if (text.at(exponent) == u'+' || text.at(exponent) == u'-')
-            negativeExponent = text.at(exponent++) == u'-';
-        if (exponent < text.size() && isAsciiDigit(text.at(exponent))) {
-            number.append(negativeExponent ? "e-" : "e");
-            for (; exponent < text.size() && isAsciiDigit(text.at(exponent)); ++exponent)
-                number.push_back(char(text.at(exponent).unicode()));
-        }
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        if (negativeExponent)
-            return 0.0;
-        return number.front() == '-' ? -HUGE_VAL : HUGE_VAL;
-    }
-    return error == std::errc() ? value : 0.0;
-}
 
 // The integer value of a member: numbers (doubles cut toward zero, saturated) and texts; nothing for
 // a missing member or one of another kind.

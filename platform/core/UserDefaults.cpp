@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "SystemLog.h"
+#include "TextNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,29 +123,6 @@ bool boolFromText(const QString& s)
         || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
-// Leading white space, optional sign, digits up to the first non-digit; no digits gives 0.
-qint64 integerFromText(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && s.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
-        negative = s.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    quint64 value = 0;
-    for (; i < s.size() && s.at(i).isDigit() && s.at(i).unicode() < 128; ++i) {
-        const quint64 digit = quint64(s.at(i).unicode() - '0');
-        if (value > (quint64(INT64_MAX) + 1 - digit) / 10) // saturate instead of overflowing
-            return negative ? INT64_MIN : INT64_MAX;
-        value = value * 10 + digit;
-    }
-    if (negative)
-        return value > quint64(INT64_MAX) ? INT64_MIN : -qint64(value);
-    return value > quint64(INT64_MAX) ? INT64_MAX : qint64(value);
-}
-
 } // namespace
 
 UserDefaults::UserDefaults(QString filePath, QObject* parent)
@@ -207,7 +185,7 @@ bool UserDefaults::boolFromVariant(const QVariant& v)
 qint64 UserDefaults::integerFromVariant(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString)
-        return integerFromText(v.toString());
+        return integerValueOfText(v.toString());
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
         const double d = v.toDouble();
         if (!(d == d))
@@ -242,11 +220,8 @@ double UserDefaults::doubleForKey(const QString& key) const
     const auto v = objectForKey(key);
     if (!v)
         return 0.0;
-    if (v->typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v->toString().trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
-    }
+    if (v->typeId() == QMetaType::QString)
+        return doubleValueOfText(v->toString());
     if (v->typeId() == QMetaType::Bool)
         return v->toBool() ? 1.0 : 0.0;
     return v->toDouble();

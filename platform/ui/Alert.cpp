@@ -32,7 +32,7 @@ QMessageBox* makeAlert(const AlertContent& content, QWidget* parent)
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
 
-    const QStringList titles = content.buttonTitles.isEmpty() ? QStringList { QMessageBox::tr("OK") } : content.buttonTitles;
+    const QStringList titles = content.buttonTitles.isEmpty() ? QStringList { QMessageBox::tr("&OK") } : content.buttonTitles;
     QList<QAbstractButton*> buttons;
     for (const QString& title : titles)
         buttons << box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

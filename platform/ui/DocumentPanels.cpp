@@ -1,10 +1,10 @@
 #include "DocumentPanels.h"
 
+#include "Alert.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 
@@ -58,22 +58,17 @@ void chooseSavePath(
 void askToSaveChanges(
     QWidget* parent, const QString& documentName, std::function<void(DocumentPanels::UnsavedChangesChoice)> done)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
-        tr("Do you want to save the changes made to the document “%1”?").arg(documentName),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box->setInformativeText(tr("Your changes will be lost if you don’t save them."));
-    // With mnemonics: the standard texts of most desktop themes have none.
-    box->button(QMessageBox::Save)->setText(tr("&Save"));
-    box->button(QMessageBox::Discard)->setText(tr("&Don’t Save"));
-    box->button(QMessageBox::Cancel)->setText(tr("&Cancel"));
-    box->setDefaultButton(QMessageBox::Save);
-    // finished() also comes when the box is closed with Escape or its close button: that cancels.
-    QObject::connect(box, &QDialog::finished, box, [box, done = std::move(done)] {
-        switch (box->standardButton(box->clickedButton())) {
-        case QMessageBox::Save:
+    AlertContent content;
+    content.messageText = tr("Do you want to save the changes made to the document “%1”?").arg(documentName);
+    content.informativeText = tr("Your changes will be lost if you don’t save them.");
+    content.buttonTitles = { tr("&Save"), tr("&Don’t Save"), tr("&Cancel") };
+    // Escape and closing the box (the last button) cancel.
+    beginAlertSheet(makeAlert(content, parent), [done = std::move(done)](int response) {
+        switch (response) {
+        case kAlertFirstButtonReturn:
             done(DocumentPanels::UnsavedChangesChoice::Save);
             break;
-        case QMessageBox::Discard:
+        case kAlertSecondButtonReturn:
             done(DocumentPanels::UnsavedChangesChoice::Discard);
             break;
         default:
@@ -81,17 +76,14 @@ void askToSaveChanges(
             break;
         }
     });
-    openModeless(box, parent);
 }
 
 void presentError(QWidget* parent, const Error& error)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(),
-        error.localizedDescription().value_or(tr("The operation couldn’t be completed.")), QMessageBox::Ok, parent);
-    box->button(QMessageBox::Ok)->setText(tr("&OK"));
-    if (const std::optional<QString> suggestion = error.localizedRecoverySuggestion())
-        box->setInformativeText(*suggestion);
-    openModeless(box, parent);
+    AlertContent content;
+    content.messageText = error.localizedDescription().value_or(tr("The operation couldn’t be completed."));
+    content.informativeText = error.localizedRecoverySuggestion().value_or(QString());
+    beginAlertSheet(makeAlert(content, parent));
 }
 
 } // namespace

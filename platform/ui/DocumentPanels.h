@@ -6,7 +6,7 @@
 // before returning. A panel given a parent window is window-modal on it (open(), never exec(), so
 // no nested event loop runs); without a parent it is application-modal.
 //
-// standard() gives the Qt dialogs: QFileDialog for opening and saving, QMessageBox for the
+// standard() gives the Qt dialogs: QFileDialog for opening and saving, alerts (Alert.h) for the
 // unsaved-changes question and for errors. Main thread only.
 
 #include "Error.h"

@@ -5,58 +5,79 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// Shared by the queued activity and the dialog's connections; deletes a dialog that never showed.
+// Shared by the queued activity and the presenter's answer.
 struct Sheet {
-    QPointer<QDialog> dialog;
     std::function<void(int)> finished;
     DocumentActivityQueue::CompletionHandler endActivity;
-    bool opened = false;
     bool ended = false;
 
-    ~Sheet()
-    {
-        if (!opened)
-            delete dialog.data();
-    }
-
-    // `dialogDestroyed`: called from the dialog's destruction, when it must not be touched any more
-    // (QWidget announces it before the weak pointer lets go).
-    void end(int result, bool dialogDestroyed = false)
+    // A missing response: nothing was shown, so nothing is reported.
+    void end(std::optional<int> response)
     {
         if (ended)
             return;
         ended = true;
-        if (finished)
-            finished(result);
+        if (response && finished)
+            finished(*response);
         if (endActivity)
             endActivity();
-        if (!dialogDestroyed && dialog)
-            dialog->deleteLater();
+    }
+};
+
+// A dialog waiting for its turn; deleted with the presenter when the turn never comes.
+struct PendingDialog {
+    QPointer<QDialog> dialog;
+    bool opened = false;
+
+    ~PendingDialog()
+    {
+        if (!opened)
+            delete dialog.data();
     }
 };
 
 } // namespace
 
-void DocumentSheet::begin(Document& document, QDialog* dialog, std::function<void(int result)> finished)
+void DocumentSheet::beginPresented(Document* document, Presenter present, std::function<void(int response)> finished)
 {
     auto sheet = std::make_shared<Sheet>();
-    sheet->dialog = dialog;
     sheet->finished = std::move(finished);
-    document.performActivityWithSynchronousWaiting(true, [sheet](DocumentActivityQueue::CompletionHandler done) {
+    auto run = [sheet, present = std::move(present)](DocumentActivityQueue::CompletionHandler done) {
         sheet->endActivity = std::move(done);
-        if (!sheet->dialog) {
-            sheet->end(QDialog::Rejected);
-            return;
+        const bool shown = present && present([sheet](int response) { sheet->end(response); });
+        if (!shown)
+            sheet->end(std::nullopt);
+    };
+    if (document)
+        document->performActivityWithSynchronousWaiting(true, std::move(run));
+    else
+        run({});
+}
+
+void DocumentSheet::begin(Document& document, QDialog* dialog, std::function<void(int result)> finished)
+{
+    auto pending = std::make_shared<PendingDialog>();
+    pending->dialog = dialog;
+    Presenter present = [pending](Answered answered) {
+        QDialog* dialog = pending->dialog;
+        if (!dialog) {
+            answered(QDialog::Rejected);
+            return true;
         }
-        sheet->opened = true;
-        QDialog* dialog = sheet->dialog;
-        QObject::connect(dialog, &QDialog::finished, dialog, [sheet](int result) { sheet->end(result); });
+        pending->opened = true;
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered](int result) {
+            answered(result);
+            dialog->deleteLater();
+        });
         // A dialog deleted with its window never finishes.
-        QObject::connect(dialog, &QObject::destroyed, [sheet] { sheet->end(QDialog::Rejected, true); });
+        QObject::connect(dialog, &QObject::destroyed, [answered] { answered(QDialog::Rejected); });
         dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->open();
-    });
+        return true;
+    };
+    beginPresented(&document, std::move(present), std::move(finished));
 }

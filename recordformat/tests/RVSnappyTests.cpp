@@ -26,10 +26,11 @@ QByteArray randomBytes(qsizetype size, unsigned seed)
     return out;
 }
 
-// An error value that the operations must leave alone whenever they report no failure.
-Error untouchedSentinel()
+// The error of an earlier failed call, still in the caller's variable: every operation clears it
+// first, so none that reports no failure may leave it there.
+Error staleError()
 {
-    return Error::make(QStringLiteral("Sentinel"), 42, QStringLiteral("untouched"));
+    return Error::make(QStringLiteral("RVRuvanet"), -1, QStringLiteral("Failed to uncompress 3 bytes."));
 }
 
 // The high-water mark of this process's address space, in KiB. An allocation the size of a crafted
@@ -60,14 +61,16 @@ TEST(RVSnappy, RoundTripsAnyNonEmptyBuffer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Error error = untouchedSentinel();
+        Error error = staleError();
         const auto compressed = RVSnappy::compressData(c.data, &error);
         ASSERT_TRUE(compressed.has_value());
         EXPECT_FALSE(compressed->isEmpty());
+        EXPECT_EQ(error, Error());
+        error = staleError();
         const auto restored = RVSnappy::uncompressData(compressed, &error);
         ASSERT_TRUE(restored.has_value());
         EXPECT_EQ(*restored, c.data);
-        EXPECT_EQ(error, untouchedSentinel());
+        EXPECT_EQ(error, Error());
     }
     const QByteArray repetitive = cases[2].data;
     EXPECT_LT(RVSnappy::compressData(repetitive)->size(), repetitive.size() / 10);
@@ -85,19 +88,27 @@ TEST(RVSnappy, FixedVectorsMatchTheRawFormat)
 
 TEST(RVSnappy, EmptyStaysEmptyAndMissingGivesNothing)
 {
-    Error error = untouchedSentinel();
+    Error error = staleError();
     for (const QByteArray& empty : { QByteArray(), QByteArray("") }) {
         const auto compressed = RVSnappy::compressData(empty, &error);
         ASSERT_TRUE(compressed.has_value());
         EXPECT_TRUE(compressed->isEmpty());
+        EXPECT_EQ(error, Error());
+        error = staleError();
         const auto uncompressed = RVSnappy::uncompressData(empty, &error);
         ASSERT_TRUE(uncompressed.has_value());
         EXPECT_TRUE(uncompressed->isEmpty());
+        EXPECT_EQ(error, Error());
+        error = staleError();
     }
     EXPECT_FALSE(RVSnappy::compressData(std::nullopt, &error).has_value());
+    EXPECT_EQ(error, Error());
+    error = staleError();
     EXPECT_FALSE(RVSnappy::uncompressData(std::nullopt, &error).has_value());
+    EXPECT_EQ(error, Error());
+    error = staleError();
     EXPECT_FALSE(RVSnappy::uncompressData(std::nullopt, quint64(3), &error).has_value());
-    EXPECT_EQ(error, untouchedSentinel());
+    EXPECT_EQ(error, Error());
 }
 
 TEST(RVSnappy, SkipAtOrPastTheEndGivesEmptyData)
@@ -106,11 +117,11 @@ TEST(RVSnappy, SkipAtOrPastTheEndGivesEmptyData)
     const quint64 length = quint64(data.size());
     for (quint64 skip : { length, length + 1, std::numeric_limits<quint64>::max() }) {
         SCOPED_TRACE(skip);
-        Error error = untouchedSentinel();
+        Error error = staleError();
         const auto result = RVSnappy::uncompressData(data, skip, &error);
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->isEmpty());
-        EXPECT_EQ(error, untouchedSentinel());
+        EXPECT_EQ(error, Error());
     }
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 
 #ifdef LW_TEST_WEB
+#include "LWCardEditorRegistration.h"
+#include "LWDeckViewRegistry.h"
 #include "LWWebSchemes.h"
 #endif
 #ifdef LW_TEST_GUI
@@ -47,5 +49,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #endif
     TestApplication app(argc, argv);
+#ifdef LW_TEST_WEB
+    // Deck windows in tests make the card editor, as they do in the application.
+    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+#endif
     return RUN_ALL_TESTS();
 }

@@ -184,6 +184,27 @@ TEST_F(LWCardsPageWebViewTest, TheDeckLoadsAndCallsMadeMeanwhileArriveAfterwards
     EXPECT_FALSE(LWWebPageSchemeHandler::isGeneratedPageRegistered(path));
 }
 
+TEST_F(LWCardsPageWebViewTest, CardsMovedAfterATopicLandBehindTheTopicsOwnCards)
+{
+    // P[x T[t]] m E[]: keys P 1, x 2, T 3, t 4, m 5, E 6.
+    open({ lwTestTopic(QStringLiteral("P"),
+               { lwTestStudyCard("x"), lwTestTopic(QStringLiteral("T"), { lwTestStudyCard("t") }) }),
+        lwTestStudyCard("m"), lwTestTopic(QStringLiteral("E")) });
+    ASSERT_TRUE(loadAndWait());
+    ASSERT_EQ(pageCardIds(), "c0 c1 c2 c3 c4 c5 c6");
+
+    // To the end of P, behind T and its card t.
+    ASSERT_TRUE(controller->moveNodes({ controller->model()->findCardWithPrimaryKey(5) }, PMIndexPath { 0, 2 }));
+    EXPECT_EQ(pageCardIds(), "c0 c1 c2 c3 c4 c5 c6");
+    // Into the empty topic E, and T with its card after it.
+    ASSERT_TRUE(controller->moveNodes({ controller->model()->findCardWithPrimaryKey(2) }, PMIndexPath { 1, 0 }));
+    ASSERT_TRUE(controller->moveNodes({ controller->model()->findCardWithPrimaryKey(3) }, PMIndexPath { 1, 1 }));
+    EXPECT_EQ(pageCardIds(), "c0 c1 c5 c6 c2 c3 c4");
+    EXPECT_EQ(evaluate(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.study.card .sequence'),"
+                                      " s => s.textContent).join(' ')")),
+        "1 2 3");
+}
+
 TEST_F(LWCardsPageWebViewTest, TypingIsAnUndoableChangeOfTheModelThatIsSaved)
 {
     open({ lwTestStudyCard("a"), lwTestStudyCard(QStringLiteral("<img src=\"card-attachment://Pic.PNG\">b")) },

@@ -114,6 +114,24 @@ TEST_F(LWDeckTreeControllerTest, AMoveNamesTheCardItLandsBeforeOrAfter)
     }
 }
 
+TEST_F(LWDeckTreeControllerTest, CardsMovedAfterATopicGoBehindItsCardsOnThePage)
+{
+    // P[x T[t]] m: keys P 1, x 2, T 3, t 4, m 5. The end of P follows T, whose card t the flat page
+    // lists right after it.
+    openDeck({ lwTestTopic("P", { lwTestStudyCard("x"), lwTestTopic("T", { lwTestStudyCard("t") }) }),
+        lwTestStudyCard("m") });
+    ASSERT_TRUE(controller->moveNodes({ cardWithKey(5) }, { 0, 2 }));
+    EXPECT_EQ(page.takeCalls(), QStringList({ "moveCardsAfterCardWithId([c5], c4)" }));
+    EXPECT_EQ(tree(), "P[x T[t] m]");
+
+    // Into the emptied topic T's place behind t: its own moved cards do not count.
+    ASSERT_TRUE(controller->moveNodes({ cardWithKey(4) }, { 1 }));
+    page.takeCalls();
+    ASSERT_TRUE(controller->moveNodes({ cardWithKey(4) }, { 0, 1, 0 }));
+    EXPECT_EQ(page.takeCalls(), QStringList({ "moveCardsAfterCardWithId([c4], c3)" }));
+    EXPECT_EQ(tree(), "P[x T[t] m]");
+}
+
 TEST_F(LWDeckTreeControllerTest, SelectionChangesAreMirroredUnlessIgnored)
 {
     EXPECT_TRUE(controller->setSelectionIndexPaths({ { 1 }, { 0, 0 }, { 7 } }));

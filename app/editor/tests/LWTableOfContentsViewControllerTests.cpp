@@ -10,6 +10,7 @@
 #include "LWReversedStudyCard.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsViewController.h"
+#include "LWViewControllerBehavior.h"
 #include "TestImages.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ protected:
         controller = std::make_unique<Controller>(document.get(), registry);
         window = controller->window();
         window->show();
-        editor = controller->_tableOfContentsViewController();
+        editor = dynamic_cast<LWTableOfContentsViewController*>(controller->_tableOfContentsViewController());
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(controller->currentViewController(), editor);
         EXPECT_TRUE(page.calls.contains(QStringLiteral("loadCards()")));
@@ -389,3 +390,25 @@ TEST_F(TableOfContentsWindowTest, CopiedCardsAreTheirOwnCardsAsJSONWithImageName
 }
 
 } // namespace
+
+TEST_F(TableOfContentsWindowTest, ClosingTheWindowStopsTheCoverStyleBehaviourOnce)
+{
+    struct Behavior : LWViewControllerBehavior {
+        int* removals;
+        explicit Behavior(int* count)
+            : removals(count)
+        {
+        }
+        void removeKeyValueObservers() override { ++*removals; }
+    };
+    int removals = 0;
+    editor->setCoverStyleBehavior(std::make_unique<Behavior>(&removals));
+    ASSERT_NE(editor->coverStyleBehavior(), nullptr);
+    EXPECT_EQ(editor->coverStyleBehavior()->extendedViewController(), editor);
+    EXPECT_FALSE(editor->coverStyleBehavior()->isStopped());
+
+    window->close();
+    EXPECT_TRUE(editor->coverStyleBehavior()->isStopped());
+    editor->documentWindowWillClose();
+    EXPECT_EQ(removals, 1);
+}

@@ -164,7 +164,7 @@ TEST_F(DeckWindowDocumentTest, FailedReReadShowsTheErrorViewAndASuccessfulOneRef
     auto document = openDocument();
     Controller controller(document.get());
     LWFlashcardsDocumentWindow* window = controller.window();
-    LWTableOfContentsViewController* editor = controller._tableOfContentsViewController();
+    auto* editor = dynamic_cast<LWTableOfContentsViewController*>(controller._tableOfContentsViewController());
     ASSERT_NE(editor, nullptr);
 
     writeDamagedFile(path);
@@ -244,7 +244,7 @@ TEST_F(DeckWindowDocumentTest, FindGoesToTheEditorAndAnswersThroughTheCompletion
     Controller controller(document.get(), registry);
     controller.window();
     controller.switchToStudyMode();
-    LWTableOfContentsViewController* editor = controller._tableOfContentsViewController();
+    auto* editor = dynamic_cast<LWTableOfContentsViewController*>(controller._tableOfContentsViewController());
 
     // A card number is found at once; other texts are searched in the card page, which here is the
     // plain page that finds nothing.

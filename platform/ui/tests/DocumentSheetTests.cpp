@@ -95,3 +95,50 @@ TEST_F(DocumentSheetTest, NeverShownWhenTheDocumentClosesFirst)
     endEarlier();
     EXPECT_EQ(finished, 0);
 }
+
+TEST_F(DocumentSheetTest, APresentedSheetReportsItsFirstAnswerOnceAndEndsItsActivity)
+{
+    DocumentActivityQueue::CompletionHandler endEarlier;
+    document.performActivityWithSynchronousWaiting(
+        true, [&](DocumentActivityQueue::CompletionHandler done) { endEarlier = std::move(done); });
+    DocumentSheet::Answered answer;
+    QList<int> responses;
+    DocumentSheet::beginPresented(
+        &document,
+        [&answer](DocumentSheet::Answered answered) {
+            answer = std::move(answered);
+            return true;
+        },
+        [&responses](int response) { responses.append(response); });
+    queueFollower();
+    EXPECT_FALSE(answer) << "waits behind the earlier activity";
+
+    endEarlier();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(followerRuns, 0) << "the activity lasts until the answer";
+    answer(1001);
+    answer(1000);
+    EXPECT_EQ(responses, QList<int> { 1001 });
+    EXPECT_EQ(followerRuns, 1);
+}
+
+TEST_F(DocumentSheetTest, APresenterThatShowsNothingEndsAtOnceWithoutAnAnswer)
+{
+    int finished = 0;
+    DocumentSheet::beginPresented(
+        &document, [](DocumentSheet::Answered) { return false; }, [&](int) { ++finished; });
+    queueFollower();
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(followerRuns, 1);
+
+    // Without a document it shows at once, and may answer before it returns.
+    QList<int> responses;
+    DocumentSheet::beginPresented(
+        nullptr,
+        [](DocumentSheet::Answered answered) {
+            answered(1000);
+            return true;
+        },
+        [&responses](int response) { responses.append(response); });
+    EXPECT_EQ(responses, QList<int> { 1000 });
+}

@@ -1,0 +1,10 @@
+#include "LWCardEditorRegistration.h"
+
+#include "LWDeckViewRegistry.h"
+#include "LWTableOfContentsViewController.h"
+
+void LWRegisterCardEditor(LWDeckViewRegistry& registry)
+{
+    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName,
+        [] { return new LWTableOfContentsViewController; });
+}
