@@ -204,7 +204,9 @@ TEST_F(LWApplicationUITest, CancellingTheUntitledDecksQuestionKeepsItsWindowAndE
     EXPECT_THAT(buttons,
         testing::UnorderedElementsAre(
             QStringLiteral("&Save"), QStringLiteral("&Don’t Save"), QStringLiteral("&Cancel")));
-    question->button(QMessageBox::Cancel)->click();
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == QStringLiteral("&Cancel"))
+            button->click();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().size() == 1; }, 20000));
     QTest::qWait(100);

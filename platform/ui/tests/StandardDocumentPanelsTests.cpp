@@ -38,7 +38,7 @@ TEST(StandardDocumentPanels, TheUnsavedChangesQuestionSavesByDefaultAndEscapeCan
     const std::vector<Case> cases {
         { "Save", [](QMessageBox* b) { buttonTitled(b, QStringLiteral("&Save"))->click(); }, Choice::Save },
         { "Don't Save", [&](QMessageBox* b) { buttonTitled(b, dontSave)->click(); }, Choice::Discard },
-        { "Cancel", [](QMessageBox* b) { buttonTitled(b, QStringLiteral("Cancel"))->click(); }, Choice::Cancel },
+        { "Cancel", [](QMessageBox* b) { buttonTitled(b, QStringLiteral("&Cancel"))->click(); }, Choice::Cancel },
         { "Return", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, Choice::Save },
         { "Escape", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, Choice::Cancel },
         { "window gone", [](QMessageBox* b) { delete b->parentWidget(); }, Choice::Cancel },
