@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "LWCUniqueId.h"
 #include "LWCoverDrawing.h"
+#include "LWDeckSaveError.h"
 #include "LWDocumentFileTags.h"
 #include "LWLocalizedStrings.h"
 #include "LWPersistenceErrors.h"
@@ -238,6 +239,7 @@ bool LWFlashcardsDocument::writeToURL(
 
     // The main thread is blocked until the storage calls isReadyToUnblockUserInteractionNow: take
     // everything the tag and the thumbnail need now, while the model holds still.
+    const QString deckName = displayName();
     SaveCapture capture;
     if (const std::shared_ptr<LWCoverStyle> style = m_deck->coverStyle())
         capture.coverStyle = style->copy();
@@ -258,8 +260,11 @@ bool LWFlashcardsDocument::writeToURL(
     timer.start();
     const std::optional<QUrl> originalContentsURL
         = originalContentsPath ? std::optional<QUrl>(QUrl::fromLocalFile(*originalContentsPath)) : std::nullopt;
+    Error writeError;
     const bool ok = m_zipBackedPersistence->writeDeck(
-        m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type, originalContentsURL, this, error);
+        m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type, originalContentsURL, this, &writeError);
+    if (!ok)
+        setOutError(error, lwDeckSaveError(writeError, deckName, path));
     // From here on (or from the unblock point inside the write) the model belongs to the main thread.
 
     if (ok) {

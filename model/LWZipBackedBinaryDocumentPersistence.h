@@ -105,6 +105,9 @@ public:
     // it when it closes.
     void closeAndRemoveCachedFile();
 
+    // Lets tests make the archive rebuild fail at a step (LWZipWriter::setStepHookForTesting).
+    LWZipWriter& zipWriterForTesting() { return m_zipWriter; }
+
     static const QString& flashcardsDocumentFileExtension();
     static const QString& flashcardsDocumentUTI();
     // Whether an archive entry path begins with the attachment folder's path "Data/Files".

@@ -29,7 +29,9 @@
 // the file system frees its blocks.
 //
 // Errors: "LWPersistenceErrorDomain" -1 with the recovery suggestion "Error compressing document to
-// URL: <target path>"; the reason is logged as a warning.
+// URL: <target path>"; the reason is logged as a warning. When a system call failed, the error's
+// underlying error is "NSPOSIXErrorDomain" with its errno as code (permission denied, disk full), so
+// that the user can be told the real cause.
 // Thread safety: none; one build at a time per writer (the document's save lock sees to it). Callers
 // keep others from changing the folder during a build.
 
@@ -61,7 +63,8 @@ class LWZipWriter {
 public:
     // The steps of a build, in order; a step that does not happen (nothing to copy) is skipped.
     enum class Step { CreateTemporaryFile, WriteEntries, CopyEntries, WriteDirectory, Sync, Rename };
-    // Called as a build reaches each step; false makes the step fail as a failed system call would.
+    // Called as a build reaches each step; false makes the step fail as a failed system call would,
+    // with the errno the hook leaves set (none when it leaves errno 0).
     using StepHook = std::function<bool(Step)>;
 
     // What the last build did.
@@ -103,4 +106,5 @@ private:
     std::unique_ptr<lwzip::WrittenArchive> m_last;
     BuildReport m_report;
     StepHook m_stepHook;
+    int m_failureErrorNumber = 0; // errno of the system call that failed the build; 0: none
 };

@@ -268,8 +268,10 @@ void Document::beginSaveOperation(const std::shared_ptr<SaveOperation>& op)
     }
     if (m_filePath && op->path == *m_filePath && !op->overwritesChangedFile && hasFileChangedOnDisk()) {
         op->error = fileChangedOnDiskError(op->path);
-        // Whoever can ask the user hears of it; without anyone, the save just fails.
-        noteFileChangedOnDisk(FileIdentity::ofPath(op->path));
+        // Whoever can ask the user hears of it; without anyone, the save just fails. An explicit
+        // save answers its caller, who asks.
+        if (op->isAutosave)
+            noteFileChangedOnDisk(FileIdentity::ofPath(op->path));
         finishSaveOperation(op);
         return;
     }

@@ -22,7 +22,8 @@
 // since (changed, replaced, moved away or deleted): such a save in place fails with
 // kFileChangedOnDiskError and leaves the file alone. When the watch sees a change while the document
 // has no unsaved changes, the document reverts to the file quietly; when it has unsaved changes (or
-// the file is gone), fileChangedOnDisk is emitted, once per state of the file. The caller decides:
+// the file is gone, or an autosave was refused), fileChangedOnDisk is emitted, once per state of the
+// file. The caller decides:
 // saveOverChangedFile (keep mine), revertToContentsOfURL (take theirs), or a save elsewhere.
 //
 // Saving (autosave and saveToURL) runs writeToURL on a thread of its own, one save at a time per
@@ -81,6 +82,9 @@ public:
     static constexpr qint64 kFileReadUnknownError = 256;
     static constexpr qint64 kFileReadNoSuchFileError = 260;
     static constexpr qint64 kFileWriteUnknownError = 512;
+    static constexpr qint64 kFileWriteNoPermissionError = 513;
+    static constexpr qint64 kFileWriteOutOfSpaceError = 640;
+    static constexpr qint64 kFileWriteVolumeReadOnlyError = 642;
     static constexpr qint64 kUserCancelledError = 3072;
     // Ours: the platform has no code for a file changed by someone else since it was read or saved.
     static constexpr qint64 kFileChangedOnDiskError = 66000;
