@@ -80,6 +80,12 @@ public:
     void saveDocument(Document* document, SaveCompletion completion = {});
     // Asks for a path and saves there; the document lives at the new path from then on.
     void saveDocumentAs(Document* document, SaveCompletion completion = {});
+    // Whether revertDocumentToSaved has something to do: a file, and changes (or a document in an
+    // error state, which a successful read mends).
+    bool canRevertDocumentToSaved(const Document* document, bool inErrorState = false) const;
+    // Asks for confirmation (a sheet), then reads the file again, dropping the changes. A failed
+    // read is presented.
+    void revertDocumentToSaved(Document* document);
 
     // Presents `error` on `parent` (application-modal without one).
     void presentError(const Error& error, QWidget* parent = nullptr);
@@ -116,6 +122,15 @@ private:
     void closeDocument(Document* document, bool discardingChanges);
 
     void runSavePanel(Document* document, SaveCompletion completion);
+
+    // Saving that went wrong (DocumentSaveProblems.cpp): the user hears of it in the window.
+    void followSaveProblems(Document* document);
+    void askAboutChangedFile(Document* document);
+    void autosaveFinished(Document* document, const std::optional<Error>& error);
+    void askAfterFailedSaveOnClose(Document* document, const Error& error);
+    // Runs `question` as one of the document's activities (behind its saves); it calls the handler
+    // once answered. Nothing runs when the document went away meanwhile.
+    void askAsActivity(Document* document, std::function<void(std::function<void()> done)> question);
     void saveToPath(Document* document, const QString& path, bool newPath, SaveCompletion completion);
 
     DocumentController& m_controller;
@@ -124,4 +139,5 @@ private:
     QHash<const Document*, QList<WindowController*>> m_windows;
     QList<WindowController*> m_windowOrder;
     QSet<const Document*> m_closing; // last window closing, waiting for the document to be saved
+    QHash<const Document*, QString> m_shownAutosaveFailures; // the last failure told, per document
 };
