@@ -8,13 +8,15 @@
 // the folder are ignored. `changed` says only "look again"; the caller compares what is there with
 // what it knows (FileIdentity), which also tells its own saves from other people's.
 //
-// Main thread (the thread it lives in); signals come from its event loop.
+// All watches of the process share one inotify instance (the system allows few per user), and
+// watches of one folder share its inotify watch.
+//
+// Main thread only (the thread with the event loop that created the first watch).
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-class QSocketNotifier;
+#include <cstdint>
 
 class FileChangeWatch : public QObject {
     Q_OBJECT
@@ -31,11 +33,11 @@ signals:
     void changed();
 
 private:
-    void readEvents();
+    friend class FileChangeWatchHub;
+    // From the shared instance: an event of the folder watch `wd`, about `name` (empty: the folder).
+    void folderEvent(int wd, const QByteArray& name, uint32_t mask);
 
-    int m_inotify = -1;
     int m_folderWatch = -1;
     QString m_folder;
     QByteArray m_name; // the file's name in its folder, as the system spells it
-    QSocketNotifier* m_notifier = nullptr;
 };

@@ -164,3 +164,21 @@ TEST_F(DocumentFileWatchTest, WithUnsavedChangesAnOutsideChangeIsReportedNotRead
     EXPECT_EQ(doc.text, QStringLiteral("theirs"));
     EXPECT_FALSE(doc.hasFileChangedOnDisk());
 }
+
+TEST_F(DocumentFileWatchTest, DocumentsOfOneFolderEachFollowTheirOwnFile)
+{
+    const QString otherPath = dir.filePath(QStringLiteral("other.txt"));
+    writeTextFile(otherPath, QStringLiteral("other"));
+    {
+        TextDocument other;
+        ASSERT_TRUE(other.initWithContentsOfURL(otherPath, QStringLiteral("text")));
+        writeTextFile(otherPath, QStringLiteral("other, changed"));
+        ASSERT_TRUE(waitFor([&] { return other.text == QStringLiteral("other, changed"); }));
+        settle();
+        EXPECT_EQ(reads, 0) << "a change to another file of the folder is not ours";
+        other.close();
+    }
+    // The other document's watch is gone; this one still hears of its file.
+    writeTextFile(path, QStringLiteral("theirs"));
+    ASSERT_TRUE(waitFor([&] { return doc.text == QStringLiteral("theirs"); }));
+}
