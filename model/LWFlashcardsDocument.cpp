@@ -9,6 +9,7 @@
 #include "LWPersistenceErrors.h"
 #include "PMLogger.h"
 #include "UndoManager.h"
+#include "UntitledAutosave.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
@@ -240,6 +241,8 @@ bool LWFlashcardsDocument::writeToURL(
     // The main thread is blocked until the storage calls isReadyToUnblockUserInteractionNow: take
     // everything the tag and the thumbnail need now, while the model holds still.
     const QString deckName = displayName();
+    // The copy of an untitled deck kept against a crash is nobody's file: no tags, no thumbnails.
+    const bool isCrashCopy = untitledAutosave() && untitledAutosave()->path() == path;
     SaveCapture capture;
     if (const std::shared_ptr<LWCoverStyle> style = m_deck->coverStyle())
         capture.coverStyle = style->copy();
@@ -269,11 +272,13 @@ bool LWFlashcardsDocument::writeToURL(
 
     if (ok) {
         m_lastAvailableFileSize = fileSizeAtPath(path);
-        LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
-        const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
-            [name = capture.customImageName, data = capture.customImageData](const QString& requested)
-                -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
-        LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing);
+        if (!isCrashCopy) {
+            LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
+            const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
+                [name = capture.customImageName, data = capture.customImageData](const QString& requested)
+                    -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
+            LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing);
+        }
     } else if (prunedBefore) {
         m_prunedSinceLastSave = true;
     }

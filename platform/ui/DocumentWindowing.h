@@ -10,8 +10,8 @@
 // Closing: closing a window that is not its document's last just closes it. Closing the last one
 // keeps the window open until the document is safe: the close waits behind the document's running
 // and queued saves and activities, then saves what is unsaved to the document's file and closes the
-// document once nothing is left unsaved. When that save fails, the error is presented and the
-// window and the document stay open, so the user can save elsewhere. An untitled document with
+// document once nothing is left unsaved. When that save fails, the user is asked (Save As, Discard,
+// Cancel); cancelling keeps the window and the document open. An untitled document with
 // changes asks first (save, which runs the save panel, discard, or cancel). A document closed by
 // other means (quitting) takes its windows with it. When the last document window has closed,
 // lastDocumentWindowClosed is emitted: whether to quit or show another window is the application's
@@ -19,6 +19,12 @@
 //
 // Errors of the user's own actions (openDocument, newDocument, saves) are presented through the
 // panels; the other operations hand theirs to the caller.
+//
+// Saving that goes wrong is told in the document's window, as a document activity (so it waits for
+// running saves): a file changed by another program while the document has unsaved changes asks
+// whose version stays (also when an explicit save finds the file changed); a failed autosave is told
+// once per distinct failure, with Save As; revertDocumentToSaved asks before it drops the changes.
+// Without a visible window nothing is asked (the document itself refuses to overwrite).
 //
 // Ownership: the window controllers belong to this object (deleted after their window closed, or
 // with it); documents belong to the DocumentController, which must outlive this object.
