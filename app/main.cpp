@@ -10,6 +10,7 @@
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
+#include "UntitledAutosave.h"
 #include "LWWebSchemes.h"
 #include "UserDefaults.h"
 
@@ -130,6 +131,8 @@ int main(int argc, char** argv)
         });
 
     DocumentController& documents = DocumentController::sharedInstance();
+    // New decks keep their changes where the next start finds them after a crash.
+    documents.setUntitledAutosaveFolder(UntitledAutosave::defaultFolder());
     LWApplicationUI ui(documents, UserDefaults::standard());
     LWAppDelegate delegate(UserDefaults::standard(), ui, ui);
     ui.setAppDelegate(&delegate);
@@ -151,5 +154,7 @@ int main(int argc, char** argv)
     delegate.handleOpenArguments(openArguments);
     // Inside the event loop, so that modal sessions and quitting behave as they do later.
     QTimer::singleShot(0, &delegate, &LWAppDelegate::applicationDidFinishLaunching);
+    // New decks a crashed run left unsaved come back as unsaved new decks.
+    QTimer::singleShot(0, &ui, [&ui] { ui.reopenUntitledAutosaves(); });
     return app.exec();
 }

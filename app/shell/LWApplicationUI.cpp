@@ -221,6 +221,14 @@ void LWApplicationUI::openUntitledCopyOf(const QString& path, const QString& dis
         presentError(error);
 }
 
+int LWApplicationUI::reopenUntitledAutosaves()
+{
+    const QList<Document*> reopened = m_controller.reopenUntitledAutosaves();
+    for (Document* document : reopened)
+        m_windowing->showDocument(document);
+    return int(reopened.size());
+}
+
 void LWApplicationUI::raiseSomeWindow()
 {
     const QList<WindowController*> windows = m_windowing->allWindowControllers();
@@ -262,6 +270,16 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this, target] {
         if (LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr)
             m_windowing->saveDocumentAs(document);
+    });
+    QAction* revert = file->addAction(tr("Re&vert to Saved"), this, [this, target] {
+        LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr;
+        if (document && m_windowing->canRevertDocumentToSaved(document, document->isErrorState()))
+            m_windowing->revertDocumentToSaved(document);
+    });
+    revert->setObjectName(QStringLiteral("revertDocumentToSaved"));
+    connect(file, &QMenu::aboutToShow, revert, [this, target, revert] {
+        LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr;
+        revert->setEnabled(document && m_windowing->canRevertDocumentToSaved(document, document->isErrorState()));
     });
     file->addSeparator();
     file->addAction(tr("&Welcome Window"), this, [this] {

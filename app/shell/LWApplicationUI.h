@@ -67,6 +67,11 @@ public:
     // Raises the window of an open document, or else the most recent deck window; nothing when none.
     void raiseSomeWindow();
 
+    // Opens, in a window each, the untitled decks whose autosaves a crashed run left behind (when
+    // the document controller keeps untitled autosaves). They come back as unsaved untitled decks,
+    // so nothing is lost and the user saves or discards them as any new deck. Answers how many.
+    int reopenUntitledAutosaves();
+
 private:
     // The canvas of `plan` with the pages this build has; nullptr when none is left.
     std::unique_ptr<LWCanvasWindowController> makeCanvas(const LWCanvasPlan& plan);

@@ -114,6 +114,8 @@ public:
     // Where unpacked copies go: the user's cache folder for the program, else the temporary folder;
     // always an absolute path.
     static QString cachedFilePackagesFolder();
+    // Lets tests make the archive rebuild fail at a step (LWZipWriter::setStepHookForTesting).
+    LWZipWriter& zipWriterForTesting() { return m_zipWriter; }
 
     static const QString& flashcardsDocumentFileExtension();
     static const QString& flashcardsDocumentUTI();

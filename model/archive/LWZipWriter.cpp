@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -32,6 +33,12 @@ bool readAt(int fd, quint64 offset, QByteArray& bytes)
         done += count;
     }
     return true;
+}
+
+Error posixError(int errorNumber)
+{
+    return Error::make(
+        QStringLiteral("NSPOSIXErrorDomain"), errorNumber, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 } // namespace
@@ -72,9 +79,13 @@ bool LWZipWriter::createZipFileAtPath(
 {
     auto fail = [&](const QString& reason) {
         PMLOG_WARN(QStringLiteral("Cannot build zip archive %1: %2").arg(path, reason));
-        setOutError(error, lwzip::compressingError(path));
+        Error failure = lwzip::compressingError(path);
+        if (m_failureErrorNumber != 0)
+            failure.setUnderlyingError(posixError(m_failureErrorNumber));
+        setOutError(error, failure);
         return false;
     };
+    m_failureErrorNumber = 0;
     if (!QFileInfo(directoryPath).isDir())
         return fail(QStringLiteral("%1 is not a folder").arg(directoryPath));
     QString reason;
@@ -110,7 +121,17 @@ bool LWZipWriter::createZipFileAtPath(
 LWZipWriter::BuildResult LWZipWriter::build(
     const QString& path, const QString& directoryPath, const QList<LWZipMemoryEntry>& memoryEntries, QString& reason)
 {
-    auto stepAllowed = [this](Step step) { return !m_stepHook || m_stepHook(step); };
+    auto stepAllowed = [this](Step step) {
+        if (!m_stepHook)
+            return true;
+        errno = 0;
+        const bool allowed = m_stepHook(step);
+        if (!allowed)
+            m_failureErrorNumber = errno;
+        return allowed;
+    };
+    // Keeps the errno of a failed system call before cleaning up can change it.
+    auto noteErrno = [this] { m_failureErrorNumber = errno; };
     // Read before any file is looked at: whatever changes from now on gets a later change time.
     timespec buildStart {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &buildStart);
@@ -147,8 +168,10 @@ LWZipWriter::BuildResult LWZipWriter::build(
     }
     // Locked while open: removeStaleTemporaryFilesBeside leaves it alone until it is renamed.
     output = lwzip::createTemporaryFileBeside(path, temporary, reason);
-    if (output < 0)
+    if (output < 0) {
+        noteErrno();
         return finishWith(BuildResult::Failed);
+    }
     if (!stepAllowed(Step::WriteEntries)) {
         reason = QStringLiteral("cannot write the entries");
         return finishWith(BuildResult::Failed);
@@ -187,14 +210,18 @@ LWZipWriter::BuildResult LWZipWriter::build(
     if (written != BuildResult::Built) {
         if (reason.isEmpty())
             reason = out.reason();
+        if (out.failed())
+            m_failureErrorNumber = out.errorNumber();
         return finishWith(written);
     }
     if (out.failed() || !copyReason.isEmpty()) {
         reason = out.failed() ? out.reason() : copyReason;
+        m_failureErrorNumber = out.errorNumber();
         return finishWith(BuildResult::Failed);
     }
 
     if (!stepAllowed(Step::Sync) || ::fsync(output) != 0) {
+        noteErrno();
         reason = QStringLiteral("cannot flush %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }
@@ -205,6 +232,7 @@ LWZipWriter::BuildResult LWZipWriter::build(
     }
     if (!stepAllowed(Step::Rename)
         || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        noteErrno();
         reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }

@@ -30,7 +30,9 @@
 // thread, where the file system frees its blocks.
 //
 // Errors: "LWPersistenceErrorDomain" -1 with the recovery suggestion "Error compressing document to
-// URL: <target path>"; the reason is logged as a warning.
+// URL: <target path>"; the reason is logged as a warning. When a system call failed, the error's
+// underlying error is "NSPOSIXErrorDomain" with its errno as code (permission denied, disk full), so
+// that the user can be told the real cause.
 // Thread safety: none; one build at a time per writer (the document's save lock sees to it). Callers
 // keep others from changing the folder during a build.
 
@@ -62,7 +64,8 @@ class LWZipWriter {
 public:
     // The steps of a build, in order; a step that does not happen (nothing to copy) is skipped.
     enum class Step { CreateTemporaryFile, WriteEntries, CopyEntries, WriteDirectory, Sync, Rename };
-    // Called as a build reaches each step; false makes the step fail as a failed system call would.
+    // Called as a build reaches each step; false makes the step fail as a failed system call would,
+    // with the errno the hook leaves set (none when it leaves errno 0).
     using StepHook = std::function<bool(Step)>;
     // Checks the complete, synced temporary archive before it replaces the target; false (with the
     // reason) fails the build and leaves the target as it was.
@@ -109,4 +112,5 @@ private:
     BuildReport m_report;
     StepHook m_stepHook;
     ArchiveCheck m_archiveCheck;
+    int m_failureErrorNumber = 0; // errno of the system call that failed the build; 0: none
 };

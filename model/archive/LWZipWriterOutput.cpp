@@ -47,6 +47,10 @@ bool PositionedWriter::writeAt(quint64 offset, const char* data, qsizetype size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
+            // A write that makes no progress at all has run out of room.
+            const int cause = written < 0 ? errno : ENOSPC;
+            if (m_reason.isEmpty())
+                m_errorNumber = cause;
             fail(QStringLiteral("cannot write the archive: %1").arg(errnoText()));
             return false;
         }

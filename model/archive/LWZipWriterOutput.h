@@ -29,6 +29,8 @@ public:
 
     bool failed() const { return !m_reason.isEmpty(); }
     const QString& reason() const { return m_reason; }
+    // The errno of the write that failed (0 when the failure was no failed write).
+    int errorNumber() const { return m_errorNumber; }
     void fail(const QString& reason);
 
 private:
@@ -42,6 +44,7 @@ private:
     quint64 m_unsentFrom = 0;
     quint64 m_unsentTo = 0;
     QString m_reason;
+    int m_errorNumber = 0;
 };
 
 // Copies `length` bytes of `source` from `from` to `target` at `to` (copy_file_range, else read and

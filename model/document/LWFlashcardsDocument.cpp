@@ -3,11 +3,13 @@
 #include "DocumentController.h"
 #include "LWCUniqueId.h"
 #include "LWCoverDrawing.h"
+#include "LWDeckSaveError.h"
 #include "LWDocumentFileTags.h"
 #include "LWLocalizedStrings.h"
 #include "LWPersistenceErrors.h"
 #include "PMLogger.h"
 #include "UndoManager.h"
+#include "UntitledAutosave.h"
 #include "UserDefaults.h"
 
 #include <QDateTime>
@@ -255,6 +257,9 @@ bool LWFlashcardsDocument::writeToURL(
 
     // The main thread is blocked until the storage calls isReadyToUnblockUserInteractionNow: take
     // everything the tag and the thumbnail need now, while the model holds still.
+    const QString deckName = displayName();
+    // The copy of an untitled deck kept against a crash is nobody's file: no tags, no thumbnails.
+    const bool isCrashCopy = untitledAutosave() && untitledAutosave()->path() == path;
     SaveCapture capture;
     if (const std::shared_ptr<LWCoverStyle> style = m_deck->coverStyle())
         capture.coverStyle = style->copy();
@@ -275,17 +280,22 @@ bool LWFlashcardsDocument::writeToURL(
     timer.start();
     const std::optional<QUrl> originalContentsURL
         = originalContentsPath ? std::optional<QUrl>(QUrl::fromLocalFile(*originalContentsPath)) : std::nullopt;
+    Error writeError;
     const bool ok = m_zipBackedPersistence->writeDeck(
-        m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type, originalContentsURL, this, error);
+        m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type, originalContentsURL, this, &writeError);
+    if (!ok)
+        setOutError(error, lwDeckSaveError(writeError, deckName, path));
     // From here on (or from the unblock point inside the write) the model belongs to the main thread.
 
     if (ok) {
         m_lastAvailableFileSize = fileSizeAtPath(path);
-        LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
-        const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
-            [name = capture.customImageName, data = capture.customImageData](const QString& requested)
-                -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
-        LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing);
+        if (!isCrashCopy) {
+            LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
+            const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
+                [name = capture.customImageName, data = capture.customImageData](const QString& requested)
+                    -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
+            LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing);
+        }
     } else if (prunedBefore) {
         m_prunedSinceLastSave = true;
     }

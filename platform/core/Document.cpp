@@ -1,7 +1,9 @@
 #include "Document.h"
 
+#include "FileChangeWatch.h"
 #include "SystemLog.h"
 #include "UndoManager.h"
+#include "UntitledAutosave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,9 @@ struct Document::SaveOperation {
     QString type;
     std::optional<QString> originalContentsPath;
     bool adoptsPath = false;
+    bool isAutosave = false;
+    bool isUntitledAutosave = false; // the document stays untitled and edited
+    bool overwritesChangedFile = false;
     Completion completion;
     DocumentActivityQueue::CompletionHandler activityDone;
 
@@ -27,6 +32,7 @@ struct Document::SaveOperation {
     bool unblocked = false; // guarded by mutex
     bool finished = false; // guarded by mutex: the saving thread no longer touches the document
     std::optional<Error> error; // guarded by mutex until the result reached the main thread
+    FileIdentity written; // guarded by mutex: the file right after a successful write
 
     bool handled = false; // main thread
 };
@@ -75,6 +81,9 @@ Document::Document(QObject* parent)
     connect(m_undoManager->undoStack(), &QUndoStack::indexChanged, this, &Document::undoStackIndexChanged);
     m_autosaveTimer.setSingleShot(true);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
+    m_fileCheckTimer.setSingleShot(true);
+    m_fileCheckTimer.setInterval(kFileCheckDelay);
+    connect(&m_fileCheckTimer, &QTimer::timeout, this, &Document::checkFileOnDisk);
 }
 
 Document::~Document()
@@ -103,12 +112,16 @@ bool Document::initForURL(
     const QString absolute = absolutePath(contentsPath);
     m_filePath = path ? std::optional<QString>(absolutePath(*path)) : std::nullopt;
     m_fileType = type;
+    // Taken before the read: a change made while it reads then shows as a change.
+    const FileIdentity identity = FileIdentity::ofPath(absolute);
     Error readError;
     const bool ok = readFromURL(absolute, type, &readError);
     std::optional<Error> failure;
     if (ok) {
         m_changeCount.update(DocumentChangeType::ChangeCleared);
         reportEditedState();
+        if (m_filePath && *m_filePath == absolute)
+            recordFileOnDisk(identity);
     } else {
         failure = readError.domain().isEmpty() ? documentError(kFileReadUnknownError,
                       QCoreApplication::translate("Document", "The file could not be read."), absolute)
@@ -184,7 +197,7 @@ bool Document::canSave(Error* error) const
 void Document::scheduleAutosave()
 {
     // Not restarted by later changes: a stream of changes must not put the save off for ever.
-    if (m_closed || !m_filePath || m_autosaveQueued || m_autosaveTimer.isActive())
+    if (m_closed || (!m_filePath && !m_untitledAutosave) || m_autosaveQueued || m_autosaveTimer.isActive())
         return;
     m_autosaveTimer.start(m_autosavingDelay);
 }
@@ -202,11 +215,15 @@ void Document::autosaveTimerFired()
         }
         m_autosaveQueued = false;
         // Changes made from now on schedule the next save, which queues behind this one.
-        if (!isDocumentEdited() || !m_filePath) {
+        if (!isDocumentEdited() || (!m_filePath && !m_untitledAutosave)) {
             done();
             return;
         }
-        beginSaveOperation(makeSaveOperation(*m_filePath, m_fileType, false, {}, std::move(done)));
+        const QString path = m_filePath ? *m_filePath : m_untitledAutosave->path();
+        auto op = makeSaveOperation(path, m_fileType, false, {}, std::move(done));
+        op->isAutosave = true;
+        op->isUntitledAutosave = !m_filePath;
+        beginSaveOperation(op);
     });
 }
 
@@ -249,6 +266,15 @@ void Document::beginSaveOperation(const std::shared_ptr<SaveOperation>& op)
         finishSaveOperation(op);
         return;
     }
+    if (m_filePath && op->path == *m_filePath && !op->overwritesChangedFile && hasFileChangedOnDisk()) {
+        op->error = fileChangedOnDiskError(op->path);
+        // Whoever can ask the user hears of it; without anyone, the save just fails. An explicit
+        // save answers its caller, who asks.
+        if (op->isAutosave)
+            noteFileChangedOnDisk(FileIdentity::ofPath(op->path));
+        finishSaveOperation(op);
+        return;
+    }
     m_changeCount.beginSave();
     m_runningSave = op;
     // A thread of its own at once, beyond the pool's maximum: the main thread is about to wait
@@ -279,10 +305,13 @@ void Document::runSaveOperation(const std::shared_ptr<SaveOperation>& op)
         error = documentError(kFileWriteUnknownError,
             QCoreApplication::translate("Document", "The document could not be saved."), op->path);
 
+    // Right after the write, before anyone else gets a chance to change the file again.
+    const FileIdentity written = ok ? FileIdentity::ofPath(op->path) : FileIdentity();
     {
         std::lock_guard lock(op->mutex);
         if (!ok)
             op->error = error;
+        op->written = written;
     }
     // Posted while the document is certainly alive: close() and the destructor wait for
     // `finished`, which is set only afterwards.
@@ -317,19 +346,31 @@ void Document::finishSaveOperation(const std::shared_ptr<SaveOperation>& op)
         return;
     op->handled = true;
     std::optional<Error> error;
+    FileIdentity written;
     {
         std::lock_guard lock(op->mutex);
         error = op->error;
+        written = op->written;
     }
     if (m_runningSave == op)
         m_runningSave.reset();
 
-    if (!error) {
+    if (!error && op->isUntitledAutosave) {
+        // A copy against a crash, not a save: the document keeps its changes.
+        m_changeCount.saveEnded();
+    } else if (!error) {
         m_changeCount.saveSucceeded();
         if (op->adoptsPath) {
             m_filePath = op->path;
             m_fileType = op->type;
+            // The changes have a real place now.
+            if (m_untitledAutosave) {
+                m_untitledAutosave->remove();
+                m_untitledAutosave.reset();
+            }
         }
+        if (m_filePath && op->path == *m_filePath)
+            recordFileOnDisk(written);
     } else {
         m_changeCount.saveEnded();
         systemLogLine(QStringLiteral("Document: saving %1 failed: %2").arg(op->path, error->toString()));
@@ -340,6 +381,8 @@ void Document::finishSaveOperation(const std::shared_ptr<SaveOperation>& op)
         scheduleAutosave();
 
     emit saveFinished(op->path, error);
+    if (op->isAutosave)
+        emit autosaveFinished(error);
     if (op->completion)
         op->completion(error);
     if (op->activityDone)
@@ -369,11 +412,14 @@ void Document::revertToContentsOfURL(const QString& path, const QString& type, C
     m_autosaveQueued = false;
     m_activities.enqueue(
         [this, absolute, type, completion](DocumentActivityQueue::CompletionHandler done) {
+            m_revertQueued = false;
+            const FileIdentity identity = FileIdentity::ofPath(absolute);
             Error readError;
             std::optional<Error> failure;
             if (readFromURL(absolute, type, &readError)) {
                 m_filePath = absolute;
                 m_fileType = type;
+                recordFileOnDisk(identity);
                 m_undoManager->removeAllActions();
                 m_changeCount.update(DocumentChangeType::ChangeCleared);
                 reportEditedState();
@@ -396,6 +442,44 @@ void Document::revertToContentsOfURL(const QString& path, const QString& type, C
         });
 }
 
+void Document::saveOverChangedFile(Completion completion)
+{
+    m_activities.enqueue(
+        [this, completion](DocumentActivityQueue::CompletionHandler done) {
+            if (!m_filePath) {
+                if (completion)
+                    completion(documentError(kFileWriteUnknownError,
+                        QCoreApplication::translate("Document", "The document has no file to save to."),
+                        displayName()));
+                done();
+                return;
+            }
+            auto op = makeSaveOperation(*m_filePath, m_fileType, false, completion, std::move(done));
+            op->overwritesChangedFile = true;
+            beginSaveOperation(op);
+        },
+        [this, completion] {
+            if (completion)
+                completion(closedError(m_filePath.value_or(QString())));
+        });
+}
+
+void Document::setUntitledAutosave(std::unique_ptr<UntitledAutosave> autosave)
+{
+    m_untitledAutosave = std::move(autosave);
+    if (m_untitledAutosave && isDocumentEdited())
+        scheduleAutosave();
+}
+
+void Document::discardUntitledAutosave()
+{
+    m_autosaveTimer.stop();
+    if (m_untitledAutosave && !m_runningSave) {
+        m_untitledAutosave->remove();
+        m_untitledAutosave.reset();
+    }
+}
+
 void Document::performActivityWithSynchronousWaiting(bool waitSynchronously, DocumentActivityQueue::Activity block)
 {
     m_activities.enqueue(std::move(block));
@@ -407,6 +491,9 @@ bool Document::close()
         return m_closeSavedEverything;
     m_closed = true;
     m_autosaveTimer.stop();
+    m_fileCheckTimer.stop();
+    delete m_fileWatch;
+    m_fileWatch = nullptr;
     m_activities.close();
     waitForRunningSave();
 
@@ -418,6 +505,13 @@ bool Document::close()
             beginSaveOperation(op);
             waitForRunningSave();
         } else {
+            // Its changes are kept where the next start finds them, but it has no file of its own.
+            if (m_untitledAutosave) {
+                auto op = makeSaveOperation(m_untitledAutosave->path(), m_fileType, false, {}, {});
+                op->isUntitledAutosave = true;
+                beginSaveOperation(op);
+                waitForRunningSave();
+            }
             error = documentError(
                 kFileWriteUnknownError, QStringLiteral("An untitled document has no file to save to."), displayName());
         }
@@ -427,6 +521,9 @@ bool Document::close()
                 QStringLiteral("Document: %1 closed with unsaved changes: %2").arg(displayName(), error->toString()));
         }
     }
+    // Nothing unsaved is left to recover from the untitled autosave.
+    if (m_untitledAutosave && !isDocumentEdited())
+        discardUntitledAutosave();
     emit closed();
     return m_closeSavedEverything;
 }

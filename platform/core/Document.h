@@ -11,9 +11,20 @@
 // updateChangeCount (see DocumentChangeCount for the exact rules).
 //
 // Autosave in place: a change that leaves the document edited starts a timer (autosavingDelay,
-// not restarted by later changes); when it fires, a save to filePath() is queued. Untitled
-// documents are not autosaved until saveToURL has given them a path. A failed autosave is not
-// retried until the next change (or the close).
+// not restarted by later changes); when it fires, a save to filePath() is queued. An untitled
+// document is autosaved only when it was given an UntitledAutosave: its changes then go to that
+// file (the document stays untitled and edited), which is removed once the document is saved to a
+// real place or its changes are discarded. A failed autosave is not retried until the next change
+// (or the close); autosaveFinished tells each autosave's outcome.
+//
+// Changes by others: the document records its file's identity (FileIdentity) when it reads or
+// saves it, and watches it (FileChangeWatch). It never writes over a file whose identity changed
+// since (changed, replaced, moved away or deleted): such a save in place fails with
+// kFileChangedOnDiskError and leaves the file alone. When the watch sees a change while the document
+// has no unsaved changes, the document reverts to the file quietly; when it has unsaved changes (or
+// the file is gone, or an autosave was refused), fileChangedOnDisk is emitted, once per state of the
+// file. The caller decides:
+// saveOverChangedFile (keep mine), revertToContentsOfURL (take theirs), or a save elsewhere.
 //
 // Saving (autosave and saveToURL) runs writeToURL on a thread of its own, one save at a time per
 // document, in the document's activity queue. The main thread BLOCKS while the write captures the
@@ -50,6 +61,7 @@
 #include "DocumentActivityQueue.h"
 #include "DocumentChangeCount.h"
 #include "Error.h"
+#include "FileIdentity.h"
 
 #include <QObject>
 #include <QString>
@@ -59,7 +71,9 @@
 #include <memory>
 #include <optional>
 
+class FileChangeWatch;
 class UndoManager;
+class UntitledAutosave;
 
 class Document : public QObject {
     Q_OBJECT
@@ -68,8 +82,15 @@ public:
     static constexpr qint64 kFileReadUnknownError = 256;
     static constexpr qint64 kFileReadNoSuchFileError = 260;
     static constexpr qint64 kFileWriteUnknownError = 512;
+    static constexpr qint64 kFileWriteNoPermissionError = 513;
+    static constexpr qint64 kFileWriteOutOfSpaceError = 640;
+    static constexpr qint64 kFileWriteVolumeReadOnlyError = 642;
     static constexpr qint64 kUserCancelledError = 3072;
+    // Ours: the platform has no code for a file changed by someone else since it was read or saved.
+    static constexpr qint64 kFileChangedOnDiskError = 66000;
     static constexpr std::chrono::milliseconds kDefaultAutosavingDelay { 2000 };
+    // How long a burst of changes to the file is gathered before the document looks at it.
+    static constexpr std::chrono::milliseconds kFileCheckDelay { 200 };
 
     // Absent error: success.
     using Completion = std::function<void(const std::optional<Error>& error)>;
@@ -116,6 +137,19 @@ public:
     // document is idle.
     void performActivityWithSynchronousWaiting(bool waitSynchronously, DocumentActivityQueue::Activity block);
 
+    // Queues a save to filePath() that writes even when the file changed on disk since it was read
+    // or saved (the user chose to keep the document's contents). Recreates a deleted file.
+    void saveOverChangedFile(Completion completion = {});
+    // Whether the file at filePath() is no longer the one last read or saved (changed or gone).
+    bool hasFileChangedOnDisk() const;
+
+    // Where the changes of an untitled document are autosaved (not owned by anyone else from now on);
+    // null stops autosaving it. Ignored once the document has a file.
+    void setUntitledAutosave(std::unique_ptr<UntitledAutosave> autosave);
+    const UntitledAutosave* untitledAutosave() const { return m_untitledAutosave.get(); }
+    // Deletes the autosaved copy of an untitled document whose changes are discarded (after close()).
+    void discardUntitledAutosave();
+
     virtual bool close();
     bool isClosed() const { return m_closed; }
 
@@ -128,6 +162,11 @@ signals:
     void saveFinished(const QString& path, const std::optional<Error>& error);
     void readFinished(const QString& path, const std::optional<Error>& error);
     void closed();
+    // The outcome of an autosave (in place or of an untitled document), after saveFinished.
+    void autosaveFinished(const std::optional<Error>& error);
+    // The file changed on disk while the document holds unsaved changes, or it is gone; emitted once
+    // for each new state of the file.
+    void fileChangedOnDisk();
 
 protected:
     // Main thread. Fills the model from the file; false with an error when it cannot.
@@ -157,6 +196,14 @@ private:
     void scheduleAutosave();
     void autosaveTimerFired();
 
+    // The file on disk (DocumentFileWatch.cpp).
+    void recordFileOnDisk(const FileIdentity& identity);
+    void watchFile();
+    void fileOnDiskMayHaveChanged();
+    void checkFileOnDisk();
+    void noteFileChangedOnDisk(const FileIdentity& current);
+    Error fileChangedOnDiskError(const QString& path) const;
+
     static thread_local SaveOperation* s_currentSave;
 
     std::optional<QString> m_filePath;
@@ -175,4 +222,11 @@ private:
     quint64 m_autosaveGeneration = 0; // a revert cancels the queued autosave by moving it on
     bool m_closed = false;
     bool m_closeSavedEverything = true;
+
+    std::unique_ptr<UntitledAutosave> m_untitledAutosave;
+    std::optional<FileIdentity> m_fileOnDisk; // as last read or saved; absent: nothing to compare
+    std::optional<FileIdentity> m_reportedFileChange;
+    FileChangeWatch* m_fileWatch = nullptr; // made when there is a file to watch
+    QTimer m_fileCheckTimer; // gathers a burst of watch events into one look at the file
+    bool m_revertQueued = false; // a quiet revert for a change on disk waits in the queue
 };

@@ -1,5 +1,7 @@
 #include "DocumentController.h"
 
+#include "SystemLog.h"
+#include "UntitledAutosave.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -132,6 +134,7 @@ Document* DocumentController::openUntitledDocumentOfType(const QString& type, Er
     std::unique_ptr<Document> document = makeDocument(type, error);
     if (!document || !document->initWithType(type, error))
         return nullptr;
+    giveUntitledAutosave(*document);
     Document* opened = document.get();
     addDocument(std::move(document));
     return opened;
@@ -147,9 +150,46 @@ Document* DocumentController::duplicateDocumentWithContentsOfURL(
     if (!document || !document->initForURL(std::nullopt, path, *type, error))
         return nullptr;
     document->setDisplayName(displayName);
+    giveUntitledAutosave(*document);
     Document* duplicate = document.get();
     addDocument(std::move(document));
     return duplicate;
+}
+
+void DocumentController::giveUntitledAutosave(Document& document) const
+{
+    if (!m_untitledAutosaveFolder)
+        return;
+    const QStringList extensions = fileExtensionsForType(document.fileType());
+    std::unique_ptr<UntitledAutosave> autosave = UntitledAutosave::reserve(
+        *m_untitledAutosaveFolder, extensions.isEmpty() ? QStringLiteral("autosave") : extensions.first());
+    if (!autosave)
+        systemLogLine(QStringLiteral("DocumentController: no autosave place for %1 in %2")
+                          .arg(document.displayName(), *m_untitledAutosaveFolder));
+    document.setUntitledAutosave(std::move(autosave));
+}
+
+QList<Document*> DocumentController::reopenUntitledAutosaves()
+{
+    QList<Document*> reopened;
+    if (!m_untitledAutosaveFolder)
+        return reopened;
+    for (std::unique_ptr<UntitledAutosave>& autosave : UntitledAutosave::claimOrphans(*m_untitledAutosaveFolder)) {
+        Error error;
+        const std::optional<QString> type = typeForContentsOfURL(autosave->path(), &error);
+        std::unique_ptr<Document> document = type ? makeDocument(*type, &error) : nullptr;
+        if (!document || !document->initForURL(std::nullopt, autosave->path(), *type, &error)) {
+            systemLogLine(QStringLiteral("DocumentController: cannot reopen the autosave %1: %2")
+                              .arg(autosave->path(), error.toString()));
+            continue;
+        }
+        // The autosave holds changes that were never saved to a file of the user's.
+        document->updateChangeCount(DocumentChangeType::ChangeDone);
+        document->setUntitledAutosave(std::move(autosave));
+        reopened.append(document.get());
+        addDocument(std::move(document));
+    }
+    return reopened;
 }
 
 void DocumentController::addDocument(std::unique_ptr<Document> document)

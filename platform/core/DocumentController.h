@@ -10,6 +10,10 @@
 // newest first, without duplicates, at most kMaximumRecentDocumentCount entries. Opening a file
 // notes it; the shell notes files saved under a new name.
 //
+// Untitled autosaves: with setUntitledAutosaveFolder, every untitled document the controller makes
+// (new or a copy) gets an UntitledAutosave in that folder, so its changes survive a crash;
+// reopenUntitledAutosaves brings back those that no running process owns.
+//
 // Ownership: the controller owns the documents added to it. A document that closes (close()) is
 // removed from the list at once and deleted later from the event loop. Destroying the controller
 // closes the documents that are still open.
@@ -66,6 +70,14 @@ public:
     // Takes a document made elsewhere (its path must not be open already).
     void addDocument(std::unique_ptr<Document> document);
 
+    // Untitled documents made from now on autosave their changes into `folder` (absent: not at all).
+    void setUntitledAutosaveFolder(const std::optional<QString>& folder) { m_untitledAutosaveFolder = folder; }
+    std::optional<QString> untitledAutosaveFolder() const { return m_untitledAutosaveFolder; }
+    // Opens every autosave of an untitled document in the folder that no running process owns, as an
+    // untitled document holding those changes (edited, so they are saved or discarded, never lost),
+    // added; it keeps autosaving there. Autosaves that cannot be read stay on disk.
+    QList<Document*> reopenUntitledAutosaves();
+
     QList<Document*> documents() const { return m_documents; }
     Document* documentForURL(const QString& path) const;
 
@@ -84,11 +96,13 @@ public:
 private:
     std::unique_ptr<Document> makeDocument(const QString& type, Error* error) const;
     void documentClosed(Document* document);
+    void giveUntitledAutosave(Document& document) const;
 
     UserDefaults& m_defaults;
     QStringList m_types;
     QHash<QString, Factory> m_factories; // by type
     QHash<QString, QString> m_typesByExtension; // lower-case extension → type
     QList<Document*> m_documents;
+    std::optional<QString> m_untitledAutosaveFolder;
     std::chrono::milliseconds m_autosavingDelay = Document::kDefaultAutosavingDelay;
 };

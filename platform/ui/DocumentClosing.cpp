@@ -69,8 +69,7 @@ void DocumentWindowing::continueClosing(Document* document)
             if (!self || !pointer || !self->m_closing.remove(pointer))
                 return; // shown again while saving: it stays open
             if (error) {
-                self->presentError(*error, self->windowForSheet(pointer));
-                emit self->windowCloseCancelled(pointer);
+                self->askAfterFailedSaveOnClose(pointer, *error);
                 return;
             }
             // Changes made while the save ran are saved by the next round.
@@ -111,6 +110,9 @@ void DocumentWindowing::askToSaveUntitledChanges(Document* document)
 void DocumentWindowing::closeDocument(Document* document, bool discardingChanges)
 {
     m_closing.remove(document);
+    // Discarded changes are not saved by close(), not even into an untitled document's autosave.
+    if (discardingChanges)
+        document->updateChangeCount(DocumentChangeType::ChangeCleared);
     // close() saves what is still unsaved. It fails only when changes made since the last check
     // could not be saved; the document cannot keep them once closed, and its windows close with it,
     // so the error stands on its own.
@@ -184,7 +186,11 @@ void DocumentWindowing::saveToPath(Document* document, const QString& path, bool
     document->saveToURL(
         path, document->fileType(), [self, pointer, path, newPath, completion](const std::optional<Error>& error) {
             if (self && pointer) {
-                if (error) {
+                if (error && !newPath && error->domain() == Document::kErrorDomain
+                    && error->code() == Document::kFileChangedOnDiskError) {
+                    // Not written over someone else's file: the user decides whose version stays.
+                    self->askAboutChangedFile(pointer);
+                } else if (error) {
                     self->presentError(*error, self->windowForSheet(pointer));
                 } else if (newPath) {
                     self->m_controller.noteNewRecentDocumentURL(path);

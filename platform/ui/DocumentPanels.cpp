@@ -1,6 +1,7 @@
 #include "DocumentPanels.h"
 
 #include "Alert.h"
+#include "DocumentSavePanels.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -95,6 +96,10 @@ DocumentPanels DocumentPanels::standard()
     panels.chooseSavePath = &::chooseSavePath;
     panels.askToSaveChanges = &::askToSaveChanges;
     panels.presentError = &::presentError;
+    panels.askAboutChangedFile = &documentSavePanels::askAboutChangedFile;
+    panels.tellAutosaveFailed = &documentSavePanels::tellAutosaveFailed;
+    panels.askAfterFailedSaveOnClose = &documentSavePanels::askAfterFailedSaveOnClose;
+    panels.confirmRevert = &documentSavePanels::confirmRevert;
     return panels;
 }
 
@@ -110,5 +115,13 @@ DocumentPanels DocumentPanels::completedWithStandard() const
         panels.askToSaveChanges = fallback.askToSaveChanges;
     if (!panels.presentError)
         panels.presentError = fallback.presentError;
+    if (!panels.askAboutChangedFile)
+        panels.askAboutChangedFile = fallback.askAboutChangedFile;
+    if (!panels.tellAutosaveFailed)
+        panels.tellAutosaveFailed = fallback.tellAutosaveFailed;
+    if (!panels.askAfterFailedSaveOnClose)
+        panels.askAfterFailedSaveOnClose = fallback.askAfterFailedSaveOnClose;
+    if (!panels.confirmRevert)
+        panels.confirmRevert = fallback.confirmRevert;
     return panels;
 }

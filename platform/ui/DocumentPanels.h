@@ -20,6 +20,10 @@ class QWidget;
 
 struct DocumentPanels {
     enum class UnsavedChangesChoice { Save, Discard, Cancel };
+    // After the document's file changed on disk while the document has unsaved changes.
+    enum class ChangedFileChoice { KeepMine, TakeTheirs, SaveMineElsewhere };
+    // After a save failed: save elsewhere, close without the changes (closing only), or go on.
+    enum class FailedSaveChoice { SaveAs, Discard, Cancel };
 
     // The chosen files (absolute paths); an empty list when the user cancelled.
     using FilesChosen = std::function<void(const QStringList& paths)>;
@@ -36,6 +40,20 @@ struct DocumentPanels {
         askToSaveChanges;
     // Shows an error: its description, and its recovery suggestion when it has one.
     std::function<void(QWidget* parent, const Error& error)> presentError;
+    // Asked when the file changed on disk (or is gone: `fileGone`, and no TakeTheirs then) while the
+    // document has unsaved changes.
+    std::function<void(
+        QWidget* parent, const QString& documentName, bool fileGone, std::function<void(ChangedFileChoice)> done)>
+        askAboutChangedFile;
+    // Tells that an autosave failed with `error`; answers SaveAs or Cancel.
+    std::function<void(QWidget* parent, const Error& error, std::function<void(FailedSaveChoice)> done)>
+        tellAutosaveFailed;
+    // Asked before reverting to the saved file; true reverts.
+    std::function<void(QWidget* parent, const QString& documentName, std::function<void(bool revert)> done)>
+        confirmRevert;
+    // Asked when closing cannot save the changes (`error`).
+    std::function<void(QWidget* parent, const Error& error, std::function<void(FailedSaveChoice)> done)>
+        askAfterFailedSaveOnClose;
 
     static DocumentPanels standard();
     // This set with each missing function taken from standard().

@@ -82,6 +82,7 @@ void DocumentWindowing::makeWindowControllers(Document* document)
     m_windowOrder.append(controller);
     connect(document, &Document::closed, this, [this, document] { documentClosed(document); });
     connect(document, &QObject::destroyed, this, [this, document] { forgetDocument(document); });
+    followSaveProblems(document);
 }
 
 QList<WindowController*> DocumentWindowing::windowControllers(const Document* document) const
@@ -151,6 +152,7 @@ void DocumentWindowing::forgetDocument(Document* document)
 {
     // Destroyed without closing (never the controller's own documents): drop the windows quietly.
     m_closing.remove(document);
+    m_shownAutosaveFailures.remove(document);
     for (WindowController* controller : m_windows.take(document)) {
         m_windowOrder.removeAll(controller);
         controller->setShouldCloseHandler({});

@@ -10,8 +10,8 @@
 // Closing: closing a window that is not its document's last just closes it. Closing the last one
 // keeps the window open until the document is safe: the close waits behind the document's running
 // and queued saves and activities, then saves what is unsaved to the document's file and closes the
-// document once nothing is left unsaved. When that save fails, the error is presented and the
-// window and the document stay open, so the user can save elsewhere. An untitled document with
+// document once nothing is left unsaved. When that save fails, the user is asked (Save As, Discard,
+// Cancel); cancelling keeps the window and the document open. An untitled document with
 // changes asks first (save, which runs the save panel, discard, or cancel). A document closed by
 // other means (quitting) takes its windows with it. When the last document window has closed,
 // lastDocumentWindowClosed is emitted: whether to quit or show another window is the application's
@@ -19,6 +19,12 @@
 //
 // Errors of the user's own actions (openDocument, newDocument, saves) are presented through the
 // panels; the other operations hand theirs to the caller.
+//
+// Saving that goes wrong is told in the document's window, as a document activity (so it waits for
+// running saves): a file changed by another program while the document has unsaved changes asks
+// whose version stays (also when an explicit save finds the file changed); a failed autosave is told
+// once per distinct failure, with Save As; revertDocumentToSaved asks before it drops the changes.
+// Without a visible window nothing is asked (the document itself refuses to overwrite).
 //
 // Ownership: the window controllers belong to this object (deleted after their window closed, or
 // with it); documents belong to the DocumentController, which must outlive this object.
@@ -80,6 +86,12 @@ public:
     void saveDocument(Document* document, SaveCompletion completion = {});
     // Asks for a path and saves there; the document lives at the new path from then on.
     void saveDocumentAs(Document* document, SaveCompletion completion = {});
+    // Whether revertDocumentToSaved has something to do: a file, and changes (or a document in an
+    // error state, which a successful read mends).
+    bool canRevertDocumentToSaved(const Document* document, bool inErrorState = false) const;
+    // Asks for confirmation (a sheet), then reads the file again, dropping the changes. A failed
+    // read is presented.
+    void revertDocumentToSaved(Document* document);
 
     // Presents `error` on `parent` (application-modal without one).
     void presentError(const Error& error, QWidget* parent = nullptr);
@@ -119,6 +131,15 @@ private:
     void closeDocument(Document* document, bool discardingChanges);
 
     void runSavePanel(Document* document, SaveCompletion completion);
+
+    // Saving that went wrong (DocumentSaveProblems.cpp): the user hears of it in the window.
+    void followSaveProblems(Document* document);
+    void askAboutChangedFile(Document* document);
+    void autosaveFinished(Document* document, const std::optional<Error>& error);
+    void askAfterFailedSaveOnClose(Document* document, const Error& error);
+    // Runs `question` as one of the document's activities (behind its saves); it calls the handler
+    // once answered. Nothing runs when the document went away meanwhile.
+    void askAsActivity(Document* document, std::function<void(std::function<void()> done)> question);
     void saveToPath(Document* document, const QString& path, bool newPath, SaveCompletion completion);
 
     DocumentController& m_controller;
@@ -127,4 +148,5 @@ private:
     QHash<const Document*, QList<WindowController*>> m_windows;
     QList<WindowController*> m_windowOrder;
     QSet<const Document*> m_closing; // last window closing, waiting for the document to be saved
+    QHash<const Document*, QString> m_shownAutosaveFailures; // the last failure told, per document
 };

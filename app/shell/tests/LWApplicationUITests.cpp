@@ -23,6 +23,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QAbstractButton>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
 
@@ -266,3 +272,75 @@ TEST_F(LWApplicationUITest, ANewDeckPutsTheCaretIntoItsFirstQuestion)
 }
 
 } // namespace
+
+TEST_F(LWApplicationUITest, RevertToSavedAsksWithCancelAsTheDefaultAndThenReadsTheFile)
+{
+    writeDeckFile(path, testDeck());
+    controller.setAutosavingDelay(std::chrono::hours(1));
+    LWApplicationUI ui(controller, defaults);
+    ui.openDocumentAtPath(path);
+    ASSERT_EQ(controller.documents().size(), 1);
+    auto* document = qobject_cast<LWFlashcardsDocument*>(controller.documents().first());
+    auto* deckWindow
+        = qobject_cast<LWFlashcardsDocumentWindow*>(ui.documentWindowing().allWindowControllers().first()->window());
+    ASSERT_TRUE(document && deckWindow);
+    QMenu* file = deckWindow->menuBar()->actions().value(0)->menu();
+    auto* revert = file->findChild<QAction*>(QStringLiteral("revertDocumentToSaved"));
+    ASSERT_NE(revert, nullptr);
+    emit file->aboutToShow();
+    EXPECT_FALSE(revert->isEnabled()) << "nothing to revert";
+
+    const qint64 direction = document->deck()->preferredStudyDirection();
+    document->updatePreferredStudyDirection(direction == 2 ? 0 : 2);
+    ASSERT_TRUE(document->isDocumentEdited());
+    emit file->aboutToShow();
+    ASSERT_TRUE(revert->isEnabled());
+
+    for (const QString& answer : { QStringLiteral("&Cancel"), QStringLiteral("&Revert") }) {
+        revert->trigger();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (box = deckWindow->findChild<QMessageBox*>()) != nullptr && box->isVisible(); }, 10000));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("&Cancel")) << "a revert cannot be undone";
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return deckWindow->findChild<QMessageBox*>() == nullptr; }, 10000));
+        QTest::qWait(20);
+        EXPECT_EQ(document->isDocumentEdited(), answer == QStringLiteral("&Cancel"));
+    }
+    EXPECT_EQ(document->deck()->preferredStudyDirection(), direction);
+}
+
+TEST_F(LWApplicationUITest, UntitledDecksLeftByAnEndedRunComeBackUnsavedInWindows)
+{
+    QTemporaryDir autosaves;
+    controller.setUntitledAutosaveFolder(autosaves.path());
+    controller.setAutosavingDelay(std::chrono::milliseconds(0));
+    {
+        UserDefaults ownerDefaults { m_settingsDir.filePath(QStringLiteral("owner.json")) };
+        DocumentController owner(ownerDefaults);
+        LWFlashcardsDocument::registerFlashcardsDocumentType(owner);
+        owner.setUntitledAutosaveFolder(autosaves.path());
+        owner.setAutosavingDelay(std::chrono::milliseconds(0));
+        auto* deck = qobject_cast<LWFlashcardsDocument*>(
+            owner.openUntitledDocumentOfType(LWFlashcardsDocument::flashcardsDocumentUTI()));
+        ASSERT_NE(deck, nullptr);
+        deck->updatePreferredStudyDirection(2);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !QDir(autosaves.path()).entryList({ QStringLiteral("*.flashcards") }).isEmpty(); }, 10000));
+        // The run ends without the deck being saved or discarded.
+    }
+
+    LWApplicationUI ui(controller, defaults);
+    ASSERT_EQ(ui.reopenUntitledAutosaves(), 1);
+    ASSERT_EQ(controller.documents().size(), 1);
+    auto* back = qobject_cast<LWFlashcardsDocument*>(controller.documents().first());
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->filePath().has_value());
+    EXPECT_TRUE(back->isDocumentEdited());
+    EXPECT_EQ(back->deck()->preferredStudyDirection(), 2);
+    ASSERT_EQ(ui.documentWindowing().allWindowControllers().size(), 1);
+    EXPECT_TRUE(ui.documentWindowing().allWindowControllers().first()->window()->isVisible());
+}

@@ -38,6 +38,7 @@ struct ScriptedPanels {
     QStringList proposedSavePaths;
     int unsavedQuestions = 0;
     QList<Error> presented;
+    QList<Error> failedSavesOnClose; // answered Cancel
 
     DocumentPanels panels()
     {
@@ -57,6 +58,11 @@ struct ScriptedPanels {
                   done(unsavedChoice);
               };
         panels.presentError = [this](QWidget*, const Error& error) { presented.append(error); };
+        panels.askAfterFailedSaveOnClose
+            = [this](QWidget*, const Error& error, std::function<void(DocumentPanels::FailedSaveChoice)> done) {
+                  failedSavesOnClose.append(error);
+                  done(DocumentPanels::FailedSaveChoice::Cancel);
+              };
         return panels;
     }
 };
@@ -172,11 +178,12 @@ TEST_F(DocumentWindowingTest, FailedSaveKeepsTheWindowAndTheDocument)
     QSignalSpy cancelled(&windowing, &DocumentWindowing::windowCloseCancelled);
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scripted.presented.isEmpty(); }, kTestTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scripted.failedSavesOnClose.isEmpty(); }, kTestTimeoutMs));
     QTest::qWait(20);
     EXPECT_EQ(cancelled.count(), 1) << "the close ended with the window open";
-    ASSERT_EQ(scripted.presented.size(), 1);
-    EXPECT_EQ(scripted.presented.first().localizedDescription(), QStringLiteral("disk full"));
+    ASSERT_EQ(scripted.failedSavesOnClose.size(), 1);
+    EXPECT_EQ(scripted.failedSavesOnClose.first().localizedDescription(), QStringLiteral("disk full"));
+    EXPECT_TRUE(scripted.presented.isEmpty());
     ASSERT_TRUE(doc);
     EXPECT_FALSE(doc->isClosed());
     EXPECT_TRUE(window->isVisible());
