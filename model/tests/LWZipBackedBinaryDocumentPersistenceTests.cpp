@@ -155,6 +155,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LaterSavesRewriteOnlyTheCardsEn
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
     const std::optional<QUrl> copy = storage.cachedFilePackageURL();
     ASSERT_TRUE(copy);
@@ -232,6 +234,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, FailedRebuildKeepsTheOldFileAnd
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
     const QByteArray afterFirstSave = readAll(document.toLocalFile());
 
@@ -410,6 +414,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ClosingWaitsForARunningArchiveR
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
 
     std::atomic<bool> unblocked { false };
     CountingDelegate delegate;
