@@ -250,7 +250,9 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(contents, cursor, error);
     if (!uncompressed)
         return nullptr;
-    const std::optional<rv::Array> records = m_cardsSchema.parseDelimited(uncompressed, error);
+    std::vector<quint64> recordBoundaries;
+    const std::optional<rv::Array> records
+        = m_cardsSchema.parseDelimited(uncompressed, error, m_adoptsReadCardRecords ? &recordBoundaries : nullptr);
     if (!records)
         return nullptr;
 
@@ -269,6 +271,9 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     }
     if (cards.isEmpty() && deck->studyCardsCount() > 0)
         return fail("ErrorNoDataInDocument");
+    // Before anything can change the cards: a change from here on shows in their stamps.
+    if (m_adoptsReadCardRecords)
+        m_cardRecordSlices.adoptRecords(cards, *uncompressed, recordBoundaries);
 
     deck->setCards(std::move(cards));
     deck->finishInitialization();

@@ -90,6 +90,11 @@ public:
     // changed since other's last save.
     void takeEncodedCardsFrom(LWCBinaryDocumentPersistence& other);
 
+    // Whether a read keeps the card records it decoded as the encoded cards (LWCardRecordSlices::
+    // adoptRecords), so that the first save encodes only the cards changed since; off by default, as
+    // it costs compressing the records once more.
+    void setAdoptsReadCardRecords(bool adopts) { m_adoptsReadCardRecords = adopts; }
+
     // The whole deck (cards set, finishInitialization run), or null with an error. The settings go to
     // `outUserDocumentSettings` when given; after a failure it may already be set (use it only
     // together with a deck).
@@ -148,4 +153,5 @@ private:
     LWDeckMetadataSchema m_metadataSchema;
     LWCUserDocumentSettingsSchema m_userSettingsSchema;
     LWCardRecordSlices m_cardRecordSlices;
+    bool m_adoptsReadCardRecords = false;
 };

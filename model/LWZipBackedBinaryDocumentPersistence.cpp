@@ -87,6 +87,8 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
     if (!tree)
         return nullptr;
     m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
+    // A document read in full is saved later: its first save then encodes only what changed.
+    m_readOnlyPersistence->setAdoptsReadCardRecords(true);
     return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
 }
 

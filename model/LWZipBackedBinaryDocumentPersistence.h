@@ -34,7 +34,8 @@
 // time; a read and closeAndRemoveCachedFile wait for a running rebuild before they touch the copy.
 // The object keeps its writer from save to save, so a rebuild copies the entries whose files in the
 // copy did not change from the archive it wrote last, and the encoded cards
-// (LWCBinaryDocumentPersistence), so only changed cards are encoded again.
+// (LWCBinaryDocumentPersistence; a full read keeps the records it decoded as such), so only changed
+// cards are encoded again, the first save after opening included.
 //
 // Errors, domain "LWPersistenceErrorDomain": -1 or 260 (no file) with minizip's reason as description
 // when the archive cannot be opened; -1 with a recovery suggestion ("Cached document already exists:

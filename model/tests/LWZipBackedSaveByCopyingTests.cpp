@@ -83,6 +83,8 @@ TEST_F(LWZipBackedSaveByCopyingTest, ADeckOfAnotherWriterIsSavedWithoutUnpacking
         << error.toString().toStdString();
     EXPECT_EQ(storage.cachedFilePackageURL(), std::nullopt);
     EXPECT_TRUE(bundlesInCache().isEmpty());
+    // The cards as read stand for themselves: none changed, none encoded.
+    EXPECT_EQ(storage.readOnlyPersistence()->_cardRecordSlices().lastEncodedSliceCount(), 0);
     // The images keep the other writer's method; what the save adds is the how-to file.
     const QList<EntrySummary> saved = summaryOf(document);
     ASSERT_EQ(saved.size(), 5);
