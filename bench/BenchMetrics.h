@@ -6,11 +6,17 @@
 // the value written with the C locale. Google Benchmark may call a benchmark function more than
 // once; a name reported again keeps its place and takes the latest value.
 //
+// A figure measured in several rounds is reported with benchReportRounds: its median becomes the
+// metric, and a comment line "# <name> rounds: <value> ..." before it keeps every round in view.
+//
 // Safe to call from any thread.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 void benchReportMetric(const std::string& name, double value);
+// Reports the median of `rounds` (the mean of the middle two for an even count) as `name`.
+void benchReportRounds(const std::string& name, std::vector<double> rounds);
 
 // Writes every reported metric as "METRIC <name> <value>\n", then forgets them.
 void benchPrintMetrics(std::ostream& out);

@@ -109,8 +109,10 @@ public:
     std::optional<rv::Value> parseNextObjectIn(
         const std::optional<QByteArray>& data, quint64& cursor, Error* error = nullptr) const;
     // Every record of a delimited stream, in order. A lone end byte ends the list only as the last byte;
-    // followed by more bytes it is an error.
-    std::optional<rv::Array> parseDelimited(const std::optional<QByteArray>& data, Error* error = nullptr) const;
+    // followed by more bytes it is an error. With `recordBoundaries`, it receives where each record
+    // starts and, last, where the last one ends (one more than the records).
+    std::optional<rv::Array> parseDelimited(const std::optional<QByteArray>& data, Error* error = nullptr,
+        std::vector<quint64>* recordBoundaries = nullptr) const;
 
 protected:
     // The one path of all ten mapping operations; `type` is an RVTagType number.

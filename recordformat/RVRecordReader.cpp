@@ -287,7 +287,8 @@ std::optional<rv::Value> RVDocumentSchema::parseNextObjectIn(
     return object;
 }
 
-std::optional<rv::Array> RVDocumentSchema::parseDelimited(const std::optional<QByteArray>& data, Error* error) const
+std::optional<rv::Array> RVDocumentSchema::parseDelimited(
+    const std::optional<QByteArray>& data, Error* error, std::vector<quint64>* recordBoundaries) const
 {
     if (!data) {
         setOutError(error, rv::recordError(QStringLiteral("Data must not be nil to parse.")));
@@ -309,6 +310,8 @@ std::optional<rv::Array> RVDocumentSchema::parseDelimited(const std::optional<QB
         switch (reader.readNext(cursor, object, error)) {
         case rv::RecordReader::Outcome::Object:
             objects.push_back(std::move(object));
+            if (recordBoundaries)
+                recordBoundaries->push_back(start);
             continue;
         case rv::RecordReader::Outcome::Failed:
             return std::nullopt;
@@ -323,6 +326,8 @@ std::optional<rv::Array> RVDocumentSchema::parseDelimited(const std::optional<QB
                             .arg(size - cursor)));
                 return std::nullopt;
             }
+            if (recordBoundaries)
+                recordBoundaries->push_back(start);
             return objects;
         }
     }

@@ -7,6 +7,7 @@
 #include "LWZipArchiveSupport.h"
 #include "LWZipBackedFileWrapper.h"
 #include "PMFileSystem.h"
+#include "LWZipCopySource.h"
 #include "PMLogger.h"
 
 #include <QDateTime>
@@ -103,6 +104,8 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
         return nullptr;
     m_skippedEntryNames = tree->skippedEntryNames();
     m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
+    // A document read in full is saved later: its first save then encodes only what changed.
+    m_readOnlyPersistence->setAdoptsReadCardRecords(true);
     return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
 }
 
@@ -203,12 +206,15 @@ bool LWZipBackedBinaryDocumentPersistence::_initializeCachedUnzippedVersionOfDoc
         }
         if (!readUnpackedFolder(*persistence, folder, error))
             return failAndRemoveFolder();
+        persistence->takeEncodedCardsFrom(*m_readOnlyPersistence);
         m_readOnlyPersistence.reset();
         if (url)
             PMLOG_INFO(QStringLiteral("Did unzip our read-only version and restored data."));
     }
     // Otherwise a deck never read from an archive: the new object starts without a tree and the
     // next write creates it.
+    if (m_readOnlyPersistence)
+        persistence->takeEncodedCardsFrom(*m_readOnlyPersistence);
     m_cachedFilePackageURL = folderURL;
     m_packageBackedPersistence = persistence;
     return true;
@@ -238,6 +244,24 @@ void LWZipBackedBinaryDocumentPersistence::closeAndRemoveCachedFile()
 
 // --- Writing
 
+bool LWZipBackedBinaryDocumentPersistence::_canSaveByCopyingArchive(std::unique_ptr<LWZipCopySource>& source)
+{
+    if (m_packageBackedPersistence || !m_readOnlyPersistence || !m_originalContentsURL)
+        return false;
+    const QString path = m_originalContentsURL->toLocalFile();
+    if (m_zipWriter.lastArchiveIsAt(path))
+        return true;
+    const auto tree = std::dynamic_pointer_cast<LWZipBackedFileWrapper>(m_readOnlyPersistence->mainFileWrapper());
+    const std::shared_ptr<LWZipReadArchive> archive = tree ? tree->zipFile() : nullptr;
+    if (!archive)
+        return false;
+    QString reason;
+    source = LWZipCopySource::open(path, archive->fileIdentity(), reason);
+    if (!source)
+        PMLOG_DEBUG(QStringLiteral("Unpacking %1 to save it: its entries cannot be copied (%2).").arg(path, reason));
+    return source != nullptr;
+}
+
 bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDeck>& deck,
     const LWCUserDocumentSettings* userDocumentSettings, const QUrl& toURL, const QString& ofType,
     const std::optional<QUrl>& originalContentsURL, LWZipBackedBinaryDocumentPersistenceDelegate* delegate,
@@ -247,9 +271,20 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
     QMutexLocker saveLock(&m_saveMutex);
     QString cachedFolder;
     QList<LWZipMemoryEntry> inMemory;
-    {
-        QMutexLocker lock(&m_stateMutex);
-        m_originalContentsURL = originalContentsURL;
+    std::unique_ptr<LWZipCopySource> copySource;
+    bool copyingArchive = false;
+    // Until the delegate is told: the encoding must not race attachment operations.
+    QMutexLocker stateLock(&m_stateMutex);
+    m_originalContentsURL = originalContentsURL;
+    copyingArchive = _canSaveByCopyingArchive(copySource);
+    if (copyingArchive) {
+        const auto entries = m_readOnlyPersistence->packageEntriesForDeck(deck, userDocumentSettings, error);
+        if (!entries)
+            return false;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const auto& [name, contents] : *entries)
+            inMemory.append({ name, contents, now });
+    } else {
         if (!m_packageBackedPersistence
             && !_initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, error))
             return false;
@@ -276,10 +311,21 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
         if (!written)
             return false;
     }
+    stateLock.unlock();
     if (delegate)
         delegate->isReadyToUnblockUserInteractionNow();
     // The save lock keeps a second save, a re-read and closing away until the archive is complete.
     lwzip::removeStaleTemporaryFilesBeside(toURL.toLocalFile());
+    if (copyingArchive) {
+        if (m_zipWriter.createZipFileFromArchive(toURL.toLocalFile(), copySource.get(), inMemory))
+            return true;
+        // The archive could not be copied after all: unpack it and build from the copy, with the
+        // entries already made.
+        QMutexLocker lock(&m_stateMutex);
+        if (!_initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, error))
+            return false;
+        cachedFolder = m_cachedFilePackageURL->toLocalFile();
+    }
     return m_zipWriter.createZipFileAtPath(toURL.toLocalFile(), cachedFolder, inMemory, error);
 }
 

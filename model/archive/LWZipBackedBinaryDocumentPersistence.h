@@ -5,17 +5,28 @@
 // Opening reads the archive lazily (LWZipBackedFileWrapper): only "Data/Version" and "All
 // cards.lwick", images when asked for. The archive is unpacked into a private folder under the
 // user's cache folder (QStandardPaths::CacheLocation, else the temporary folder; named
-// "<UPPER-CASE UUID>.bundle", a new name for each unpacking) only when the document must change on
-// disk: at the first save, attachment change, sharing URL, or prune with something to prune. From
-// then on that copy answers, is kept up to date in place (a save rewrites only the changed files),
-// and every save rebuilds the whole archive from it and the deck's "All cards.lwick", which goes into
-// the archive from memory: the copy, a cache that a crash discards, does not hold that file once the
-// first save is done.
+// "<UPPER-CASE UUID>.bundle", a new name for each unpacking) only when the attachments must change on
+// disk: at an attachment change, sharing URL, or prune with something to prune, and at a save that
+// cannot copy from the archive (below). From then on that copy answers, is kept up to date in place
+// (a save rewrites only the changed files), and every save rebuilds the whole archive from it and the
+// deck's "All cards.lwick", which goes into the archive from memory: the copy, a cache that a crash
+// discards, does not hold that file once the first save is done.
 //
-// States: opened (readOnlyPersistence over the archive) -> unpacked (packageBackedPersistence over
-// the copy; readOnlyPersistence stays unless the copy was restored from the held archive because
-// the document file had gone) -> a new read deletes the copy -> closing deletes everything. A new,
-// never saved deck has neither object until its first save or attachment.
+// Saving without unpacking: while the attachments are those of the opened archive, a save writes the
+// new "All cards.lwick" (and "Data/Version" and the how-to file where the archive lacks them) and
+// copies every other entry as it is stored, from the opened archive at the first save and from the
+// archive the save before wrote after that (LWZipWriter::createZipFileFromArchive). The opened
+// archive qualifies when the file at originalContentsURL is still the file that was opened (device,
+// inode, size, modification time) and its central directory passes LWZipCopySource's checks,
+// whoever wrote it; its entries' CRCs are checked while they are copied. Otherwise, or when that
+// build fails, the save unpacks the archive at originalContentsURL (or the held one) and rebuilds from
+// the copy as before, with the cards already encoded.
+//
+// States: opened (readOnlyPersistence over the archive; saves copy from the archives) -> unpacked
+// (packageBackedPersistence over the copy, taking over the encoded cards; readOnlyPersistence stays
+// unless the copy was restored from the held archive because the document file had gone) -> a new
+// read deletes the copy -> closing deletes everything. A new, never saved deck has neither object
+// until its first save or attachment.
 //
 // A save (writeDeck) encodes the deck into the copy, tells the delegate that the user may go on, and
 // then rebuilds the archive at the target (LWZipWriter: temporary file beside it, flushed, checked
@@ -26,7 +37,8 @@
 // closeAndRemoveCachedFile wait for a running rebuild before they touch the copy. The object keeps
 // its writer from save to save, so a rebuild copies the entries whose files in the copy did not
 // change from the archive it wrote last, and the encoded cards (LWCBinaryDocumentPersistence), so
-// only changed cards are encoded again.
+// only changed cards are encoded again (a full read keeps the records it decoded as such, so the
+// first save after opening encodes only what changed too).
 //
 // Errors, domain "LWPersistenceErrorDomain": -1 or 260 (no file) with minizip's reason as description
 // when the archive cannot be opened; -1 with a recovery suggestion ("Cached document already exists:
@@ -56,6 +68,7 @@
 #include <memory>
 #include <optional>
 
+class LWZipCopySource;
 class LWZipReadArchive;
 
 // Implemented by the deck document.
@@ -131,6 +144,9 @@ public:
     std::shared_ptr<LWCBinaryDocumentPersistence> packageBackedPersistence() const;
 
 private:
+    // Runs with both locks held: whether the save may copy the entries from an archive instead of
+    // unpacking; `source` is set when that archive is the opened one, checked.
+    bool _canSaveByCopyingArchive(std::unique_ptr<LWZipCopySource>& source);
     // Runs with m_stateMutex held.
     bool _initializeCachedUnzippedVersionOfDocumentAtURL(const std::optional<QUrl>& url, Error* error);
     // Reads the unpacked folder fully with `persistence`, giving it its tree.

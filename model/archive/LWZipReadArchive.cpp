@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <ioapi.h>
+#include <sys/stat.h>
 #include <unzip.h>
 
 namespace {
@@ -44,9 +47,39 @@ Error openError(const QString& path, const QString& reason)
 
 } // namespace
 
-LWZipReadArchive::LWZipReadArchive(void* handle, QString path)
+// minizip's standard file functions, with an open that also looks at the file it opened: the identity
+// then belongs to the very file the archive reads, even if the path is replaced meanwhile.
+struct LWZipReadArchive::OpenedFile {
+    zlib_filefunc64_def functions {};
+    open64_file_func standardOpen = nullptr;
+    LWZipFileIdentity identity;
+
+    OpenedFile()
+    {
+        fill_fopen64_filefunc(&functions);
+        standardOpen = functions.zopen64_file;
+        functions.zopen64_file = &openAndExamine;
+        functions.opaque = this;
+    }
+
+    static voidpf ZCALLBACK openAndExamine(voidpf opaque, const void* filename, int mode)
+    {
+        auto* self = static_cast<OpenedFile*>(opaque);
+        const voidpf stream = self->standardOpen(opaque, filename, mode);
+        struct stat st;
+        if (stream && ::fstat(fileno(static_cast<FILE*>(stream)), &st) == 0) {
+            self->identity = { quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                qint64(st.st_mtim.tv_nsec) };
+        }
+        return stream;
+    }
+};
+
+LWZipReadArchive::LWZipReadArchive(void* handle, QString path, std::unique_ptr<OpenedFile> opened)
     : m_handle(handle)
     , m_path(std::move(path))
+    , m_opened(std::move(opened))
+    , m_fileIdentity(m_opened->identity)
 {
 }
 
@@ -57,12 +90,13 @@ LWZipReadArchive::~LWZipReadArchive()
 
 std::shared_ptr<LWZipReadArchive> LWZipReadArchive::open(const QString& path, Error* error)
 {
-    unzFile handle = unzOpen64(QFile::encodeName(path).constData());
+    auto opened = std::make_unique<OpenedFile>();
+    unzFile handle = unzOpen2_64(QFile::encodeName(path).constData(), &opened->functions);
     if (!handle) {
         setOutError(error, openError(path, QStringLiteral("Can't open '%1': not a readable zip file.").arg(path)));
         return nullptr;
     }
-    std::shared_ptr<LWZipReadArchive> archive(new LWZipReadArchive(handle, path));
+    std::shared_ptr<LWZipReadArchive> archive(new LWZipReadArchive(handle, path, std::move(opened)));
     auto listingError = [&](const QString& what, int code) {
         setOutError(error,
             openError(path,

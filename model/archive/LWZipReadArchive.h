@@ -9,6 +9,9 @@
 // stored (raw bytes) and decoded as UTF-8; checking them before a path is built from them is the
 // caller's business.
 //
+// The archive remembers which file it opened (fileIdentity), so that a writer can tell later whether
+// the file at a path is still that one.
+//
 // Opening errors (domain "LWPersistenceErrorDomain"): 260 when nothing is at the path, -1 when
 // something is but cannot be opened or listed, with minizip's reason as description.
 //
@@ -43,6 +46,17 @@ struct LWZipEntryInfo {
     quint64 fileNumber = 0;
 };
 
+// A file as it was when an archive was opened: device, inode, size and modification time. Changing
+// a file's contents in place or replacing it changes one of them.
+struct LWZipFileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    bool operator==(const LWZipFileIdentity&) const = default;
+};
+
 class LWZipReadArchive {
 public:
     static constexpr quint64 kMaximumEntrySize = quint64(512) << 20;
@@ -56,6 +70,8 @@ public:
     LWZipReadArchive& operator=(const LWZipReadArchive&) = delete;
 
     const QString& path() const { return m_path; }
+    // The file opened; size -1 when it could not be examined.
+    const LWZipFileIdentity& fileIdentity() const { return m_fileIdentity; }
     // In the order of the archive's central directory.
     const QList<LWZipEntryInfo>& entries() const { return m_entries; }
 
@@ -72,10 +88,14 @@ public:
         quint64& bytesRead, QString& reason) const;
 
 private:
-    LWZipReadArchive(void* handle, QString path);
+    struct OpenedFile;
+    LWZipReadArchive(void* handle, QString path, std::unique_ptr<OpenedFile> opened);
 
     void* m_handle; // minizip's unzFile
     QString m_path;
+    // What minizip's file functions need while the archive is open, and the file's identity.
+    std::unique_ptr<OpenedFile> m_opened;
+    LWZipFileIdentity m_fileIdentity;
     QList<LWZipEntryInfo> m_entries;
     mutable std::mutex m_mutex;
 };

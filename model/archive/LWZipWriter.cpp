@@ -2,6 +2,7 @@
 
 #include "LWZipArchive.h"
 #include "LWZipArchiveSupport.h"
+#include "LWZipCopySource.h"
 #include "LWZipReadArchive.h"
 #include "LWZipWriterLayout.h"
 #include "LWZipWriterOutput.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -67,6 +69,52 @@ int LWZipWriter::openLastArchive()
     PMLOG_DEBUG(QStringLiteral("The archive %1 changed since it was written: reading every file.").arg(m_last->path));
     m_last.reset();
     return -1;
+}
+
+bool LWZipWriter::lastArchiveIsAt(const QString& path)
+{
+    if (!m_last || m_last->path != path)
+        return false;
+    const int fd = openLastArchive();
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool LWZipWriter::createZipFileFromArchive(
+    const QString& path, const LWZipCopySource* source, const QList<LWZipMemoryEntry>& memoryEntries, Error* error)
+{
+    auto fail = [&](const QString& reason) {
+        PMLOG_WARN(QStringLiteral("Cannot build zip archive %1: %2").arg(path, reason));
+        setOutError(error, lwzip::compressingError(path));
+        return false;
+    };
+    QString reason;
+    for (const LWZipMemoryEntry& entry : memoryEntries) {
+        if (!LWZipArchive::isSafeEntryName(entry.name.toUtf8(), reason))
+            return fail(QStringLiteral("entry %1: %2").arg(entry.name, reason));
+    }
+    m_copyingArchive = true;
+    m_copySource = source;
+    const auto copyingEnds = qScopeGuard([this] {
+        m_copyingArchive = false;
+        m_copySource = nullptr;
+    });
+    m_report = {};
+    switch (build(path, QString(), memoryEntries, reason)) {
+    case BuildResult::Built:
+        PMLOG_DEBUG(QStringLiteral("Built %1 from %2: %3 entries written, %4 copied.")
+                        .arg(path, source ? source->path() : QStringLiteral("the archive built before"),
+                            QString::number(m_report.entriesRead), QString::number(m_report.entriesCopied)));
+        return true;
+    case BuildResult::NeedsZip64:
+        return fail(QStringLiteral("the archive would need zip64 records"));
+    case BuildResult::FileChanged:
+    case BuildResult::Failed:
+        break;
+    }
+    return fail(reason);
 }
 
 bool LWZipWriter::createZipFileAtPath(const QString& path, const QString& directoryPath, Error* error)
@@ -136,7 +184,7 @@ LWZipWriter::BuildResult LWZipWriter::build(
     timespec buildStart {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &buildStart);
 
-    const int previous = openLastArchive();
+    const int previous = m_copySource ? ::fcntl(m_copySource->fileDescriptor(), F_DUPFD_CLOEXEC, 0) : openLastArchive();
     int output = -1;
     QString temporary;
     auto finishWith = [&](BuildResult outcome) {
@@ -149,7 +197,15 @@ LWZipWriter::BuildResult LWZipWriter::build(
         return outcome;
     };
     lwzip::Layout layout;
-    switch (lwzip::planLayout(directoryPath, memoryEntries, previous >= 0 ? m_last.get() : nullptr, layout, reason)) {
+    if (m_copyingArchive && previous < 0) {
+        reason = QStringLiteral("the archive to copy from is no longer as it was");
+        return finishWith(BuildResult::Failed);
+    }
+    const lwzip::LayoutResult planned = m_copyingArchive
+        ? lwzip::planArchiveLayout(
+            m_copySource ? m_copySource->archive() : *m_last, !m_copySource, memoryEntries, layout, reason)
+        : lwzip::planLayout(directoryPath, memoryEntries, previous >= 0 ? m_last.get() : nullptr, layout, reason);
+    switch (planned) {
     case lwzip::LayoutResult::Planned:
         break;
     case lwzip::LayoutResult::NeedsZip64:
@@ -185,6 +241,18 @@ LWZipWriter::BuildResult LWZipWriter::build(
                 return;
         }
     };
+    // Another writer's entries are checked while they are copied.
+    QString verifyReason;
+    auto verifyAll = [&] {
+        for (const size_t index : layout.copiedFromSource) {
+            const lwzip::ArchiveEntry& entry = m_copySource->archive().entries[index];
+            if (!m_copySource->verifyEntry(entry, verifyReason)) {
+                verifyReason = QStringLiteral("entry %1 of %2: %3")
+                                   .arg(QString::fromUtf8(entry.name), m_copySource->path(), verifyReason);
+                return;
+            }
+        }
+    };
     std::unique_ptr<QThread> copier;
     if (!layout.copies.empty()) {
         if (!stepAllowed(Step::CopyEntries)) {
@@ -198,6 +266,11 @@ LWZipWriter::BuildResult LWZipWriter::build(
             copyAll();
         }
     }
+    std::unique_ptr<QThread> verifier;
+    if (m_copySource && !layout.copiedFromSource.empty()) {
+        verifier.reset(QThread::create(verifyAll));
+        verifier->start();
+    }
     lwzip::PositionedWriter out(output);
     const BuildResult written = writeEntries(layout, buildStart, out, reason);
     out.flush();
@@ -207,12 +280,21 @@ LWZipWriter::BuildResult LWZipWriter::build(
         if (!copier->isFinished())
             copyAll();
     }
+    if (verifier) {
+        verifier->wait();
+        if (!verifier->isFinished())
+            verifyAll();
+    }
     if (written != BuildResult::Built) {
         if (reason.isEmpty())
             reason = out.reason();
         if (out.failed())
             m_failureErrorNumber = out.errorNumber();
         return finishWith(written);
+    }
+    if (!verifyReason.isEmpty()) {
+        reason = verifyReason;
+        return finishWith(BuildResult::Failed);
     }
     if (out.failed() || !copyReason.isEmpty()) {
         reason = out.failed() ? out.reason() : copyReason;

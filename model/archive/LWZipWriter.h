@@ -22,6 +22,14 @@
 // Every other entry is read and checksummed (zlib crc32). Entries whose header bytes did not change
 // are copied together with their headers, in runs.
 //
+// Copying from an archive: a build may also take its entries from an archive instead of a folder.
+// Every entry not given in memory is then copied as it is stored, from the archive this writer built
+// last (when it is still as written) or from another writer's archive that LWZipCopySource checked;
+// such an entry keeps that writer's method (stored or deflated), CRC, sizes and date, under a local
+// header of this writer's (no data descriptor, no extra field). The entries of another writer's
+// archive are decompressed and their CRCs checked on a thread of their own while the archive is
+// written; a mismatch fails the build.
+//
 // Writing: a temporary file beside the target (locked while it is written, see
 // lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced,
 // checked when an archive check is set, renamed over the target, then the folder synced: a crash at
@@ -45,6 +53,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+
+class LWZipCopySource;
 
 namespace lwzip {
 struct Layout;
@@ -90,6 +100,14 @@ public:
     // the folder is left out. Their names must be safe entry names (LWZipArchive::isSafeEntryName).
     bool createZipFileAtPath(const QString& path, const QString& directoryPath,
         const QList<LWZipMemoryEntry>& memoryEntries, Error* error = nullptr);
+    // Builds the archive at `path` from the entries in memory and, under every other name, the entry
+    // of `source` as stored, or with no source, of the archive this writer built last. Fails, leaving
+    // the target as it was, when that archive is no longer as written or an entry of `source` does not
+    // decompress to its length and CRC.
+    bool createZipFileFromArchive(const QString& path, const LWZipCopySource* source,
+        const QList<LWZipMemoryEntry>& memoryEntries, Error* error = nullptr);
+    // Whether the archive this writer built last is the file at `path`, still as written.
+    bool lastArchiveIsAt(const QString& path);
     // The next build reads every file.
     void forgetLastArchive();
 
@@ -113,4 +131,8 @@ private:
     StepHook m_stepHook;
     ArchiveCheck m_archiveCheck;
     int m_failureErrorNumber = 0; // errno of the system call that failed the build; 0: none
+    // During createZipFileFromArchive: the build takes its entries from an archive, `m_copySource`
+    // or (when null) the last one.
+    bool m_copyingArchive = false;
+    const LWZipCopySource* m_copySource = nullptr;
 };

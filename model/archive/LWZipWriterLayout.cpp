@@ -35,6 +35,17 @@ std::vector<EntrySource> sourcesOf(const QString& directoryPath, const QList<LWZ
     return sources;
 }
 
+// Adds a range to copy, merged with the last one where it continues it.
+void appendCopy(Layout& layout, quint64 from, quint64 length, quint64 to)
+{
+    std::vector<Layout::Copy>& copies = layout.copies;
+    if (!copies.empty() && copies.back().from + copies.back().length == from
+        && copies.back().to + copies.back().length == to)
+        copies.back().length += length;
+    else
+        copies.push_back({ from, length, to });
+}
+
 } // namespace
 
 FileIdentity identityOf(const struct stat& st)
@@ -139,6 +150,72 @@ LayoutResult planLayout(const QString& directoryPath, const QList<LWZipMemoryEnt
             entry.stored.compressedSize = storedSizeOf(size);
             layout.toRead.push_back(archive.entries.size());
         }
+        offset = entry.end();
+        archive.entryByName.insert(entry.name, archive.entries.size());
+        archive.entries.push_back(std::move(entry));
+    }
+    if (offset >= kZip32Limit)
+        return LayoutResult::NeedsZip64;
+    layout.directoryOffset = offset;
+    return LayoutResult::Planned;
+}
+
+LayoutResult planArchiveLayout(const WrittenArchive& source, bool headersAsWritten,
+    const QList<LWZipMemoryEntry>& memoryEntries, Layout& layout, QString& reason)
+{
+    // The names in order, each with its entry in memory or in the source.
+    struct Item {
+        QByteArray name;
+        const LWZipMemoryEntry* memory = nullptr;
+        size_t sourceIndex = 0;
+    };
+    std::vector<Item> items;
+    QSet<QByteArray> inMemory;
+    for (const LWZipMemoryEntry& entry : memoryEntries) {
+        items.push_back({ entry.name.toUtf8(), &entry, 0 });
+        inMemory.insert(items.back().name);
+    }
+    for (size_t i = 0; i < source.entries.size(); ++i) {
+        if (!inMemory.contains(source.entries[i].name))
+            items.push_back({ source.entries[i].name, nullptr, i });
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    if (qsizetype(items.size()) >= kZip32EntryLimit)
+        return LayoutResult::NeedsZip64;
+
+    WrittenArchive& archive = layout.archive;
+    archive.entries.reserve(items.size());
+    quint64 offset = 0;
+    for (const Item& item : items) {
+        if (offset >= kZip32Limit)
+            return LayoutResult::NeedsZip64;
+        ArchiveEntry entry;
+        entry.name = item.name;
+        entry.flag = needsUTF8Flag(entry.name) ? 0x800 : 0;
+        entry.localHeaderOffset = offset;
+        if (item.memory) {
+            if (quint64(item.memory->contents.size()) > LWZipReadArchive::kMaximumEntrySize) {
+                reason = QStringLiteral("%1 is larger than an entry may be").arg(item.memory->name);
+                return LayoutResult::Failed;
+            }
+            entry.dosDate = dosDateOf(localDateOf(item.memory->modified));
+            entry.stored.uncompressedSize = quint64(item.memory->contents.size());
+            entry.stored.compressedSize = storedSizeOf(entry.stored.uncompressedSize);
+            layout.toRead.push_back(archive.entries.size());
+        } else {
+            const ArchiveEntry& kept = source.entries[item.sourceIndex];
+            entry.dosDate = kept.dosDate;
+            entry.stored = kept.stored;
+            if (headersAsWritten && kept.flag == entry.flag && kept.localExtraLength == 0) {
+                appendCopy(layout, kept.localHeaderOffset, kept.end() - kept.localHeaderOffset, offset);
+            } else {
+                layout.headersToWrite.push_back(archive.entries.size());
+                appendCopy(layout, kept.dataOffset(), kept.stored.compressedSize, entry.dataOffset());
+            }
+            layout.copiedFromSource.push_back(item.sourceIndex);
+            ++layout.entriesCopied;
+        }
+        layout.sources.push_back({ QString::fromUtf8(item.name), QString(), item.memory });
         offset = entry.end();
         archive.entryByName.insert(entry.name, archive.entries.size());
         archive.entries.push_back(std::move(entry));

@@ -51,8 +51,14 @@ struct ArchiveEntry {
     // build that read it began). Entries from memory have neither.
     FileIdentity source;
     bool settled = false;
+    // The length of the extra field of the entry's local header: 0 in the archives this writer
+    // builds, any in another writer's.
+    quint16 localExtraLength = 0;
 
-    quint64 dataOffset() const { return localHeaderOffset + quint64(kLocalHeaderSize + name.size()); }
+    quint64 dataOffset() const
+    {
+        return localHeaderOffset + quint64(kLocalHeaderSize + name.size() + localExtraLength);
+    }
     quint64 end() const { return dataOffset() + stored.compressedSize; }
 };
 
@@ -91,6 +97,8 @@ struct Layout {
     std::vector<size_t> headersToWrite;
     quint64 directoryOffset = 0;
     qsizetype entriesCopied = 0;
+    // For a layout planned from an archive: the indexes of the source's entries copied.
+    std::vector<size_t> copiedFromSource;
 };
 
 enum class LayoutResult { Planned, NeedsZip64, Failed };
@@ -100,5 +108,12 @@ enum class LayoutResult { Planned, NeedsZip64, Failed };
 // unchanged file it was read from.
 LayoutResult planLayout(const QString& directoryPath, const QList<LWZipMemoryEntry>& memoryEntries,
     const WrittenArchive* previous, Layout& layout, QString& reason);
+
+// Plans the archive of the entries in memory and, under every other name, the entry of `source`
+// copied as it is stored. `headersAsWritten`: the source's local headers are as this writer writes
+// them, so an entry whose header stays the same is copied together with it; otherwise every copied
+// entry gets a header of its own.
+LayoutResult planArchiveLayout(const WrittenArchive& source, bool headersAsWritten,
+    const QList<LWZipMemoryEntry>& memoryEntries, Layout& layout, QString& reason);
 
 } // namespace lwzip

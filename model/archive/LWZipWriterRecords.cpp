@@ -21,7 +21,6 @@ constexpr quint32 kLocalHeaderSignature = 0x04034b50;
 constexpr quint32 kCentralHeaderSignature = 0x02014b50;
 constexpr quint32 kEndSignature = 0x06054b50;
 constexpr quint16 kVersionNeeded = 20;
-constexpr quint16 kMethodDeflated = 8;
 
 void put16(QByteArray& out, quint32 value)
 {
@@ -99,7 +98,7 @@ QByteArray localHeader(const QByteArray& name, quint16 flag, quint32 dosDate, co
     put32(header, kLocalHeaderSignature);
     put16(header, kVersionNeeded);
     put16(header, flag);
-    put16(header, kMethodDeflated);
+    put16(header, stored.method);
     put32(header, dosDate);
     put32(header, stored.crc);
     put32(header, stored.compressedSize);
@@ -119,7 +118,7 @@ QByteArray centralDirectoryRecord(
     put16(record, 0); // made by: MS-DOS, as minizip records it without a version
     put16(record, kVersionNeeded);
     put16(record, flag);
-    put16(record, kMethodDeflated);
+    put16(record, stored.method);
     put32(record, dosDate);
     put32(record, stored.crc);
     put32(record, stored.compressedSize);

@@ -14,12 +14,17 @@
 
 namespace lwzip {
 
-// What an entry's records say about its stored bytes.
+constexpr quint16 kMethodStored = 0;
+constexpr quint16 kMethodDeflated = 8;
+
+// What an entry's records say about its stored bytes. Entries the writer compresses are deflated;
+// entries copied from another writer's archive keep that writer's method.
 struct StoredEntry {
     quint32 crc = 0;
     quint64 compressedSize = 0;
     quint64 uncompressedSize = 0;
     quint16 internalAttributes = 0;
+    quint16 method = kMethodDeflated;
 };
 
 constexpr qsizetype kLocalHeaderSize = 30;

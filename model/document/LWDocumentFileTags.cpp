@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <zlib.h>
@@ -78,7 +79,21 @@ bool makePrivateFolder(const QString& path)
     return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-bool writeThumbnail(const QString& filePath, const QImage& image, const QByteArray& uri, qint64 mtime,
+// The picture as PNG, before the texts that name the file go in; nothing (logged) on failure.
+std::optional<QByteArray> encodedThumbnail(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        PMLOG_WARN(QStringLiteral("Could not encode thumbnail: %1").arg(writer.errorString()));
+        return std::nullopt;
+    }
+    return png;
+}
+
+bool writeThumbnail(const QString& filePath, const QByteArray& png, const QByteArray& uri, qint64 mtime,
     const LWDocumentFileTags::ThumbnailSize& size)
 {
     const QString thumbnailPath = LWDocumentFileTags::thumbnailPathForFileAtPath(filePath, size);
@@ -90,16 +105,6 @@ bool writeThumbnail(const QString& filePath, const QImage& image, const QByteArr
         return false;
     }
 
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image)) {
-            PMLOG_WARN(QStringLiteral("Could not encode thumbnail: %1").arg(writer.errorString()));
-            return false;
-        }
-    }
     const std::optional<QByteArray> tagged
         = pngWithTextChunks(png, { { "Thumb::URI", uri }, { "Thumb::MTime", QByteArray::number(mtime) } });
     if (!tagged) {
@@ -227,7 +232,8 @@ QString LWDocumentFileTags::thumbnailPathForFileAtPath(const QString& path, cons
         + QLatin1String(size.folderName) + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".png");
 }
 
-bool LWDocumentFileTags::writeThumbnailsForFileAtPath(const QString& path, const LWCoverDrawing& drawing)
+bool LWDocumentFileTags::writeThumbnailsForFileAtPath(
+    const QString& path, const LWCoverDrawing& drawing, QList<QByteArray>* pictures)
 {
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
@@ -235,15 +241,26 @@ bool LWDocumentFileTags::writeThumbnailsForFileAtPath(const QString& path, const
         return false;
     }
     const QByteArray uri = thumbnailURIForFileAtPath(path);
+    const ThumbnailSize sizes[] = { kNormalThumbnailSize, kLargeThumbnailSize };
+    const bool reuse = pictures && pictures->size() == qsizetype(std::size(sizes));
+    QList<QByteArray> made;
     bool ok = true;
-    for (const ThumbnailSize& size : { kNormalThumbnailSize, kLargeThumbnailSize }) {
-        const std::optional<QImage> image = drawing.makeThumbnailImageOfSize(size.pixels);
-        if (!image) {
-            PMLOG_WARN(QStringLiteral("Could not draw a thumbnail for: %1").arg(path));
+    for (qsizetype i = 0; i < qsizetype(std::size(sizes)); ++i) {
+        std::optional<QByteArray> png = reuse ? std::optional<QByteArray>(pictures->at(i)) : std::nullopt;
+        if (!png) {
+            const std::optional<QImage> image = drawing.makeThumbnailImageOfSize(sizes[i].pixels);
+            if (!image)
+                PMLOG_WARN(QStringLiteral("Could not draw a thumbnail for: %1").arg(path));
+            png = image ? encodedThumbnail(*image) : std::nullopt;
+        }
+        if (!png) {
             ok = false;
             continue;
         }
-        ok = writeThumbnail(path, *image, uri, qint64(status.st_mtime), size) && ok;
+        made.append(*png);
+        ok = writeThumbnail(path, *png, uri, qint64(status.st_mtime), sizes[i]) && ok;
     }
+    if (pictures && !reuse)
+        *pictures = made.size() == qsizetype(std::size(sizes)) ? made : QList<QByteArray>();
     return ok;
 }

@@ -17,6 +17,8 @@
 
 #include "LWCoverDrawing.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -61,5 +63,9 @@ public:
 
     // Draws the cover (without the progress pie) at both cache sizes and stores the thumbnails of
     // the file at `path`, which must exist. False (logged) when one could not be drawn or written.
-    static bool writeThumbnailsForFileAtPath(const QString& path, const LWCoverDrawing& drawing);
+    // With `pictures`: when it holds both sizes' encoded pictures of this drawing (from an earlier
+    // call) they are stored again, with the texts of this file, instead of drawing and encoding them;
+    // otherwise it is filled with the new ones (left empty when one could not be made).
+    static bool writeThumbnailsForFileAtPath(
+        const QString& path, const LWCoverDrawing& drawing, QList<QByteArray>* pictures = nullptr);
 };

@@ -294,7 +294,17 @@ bool LWFlashcardsDocument::writeToURL(
             const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
                 [name = capture.customImageName, data = capture.customImageData](const QString& requested)
                     -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
-            LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing);
+            // The thumbnails show the cover without the progress: most saves leave them as they were.
+            const bool sameCover = capture.coverStyle && m_thumbnailCoverStyle
+                && *capture.coverStyle == *m_thumbnailCoverStyle && capture.customImageName == m_thumbnailCustomImageName
+                && capture.customImageData == m_thumbnailCustomImageData;
+            if (!sameCover) {
+                m_thumbnailPictures.clear();
+                m_thumbnailCoverStyle = capture.coverStyle;
+                m_thumbnailCustomImageName = capture.customImageName;
+                m_thumbnailCustomImageData = capture.customImageData;
+            }
+            LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing, &m_thumbnailPictures);
         }
     } else if (prunedBefore) {
         m_prunedSinceLastSave = true;

@@ -296,4 +296,12 @@ private:
     std::mutex m_writeMutex;
     std::condition_variable m_writeFinished;
     bool m_writeRunning = false;
+
+    // The thumbnails of the last save (encoded, both sizes) and the cover they show: the style, the
+    // custom picture's name and bytes. A save whose cover is the same stores them again instead of
+    // drawing them. Used by writeToURL only, one save at a time.
+    QList<QByteArray> m_thumbnailPictures;
+    std::shared_ptr<const LWCoverStyle> m_thumbnailCoverStyle;
+    std::optional<QString> m_thumbnailCustomImageName;
+    std::optional<QByteArray> m_thumbnailCustomImageData;
 };

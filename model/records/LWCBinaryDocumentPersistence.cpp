@@ -75,6 +75,31 @@ bool LWCBinaryDocumentPersistence::_needsHowToOpenFile(const FileWrapper& folder
     return true;
 }
 
+std::optional<QByteArray> LWCBinaryDocumentPersistence::_allCardsContents(
+    const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
+{
+    if (!deck) {
+        setOutError(error, recordFormatError(QStringLiteral("Nothing to encode: no deck.")));
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> metadata = m_metadataSchema.serialize(rv::Value(rv::ObjectPtr(deck)), error);
+    if (!metadata)
+        return std::nullopt;
+    const LWCUserDocumentSettings noSettings;
+    const std::optional<QByteArray> settings = m_userSettingsSchema.serializeUserDocumentSettings(
+        userDocumentSettings ? *userDocumentSettings : noSettings, error);
+    if (!settings)
+        return std::nullopt;
+    if (!m_cardRecordSlices.update(deck->cards(), m_cardsSchema, 0, error))
+        return std::nullopt;
+
+    QByteArray buffer;
+    buffer.reserve(metadata->size() + settings->size() + m_cardRecordSlices.compressedSize());
+    buffer.append(*metadata).append(*settings);
+    m_cardRecordSlices.appendCompressedRecords(buffer);
+    return buffer;
+}
+
 std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForDeck(
     const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
 {
@@ -90,21 +115,10 @@ std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForD
     if (const std::shared_ptr<FileWrapper> data = ensureChildFolder(*m_mainFileWrapper, kDataFolderName))
         lwAddFileIfItDoesNotExistWithNSIntegerAsText(*data, kVersionFileName, binaryVersion);
 
-    const std::optional<QByteArray> metadata = m_metadataSchema.serialize(rv::Value(rv::ObjectPtr(deck)), error);
-    if (!metadata)
+    const std::optional<QByteArray> contents = _allCardsContents(deck, userDocumentSettings, error);
+    if (!contents)
         return nullptr;
-    const LWCUserDocumentSettings noSettings;
-    const std::optional<QByteArray> settings = m_userSettingsSchema.serializeUserDocumentSettings(
-        userDocumentSettings ? *userDocumentSettings : noSettings, error);
-    if (!settings)
-        return nullptr;
-    if (!m_cardRecordSlices.update(deck->cards(), m_cardsSchema, 0, error))
-        return nullptr;
-
-    QByteArray buffer;
-    buffer.reserve(metadata->size() + settings->size() + m_cardRecordSlices.compressedSize());
-    buffer.append(*metadata).append(*settings);
-    m_cardRecordSlices.appendCompressedRecords(buffer);
+    const QByteArray& buffer = *contents;
     lwRemoveFileWrapperWithName(*m_mainFileWrapper, kAllCardsFileName);
     m_mainFileWrapper->addRegularFileWithContents(buffer, kAllCardsFileName);
 
@@ -119,6 +133,39 @@ std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForD
                         QString::number(m_cardRecordSlices.lastEncodedSliceCount()),
                         QString::number(m_cardRecordSlices.sliceCount())));
     return m_mainFileWrapper;
+}
+
+std::optional<QList<std::pair<QString, QByteArray>>> LWCBinaryDocumentPersistence::packageEntriesForDeck(
+    const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QByteArray> contents = _allCardsContents(deck, userDocumentSettings, error);
+    if (!contents)
+        return std::nullopt;
+    QList<std::pair<QString, QByteArray>> entries { { kAllCardsFileName, *contents } };
+    const std::shared_ptr<FileWrapper> data
+        = m_mainFileWrapper ? m_mainFileWrapper->fileWrappers().value(kDataFolderName) : nullptr;
+    if (!data || (data->isDirectory() && !data->fileWrappers().contains(kVersionFileName)))
+        entries.append({ kDataFolderName + QLatin1Char('/') + kVersionFileName, QByteArray::number(binaryVersion) });
+    if (!m_mainFileWrapper || _needsHowToOpenFile(*m_mainFileWrapper)) {
+        entries.append({ LWPersistenceLocalizedString(
+                             QStringLiteral("HowToFileName"), QStringLiteral("How to open these cards.txt")),
+            LWPersistenceLocalizedString(QStringLiteral("HowToFileContents")).toUtf8() });
+    }
+    PMLOG_DEBUG(QStringLiteral("Preparing for save took %1 ms for %2 bytes (%3 of %4 card slices encoded).")
+                    .arg(elapsedMilliseconds(timer), QString::number(contents->size()),
+                        QString::number(m_cardRecordSlices.lastEncodedSliceCount()),
+                        QString::number(m_cardRecordSlices.sliceCount())));
+    return entries;
+}
+
+void LWCBinaryDocumentPersistence::takeEncodedCardsFrom(LWCBinaryDocumentPersistence& other)
+{
+    if (&other == this)
+        return;
+    m_cardRecordSlices = std::move(other.m_cardRecordSlices);
+    other.m_cardRecordSlices.clear();
 }
 
 std::optional<QByteArray> LWCBinaryDocumentPersistence::_compressedCardRecords(
@@ -203,7 +250,9 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(contents, cursor, error);
     if (!uncompressed)
         return nullptr;
-    const std::optional<rv::Array> records = m_cardsSchema.parseDelimited(uncompressed, error);
+    std::vector<quint64> recordBoundaries;
+    const std::optional<rv::Array> records
+        = m_cardsSchema.parseDelimited(uncompressed, error, m_adoptsReadCardRecords ? &recordBoundaries : nullptr);
     if (!records)
         return nullptr;
 
@@ -222,6 +271,9 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     }
     if (cards.isEmpty() && deck->studyCardsCount() > 0)
         return fail("ErrorNoDataInDocument");
+    // Before anything can change the cards: a change from here on shows in their stamps.
+    if (m_adoptsReadCardRecords)
+        m_cardRecordSlices.adoptRecords(cards, *uncompressed, recordBoundaries);
 
     deck->setCards(std::move(cards));
     deck->finishInitialization();

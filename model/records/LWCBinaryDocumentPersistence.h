@@ -85,6 +85,20 @@ public:
     // change since the last call keep their encoded records.
     std::shared_ptr<FileWrapper> updateFileWrapperForDeck(const std::shared_ptr<LWDeck>& deck,
         const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
+    // What updateFileWrapperForDeck would add to the tree, for a storage that writes the entries
+    // beside the tree's own (an archive's) and leaves the tree as it is: "All cards.lwick", encoded the
+    // same way (the encoded cards are kept alike), then "Data/Version" and the how-to file when the tree
+    // lacks them; entry paths with "/" between components. Nothing with the encoder's error.
+    std::optional<QList<std::pair<QString, QByteArray>>> packageEntriesForDeck(const std::shared_ptr<LWDeck>& deck,
+        const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
+    // Takes over the encoded cards of `other`, so that the next save here encodes only the cards
+    // changed since other's last save.
+    void takeEncodedCardsFrom(LWCBinaryDocumentPersistence& other);
+
+    // Whether a read keeps the card records it decoded as the encoded cards (LWCardRecordSlices::
+    // adoptRecords), so that the first save encodes only the cards changed since; off by default, as
+    // it costs compressing the records once more.
+    void setAdoptsReadCardRecords(bool adopts) { m_adoptsReadCardRecords = adopts; }
 
     // The whole deck (cards set, finishInitialization run), or null with an error. The settings go to
     // `outUserDocumentSettings` when given; after a failure it may already be set (use it only
@@ -132,6 +146,9 @@ public:
     std::optional<QByteArray> _compressedCardRecords(const LWCardList& cards, int threads = 0, Error* error = nullptr);
     // The cards' encoded slices kept between saves.
     const LWCardRecordSlices& _cardRecordSlices() const { return m_cardRecordSlices; }
+    // The contents of "All cards.lwick" for the deck and the settings, or nothing with the encoder's error.
+    std::optional<QByteArray> _allCardsContents(
+        const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error);
     // Fills the out-parameter, when given, with a format error carrying the text; always true.
     static bool _setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion);
 
@@ -141,4 +158,5 @@ private:
     LWDeckMetadataSchema m_metadataSchema;
     LWCUserDocumentSettingsSchema m_userSettingsSchema;
     LWCardRecordSlices m_cardRecordSlices;
+    bool m_adoptsReadCardRecords = false;
 };

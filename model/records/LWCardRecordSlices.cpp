@@ -280,6 +280,50 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
     return true;
 }
 
+bool LWCardRecordSlices::adoptRecords(
+    const LWCardList& cards, const QByteArray& records, const std::vector<quint64>& recordBoundaries, int threads)
+{
+    clear();
+    if (recordBoundaries.size() != size_t(cards.size()) + 1 || recordBoundaries.back() > quint64(records.size())
+        || !std::is_sorted(recordBoundaries.cbegin(), recordBoundaries.cend()))
+        return false;
+    if (threads <= 0) {
+        threads = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
+            std::max<qsizetype>(cards.size() / kMinimumCardsPerThread, 1)));
+    }
+    std::vector<Slice> slices;
+    std::vector<Job> jobs;
+    addSlicesToEncode(0, cards.size(), slices, jobs);
+    std::vector<char> failed(jobs.size(), 0);
+    lwRunInParallel(jobs.size(), threads, [&](size_t index) {
+        const Job& job = jobs[index];
+        Slice& slice = slices[job.slice];
+        walk(cards, job.begin, slice.topLevelCount, slice);
+        const quint64 from = recordBoundaries[size_t(job.begin)];
+        const quint64 to = recordBoundaries[size_t(job.begin + slice.topLevelCount)];
+        const QByteArray part = QByteArray::fromRawData(records.constData() + from, qsizetype(to - from));
+        std::optional<QByteArray> compressed = RVSnappy::compressData(part);
+        if (!compressed) {
+            failed[index] = 1;
+            return;
+        }
+        slice.uncompressedSize = to - from;
+        slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
+        slice.compressed = std::move(*compressed);
+    });
+    quint64 total = 0;
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        if (failed[index])
+            return false;
+        total += slices[jobs[index].slice].uncompressedSize;
+    }
+    if (total > std::numeric_limits<uint32_t>::max())
+        return false;
+    m_slices = std::move(slices);
+    m_uncompressedSize = total;
+    return true;
+}
+
 qsizetype LWCardRecordSlices::compressedSize() const
 {
     if (m_uncompressedSize == 0)

@@ -47,6 +47,16 @@ public:
     // reading would refuse; every slice is forgotten then.
     bool update(const LWCardList& cards, const LWCCardsDocumentSchema& schema, int threads = 0, Error* error = nullptr);
 
+    // Makes the slices from the records the cards were just read from, instead of encoding them:
+    // `records` is the uncompressed delimited stream, `recordBoundaries` where each top-level card's
+    // record starts and, last, where the last one ends (RVDocumentSchema::parseDelimited). The cards
+    // are grouped as update() groups them and each slice's records compressed; such a slice stands
+    // for its cards until they change, as an encoded one does (the bytes may come from another
+    // writer, but they decode to these very cards). False, and no slices, when the boundaries do not
+    // fit the cards or compressing fails.
+    bool adoptRecords(const LWCardList& cards, const QByteArray& records, const std::vector<quint64>& recordBoundaries,
+        int threads = 0);
+
     // The card section for the cards of the last successful update(): nothing for no cards, else the
     // length preamble and every slice's compressed elements.
     qsizetype compressedSize() const;

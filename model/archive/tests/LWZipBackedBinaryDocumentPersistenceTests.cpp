@@ -158,6 +158,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LaterSavesRewriteOnlyTheCardsEn
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
     const std::optional<QUrl> copy = storage.cachedFilePackageURL();
     ASSERT_TRUE(copy);
@@ -235,6 +237,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, FailedRebuildKeepsTheOldFileAnd
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
     const QByteArray afterFirstSave = readAll(document.toLocalFile());
 
@@ -632,6 +636,8 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ClosingWaitsForARunningArchiveR
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
 
     std::atomic<bool> unblocked { false };
     CountingDelegate delegate;

@@ -131,6 +131,40 @@ TEST_F(LWFlashcardsDocumentFilesTest, EverySaveCarriesTheTagAndWritesThumbnails)
     EXPECT_TRUE(doc->close());
 }
 
+TEST_F(LWFlashcardsDocumentFilesTest, ThumbnailsFollowTheCoverNotEverySave)
+{
+    ASSERT_TRUE(writeDeckFile(path, documentTestDeck()));
+    auto doc = openDocument(path);
+    int saves = 0;
+    QObject::connect(doc.get(), &Document::saveFinished, [&saves] { ++saves; });
+    const QString thumbnail
+        = LWDocumentFileTags::thumbnailPathForFileAtPath(path, LWDocumentFileTags::kLargeThumbnailSize);
+    auto saveAndReadThumbnail = [&](const std::function<void()>& change) {
+        const int before = saves;
+        change();
+        EXPECT_TRUE(waitFor([&] { return saves == before + 1; }));
+        const QImage image(thumbnail);
+        EXPECT_EQ(image.text(QStringLiteral("Thumb::MTime")),
+            QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const std::shared_ptr<LWStudyCard> card = firstStudyCard(*doc);
+    auto rate = [&] {
+        card->rate(1);
+        doc->didUpdateStudyStatsForMultipleCards_recordChange({ card });
+    };
+    const QImage first = saveAndReadThumbnail(rate);
+    ASSERT_FALSE(first.isNull());
+    // Another cover is drawn anew; a later save without a cover change keeps showing it.
+    auto style = doc->coverStyle()->copy();
+    style->setStartHexColor(QStringLiteral("#ff0000"));
+    style->setEndHexColor(QStringLiteral("#00ff00"));
+    const QImage changed = saveAndReadThumbnail([&] { doc->setCoverStyle(style); });
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(saveAndReadThumbnail(rate), changed);
+    EXPECT_TRUE(doc->close());
+}
+
 TEST_F(LWFlashcardsDocumentFilesTest, PruningKeepsWhatUndoCanBringBack)
 {
     auto deck = documentTestDeck();

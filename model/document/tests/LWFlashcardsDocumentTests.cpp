@@ -344,6 +344,7 @@ TEST_F(LWFlashcardsDocumentTest, CloseWaitsForTheRunningArchiveRebuild)
     GatedDocument* gated = created.get();
     auto doc = openDocument(path, std::move(created));
     const auto openGate = qScopeGuard([gated] { gated->gate.open(); });
+    doc->addNewAttachmentWithData("x", QStringLiteral("x.png")); // unpacks the document
 
     const std::shared_ptr<LWStudyCard> card = firstStudyCard(*doc);
     card->rate(2);

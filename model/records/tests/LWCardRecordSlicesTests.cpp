@@ -216,4 +216,33 @@ TEST(LWCardRecordSlices, JoinedSlicesStayWithinTheRecordsReadingTakes)
 
     ASSERT_TRUE(slices.update(cards.first(1900), schema, 2, &error)) << error.toString().toStdString();
     EXPECT_EQ(slices.sliceCount(), 2);
+TEST(LWCardRecordSlices, RecordsOfAReadStandForTheirCardsUntilTheyChange)
+{
+    const LWCCardsDocumentSchema schema;
+    const QByteArray stream = *schema.serializeDelimited(objectsOf(mixedCards(40)));
+    std::vector<quint64> boundaries;
+    const std::optional<rv::Array> records = schema.parseDelimited(stream, nullptr, &boundaries);
+    ASSERT_TRUE(records);
+    LWCardList cards;
+    for (const rv::Value& record : *records)
+        cards.append(rv::objectAs<LWCard>(record));
+    ASSERT_EQ(boundaries.size(), size_t(cards.size()) + 1);
+
+    LWCardRecordSlices slices(16);
+    ASSERT_TRUE(slices.adoptRecords(cards, stream, boundaries));
+    EXPECT_GT(slices.sliceCount(), 1);
+    expectStreamOfWholeEncoding(joined(slices), cards);
+    ASSERT_TRUE(slices.update(cards, schema));
+    EXPECT_EQ(slices.lastEncodedSliceCount(), 0);
+
+    // A card changed after the read is encoded again, with its slice only.
+    std::dynamic_pointer_cast<LWStudyCard>(cards.last())->rate(3);
+    ASSERT_TRUE(slices.update(cards, schema));
+    EXPECT_EQ(slices.lastEncodedSliceCount(), 1);
+    expectStreamOfWholeEncoding(joined(slices), cards);
+
+    // Boundaries that do not fit the cards adopt nothing.
+    boundaries.pop_back();
+    EXPECT_FALSE(slices.adoptRecords(cards, stream, boundaries));
+    EXPECT_EQ(slices.sliceCount(), 0);
 }
