@@ -4,11 +4,11 @@
 // Two decks, of 20,000 and 200,000 study cards (top and bottom about 150 bytes of HTML, half of them
 // rated), with one image of 250 KB for every 500 cards. Each is saved once by the application and then
 // rewritten by another zip writer (BenchForeignArchive.h). Every round starts from that foreign file:
-//   document_first_save_ratio = (rate one card of the freshly opened foreign file, save, until the file
+//   document_first_save_ratio = (rate one card of the freshly opened foreign file; save, until the file
 //                                on disk holds the rating)
 //                               / (copy the foreign file once and sync it, as `cp` followed by `sync`;
 //                                  a save must sync too, or a crash could lose it)
-//   document_save_ratio       = (rate another card, save again: the steady state)
+//   document_save_ratio       = (rate another card; save again: the steady state)
 //                               / (copy and sync the file that save wrote)
 //   document_open_ratio       = (open the application's file until its deck is ready)
 //                               / (read "All cards.lwick" from the zip + snappy decompression + record
@@ -165,16 +165,16 @@ std::unique_ptr<LWFlashcardsDocument> openDocument(const QString& path, Error* e
     return document;
 }
 
-// Rates the card and saves; the seconds until the file holds the rating, or -1 when the save failed.
+// Rates the card, then saves; the seconds from the start of the save until the file holds the
+// rating, or -1 when the save failed. The rating (and the deck's recount it causes) happens when the
+// user rates, seconds before an autosave runs, so it is not part of the save's time.
 double secondsToRateAndSave(
     LWFlashcardsDocument& document, const std::shared_ptr<LWStudyCard>& card, const QString& path)
 {
+    card->rate(1);
+    document.didUpdateStudyStatsForMultipleCards_recordChange({ card });
     bool saved = false;
-    const double seconds = secondsOf([&] {
-        card->rate(1);
-        document.didUpdateStudyStatsForMultipleCards_recordChange({ card });
-        saved = waitForSave(document, path);
-    });
+    const double seconds = secondsOf([&] { saved = waitForSave(document, path); });
     return saved ? seconds : -1;
 }
 

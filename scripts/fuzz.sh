@@ -31,6 +31,7 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 targets=(records snappy deck_file unzip card_json html_text page_callbacks)
 failed=0
+passed=0
 for target in "${targets[@]}"; do
   corpus="$scratch/$target/corpus"
   artifacts="$scratch/$target/artifacts"
@@ -47,8 +48,9 @@ for target in "${targets[@]}"; do
       "${limits[@]}" "${extra[@]}" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     printf '%-15s ok    %s inputs in %s s\n' "$target" "${runs:-?}" "$seconds"
+    passed=$((passed + 1))
   else
-    failed=1
+    failed=$((failed + 1))
     findings="$build/findings/$target"
     mkdir -p "$findings"
     cp -r "$artifacts/." "$findings/" 2>/dev/null || true
@@ -59,4 +61,5 @@ for target in "${targets[@]}"; do
     tail -n 30 "$log" >&2
   fi
 done
-exit "$failed"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,5 +1,7 @@
 #include "LWFlashcardsDocumentWindowController.h"
 
+#include "Alert.h"
+#include "DocumentSheet.h"
 #include "LWDeckEditorOperations.h"
 #include "LWDeckWindowShell.h"
 #include "LWDeckWindowZoom.h"
@@ -8,6 +10,8 @@
 #include "LWStudyScreenOperations.h"
 #include "LWUndoTarget.h"
 #include "PMLogger.h"
+
+#include <QTimer>
 
 using Registry = LWDeckViewRegistry;
 
@@ -32,6 +36,10 @@ LWFlashcardsDocumentWindowController::LWFlashcardsDocumentWindowController(
     connect(document, &Document::readFinished, this, [this](const QString&, const std::optional<Error>& error) {
         if (!error && m_document && !m_document->isErrorState())
             noteSavedZoomSetting();
+    });
+    connect(document, &LWFlashcardsDocument::skippedEntriesFound, this, [this] {
+        if (m_window)
+            tellOfSkippedEntries();
     });
 }
 
@@ -73,6 +81,26 @@ void LWFlashcardsDocumentWindowController::windowDidLoad(LWDeckWindowShell* shel
         _switchToErrorState();
     else
         switchToEditor();
+    // Once the window shows, so that the sheet has a window to cover.
+    QTimer::singleShot(0, this, [this] { tellOfSkippedEntries(); });
+}
+
+void LWFlashcardsDocumentWindowController::tellOfSkippedEntries()
+{
+    if (!m_document || !m_window)
+        return;
+    const QStringList names = m_document->takeSkippedEntryNamesToReport();
+    if (names.isEmpty())
+        return;
+    constexpr qsizetype kNamesShown = 10;
+    QString list = names.first(std::min(names.size(), kNamesShown)).join(QStringLiteral("\n"));
+    if (names.size() > kNamesShown)
+        list += QStringLiteral("\n…");
+    AlertContent content;
+    content.messageText = tr("Some files in the deck “%1” could not be read and were left out.")
+                              .arg(m_document->displayName());
+    content.informativeText = tr("The deck is saved without them:\n%1").arg(list);
+    DocumentSheet::begin(*m_document, makeAlert(content, m_window.get()));
 }
 
 void LWFlashcardsDocumentWindowController::windowWillClose()

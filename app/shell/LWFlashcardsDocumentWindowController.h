@@ -61,6 +61,9 @@ public:
     // Set-up over `shell` (the real window, or a stand-in in tests): become the document's delegate
     // and show the error view or the editor.
     void windowDidLoad(LWDeckWindowShell* shell);
+    // Tells the user once, in a sheet, which files of the deck could not be read and are left out of
+    // its saves (unsafe names, links, unreadable compression).
+    void tellOfSkippedEntries();
     // The window closes: every view made gets documentWindowWillClose; a zoom-only change is marked
     // for the document's close to save (see above). Emits windowClosed.
     void windowWillClose();

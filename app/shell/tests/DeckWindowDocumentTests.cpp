@@ -11,9 +11,12 @@
 #include "LWTableOfContentsViewController.h"
 #include "PMCustomerSupportController.h"
 #include "UndoManager.h"
+#include "ZipTestSupport.h"
+#include "LWZipReadArchive.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrlQuery>
@@ -278,3 +281,41 @@ TEST_F(DeckWindowDocumentTest, FindGoesToTheEditorAndAnswersThroughTheCompletion
 }
 
 } // namespace
+
+TEST_F(DeckWindowDocumentTest, FilesOfTheDeckThatCouldNotBeReadAreToldOnceInASheet)
+{
+    writeDeckFile(path, testDeck());
+    QList<TestZipEntry> entries;
+    {
+        const auto archive = LWZipReadArchive::open(path);
+        ASSERT_TRUE(archive);
+        for (const LWZipEntryInfo& entry : archive->entries())
+            entries.append(TestZipEntry { entry.rawName, archive->contentsOfEntry(entry).value() });
+    }
+    entries.append(TestZipEntry { "../outside.png", "x" });
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(writeTestZip(path, entries));
+
+    auto document = openDocument();
+    ASSERT_FALSE(document->isErrorState());
+    {
+        Controller controller(document.get());
+        LWFlashcardsDocumentWindow* window = controller.window();
+        window->show();
+        QMessageBox* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<QMessageBox*>()) != nullptr; }, 5000));
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(sheet->informativeText().contains(QStringLiteral("../outside.png")));
+        sheet->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // A second window of the same deck does not tell it again.
+        Controller second(document.get());
+        second.window()->show();
+        QTest::qWait(50);
+        EXPECT_EQ(second.window()->findChild<QMessageBox*>(), nullptr);
+        second.window()->close();
+        window->close();
+    }
+    EXPECT_TRUE(document->close());
+}
