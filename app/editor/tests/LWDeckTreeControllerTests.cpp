@@ -184,17 +184,15 @@ TEST_F(LWDeckTreeControllerTest, CallsMadeWhileThePageLoadsArriveAfterItsLoadRep
     EXPECT_EQ(page.takeCalls(), QStringList({ "setPageVisible(false)", "loadCards()", "setPageVisible(true)" }));
 }
 
-TEST_F(LWDeckTreeControllerTest, ThePageIsLoadedWithTheCoverAndEveryCardInTreeOrder)
+TEST_F(LWDeckTreeControllerTest, ThePageIsLoadedWithTheCoverOnly)
 {
+    // The cards come to the page later, as a window around its viewport, whatever the deck's size.
     controller->setContent(document->deck());
     const QString& html = page.loadedCardsHtml;
-    qsizetype previous = -1;
-    for (const char* id : { "id='c0'", "id='c1'", "id='c2'", "id='c3'", "id='c4'" }) {
-        const qsizetype at = html.indexOf(QLatin1String(id));
-        EXPECT_GT(at, previous) << id;
-        previous = at;
-    }
-    EXPECT_EQ(html.count(QLatin1String("contenteditable")), 7); // a title and three cards' two sides
+    EXPECT_TRUE(html.contains(QLatin1String("id='c0'")));
+    for (const char* id : { "id='c1'", "id='c2'", "id='c3'", "id='c4'" })
+        EXPECT_FALSE(html.contains(QLatin1String(id))) << id;
+    EXPECT_EQ(html.count(QLatin1String("contenteditable")), 0);
 
     EXPECT_EQ(LWCardsPageHTML::pageTextWithCardsBox("<a>@@CARDS_BOX@@</a>@@CARDS_BOX@@", "@@CARDS_BOX@@!"),
         "<a>@@CARDS_BOX@@!</a>@@CARDS_BOX@@!");
