@@ -11,8 +11,10 @@
 //
 // Identity: a card is found by its address; a card must appear at most once in the tree, and
 // insertCard refuses one that is already there. Null list elements carry nothing and are taken out
-// of the lists when the content is set. Each card's parent topic is kept in a table that insertions
-// and removals keep current; positions among siblings are looked up when asked.
+// of the lists when the content is set. Each card's parent topic and its primary key are kept in
+// tables that insertions and removals keep current, so that finding a card by key (each typed
+// change from the card page does) costs no walk of the deck; positions among siblings are looked
+// up when asked, starting at the position found last time.
 //
 // Main thread only. The model shares the deck (content) with the document.
 
@@ -87,4 +89,6 @@ private:
 
     std::shared_ptr<LWDeck> m_deck;
     QHash<const LWCard*, LWTopicCard*> m_parents; // every card of the tree -> its topic (null: top level)
+    QMultiHash<qint64, const LWCard*> m_cardsByKey; // the primary keys the cards had when they were noted
+    mutable QHash<const LWCard*, qsizetype> m_rowHints; // rows found before; checked before use
 };
