@@ -66,15 +66,21 @@ double LWCardsPageFeed::zoomLevel() const
     return delegate ? delegate->zoomLevel() : 1.0;
 }
 
-void LWCardsPageFeed::pageWillLoad()
+QString LWCardsPageFeed::pageWillLoad()
 {
-    m_pageTakesCards = false;
     m_onPage.clear();
     m_shown = {};
     m_viewportTop = -1;
     m_pageTakesCards = true;
     rebuild();
-    showAround(m_viewportTop);
+    const LWCardsPageWindow::Range range = m_window.rangeForViewport(m_viewportTop, m_viewportHeight);
+    QString html;
+    for (qsizetype i = range.first; i < range.last; ++i) {
+        LWCardHTML::appendCardAsHtmlTo(*m_cards[i], html, true, nullptr, false, m_window.zoomLevel());
+        m_onPage.insert(m_cards[i]->primaryKey(), m_cards[i]);
+    }
+    show(range);
+    return m_pageHtml(html);
 }
 
 void LWCardsPageFeed::cardsDidChange()

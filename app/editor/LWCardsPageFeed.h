@@ -50,9 +50,11 @@ public:
     // The identifiers of the cards the page was last told to hold, in order.
     QStringList shownCardIds() const;
 
-    // A new page is loading: it holds no cards yet. Its first window goes out at once (the page's
-    // call queue holds it until the page is ready, ahead of later calls).
-    void pageWillLoad();
+    // A new page is loading. Answers the HTML of its first window's cards (page links already), to
+    // be loaded with the page so that they show before its script and bridge are up; the window's
+    // description (spacers, numbers) goes out at once, and the page's call queue holds it until the
+    // page is ready, ahead of later calls.
+    QString pageWillLoad();
     // The deck's order or cards changed; the page gets the new order soon.
     void cardsDidChange();
     // Sends a pending change of order now.

@@ -1,9 +1,9 @@
 #pragma once
 // LWCardsPageHTML: the content the card page is loaded with. The page template (the resource
 // "cards") holds the placeholder "@@CARDS_BOX@@"; in its place goes the cover card at the editor's
-// zoom level. The deck's cards are not part of it: the page holds a window of them that native code
-// sends once the page has loaded (LWCardsPageFeed), so a page of any deck loads as fast as an
-// empty one.
+// zoom level. The deck's cards are not part of it: the page holds a window of them around its
+// viewport (LWCardsPageFeed, whose first window the view loads with the page), so a page of any
+// deck loads about as fast as an empty one.
 //
 // Pure functions; any thread.
 

@@ -146,7 +146,7 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
         [this](const QJsonValue& json) { m_feed->pageDidMeasureCards(json); });
     // The first window goes out first of all the calls held for the new page.
     m_feed->setViewportHeight(m_webView->height());
-    m_feed->pageWillLoad();
+    const QString firstCards = m_feed->pageWillLoad();
     Error error;
     if (!LWInstallWebPageBridge(
             m_page, { { QStringLiteral("LWApp"), m_bridge } }, { kCardsPageScriptResource }, &error))
@@ -157,8 +157,8 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     }
 
     // Without its template the page stays empty and never reports itself loaded.
-    const QString pageText
-        = LWCardsPageHTML::pageTextWithCardsBox(readPageTemplate().value_or(QString()), pageHtml(cardsHtml));
+    const QString pageText = LWCardsPageHTML::pageTextWithCardsBox(
+        readPageTemplate().value_or(QString()), pageHtml(cardsHtml) + firstCards);
     const QString previousPath
         = std::exchange(m_generatedPagePath, LWWebPageSchemeHandler::registerGeneratedPage(pageText.toUtf8()));
     if (!previousPath.isEmpty())

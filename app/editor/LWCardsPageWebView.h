@@ -11,7 +11,8 @@
 // object LWDeckTreeControllerBridge, published as "LWApp", with the page's script injected into the
 // application world (card HTML runs in the main world and cannot reach either).
 //
-// Loading: loadCards fills the template (the cover card only) and serves it as a generated page of
+// Loading: loadCards fills the template (the cover card and the first window's cards, which thus
+// show before the page's script is up) and serves it as a generated page of
 // the page scheme (LWWebPageSchemeHandler), never through setHtml, which stops at 2 MB. The deck's
 // cards reach the page as a window around its viewport (LWCardsPageFeed): the page holds at most
 // LWCardsPageWindow::kMaxCards cards at once, spacers stand for the rest, and the calls that name a

@@ -476,7 +476,8 @@
                 if (!card)
                     return;
                 held.delete(entry[0]);
-                if (previous.nextSibling !== card)
+                // Cards already in place stay untouched: moving the card being edited would blur it.
+                if (previous.nextElementSibling !== card)
                     box.insertBefore(card, previous.nextSibling);
                 card.classList.toggle('selected', card.id === update.selected);
                 sizeWatcher.observe(card);
