@@ -44,6 +44,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 
@@ -298,6 +299,10 @@ void CardsPageAtScale(benchmark::State& state)
         state.SkipWithError("decks not written");
         return;
     }
+    // Writing the decks left freed memory in this process's heap, which the application opening a
+    // deck would not have: give it back before anything is measured. (The allocator's settings stay
+    // the C library's defaults, as in the application.)
+    malloc_trim(0);
 
     for (auto _ : state) {
         std::vector<double> baseline, firstCards, hugeFirstCards, jumps, headless, hugeHeadless;

@@ -161,7 +161,7 @@ void LWCardsPageFeed::show(LWCardsPageWindow::Range range, std::optional<qsizety
     m_shown = range;
 }
 
-std::optional<qsizetype> LWCardsPageFeed::indexOfCardId(const QString& cardId) const
+std::optional<qint64> LWCardsPageFeed::keyOfCardId(const QString& cardId)
 {
     if (cardId.size() < 2 || cardId.front() != QLatin1Char('c'))
         return std::nullopt;
@@ -169,7 +169,13 @@ std::optional<qsizetype> LWCardsPageFeed::indexOfCardId(const QString& cardId) c
     const qint64 key = QStringView(cardId).mid(1).toLongLong(&ok);
     if (!ok || QString::number(key) != QStringView(cardId).mid(1))
         return std::nullopt;
-    return m_window.indexOfKey(key);
+    return key;
+}
+
+std::optional<qsizetype> LWCardsPageFeed::indexOfCardId(const QString& cardId) const
+{
+    const std::optional<qint64> key = keyOfCardId(cardId);
+    return key ? m_window.indexOfKey(*key, m_shown) : std::nullopt;
 }
 
 bool LWCardsPageFeed::reveal(const QString& cardId)
@@ -291,10 +297,11 @@ void LWCardsPageFeed::pageDidMeasureCards(const QJsonValue& json)
         const QJsonArray entry = value.toArray();
         if (entry.size() != 2 || !entry[0].isString())
             continue;
-        const std::optional<qsizetype> index = indexOfCardId(entry[0].toString());
+        const std::optional<qint64> key = keyOfCardId(entry[0].toString());
         const std::optional<double> height = believableNumber(entry[1], 0, LWCardsPageWindow::kMaxCardHeight);
-        if (index && height)
-            m_window.setMeasuredHeight(m_window.slotAt(*index).key, *height);
+        // The page measures the cards it holds: look there first.
+        if (key && height)
+            m_window.setMeasuredHeight(*key, *height, m_shown);
     }
     m_window.estimateFromMeasurements();
 }

@@ -83,6 +83,7 @@ private:
     void show(LWCardsPageWindow::Range range, std::optional<qsizetype> revealedIndex = std::nullopt);
     void showAround(double top);
     static bool cardContains(const LWCard& card, const QString& text);
+    static std::optional<qint64> keyOfCardId(const QString& cardId);
     std::optional<qsizetype> indexOfCardId(const QString& cardId) const;
     double zoomLevel() const;
 

@@ -54,18 +54,27 @@ void LWCardsPageWindow::setCards(QList<LWCardsPageSlot> cards)
 {
     m_cards = std::move(cards);
     m_indexOfKey.clear();
-    m_indexOfKey.reserve(m_cards.size());
+    m_indexOfKeyIsBuilt = false;
     std::vector<double> study(m_cards.size());
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        m_indexOfKey.insert(m_cards[i].key, i);
+    for (qsizetype i = 0; i < m_cards.size(); ++i)
         study[i] = m_cards[i].isStudyCard ? 1 : 0;
-    }
     m_studyCards.assign(study);
     rebuildHeights();
 }
 
-std::optional<qsizetype> LWCardsPageWindow::indexOfKey(qint64 key) const
+std::optional<qsizetype> LWCardsPageWindow::indexOfKey(qint64 key, const Range& hint) const
 {
+    for (qsizetype i = std::max(hint.first, qsizetype(0)); i < std::min(hint.last, count()); ++i) {
+        if (m_cards[i].key == key)
+            return i;
+    }
+    if (!m_indexOfKeyIsBuilt) {
+        m_indexOfKey.reserve(m_cards.size());
+        // Keys shared by several cards answer the first.
+        for (qsizetype i = m_cards.size() - 1; i >= 0; --i)
+            m_indexOfKey.insert(m_cards[i].key, i);
+        m_indexOfKeyIsBuilt = true;
+    }
     const auto found = m_indexOfKey.constFind(key);
     return found == m_indexOfKey.constEnd() ? std::nullopt : std::optional<qsizetype>(*found);
 }
@@ -114,11 +123,11 @@ void LWCardsPageWindow::rebuildHeights()
     m_offsets.assign(m_heights);
 }
 
-bool LWCardsPageWindow::setMeasuredHeight(qint64 key, double height)
+bool LWCardsPageWindow::setMeasuredHeight(qint64 key, double height, const Range& hint)
 {
     if (!std::isfinite(height) || height < 0 || height > kMaxCardHeight)
         return false;
-    const std::optional<qsizetype> index = indexOfKey(key);
+    const std::optional<qsizetype> index = indexOfKey(key, hint);
     if (!index)
         return false;
     measuredHeights().insert(key, height);

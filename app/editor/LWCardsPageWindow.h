@@ -31,16 +31,6 @@ struct LWCardsPageSlot {
 
 class LWCardsPageWindow {
 public:
-    // A study card of two short lines with its gap, at zoom level 1.
-    static constexpr double kEstimatedCardHeight = 110.0;
-    // Page pixels held beyond each edge of the viewport, so that scrolling by a screen or two finds
-    // the cards there already.
-    static constexpr double kMargin = 1500.0;
-    // At most this many cards are in the page at once, however small they are.
-    static constexpr qsizetype kMaxCards = 250;
-    // Heights outside this range are not believed.
-    static constexpr double kMaxCardHeight = 1.0e6;
-
     // A run of slot indices [first, last).
     struct Range {
         qsizetype first = 0;
@@ -51,11 +41,24 @@ public:
         bool operator==(const Range&) const = default;
     };
 
+    // A study card of two short lines with its gap, at zoom level 1.
+    static constexpr double kEstimatedCardHeight = 110.0;
+    // Page pixels held beyond each edge of the viewport, so that scrolling by a screen or two finds
+    // the cards there already.
+    static constexpr double kMargin = 1500.0;
+    // At most this many cards are in the page at once, however small they are.
+    static constexpr qsizetype kMaxCards = 250;
+    // Heights outside this range are not believed.
+    static constexpr double kMaxCardHeight = 1.0e6;
+
     // The deck's cards in page order; heights come from the cache.
     void setCards(QList<LWCardsPageSlot> cards);
     qsizetype count() const { return m_cards.size(); }
     const LWCardsPageSlot& slotAt(qsizetype index) const { return m_cards.at(index); }
-    std::optional<qsizetype> indexOfKey(qint64 key) const;
+    // Looks among the slots of `hint` first; beyond them, a table of keys built on first use
+    // after each setCards (so a new order costs no table until someone asks).
+    std::optional<qsizetype> indexOfKey(qint64 key, const Range& hint) const;
+    std::optional<qsizetype> indexOfKey(qint64 key) const { return indexOfKey(key, Range {}); }
 
     double zoomLevel() const { return m_zoomLevel; }
     // Zoom levels that are not finite or not above zero are ignored.
@@ -63,7 +66,9 @@ public:
 
     // Records the height of the card with the key as measured at the current zoom level. Answers
     // whether a slot's height changed (false for unknown keys and unbelievable heights).
-    bool setMeasuredHeight(qint64 key, double height);
+    bool setMeasuredHeight(qint64 key, double height) { return setMeasuredHeight(key, height, Range {}); }
+    // The same, looking for the key among the slots of `hint` first.
+    bool setMeasuredHeight(qint64 key, double height, const Range& hint);
     // Makes the heights of unmeasured cards the mean of those measured, once per zoom level.
     void estimateFromMeasurements();
     bool isMeasured(qint64 key) const;
@@ -107,7 +112,8 @@ private:
     void rebuildHeights();
 
     QList<LWCardsPageSlot> m_cards;
-    QHash<qint64, qsizetype> m_indexOfKey;
+    mutable QHash<qint64, qsizetype> m_indexOfKey;
+    mutable bool m_indexOfKeyIsBuilt = false;
     std::vector<double> m_heights;
     Fenwick m_offsets;
     Fenwick m_studyCards;

@@ -53,6 +53,7 @@ void LWDeckTreeModel::setContent(std::shared_ptr<LWDeck> deck)
     m_deck = std::move(deck);
     m_parents.clear();
     m_cardsByKey.clear();
+    m_cardsByKeyIsBuilt = false;
     m_rowHints.clear();
     if (m_deck) {
         removeNullCards(m_deck->mutableCards());
@@ -99,6 +100,12 @@ std::shared_ptr<LWCard> LWDeckTreeModel::findCardWithPrimaryKey(qint64 primaryKe
 {
     // One card noted under the key that still has it is the one a walk would find; anything else
     // (no card, keys shared or changed since) takes the walk.
+    if (!m_cardsByKeyIsBuilt) {
+        m_cardsByKey.reserve(m_parents.size());
+        for (auto card = m_parents.keyBegin(); card != m_parents.keyEnd(); ++card)
+            m_cardsByKey.insert((*card)->primaryKey(), *card);
+        m_cardsByKeyIsBuilt = true;
+    }
     const auto [first, last] = m_cardsByKey.equal_range(primaryKey);
     if (first != last && std::next(first) == last && (*first)->primaryKey() == primaryKey) {
         const LWCard* card = *first;
@@ -287,7 +294,8 @@ void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCa
         const auto [node, nodeParent] = pending.back();
         pending.pop_back();
         m_parents.insert(node, nodeParent);
-        m_cardsByKey.insert(node->primaryKey(), node);
+        if (m_cardsByKeyIsBuilt)
+            m_cardsByKey.insert(node->primaryKey(), node);
         if (node->isTopicCard()) {
             auto* topic = static_cast<LWTopicCard*>(node);
             for (const std::shared_ptr<LWCard>& child : *topic->cards())

@@ -89,6 +89,9 @@ private:
 
     std::shared_ptr<LWDeck> m_deck;
     QHash<const LWCard*, LWTopicCard*> m_parents; // every card of the tree -> its topic (null: top level)
-    QMultiHash<qint64, const LWCard*> m_cardsByKey; // the primary keys the cards had when they were noted
+    // The primary keys the cards had when they were noted; built on the first search by key, then
+    // kept current, so that opening a deck costs no table until a card is looked up.
+    mutable QMultiHash<qint64, const LWCard*> m_cardsByKey;
+    mutable bool m_cardsByKeyIsBuilt = false;
     mutable QHash<const LWCard*, qsizetype> m_rowHints; // rows found before; checked before use
 };
