@@ -293,6 +293,19 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     EXPECT_LE(held, LWCardsPageWindow::kMaxCards + 1);
     EXPECT_GT(evaluate(QStringLiteral("document.documentElement.scrollHeight")).toDouble(), kCount * 40.0);
 
+    // Scrolling far down by hand: the page soon holds cards that cover the viewport, numbered by
+    // their place in the deck.
+    evaluate(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight / 2); true"));
+    const QString viewportCovered = QStringLiteral(
+        "(function(){ var cards = document.querySelectorAll('#cards-box > .study.card'); var h = innerHeight;"
+        " var covered = Array.prototype.some.call(cards, c => { var r = c.getBoundingClientRect();"
+        " return r.top <= 0 && r.bottom >= 0; }) && Array.prototype.some.call(cards, c => {"
+        " var r = c.getBoundingClientRect(); return r.top <= h && r.bottom >= h; });"
+        " return covered ? parseInt(cards[0].querySelector('.sequence').textContent, 10) : 0; })()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(viewportCovered).toInt() > 5000; }, 10000))
+        << evaluate(viewportCovered).toInt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000));
+
     // A jump from the outline to card 15,000 brings it into the page, numbered and selected.
     const std::shared_ptr<LWCard> target = controller->model()->topLevelCards().at(14999);
     const QString targetId = target->primaryKeyAsString();
