@@ -330,6 +330,7 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     typeInto(targetId, QStringLiteral("top"), QStringLiteral(" (typed)"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return studyCard(target->primaryKey())->top().value_or(QString()).endsWith(" (typed)"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isEditingCard(); }, 5000));
 
     // Find looks beyond the cards the page holds: a text found nowhere in them brings in the card
     // that has it.
@@ -340,6 +341,9 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     ASSERT_TRUE(QTest::qWaitFor([&found] { return found.has_value(); }, 30000));
     EXPECT_TRUE(*found);
     EXPECT_TRUE(view->feed().shownCardIds().contains(farId));
+    // The card that was being edited has left the page, and the controller knows.
+    EXPECT_FALSE(view->feed().shownCardIds().contains(targetId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isEditingCard(); }, 5000));
 
     // A card inserted near the end comes into the page at its place, with the next number.
     auto inserted = lwTestStudyCard(QStringLiteral("Inserted near the end"));
