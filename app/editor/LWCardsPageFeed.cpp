@@ -224,6 +224,31 @@ bool LWCardsPageFeed::cardContains(const LWCard& card, const QString& text)
     return false;
 }
 
+void LWCardsPageFeed::revealCardWithPendingImage(const QString& pendingImageId)
+{
+    if (pendingImageId.isEmpty())
+        return;
+    if (m_orderIsStale)
+        flush();
+    const QString source = QStringLiteral("pending:") + pendingImageId;
+    const auto holds = [&](const LWCard& card) {
+        if (!card.isStudyCard())
+            return false;
+        const auto& study = static_cast<const LWStudyCard&>(card);
+        return study.top().value_or(QString()).contains(source) || study.bottom().value_or(QString()).contains(source);
+    };
+    for (qsizetype i = m_shown.first; i < m_shown.last && i < m_cards.size(); ++i) {
+        if (holds(*m_cards[i]))
+            return;
+    }
+    for (const std::shared_ptr<LWCard>& card : std::as_const(m_cards)) {
+        if (holds(*card)) {
+            reveal(card->primaryKeyAsString());
+            return;
+        }
+    }
+}
+
 bool LWCardsPageFeed::revealCardContaining(const QString& text, bool forward)
 {
     if (m_orderIsStale)

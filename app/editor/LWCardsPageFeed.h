@@ -65,6 +65,10 @@ public:
     bool reveal(const QString& cardId);
     // Whether the page holds the card (after a pending change of order was sent).
     bool isShown(const QString& cardId);
+    // Brings in the first card whose HTML holds the pending image (a "pending:" source that a
+    // download will replace), unless the page holds one already: the page replaces it and reports
+    // the card's new HTML. Walks the deck's HTML when no held card has it.
+    void revealCardWithPendingImage(const QString& pendingImageId);
     // For a search that found nothing among the cards the page holds: the nearest card outside them
     // (after them going forward, before them going back, wrapping around) whose text contains
     // `text` (not case-sensitive) comes into the page, at the start of the window going forward

@@ -287,6 +287,8 @@ void LWCardsPageWebView::deleteCardsWithIds(const QStringList&, bool)
 void LWCardsPageWebView::updatePendingImage(
     const QString& pendingImageId, const QString& imageSource, qint64 width, qint64 height, qint64 maxWidth)
 {
+    // The card may have left the window while its image downloaded.
+    m_feed->revealCardWithPendingImage(pendingImageId);
     LWJSCardsPage_updatePendingImage(
         *m_calls, pendingImageId, pageHtml(imageSource), double(width), double(height), double(maxWidth));
 }

@@ -277,6 +277,8 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     for (int i = 1; i <= kCount; ++i)
         cards.append(lwTestStudyCard(QStringLiteral("Question %1: what does the word on this card mean?").arg(i),
             QStringLiteral("Answer %1, with a <b>little</b> formatting to show.").arg(i)));
+    // An image still downloading in the fifth card.
+    std::static_pointer_cast<LWStudyCard>(cards[4])->setBottom(QStringLiteral("<img src=\"pending:0042\">"));
     open(cards);
     QElapsedTimer timer;
     timer.start();
@@ -296,12 +298,12 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     // Scrolling far down by hand: the page soon holds cards that cover the viewport, numbered by
     // their place in the deck.
     evaluate(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight / 2); true"));
-    const QString viewportCovered = QStringLiteral(
-        "(function(){ var cards = document.querySelectorAll('#cards-box > .study.card'); var h = innerHeight;"
-        " var covered = Array.prototype.some.call(cards, c => { var r = c.getBoundingClientRect();"
-        " return r.top <= 0 && r.bottom >= 0; }) && Array.prototype.some.call(cards, c => {"
-        " var r = c.getBoundingClientRect(); return r.top <= h && r.bottom >= h; });"
-        " return covered ? parseInt(cards[0].querySelector('.sequence').textContent, 10) : 0; })()");
+    const QString viewportCovered
+        = QStringLiteral("(function(){ var cards = document.querySelectorAll('#cards-box > .study.card');"
+                         " if (!cards.length) return 0; var first = cards[0].getBoundingClientRect();"
+                         " var last = cards[cards.length - 1].getBoundingClientRect();"
+                         " return first.top <= 0 && last.bottom >= innerHeight"
+                         " ? parseInt(cards[0].querySelector('.sequence').textContent, 10) : 0; })()");
     ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(viewportCovered).toInt() > 5000; }, 10000))
         << evaluate(viewportCovered).toInt();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000));
@@ -344,6 +346,22 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     // The card that was being edited has left the page, and the controller knows.
     EXPECT_FALSE(view->feed().shownCardIds().contains(targetId));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isEditingCard(); }, 5000));
+
+    // The image of the fifth card, far outside the window by now, finishes downloading: the card
+    // stores the image's link.
+    view->updatePendingImage(QStringLiteral("0042"), QStringLiteral("card-attachment://done.png"), 10, 5, 300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::static_pointer_cast<LWStudyCard>(controller->model()->topLevelCards().at(4))
+                ->bottom()
+                .value_or(QString())
+                .contains(QStringLiteral("src=\"card-attachment://done.png\""));
+        },
+        10000))
+        << std::static_pointer_cast<LWStudyCard>(controller->model()->topLevelCards().at(4))
+               ->bottom()
+               .value_or(QString())
+               .toStdString();
 
     // A card inserted near the end comes into the page at its place, with the next number.
     auto inserted = lwTestStudyCard(QStringLiteral("Inserted near the end"));
