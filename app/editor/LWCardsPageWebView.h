@@ -31,7 +31,9 @@
 // read from the page synchronously. Native mirrors: the editing flags (isEditingCard, ...) and the
 // formatting mask live in the tree controller and its delegate, kept current by the page's focus and
 // formatting callbacks; the card texts live in the model, kept current by a modification callback on
-// every input event. Completion callback: findText answers whether a match was found.
+// every input event. Completion callback: findText answers whether a match was found. It searches
+// the cards the page holds; when none of them has the text, the nearest card outside the window that
+// has it is brought in and searched (further matches beyond the window are not stepped through).
 //
 // Ownership: the view owns its widgets, page, profile and bridge; the controller and the document are
 // not owned: the controller must outlive the view, the document is watched and may close first (no
