@@ -1,12 +1,12 @@
 // lernwick-bench: runs the registered benchmarks (Google Benchmark flags apply, for example
 // --benchmark_filter=Snappy), then prints the headline figures as "METRIC <name> <value>" lines.
 #include "BenchMetrics.h"
+#include "LWWebSchemes.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 #include <iostream>
-#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -18,13 +18,15 @@ int main(int argc, char** argv)
     // Documents draw thumbnails when they save: a GUI application, on the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // Measure work, not the virtual machine's page faults: keep freed memory in the heap instead of
-    // handing it back to the system after every run, so that a benchmark and its baseline both work on a
-    // warm heap (on this kind of machine a fresh page costs more than decoding the bytes placed in it).
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    // The card page runs for real: web schemes and shared contexts before the application object, and
+    // no Chromium sandbox, which cannot start when the benchmarks run as root.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    LWRegisterWebSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    // The allocator keeps the C library's defaults, as the application does: figures of time and
+    // memory are those a user gets.
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,11 +1,13 @@
 #include "LWCardsPageWebView.h"
 
 #include "LWCardImageSupport.h"
+#include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
 #include "LWDeckTreeController.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWFlashcardsDocument.h"
 #include "LWJSCardsPage.h"
+#include "LWLocalizedStrings.h"
 #include "LWPageCallQueue.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
@@ -15,12 +17,14 @@
 #include "PMLogger.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 
 namespace {
 
@@ -32,11 +36,6 @@ std::optional<QString> readPageTemplate()
         return std::nullopt;
     }
     return QString::fromUtf8(file.readAll());
-}
-
-QVariant textOrNull(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
 }
 
 } // namespace
@@ -55,11 +54,23 @@ LWCardsPageWebView::LWCardsPageWebView(
     m_page = new LWWebPage(LWWebPage::Kind::CardEditor, m_profile, this);
     m_webView->setPage(m_page);
     m_calls = std::make_unique<LWPageCallQueue>(m_page);
+    m_feed = new LWCardsPageFeed(
+        controller, *m_calls, [this](const QString& html) { return pageHtml(html); }, this);
 
     // Every child stays visible; the current one is raised over the others.
     static_cast<QStackedLayout*>(m_stack->layout())->setStackingMode(QStackedLayout::StackAll);
     m_placeholder->setAutoFillBackground(true);
     m_placeholder->setBackgroundRole(QPalette::Base);
+    // A load that takes longer than a moment says so.
+    m_loadingNotice = new QLabel(
+        LWDeckViewLocalizedString(QStringLiteral("LoadingCards"), QStringLiteral("Loading cards…")), m_placeholder);
+    m_loadingNotice->setAlignment(Qt::AlignCenter);
+    m_loadingNotice->setForegroundRole(QPalette::PlaceholderText);
+    m_loadingNotice->hide();
+    auto* placeholderLayout = new QVBoxLayout(m_placeholder);
+    placeholderLayout->addWidget(m_loadingNotice);
+    m_loadingNoticeTimer.setSingleShot(true);
+    connect(&m_loadingNoticeTimer, &QTimer::timeout, m_loadingNotice, &QWidget::show);
     m_stack->addWidget(m_webView);
     m_stack->addWidget(m_placeholder);
     m_stack->setCurrentWidget(m_placeholder);
@@ -131,6 +142,11 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     LWDeckTreeControllerBridge* previous
         = std::exchange(m_bridge, new LWDeckTreeControllerBridge(m_controller, m_document, this));
     m_bridge->setWillReportLoadedCards([this] { m_calls->setReady(true); });
+    m_bridge->setWindowReports([this](const QJsonValue& json) { m_feed->pageDidScroll(json); },
+        [this](const QJsonValue& json) { m_feed->pageDidMeasureCards(json); });
+    // The first window goes out first of all the calls held for the new page.
+    m_feed->setViewportHeight(m_webView->height());
+    const QString firstCards = m_feed->pageWillLoad();
     Error error;
     if (!LWInstallWebPageBridge(
             m_page, { { QStringLiteral("LWApp"), m_bridge } }, { kCardsPageScriptResource }, &error))
@@ -141,8 +157,8 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     }
 
     // Without its template the page stays empty and never reports itself loaded.
-    const QString pageText
-        = LWCardsPageHTML::pageTextWithCardsBox(readPageTemplate().value_or(QString()), pageHtml(cardsHtml));
+    const QString pageText = LWCardsPageHTML::pageTextWithCardsBox(
+        readPageTemplate().value_or(QString()), pageHtml(cardsHtml) + firstCards);
     const QString previousPath
         = std::exchange(m_generatedPagePath, LWWebPageSchemeHandler::registerGeneratedPage(pageText.toUtf8()));
     if (!previousPath.isEmpty())
@@ -159,6 +175,16 @@ void LWCardsPageWebView::releaseGeneratedPage()
 void LWCardsPageWebView::setPageVisible(bool visible)
 {
     m_stack->setCurrentWidget(visible ? static_cast<QWidget*>(m_webView) : m_placeholder);
+    m_loadingNotice->hide();
+    if (visible)
+        m_loadingNoticeTimer.stop();
+    else
+        m_loadingNoticeTimer.start(kLoadingNoticeDelay);
+}
+
+bool LWCardsPageWebView::isLoadingNoticeShown() const
+{
+    return !isPageVisible() && m_loadingNotice->isVisibleTo(m_placeholder);
 }
 
 void LWCardsPageWebView::findText(const QString& text, bool forward, std::function<void(bool found)> completion)
@@ -177,28 +203,51 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, std::functi
         });
         return;
     }
-    m_page->findText(text, flags, [completion = std::move(completion)](const QWebEngineFindTextResult& result) {
-        if (completion)
-            completion(result.numberOfMatches() > 0);
-    });
+    m_page->findText(text, flags,
+        [this, page = QPointer<LWWebPage>(m_page), text, flags, completion = std::move(completion)](
+            const QWebEngineFindTextResult& result) mutable {
+            // The page holds a window of the deck: a text found nowhere in it may be in another card.
+            if (result.numberOfMatches() == 0 && page
+                && m_feed->revealCardContaining(text, !(flags & QWebEnginePage::FindBackward))) {
+                // A script round trip first, so the search runs on the new window.
+                page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                    [page, text, flags, completion = std::move(completion)](const QVariant&) mutable {
+                        if (!page) {
+                            if (completion)
+                                completion(false);
+                            return;
+                        }
+                        page->findText(
+                            text, flags, [completion = std::move(completion)](const QWebEngineFindTextResult& again) {
+                                if (completion)
+                                    completion(again.numberOfMatches() > 0);
+                            });
+                    });
+                return;
+            }
+            if (completion)
+                completion(result.numberOfMatches() > 0);
+        });
 }
 
 // --- Page functions ----------------------------------------------------------------------------------
 
-void LWCardsPageWebView::insertCard(
-    const std::shared_ptr<LWCard>& card, qint64 position, bool updateSequenceNumbers, double zoomLevel)
+void LWCardsPageWebView::insertCard(const std::shared_ptr<LWCard>&, qint64, bool, double)
 {
-    if (card)
-        LWJSCardsPage_insertCard(*m_calls, *card, position, updateSequenceNumbers, zoomLevel, transientIdentifier());
+    // The page holds a window of the deck's order, which the feed reads from the model.
+    m_feed->cardsDidChange();
 }
 
 void LWCardsPageWebView::updateCardSequenceNumbers()
 {
-    LWJSCardsPage_updateCardSequenceNumbers(*m_calls);
+    m_feed->cardsDidChange();
 }
 
 void LWCardsPageWebView::selectCardWithId(const std::optional<QString>& cardId, bool animate)
 {
+    m_feed->setSelectedCardId(cardId);
+    if (cardId)
+        m_feed->reveal(*cardId);
     LWJSCardsPage_selectCardWithId(*m_calls, cardId, animate);
 }
 
@@ -207,6 +256,8 @@ void LWCardsPageWebView::beginEditingCardWithId(
 {
     // The caret the page places must also get the keyboard.
     m_webView->setFocus();
+    if (cardId)
+        m_feed->reveal(*cardId);
     LWJSCardsPage_beginEditingCardWithId(*m_calls, cardId, topSide, animateScrolling);
 }
 
@@ -216,31 +267,28 @@ void LWCardsPageWebView::beginEditingCoverCard()
     LWJSCardsPage_beginEditingCoverCard(*m_calls);
 }
 
-// The controller hands over the identifiers complete (the cards and all below them), so these three
-// travel as lists of identifiers, which the wrappers over tree nodes would have made the same way.
-void LWCardsPageWebView::moveCardsBeforeCardWithId(
-    const QStringList& cardIds, const std::optional<QString>& targetCardId)
+// The controller hands over the identifiers complete (the cards and all below them); the model
+// already has the new order, which the page gets as a new window.
+void LWCardsPageWebView::moveCardsBeforeCardWithId(const QStringList&, const std::optional<QString>&)
 {
-    m_calls->callJavaScriptFunction(QStringLiteral("cardsPage"),
-        { QStringLiteral("moveCardsBeforeCardWithId"), cardIds, textOrNull(targetCardId) });
+    m_feed->cardsDidChange();
 }
 
-void LWCardsPageWebView::moveCardsAfterCardWithId(
-    const QStringList& cardIds, const std::optional<QString>& targetCardId)
+void LWCardsPageWebView::moveCardsAfterCardWithId(const QStringList&, const std::optional<QString>&)
 {
-    m_calls->callJavaScriptFunction(
-        QStringLiteral("cardsPage"), { QStringLiteral("moveCardsAfterCardWithId"), cardIds, textOrNull(targetCardId) });
+    m_feed->cardsDidChange();
 }
 
-void LWCardsPageWebView::deleteCardsWithIds(const QStringList& cardIds, bool updateSequenceNumbers)
+void LWCardsPageWebView::deleteCardsWithIds(const QStringList&, bool)
 {
-    m_calls->callJavaScriptFunction(
-        QStringLiteral("cardsPage"), { QStringLiteral("deleteCardsWithIds"), cardIds, updateSequenceNumbers });
+    m_feed->cardsDidChange();
 }
 
 void LWCardsPageWebView::updatePendingImage(
     const QString& pendingImageId, const QString& imageSource, qint64 width, qint64 height, qint64 maxWidth)
 {
+    // The card may have left the window while its image downloaded.
+    m_feed->revealCardWithPendingImage(pendingImageId);
     LWJSCardsPage_updatePendingImage(
         *m_calls, pendingImageId, pageHtml(imageSource), double(width), double(height), double(maxWidth));
 }
@@ -253,11 +301,15 @@ void LWCardsPageWebView::clearFocus()
 void LWCardsPageWebView::setZoomLevel(double zoomLevel)
 {
     LWJSCardsPage_setZoomLevel(*m_calls, zoomLevel);
+    m_feed->setZoomLevel(zoomLevel);
 }
 
 void LWCardsPageWebView::setEditorContentsForCard(
     const QString& cardId, const QString& editorKey, const std::optional<QString>& html)
 {
+    // A card outside the window shows the model's contents when it comes in.
+    if (!m_feed->isShown(cardId))
+        return;
     LWJSCardsPage_setEditorContentsForCard(*m_calls, cardId, editorKey, pageLink(html));
 }
 

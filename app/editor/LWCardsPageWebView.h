@@ -4,14 +4,20 @@
 // resources/web/cards/) filled with the deck's cards; a plain placeholder covers it while it loads.
 //
 // Inside: a stacked widget that keeps every child visible (the placeholder is raised over the view,
-// never the view hidden, because Chromium throttles hidden views); an LWWebView with an LWWebPage of
+// never the view hidden, because Chromium throttles hidden views; it says "Loading cards…" when the
+// page stays covered longer than a moment); an LWWebView with an LWWebPage of
 // kind CardEditor on an off-the-record profile of its own with the application's scheme handlers
 // (attachments are looked up among the documents of DocumentController::sharedInstance()); the bridge
 // object LWDeckTreeControllerBridge, published as "LWApp", with the page's script injected into the
 // application world (card HTML runs in the main world and cannot reach either).
 //
-// Loading: loadCards fills the template and serves it as a generated page of the page scheme
-// (LWWebPageSchemeHandler), never through setHtml, which stops at 2 MB. The generated page is
+// Loading: loadCards fills the template (the cover card and the first window's cards, which thus
+// show before the page's script is up) and serves it as a generated page of
+// the page scheme (LWWebPageSchemeHandler), never through setHtml, which stops at 2 MB. The deck's
+// cards reach the page as a window around its viewport (LWCardsPageFeed): the page holds at most
+// LWCardsPageWindow::kMaxCards cards at once, spacers stand for the rest, and the calls that name a
+// card (select, edit) bring it into the window first; insertions, deletions and moves become a new
+// window read from the model's order. The generated page is
 // unregistered when the next load replaces it and when the view goes. Attachment links in the HTML
 // given to the page are rewritten to the document's "lwdocument" links, and HTML the page reports
 // is rewritten back before the controller sees it.
@@ -25,7 +31,9 @@
 // read from the page synchronously. Native mirrors: the editing flags (isEditingCard, ...) and the
 // formatting mask live in the tree controller and its delegate, kept current by the page's focus and
 // formatting callbacks; the card texts live in the model, kept current by a modification callback on
-// every input event. Completion callback: findText answers whether a match was found.
+// every input event. Completion callback: findText answers whether a match was found. It searches
+// the cards the page holds; when none of them has the text, the nearest card outside the window that
+// has it is brought in and searched (further matches beyond the window are not stepped through).
 //
 // Ownership: the view owns its widgets, page, profile and bridge; the controller and the document are
 // not owned: the controller must outlive the view, the document is watched and may close first (no
@@ -34,15 +42,18 @@
 #include "LWCardsPage.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
+class LWCardsPageFeed;
 class LWDeckTreeController;
 class LWDeckTreeControllerBridge;
 class LWFlashcardsDocument;
 class LWPageCallQueue;
 class LWWebPage;
 class LWWebView;
+class QLabel;
 class QStackedWidget;
 class QWebEngineProfile;
 
@@ -54,8 +65,13 @@ public:
 
     LWWebView* webView() const { return m_webView; }
     LWWebPage* webPage() const { return m_page; }
+    const LWCardsPageFeed& feed() const { return *m_feed; }
     // Whether the page is shown (not covered by the placeholder).
     bool isPageVisible() const;
+    // Whether the placeholder says that the cards are loading: once the page has stayed covered for
+    // kLoadingNoticeDelay.
+    bool isLoadingNoticeShown() const;
+    static constexpr std::chrono::milliseconds kLoadingNoticeDelay { 300 };
 
     // --- LWCardsPage
     void insertCard(
@@ -97,9 +113,12 @@ private:
     QWebEngineProfile* m_profile;
     QStackedWidget* m_stack;
     QWidget* m_placeholder;
+    QLabel* m_loadingNotice;
+    QTimer m_loadingNoticeTimer;
     LWWebView* m_webView;
     LWWebPage* m_page;
     std::unique_ptr<LWPageCallQueue> m_calls;
+    LWCardsPageFeed* m_feed;
     LWDeckTreeControllerBridge* m_bridge = nullptr;
     QString m_generatedPagePath;
     // Searches asked for while the page loads run once it has finished loading.

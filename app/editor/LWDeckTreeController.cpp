@@ -93,7 +93,7 @@ void LWDeckTreeController::setContent(std::shared_ptr<LWDeck> deck)
         coverStyle = content()->coverStyle();
     if (!coverStyle)
         coverStyle = LWCoverStyle::defaultStyle();
-    m_page.loadCards(LWCardsPageHTML::cardsBoxHtml(*coverStyle, m_model->topLevelCards(), zoomLevel()));
+    m_page.loadCards(LWCardsPageHTML::cardsBoxHtml(*coverStyle, zoomLevel()));
 }
 
 void LWDeckTreeController::prepareForReloadingContent()

@@ -24,6 +24,8 @@ const QStringList LWDeckTreeControllerBridge::kSelectors = {
     QStringLiteral("js_blueDotStartingAtPoint:"),
     QStringLiteral("js_undo"),
     QStringLiteral("js_redo"),
+    QStringLiteral("js_cardsPageDidScroll:"),
+    QStringLiteral("js_cardsPageDidMeasureCards:"),
 };
 
 LWDeckTreeControllerBridge::LWDeckTreeControllerBridge(
@@ -155,4 +157,16 @@ void LWDeckTreeControllerBridge::redo()
 {
     if (m_controller && m_document && m_document->undoManager())
         m_document->undoManager()->redo();
+}
+
+void LWDeckTreeControllerBridge::cardsPageDidScroll(const QJsonValue& json)
+{
+    if (m_controller && m_didScroll)
+        m_didScroll(json);
+}
+
+void LWDeckTreeControllerBridge::cardsPageDidMeasureCards(const QJsonValue& json)
+{
+    if (m_controller && m_didMeasureCards)
+        m_didMeasureCards(json);
 }

@@ -5,8 +5,9 @@
 // Its public slots are exactly the page-callable methods, named by the rule of
 // WebViewWebExtensions applied to kSelectors, and forward to the deck tree controller; the two
 // additions undo and redo replay the document's undo manager, because typing undo on the page must
-// be the document's undo (the page never keeps an undo history of its own). Arguments stay JSON
-// values: the controller checks their types and forms, since page values are untrusted.
+// be the document's undo (the page never keeps an undo history of its own); the additions
+// cardsPageDidScroll and cardsPageDidMeasureCards go to the view's window of cards, not the controller. Arguments stay
+// JSON values: the controller checks their types and forms, since page values are untrusted.
 //
 // HTML reported by the page carries page links for the document's attachments; they are turned back
 // into stored links (LWCardsPageAttachmentLinks) before the controller sees the HTML.
@@ -38,6 +39,14 @@ public:
 
     // Runs just before a load report reaches the controller (the view opens its call queue there).
     void setWillReportLoadedCards(std::function<void()> hook) { m_willReportLoadedCards = std::move(hook); }
+    // The page's reports about its window of cards (LWCardsPageFeed): the scroll position and the
+    // heights of the cards it holds, JSON texts that the receiver checks.
+    void setWindowReports(
+        std::function<void(const QJsonValue&)> didScroll, std::function<void(const QJsonValue&)> didMeasureCards)
+    {
+        m_didScroll = std::move(didScroll);
+        m_didMeasureCards = std::move(didMeasureCards);
+    }
     // From now on nothing is forwarded.
     void disconnectFromController() { m_controller = nullptr; }
     bool isConnectedToController() const { return m_controller != nullptr; }
@@ -64,6 +73,8 @@ public slots:
     void blueDotStartingAtPoint(const QJsonValue& point);
     void undo();
     void redo();
+    void cardsPageDidScroll(const QJsonValue& json);
+    void cardsPageDidMeasureCards(const QJsonValue& json);
 
 private:
     QJsonValue cardHtml(const QJsonValue& pageHtml) const;
@@ -71,4 +82,6 @@ private:
     LWDeckTreeController* m_controller;
     QPointer<LWFlashcardsDocument> m_document;
     std::function<void()> m_willReportLoadedCards;
+    std::function<void(const QJsonValue&)> m_didScroll;
+    std::function<void(const QJsonValue&)> m_didMeasureCards;
 };

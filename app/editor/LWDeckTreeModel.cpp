@@ -53,6 +53,9 @@ void LWDeckTreeModel::setContent(std::shared_ptr<LWDeck> deck)
     m_deck = std::move(deck);
     m_parents.clear();
     m_plainTexts.clear();
+    m_cardsByKey.clear();
+    m_cardsByKeyIsBuilt = false;
+    m_rowHints.clear();
     if (m_deck) {
         removeNullCards(m_deck->mutableCards());
         for (const std::shared_ptr<LWCard>& card : m_deck->cards())
@@ -96,6 +99,23 @@ std::optional<PMIndexPath> LWDeckTreeModel::indexPathForCard(const LWCard* card)
 
 std::shared_ptr<LWCard> LWDeckTreeModel::findCardWithPrimaryKey(qint64 primaryKey) const
 {
+    // One card noted under the key that still has it is the one a walk would find; anything else
+    // (no card, keys shared or changed since) takes the walk.
+    if (!m_cardsByKeyIsBuilt) {
+        m_cardsByKey.reserve(m_parents.size());
+        for (auto card = m_parents.keyBegin(); card != m_parents.keyEnd(); ++card)
+            m_cardsByKey.insert((*card)->primaryKey(), *card);
+        m_cardsByKeyIsBuilt = true;
+    }
+    const auto [first, last] = m_cardsByKey.equal_range(primaryKey);
+    if (first != last && std::next(first) == last && (*first)->primaryKey() == primaryKey) {
+        const LWCard* card = *first;
+        const LWTopicCard* topic = m_parents.value(card);
+        const LWCardList& siblings = topic ? *topic->cards() : topLevelCards();
+        const qsizetype row = rowOfCard(card);
+        if (row >= 0)
+            return siblings.at(row);
+    }
     std::shared_ptr<LWCard> found;
     lwWalkCards(topLevelCards(), [&](const std::shared_ptr<LWCard>& card) {
         if (card->primaryKey() != primaryKey)
@@ -265,9 +285,14 @@ qsizetype LWDeckTreeModel::rowOfCard(const LWCard* card) const
 {
     const LWTopicCard* topic = m_parents.value(card);
     const LWCardList& siblings = topic ? *topic->cards() : topLevelCards();
+    const qsizetype hint = m_rowHints.value(card, -1);
+    if (hint >= 0 && hint < siblings.size() && siblings.at(hint).get() == card)
+        return hint;
     for (qsizetype row = 0; row < siblings.size(); ++row) {
-        if (siblings.at(row).get() == card)
+        if (siblings.at(row).get() == card) {
+            m_rowHints.insert(card, row);
             return row;
+        }
     }
     return -1;
 }
@@ -279,6 +304,8 @@ void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCa
         const auto [node, nodeParent] = pending.back();
         pending.pop_back();
         m_parents.insert(node, nodeParent);
+        if (m_cardsByKeyIsBuilt)
+            m_cardsByKey.insert(node->primaryKey(), node);
         if (node->isTopicCard()) {
             auto* topic = static_cast<LWTopicCard*>(node);
             for (const std::shared_ptr<LWCard>& child : *topic->cards())
@@ -292,6 +319,8 @@ void LWDeckTreeModel::forgetSubtree(const std::shared_ptr<LWCard>& card)
     lwWalkCards({ card }, [this](const std::shared_ptr<LWCard>& node) {
         m_parents.remove(node.get());
         m_plainTexts.remove(node.get());
+        m_cardsByKey.remove(node->primaryKey(), node.get());
+        m_rowHints.remove(node.get());
         return true;
     });
 }

@@ -14,8 +14,10 @@
 //
 // Identity: a card is found by its address; a card must appear at most once in the tree, and
 // insertCard refuses one that is already there. Null list elements carry nothing and are taken out
-// of the lists when the content is set. Each card's parent topic is kept in a table that insertions
-// and removals keep current; positions among siblings are looked up when asked.
+// of the lists when the content is set. Each card's parent topic and its primary key are kept in
+// tables that insertions and removals keep current, so that finding a card by key (each typed
+// change from the card page does) costs no walk of the deck; positions among siblings are looked
+// up when asked, starting at the position found last time.
 //
 // Main thread only. The model shares the deck (content) with the document.
 
@@ -99,4 +101,9 @@ private:
     // Display texts of cards in the tree. A card made later at a forgotten card's address has a larger
     // stamp, so an entry is never taken for another card.
     mutable QHash<const LWCard*, PlainText> m_plainTexts;
+    // The primary keys the cards had when they were noted; built on the first search by key, then
+    // kept current, so that opening a deck costs no table until a card is looked up.
+    mutable QMultiHash<qint64, const LWCard*> m_cardsByKey;
+    mutable bool m_cardsByKeyIsBuilt = false;
+    mutable QHash<const LWCard*, qsizetype> m_rowHints; // rows found before; checked before use
 };

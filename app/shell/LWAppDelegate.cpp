@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -150,6 +151,12 @@ void LWAppDelegate::_show_v2_to_g3_UpgradeOrWelcomeWindowAsNeeded()
     inputs.isFirstLaunch = m_isFirstLaunch;
     if (inputs.needsToUpgrade)
         PMLOG_INFO(QStringLiteral("g3: Upgrading studydecks to flashcards documents."));
+    // A launch that opens decks shows them, not the welcome canvas as well (what's new stays due);
+    // the upgrade still runs first, since the decks may wait for it.
+    const bool opensDocuments = std::any_of(m_pendingOpenRequests.cbegin(), m_pendingOpenRequests.cend(),
+        [](const LWOpenRequest& request) { return request.kind == LWOpenRequest::Kind::Document; });
+    if (opensDocuments && !inputs.needsToUpgrade)
+        return;
 
     if (const std::optional<LWCanvasPlan> plan = LWStartupCanvasPlan(inputs)) {
         m_canvasShownDuringLaunch = true;

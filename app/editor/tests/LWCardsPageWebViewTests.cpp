@@ -3,10 +3,11 @@
 
 #include "DocumentController.h"
 #include "LWCardImageSupport.h"
+#include "LWCardWalk.h"
 #include "LWCardsPageAttachmentLinks.h"
+#include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
 #include "LWCardsPageWebView.h"
-#include "TestImages.h"
 #include "LWCoverStyle.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWEditorTestSupport.h"
@@ -14,6 +15,7 @@
 #include "LWWebPageBridge.h"
 #include "LWWebPageSchemeHandler.h"
 #include "LWWebView.h"
+#include "TestImages.h"
 #include "WebViewWebExtensions.h"
 
 #include <QBuffer>
@@ -145,18 +147,20 @@ TEST_F(LWCardsPageWebViewTest, TheDeckLoadsAndCallsMadeMeanwhileArriveAfterwards
     controller->setContent(document->deck());
     EXPECT_FALSE(view->isPageVisible());
 
-    // While the page loads: a change through the controller (held by its gate), and calls straight
-    // to the view (held by the view's own queue); both arrive once the page is ready, in order.
+    // While the page loads: changes through the controller (held by its gate), and a call straight
+    // to the view (held by the view's own queue); all arrive once the page is ready.
     controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 1 });
+    controller->setSelectsInsertedObjects(false);
     auto late = lwTestStudyCard("late");
     late->setPrimaryKey(50);
-    view->insertCard(late, 4, true, 1.0);
-    view->moveCardsBeforeCardWithId({ QStringLiteral("c3") }, QStringLiteral("c2"));
+    ASSERT_TRUE(controller->insertObject(late, PMIndexPath { 1 }));
+    ASSERT_TRUE(controller->moveNodes({ studyCard(3) }, PMIndexPath { 0, 0 }));
     view->selectCardWithId(QStringLiteral("c3"), false);
     ASSERT_TRUE(waitUntilLoaded());
     EXPECT_TRUE(QTest::qWaitFor([this] { return view->isPageVisible(); }, 5000));
 
-    EXPECT_EQ(pageCardIds(), "c0 c1 c3 c2 c50");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return pageCardIds() == "c0 c1 c3 c2 c50"; }, 5000))
+        << pageCardIds().toStdString();
     EXPECT_EQ(evaluate(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.study.card .sequence'),"
                                       " s => s.textContent).join(' ')")),
         "1 2 3");
@@ -287,24 +291,165 @@ TEST_F(LWCardsPageWebViewTest, AttachmentImagesOfTheDocumentLoad)
     EXPECT_EQ(evaluate(width).toInt(), 7);
 }
 
-TEST_F(LWCardsPageWebViewTest, ADeckOfTenThousandCardsLoads)
+TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndDeletesByIndex)
 {
+    constexpr int kCount = 20000;
     LWCardList cards;
-    for (int i = 1; i <= 10000; ++i)
+    for (int i = 1; i <= kCount; ++i)
         cards.append(lwTestStudyCard(QStringLiteral("Question %1: what does the word on this card mean?").arg(i),
             QStringLiteral("Answer %1, with a <b>little</b> formatting to show.").arg(i)));
+    // An image still downloading in the fifth card.
+    std::static_pointer_cast<LWStudyCard>(cards[4])->setBottom(QStringLiteral("<img src=\"pending:0042\">"));
     open(cards);
-    // Far beyond what setHtml could take.
-    EXPECT_GT(
-        LWCardsPageHTML::cardsBoxHtml(*LWCoverStyle::defaultStyle(), document->deck()->cards(), 1.0).toUtf8().size(),
-        2 * 1024 * 1024);
-
     QElapsedTimer timer;
     timer.start();
-    // A slow test machine may need far longer than the couple of seconds seen on a fast one.
     ASSERT_TRUE(loadAndWait(60000));
-    std::printf("[          ] a page of 10000 cards loaded in %lld ms\n", static_cast<long long>(timer.elapsed()));
-    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('#cards-box > .study.card').length")).toInt(), 10000);
+    std::printf("[          ] a page of %d cards loaded in %lld ms\n", kCount, static_cast<long long>(timer.elapsed()));
+
+    // The page holds the cards the feed sent, in the model's order, and only a window of them, while
+    // its scroll extent stands for the whole deck.
+    const auto heldIds = [this] { return pageCardIds(); };
+    const auto expectedIds = [this] { return (QStringList { "c0" } + view->feed().shownCardIds()).join(' '); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000)) << heldIds().toStdString();
+    const int held = evaluate(QStringLiteral("document.querySelectorAll('#cards-box > .card').length")).toInt();
+    EXPECT_GT(held, 2);
+    EXPECT_LE(held, LWCardsPageWindow::kMaxCards + 1);
+    EXPECT_GT(evaluate(QStringLiteral("document.documentElement.scrollHeight")).toDouble(), kCount * 40.0);
+
+    // Scrolling far down by hand: the page soon holds cards that cover the viewport, numbered by
+    // their place in the deck.
+    evaluate(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight / 2); true"));
+    const QString viewportCovered
+        = QStringLiteral("(function(){ var cards = document.querySelectorAll('#cards-box > .study.card');"
+                         " if (!cards.length) return 0; var first = cards[0].getBoundingClientRect();"
+                         " var last = cards[cards.length - 1].getBoundingClientRect();"
+                         " return first.top <= 0 && last.bottom >= innerHeight"
+                         " ? parseInt(cards[0].querySelector('.sequence').textContent, 10) : 0; })()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(viewportCovered).toInt() > 5000; }, 10000))
+        << evaluate(viewportCovered).toInt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000));
+
+    // A jump from the outline to card 15,000 brings it into the page, numbered and selected.
+    const std::shared_ptr<LWCard> target = controller->model()->topLevelCards().at(14999);
+    const QString targetId = target->primaryKeyAsString();
+    controller->setSelectedObject(target);
+    const QString badge = QStringLiteral("(function(){ var c = document.getElementById('%1');"
+                                         " return c ? c.querySelector('.sequence').textContent : ''; })()")
+                              .arg(targetId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(badge) == "15000"; }, 10000))
+        << evaluate(badge).toString().toStdString();
+    EXPECT_EQ(
+        evaluate(QStringLiteral("document.getElementById('%1').classList.contains('selected')").arg(targetId)), true);
+    // Five digits fit their badge, clear of the question.
+    EXPECT_EQ(evaluate(QStringLiteral("(function(){ var c = document.getElementById('%1');"
+                                      " var b = c.querySelector('.sequence'); var e = c.querySelector('.top.editor');"
+                                      " return b.scrollWidth <= b.clientWidth && b.getBoundingClientRect().left >= "
+                                      "c.getBoundingClientRect().left && b.getBoundingClientRect().right <= "
+                                      "e.getBoundingClientRect().left; })()")
+                           .arg(targetId)),
+        true);
+
+    // Typing there changes the model.
+    typeInto(targetId, QStringLiteral("top"), QStringLiteral(" (typed)"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return studyCard(target->primaryKey())->top().value_or(QString()).endsWith(" (typed)"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isEditingCard(); }, 5000));
+
+    // Find looks beyond the cards the page holds: a text found nowhere in them brings in the card
+    // that has it.
+    const QString farId = controller->model()->topLevelCards().at(18499)->primaryKeyAsString();
+    EXPECT_FALSE(view->feed().shownCardIds().contains(farId));
+    std::optional<bool> found;
+    view->findText(QStringLiteral("question 18500:"), true, [&found](bool value) { found = value; });
+    ASSERT_TRUE(QTest::qWaitFor([&found] { return found.has_value(); }, 30000));
+    EXPECT_TRUE(*found);
+    EXPECT_TRUE(view->feed().shownCardIds().contains(farId));
+    // The card that was being edited has left the page, and the controller knows.
+    EXPECT_FALSE(view->feed().shownCardIds().contains(targetId));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isEditingCard(); }, 5000));
+
+    // The image of the fifth card, far outside the window by now, finishes downloading: the card
+    // stores the image's link.
+    view->updatePendingImage(QStringLiteral("0042"), QStringLiteral("card-attachment://done.png"), 10, 5, 300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::static_pointer_cast<LWStudyCard>(controller->model()->topLevelCards().at(4))
+                ->bottom()
+                .value_or(QString())
+                .contains(QStringLiteral("src=\"card-attachment://done.png\""));
+        },
+        10000))
+        << std::static_pointer_cast<LWStudyCard>(controller->model()->topLevelCards().at(4))
+               ->bottom()
+               .value_or(QString())
+               .toStdString();
+
+    // A card inserted near the end comes into the page at its place, with the next number.
+    auto inserted = lwTestStudyCard(QStringLiteral("Inserted near the end"));
+    inserted->setPrimaryKey(900001);
+    ASSERT_TRUE(controller->insertObject(inserted, PMIndexPath { quint64(kCount - 2) }));
+    const QString insertedBadge = QStringLiteral("(function(){ var c = document.getElementById('c900001');"
+                                                 " return c ? c.querySelector('.sequence').textContent : ''; })()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(insertedBadge) == "19999"; }, 10000))
+        << evaluate(insertedBadge).toString().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000));
+
+    // The last card deleted: it leaves the page, and the page still holds the model's order.
+    const std::shared_ptr<LWCard> last = controller->model()->topLevelCards().last();
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { quint64(kCount) });
+    EXPECT_EQ(controller->model()->topLevelCards().size(), kCount);
+    controller->setSelectedObject(controller->model()->topLevelCards().last());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldIds() == expectedIds(); }, 10000));
+    EXPECT_FALSE(heldIds().split(' ').contains(last->primaryKeyAsString()));
+    EXPECT_TRUE(heldIds().endsWith(
+        QStringLiteral(" c900001 ") + controller->model()->topLevelCards().last()->primaryKeyAsString()));
+
+    bool saved = false;
+    const QString file = folder.filePath(QStringLiteral("Big.flashcards"));
+    document->saveToURL(
+        file, LWFlashcardsDocument::flashcardsDocumentUTI(), [&saved](const std::optional<Error>& error) {
+            EXPECT_FALSE(error);
+            saved = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved; }, 60000));
+    LWFlashcardsDocument reopened;
+    reopened.setUserDefaults(&defaults);
+    ASSERT_TRUE(reopened.initWithContentsOfURL(file, LWFlashcardsDocument::flashcardsDocumentUTI()));
+    const LWCardList& savedCards = reopened.deck()->cards();
+    ASSERT_EQ(savedCards.size(), kCount);
+    const auto top = [](const std::shared_ptr<LWCard>& card) {
+        return std::static_pointer_cast<LWStudyCard>(card)->top().value_or(QString());
+    };
+    EXPECT_EQ(
+        top(savedCards.at(14999)), QStringLiteral("Question 15000: what does the word on this card mean? (typed)"));
+    EXPECT_EQ(top(savedCards.at(kCount - 2)), QStringLiteral("Inserted near the end"));
+    EXPECT_EQ(top(savedCards.at(kCount - 1)), QStringLiteral("Question 19999: what does the word on this card mean?"));
+    reopened.close();
+}
+
+TEST_F(LWCardsPageWebViewTest, CardsMovedAfterATopicWithChildrenLandAfterItsLastDescendant)
+{
+    open({ lwTestTopic(QStringLiteral("T1"),
+               { lwTestTopic(QStringLiteral("U"), { lwTestStudyCard("x"), lwTestStudyCard("y") }) }),
+        lwTestStudyCard("c"), lwTestStudyCard("d") });
+    ASSERT_TRUE(loadAndWait());
+    const auto modelIds = [this] {
+        QStringList ids { QStringLiteral("c0") };
+        lwWalkCards(controller->model()->topLevelCards(), [&](const std::shared_ptr<LWCard>& card) {
+            ids << card->primaryKeyAsString();
+            return true;
+        });
+        return ids.join(' ');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageCardIds() == modelIds(); }, 5000));
+
+    // "c" goes to the end of T1, right after the topic U: after U's cards on the page too.
+    const std::shared_ptr<LWCard> c = controller->model()->topLevelCards().at(1);
+    ASSERT_TRUE(controller->moveNodes({ c }, PMIndexPath { 0, 1 }));
+    EXPECT_EQ(lwTreeText(document->deck()->cards()), QStringLiteral("T1[U[x y] c] d"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageCardIds() == modelIds(); }, 5000)) << pageCardIds().toStdString();
+    EXPECT_TRUE(pageCardIds().endsWith(c->primaryKeyAsString() + QStringLiteral(" ")
+        + controller->model()->topLevelCards().at(1)->primaryKeyAsString()));
 }
 
 TEST(LWCardsPageAttachmentLinks, PageLinksOfTheDocumentBecomeStoredLinksAgain)

@@ -202,17 +202,15 @@ TEST_F(LWDeckTreeControllerTest, CallsMadeWhileThePageLoadsArriveAfterItsLoadRep
     EXPECT_EQ(page.takeCalls(), QStringList({ "setPageVisible(false)", "loadCards()", "setPageVisible(true)" }));
 }
 
-TEST_F(LWDeckTreeControllerTest, ThePageIsLoadedWithTheCoverAndEveryCardInTreeOrder)
+TEST_F(LWDeckTreeControllerTest, ThePageIsLoadedWithTheCoverOnly)
 {
+    // The cards come to the page later, as a window around its viewport, whatever the deck's size.
     controller->setContent(document->deck());
     const QString& html = page.loadedCardsHtml;
-    qsizetype previous = -1;
-    for (const char* id : { "id='c0'", "id='c1'", "id='c2'", "id='c3'", "id='c4'" }) {
-        const qsizetype at = html.indexOf(QLatin1String(id));
-        EXPECT_GT(at, previous) << id;
-        previous = at;
-    }
-    EXPECT_EQ(html.count(QLatin1String("contenteditable")), 7); // a title and three cards' two sides
+    EXPECT_TRUE(html.contains(QLatin1String("id='c0'")));
+    for (const char* id : { "id='c1'", "id='c2'", "id='c3'", "id='c4'" })
+        EXPECT_FALSE(html.contains(QLatin1String(id))) << id;
+    EXPECT_EQ(html.count(QLatin1String("contenteditable")), 0);
 
     EXPECT_EQ(LWCardsPageHTML::pageTextWithCardsBox("<a>@@CARDS_BOX@@</a>@@CARDS_BOX@@", "@@CARDS_BOX@@!"),
         "<a>@@CARDS_BOX@@!</a>@@CARDS_BOX@@!");
@@ -225,4 +223,37 @@ TEST_F(LWDeckTreeControllerTest, PendingImageSizesArriveAsWholePixels)
     EXPECT_EQ(page.takeCalls(),
         QStringList({ "updatePendingImage(0123, card-attachment://x.png, 10, 20, 300)",
             "updatePendingImage(0123, card-attachment://x.png, 0, 2147483647, -4)" }));
+}
+
+TEST_F(LWDeckTreeControllerTest, CardsAreFoundByKeyAndPlaceThroughInsertionsRemovalsMovesAndNewKeys)
+{
+    // Keys and rows are remembered, not walked for: each step checks that nothing stale answers.
+    const auto pathText = [this](qint64 key) {
+        const std::shared_ptr<LWCard> card = cardWithKey(key);
+        const std::optional<PMIndexPath> path = card ? controller->model()->indexPathForCard(card.get()) : std::nullopt;
+        if (!path)
+            return QStringLiteral("-");
+        QStringList parts;
+        for (quint64 index : *path)
+            parts << QString::number(index);
+        return parts.join('.');
+    };
+    const auto paths = [&] {
+        QStringList all;
+        for (qint64 key : { 1, 2, 3, 4, 9, 77 })
+            all << pathText(key);
+        return all.join(' ');
+    };
+    EXPECT_EQ(paths(), "0 0.0 0.1 1 - -");
+
+    ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("new"), 9), { 0 }));
+    EXPECT_EQ(paths(), "1 1.0 1.1 2 0 -");
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 1, 0 });
+    EXPECT_EQ(paths(), "1 - 1.0 2 0 -");
+    ASSERT_TRUE(controller->moveNodes({ cardWithKey(4) }, { 0 }));
+    EXPECT_EQ(paths(), "2 - 2.0 0 1 -");
+    // A key given after the card joined the tree is still found, and its old key no longer is.
+    cardWithKey(9)->setPrimaryKey(77);
+    EXPECT_EQ(paths(), "2 - 2.0 0 - 1");
+    EXPECT_EQ(cardWithKey(77)->primaryKey(), 77);
 }

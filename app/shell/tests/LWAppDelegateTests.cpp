@@ -157,6 +157,32 @@ TEST_F(LWAppDelegateTest, ThreeLaunchesKeepTheFirstLaunchBookkeeping)
     }
 }
 
+TEST_F(LWAppDelegateTest, ALaunchThatOpensDecksShowsThemWithoutTheWelcomeCanvas)
+{
+    struct Case {
+        QStringList arguments;
+        bool showsWelcome;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("deck.flashcards") }, false },
+        // An address of the application's scheme opens no deck: the welcome canvas still shows.
+        { { QStringLiteral("lernwick://settings/studymodeuseanimations/off") }, true },
+        { {}, true },
+    };
+    for (const Case& c : cases) {
+        Launch launch(defaultsPath(), temporaryParent());
+        launch.delegate.applicationWillFinishLaunching();
+        launch.delegate.handleOpenArguments(c.arguments, QStringLiteral("/decks"));
+        launch.delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(launch.ui.calls.contains(QStringLiteral("show canvas")), c.showsWelcome)
+            << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(launch.delegate.welcomeRecentDecksController() != nullptr, c.showsWelcome);
+        if (!c.showsWelcome)
+            EXPECT_TRUE(launch.ui.calls.contains(QStringLiteral("open /decks/deck.flashcards")));
+        launch.delegate.applicationWillTerminate();
+    }
+}
+
 TEST_F(LWAppDelegateTest, WaitingLegacyDecksRunTheUpgradeCanvasModallyBeforeEverythingElse)
 {
     ASSERT_TRUE(QDir().mkpath(legacyFolder()));

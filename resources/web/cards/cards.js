@@ -2,9 +2,11 @@
 // native code (LWApp); card HTML shares the DOM but runs in the main world, which sees neither this
 // script nor LWApp.
 //
-// window.cardsPage holds the functions native code calls. Events are handled once, on the card box
-// or the document, never by a listener per card, and loading does no work per card, so decks of
-// many thousands of cards open quickly. Every text change is reported at once (no debouncing), and
+// window.cardsPage holds the functions native code calls. The page shows the whole deck as one
+// column but holds only a window of its cards around the viewport, between two spacers as tall as
+// the cards they stand for; native code owns the order and sends each window (showWindow) as the
+// page reports where it is scrolled and how tall the cards it holds are. Events are handled once,
+// on the card box or the document, never by a listener per card. Every text change is reported at once (no debouncing), and
 // the page keeps no undo history of its own: undo and redo go to native code, whose undo manager
 // holds the document's history.
 (function () {
@@ -24,6 +26,23 @@
     };
     var MAX_IDS = 1000000;
     var RIGHT_ANSWER_MARK = /\s*\(x\)\s*$/;
+
+    // The window: the cards between the spacers; the number of study cards before them; whether
+    // they reach the end of the deck.
+    function makeSpacer() {
+        var spacer = document.createElement('div');
+        spacer.className = 'lw-spacer';
+        spacer.setAttribute('aria-hidden', 'true');
+        return spacer;
+    }
+    var topSpacer = makeSpacer();
+    var bottomSpacer = makeSpacer();
+    var cover = box.firstElementChild && box.firstElementChild.id === 'c0' ? box.firstElementChild : null;
+    box.insertBefore(topSpacer, cover ? cover.nextSibling : box.firstChild);
+    box.appendChild(bottomSpacer);
+    var sequenceStart = 0;
+    var windowReachesEnd = true;
+    var windowSerial = 0;
 
     // --- Calls to native code, held until the channel is up
 
@@ -99,6 +118,8 @@
     }
 
     function lastStudyCard() {
+        if (!windowReachesEnd)
+            return null;
         for (var child = box.lastElementChild; child; child = child.previousElementSibling) {
             if (child.classList.contains('study') && child.classList.contains('card'))
                 return child;
@@ -118,28 +139,14 @@
         return ids.filter(function (id) { return typeof id === 'string'; });
     }
 
-    // The cards of a list of identifiers, in order, each once.
-    function cardsForIds(json) {
-        var seen = new Set();
-        var cards = [];
-        parseIds(json).forEach(function (id) {
-            var card = cardById(id);
-            if (card && card.id !== 'c0' && !seen.has(card)) {
-                seen.add(card);
-                cards.push(card);
-            }
-        });
-        return cards;
-    }
-
     function reportEditor(location) {
         if (location && location.editor && MODIFICATION_CALLBACKS[location.key])
             callNative(MODIFICATION_CALLBACKS[location.key], location.card.id, location.editor.innerHTML, false);
     }
 
     function renumber() {
-        var number = 0;
-        for (var child = box.firstElementChild; child; child = child.nextElementSibling) {
+        var number = sequenceStart;
+        for (var child = topSpacer.nextElementSibling; child && child !== bottomSpacer; child = child.nextElementSibling) {
             if (!child.classList.contains('study'))
                 continue;
             number++;
@@ -148,6 +155,72 @@
                 badge.textContent = String(number);
         }
     }
+
+    function cardFromHtml(html) {
+        var template = document.createElement('template');
+        template.innerHTML = String(html);
+        var card = template.content.firstElementChild;
+        return card && card.classList.contains('card') ? card : null;
+    }
+
+    function pixels(value) {
+        var number = Number(value);
+        return (isFinite(number) && number > 0 ? number : 0) + 'px';
+    }
+
+    // --- Reports about the window: the scroll position and the heights of the cards held
+
+    var reportedHeights = new Map();
+    var measuringScheduled = false;
+    var lastScrollReport = '';
+
+    // A card's height is the distance to the next one, so that gaps between cards count too.
+    function measure() {
+        measuringScheduled = false;
+        var heights = [];
+        var cards = [];
+        for (var child = topSpacer.nextElementSibling; child && child !== bottomSpacer; child = child.nextElementSibling) {
+            if (child.classList.contains('card'))
+                cards.push(child);
+        }
+        var tops = cards.map(function (card) { return card.getBoundingClientRect().top; });
+        tops.push(bottomSpacer.getBoundingClientRect().top);
+        cards.forEach(function (card, i) {
+            var height = Math.round((tops[i + 1] - tops[i]) * 100) / 100;
+            if (reportedHeights.get(card) !== height) {
+                reportedHeights.set(card, height);
+                heights.push([card.id, height]);
+            }
+        });
+        if (heights.length)
+            callNative('cardsPageDidMeasureCards', JSON.stringify(heights));
+        reportScroll();
+    }
+
+    function scheduleMeasuring() {
+        if (measuringScheduled)
+            return;
+        measuringScheduled = true;
+        requestAnimationFrame(measure);
+    }
+
+    function reportScroll() {
+        var spacerTop = topSpacer.getBoundingClientRect().top + window.scrollY;
+        var report = JSON.stringify({
+            serial: windowSerial,
+            top: window.scrollY - spacerTop,
+            height: window.innerHeight,
+            spacer: parseFloat(topSpacer.style.height) || 0
+        });
+        if (report !== lastScrollReport) {
+            lastScrollReport = report;
+            callNative('cardsPageDidScroll', report);
+        }
+    }
+
+    var sizeWatcher = new ResizeObserver(scheduleMeasuring);
+    window.addEventListener('scroll', scheduleMeasuring, { passive: true });
+    window.addEventListener('resize', scheduleMeasuring, { passive: true });
 
     // --- Caret and selection
 
@@ -339,20 +412,6 @@
     // --- The functions native code calls
 
     window.cardsPage = {
-        insertCard: function (html, position, updateSequenceNumbers) {
-            var template = document.createElement('template');
-            template.innerHTML = String(html);
-            var card = template.content.firstElementChild;
-            if (!card)
-                return;
-            var existing = cardById(card.id);
-            if (existing)
-                existing.remove();
-            var reference = cardElements()[position] || null;
-            box.insertBefore(card, reference);
-            if (updateSequenceNumbers)
-                renumber();
-        },
         updateCardSequenceNumbers: function () {
             renumber();
         },
@@ -383,31 +442,62 @@
             if (cover)
                 cover.focus();
         },
-        moveCardsBeforeCardWithId: function (idsJson, targetId) {
-            var cards = cardsForIds(idsJson);
-            var reference = targetId === null || targetId === undefined ? null : cardById(targetId);
-            if (targetId !== null && targetId !== undefined && !reference)
+        // The window of cards to hold, as JSON text: {serial, top, bottom (spacer heights), sequence
+        // (study cards before the first), atEnd, selected and reveal (identifiers or null), cards:
+        // [[id, html or null], ...]}; the card to reveal is scrolled into view. Cards held already are kept (with their caret and state) unless new HTML
+        // comes for them; cards not listed leave the page.
+        showWindow: function (json) {
+            var update;
+            try {
+                update = JSON.parse(json);
+            } catch (e) {
                 return;
-            while (reference && cards.indexOf(reference) >= 0)
-                reference = reference.nextElementSibling;
-            cards.forEach(function (card) { box.insertBefore(card, reference); });
-            renumber();
-        },
-        moveCardsAfterCardWithId: function (idsJson, targetId) {
-            var cards = cardsForIds(idsJson);
-            var anchor = cardById(targetId);
-            if (!anchor || cards.indexOf(anchor) >= 0)
+            }
+            if (!update || !Array.isArray(update.cards))
                 return;
-            cards.forEach(function (card) {
-                box.insertBefore(card, anchor.nextSibling);
-                anchor = card;
+            var held = new Map();
+            for (var child = topSpacer.nextElementSibling; child && child !== bottomSpacer; child = child.nextElementSibling) {
+                if (child.classList.contains('card'))
+                    held.set(child.id, child);
+            }
+            var previous = topSpacer;
+            update.cards.forEach(function (entry) {
+                if (!Array.isArray(entry) || typeof entry[0] !== 'string')
+                    return;
+                var card = held.get(entry[0]) || null;
+                if (typeof entry[1] === 'string') {
+                    var made = cardFromHtml(entry[1]);
+                    if (made && made.id === entry[0]) {
+                        if (card)
+                            card.remove();
+                        card = made;
+                    }
+                }
+                if (!card)
+                    return;
+                held.delete(entry[0]);
+                // Cards already in place stay untouched: moving the card being edited would blur it.
+                if (previous.nextElementSibling !== card)
+                    box.insertBefore(card, previous.nextSibling);
+                card.classList.toggle('selected', card.id === update.selected);
+                sizeWatcher.observe(card);
+                previous = card;
             });
+            held.forEach(function (card) {
+                sizeWatcher.unobserve(card);
+                reportedHeights.delete(card);
+                card.remove();
+            });
+            topSpacer.style.height = pixels(update.top);
+            bottomSpacer.style.height = pixels(update.bottom);
+            sequenceStart = Math.max(0, Number(update.sequence) || 0);
+            windowReachesEnd = !!update.atEnd;
+            windowSerial = Number(update.serial) || 0;
             renumber();
-        },
-        deleteCardsWithIds: function (idsJson, updateSequenceNumbers) {
-            cardsForIds(idsJson).forEach(function (card) { card.remove(); });
-            if (updateSequenceNumbers)
-                renumber();
+            var revealed = typeof update.reveal === 'string' ? cardById(update.reveal) : null;
+            if (revealed)
+                revealed.scrollIntoView({ block: 'center', behavior: 'auto' });
+            scheduleMeasuring();
         },
         execFormattingCommand: function (command) {
             var location = caretLocation();

@@ -1,0 +1,373 @@
+// The card editor's page with big decks: the real page (LWCardsPageWebView) offscreen, against
+// baselines measured in the same run.
+//
+// Decks of dictionary-like study cards are saved once as .flashcards files (5, 20,000 and 206,000
+// cards). Then:
+//   cardpage_first_cards_ratio = (open the 20,000-card file, hand the deck to the editor, until the
+//                                  page has laid out its first cards)
+//                                / (open the same file headless + load an empty page through the
+//                                   same page scheme in a fresh view)
+//   cardpage_scaling_ratio     = the first-cards time for 206,000 cards / that for 20,000
+//   cardpage_typing_ratio      = median over 200 keys of (a key event sent to the page's widget,
+//                                until the typed text has reached the model), 20,000-card deck
+//                                / 5-card deck
+//   cardpage_jump_ratio        = (select card 15,000 as the outline does, until the page has laid it
+//                                out with its text) / the first-cards time
+//   cardpage_pss_mib_20k       = proportional set size of this process and its web processes with
+//                                the 20,000-card page open and idle, in MiB
+// Times are medians of several rounds. The page is laid out when the page script can see the
+// cards' boxes; the frame that paints them follows in the same turn of the renderer.
+#include "BenchMetrics.h"
+#include "LWCardsPageWebView.h"
+#include "LWDeck.h"
+#include "LWDeckEditorDelegate.h"
+#include "LWDeckTreeController.h"
+#include "LWFlashcardsDocument.h"
+#include "LWStudyCard.h"
+#include "LWWebPage.h"
+#include "LWWebPageSchemeHandler.h"
+#include "LWWebSchemes.h"
+#include "LWWebView.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <malloc.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kSmallDeck = 5;
+constexpr int kBigDeck = 20000;
+constexpr int kHugeDeck = 206000;
+constexpr int kRounds = 5;
+constexpr int kHugeRounds = 3;
+constexpr int kKeys = 200;
+constexpr int kJumpIndex = 14999;
+
+class BenchEditorDelegate : public LWDeckEditorDelegate {
+public:
+    LWFlashcardsDocument* document = nullptr;
+    void focusTableOfContents() override { }
+    void downloadRemoteImagesInBackgroundAndUpdateDeck(const QMap<QString, QString>&) override { }
+    void didFinishImageInventoryWithImageFileNames(const QStringList&) override { }
+    bool isImagePartOfDeck(const QString&) override { return false; }
+    void handleInvalidListOnCard(qint64, const QString&) override { }
+    double zoomLevel() override { return 1.0; }
+    void chooseLanguageForCardEditor(bool) override { }
+    void updateTextFormattingWithStyles(quint64) override { }
+    LWFlashcardsDocument* currentFlashcardsDocument() override { return document; }
+    void didStartEditingCard() override { }
+    void didStartEditingCover() override { }
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the event loop until `done` holds; false after the time limit.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.hasExpired(timeoutMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+QVariant evaluate(QWebEnginePage* page, const QString& script)
+{
+    std::optional<QVariant> result;
+    page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) { result = value; });
+    if (!spinUntil([&] { return result.has_value(); }, 30000))
+        return {};
+    return *result;
+}
+
+QString writeDeck(const QString& folder, int count, UserDefaults& defaults)
+{
+    LWCardList cards;
+    cards.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        cards.append(LWStudyCard::studyCardWithTop(QStringLiteral("Wörterbuch %1: die Haltestelle").arg(i),
+            QStringLiteral("the (bus) stop, <i>noun, feminine</i>; plural: die Haltestellen (%1)").arg(i), 0));
+    auto deck = LWDeck::legacyDeckWithTitle(QStringLiteral("Dictionary"), std::nullopt);
+    deck->setCards(std::move(cards));
+    LWFlashcardsDocument document;
+    document.setUserDefaults(&defaults);
+    if (!document.initWithLegacyDeck(deck))
+        return {};
+    const QString path = QDir(folder).filePath(QStringLiteral("deck-%1.flashcards").arg(count));
+    bool saved = false;
+    bool finished = false;
+    document.saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(), [&](const std::optional<Error>& error) {
+        saved = !error;
+        finished = true;
+    });
+    spinUntil([&] { return finished; }, 600000);
+    document.close();
+    return saved ? path : QString();
+}
+
+// One open deck in the editor's page, shown offscreen.
+struct EditorSession {
+    std::unique_ptr<LWFlashcardsDocument> document;
+    BenchEditorDelegate delegate;
+    std::unique_ptr<LWDeckTreeController> controller;
+    std::unique_ptr<LWCardsPageWebView> view;
+
+    ~EditorSession()
+    {
+        view.reset();
+        controller.reset();
+        if (document)
+            document->close();
+        QCoreApplication::processEvents();
+    }
+
+    int cardsLaidOut()
+    {
+        return evaluate(view->webPage(),
+            QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('#cards-box > .study.card'),"
+                           " c => c.getBoundingClientRect().height > 0).length"))
+            .toInt();
+    }
+};
+
+// Seconds from opening the file to the first cards laid out; the session stays open.
+double openInEditor(const QString& path, UserDefaults& defaults, EditorSession& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    session.document = std::make_unique<LWFlashcardsDocument>();
+    session.document->setUserDefaults(&defaults);
+    if (!session.document->initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI()))
+        return -1;
+    session.delegate.document = session.document.get();
+    session.controller = std::make_unique<LWDeckTreeController>();
+    session.view = std::make_unique<LWCardsPageWebView>(*session.controller, session.document.get());
+    session.controller->setCardsPage(session.view.get());
+    session.controller->setEditorDelegate(&session.delegate);
+    session.view->resize(1000, 800);
+    session.view->show();
+    session.controller->setContent(session.document->deck());
+    if (!spinUntil([&] { return session.view->isPageVisible(); }, 600000))
+        return -1;
+    if (!spinUntil([&] { return session.cardsLaidOut() > 0; }, 600000))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double openHeadless(const QString& path, UserDefaults& defaults)
+{
+    QElapsedTimer timer;
+    timer.start();
+    LWFlashcardsDocument document;
+    document.setUserDefaults(&defaults);
+    const bool opened = document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    document.close();
+    return opened ? seconds : -1;
+}
+
+// The baseline: the same file opened headless, and an empty page loaded through the page scheme.
+double openHeadlessPlusEmptyPage(const QString& path, UserDefaults& defaults)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        LWFlashcardsDocument document;
+        document.setUserDefaults(&defaults);
+        if (!document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI()))
+            return -1;
+        document.close();
+    }
+    auto* profile = new QWebEngineProfile();
+    LWInstallWebSchemeHandlers(profile);
+    auto* page = new LWWebPage(LWWebPage::Kind::CardEditor, profile);
+    auto* view = new QWebEngineView();
+    view->setPage(page);
+    view->resize(1000, 800);
+    view->show();
+    const QString generated = LWWebPageSchemeHandler::registerGeneratedPage(
+        QByteArrayLiteral("<!DOCTYPE html><html><body><div id=\"cards-box\"></div></body></html>"));
+    bool loaded = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded](bool) { loaded = true; });
+    page->load(LWWebPageURL(generated));
+    spinUntil([&] { return loaded; }, 60000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    delete view;
+    delete page;
+    delete profile;
+    LWWebPageSchemeHandler::unregisterGeneratedPage(generated);
+    QCoreApplication::processEvents();
+    return loaded ? seconds : -1;
+}
+
+// Median seconds from a key event in the card's question to the model holding the new text.
+double typingLatency(EditorSession& session, const std::shared_ptr<LWStudyCard>& card)
+{
+    session.controller->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true, false);
+    spinUntil([&] { return session.controller->isEditingCard(); }, 10000);
+    QWidget* target = session.view->webView()->focusProxy();
+    if (!target)
+        return -1;
+    std::vector<double> latencies;
+    for (int i = 0; i < kKeys; ++i) {
+        const qsizetype before = card->top().value_or(QString()).size();
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+        if (!spinUntil([&] { return card->top().value_or(QString()).size() != before; }, 5000))
+            return -1;
+        latencies.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return median(latencies);
+}
+
+// Kilobytes of proportional set size of a process (smaps_rollup), 0 when unreadable.
+qint64 pssKiB(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// This process and every process below it (the web engine's helpers).
+double pssMiBOfProcessTree()
+{
+    std::multimap<qint64, qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // The parent follows the command name, which is in parentheses and may hold spaces.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(fields[1].toLongLong(), pid);
+    }
+    qint64 total = 0;
+    std::vector<qint64> pending { QCoreApplication::applicationPid() };
+    while (!pending.empty()) {
+        const qint64 pid = pending.back();
+        pending.pop_back();
+        total += pssKiB(pid);
+        for (auto [it, end] = children.equal_range(pid); it != end; ++it)
+            pending.push_back(it->second);
+    }
+    return total / 1024.0;
+}
+
+void CardsPageAtScale(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    const QString small = writeDeck(folder.path(), kSmallDeck, defaults);
+    const QString big = writeDeck(folder.path(), kBigDeck, defaults);
+    const QString huge = writeDeck(folder.path(), kHugeDeck, defaults);
+    if (small.isEmpty() || big.isEmpty() || huge.isEmpty()) {
+        state.SkipWithError("decks not written");
+        return;
+    }
+    // Writing the decks left freed memory in this process's heap, which the application opening a
+    // deck would not have: give it back before anything is measured. (The allocator's settings stay
+    // the C library's defaults, as in the application.)
+    malloc_trim(0);
+
+    for (auto _ : state) {
+        std::vector<double> baseline, firstCards, hugeFirstCards, jumps, headless, hugeHeadless;
+        double pss = -1;
+        {
+            // Memory first, as the application would hold it: one deck open in the editor, idle.
+            EditorSession session;
+            openInEditor(big, defaults, session);
+            spinUntil([] { return false; }, 3000);
+            pss = pssMiBOfProcessTree();
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            baseline.push_back(openHeadlessPlusEmptyPage(big, defaults));
+            headless.push_back(openHeadless(big, defaults));
+            EditorSession session;
+            firstCards.push_back(openInEditor(big, defaults, session));
+            const std::shared_ptr<LWCard> target = session.controller->model()->topLevelCards().at(kJumpIndex);
+            const QString script = QStringLiteral("(function(){ var c = document.getElementById('%1');"
+                                                  " return !!c && c.getBoundingClientRect().height > 0"
+                                                  " && c.textContent.indexOf('Haltestelle') >= 0; })()")
+                                       .arg(target->primaryKeyAsString());
+            QElapsedTimer timer;
+            timer.start();
+            session.controller->setSelectedObject(target);
+            const bool shown = spinUntil([&] { return evaluate(session.view->webPage(), script).toBool(); }, 30000);
+            jumps.push_back(shown ? timer.nsecsElapsed() / 1e9 : -1);
+        }
+        for (int round = 0; round < kHugeRounds; ++round) {
+            hugeHeadless.push_back(openHeadless(huge, defaults));
+            EditorSession session;
+            hugeFirstCards.push_back(openInEditor(huge, defaults, session));
+        }
+
+        double smallTyping = -1;
+        double bigTyping = -1;
+        {
+            EditorSession session;
+            openInEditor(small, defaults, session);
+            smallTyping = typingLatency(
+                session, std::static_pointer_cast<LWStudyCard>(session.controller->model()->topLevelCards().at(2)));
+        }
+        {
+            EditorSession session;
+            openInEditor(big, defaults, session);
+            bigTyping = typingLatency(
+                session, std::static_pointer_cast<LWStudyCard>(session.controller->model()->topLevelCards().at(2)));
+        }
+
+        const double first = median(firstCards);
+        state.counters["first_cards_s"] = first;
+        state.counters["baseline_s"] = median(baseline);
+        state.counters["first_cards_206k_s"] = median(hugeFirstCards);
+        // The model's own share: the same files opened headless.
+        state.counters["open_headless_s"] = median(headless);
+        state.counters["open_headless_206k_s"] = median(hugeHeadless);
+        state.counters["typing_20k_ms"] = bigTyping * 1000;
+        state.counters["typing_5_ms"] = smallTyping * 1000;
+        benchReportMetric("cardpage_first_cards_ratio", first / median(baseline));
+        benchReportMetric("cardpage_scaling_ratio", median(hugeFirstCards) / first);
+        benchReportMetric("cardpage_typing_ratio", smallTyping > 0 && bigTyping > 0 ? bigTyping / smallTyping : -1);
+        benchReportMetric("cardpage_jump_ratio", median(jumps) / first);
+        benchReportMetric("cardpage_pss_mib_20k", pss);
+    }
+}
+
+} // namespace
+
+BENCHMARK(CardsPageAtScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
