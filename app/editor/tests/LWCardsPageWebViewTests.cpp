@@ -203,7 +203,9 @@ TEST_F(LWCardsPageWebViewTest, CardsMovedAfterATopicLandBehindTheTopicsOwnCards)
     // Into the empty topic E, and T with its card after it.
     ASSERT_TRUE(controller->moveNodes({ controller->model()->findCardWithPrimaryKey(2) }, PMIndexPath { 1, 0 }));
     ASSERT_TRUE(controller->moveNodes({ controller->model()->findCardWithPrimaryKey(3) }, PMIndexPath { 1, 1 }));
-    EXPECT_EQ(pageCardIds(), "c0 c1 c5 c6 c2 c3 c4");
+    // The page shows the model's new order once the next window of cards has reached it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return pageCardIds() == "c0 c1 c5 c6 c2 c3 c4"; }, 5000))
+        << pageCardIds().toStdString();
     EXPECT_EQ(evaluate(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.study.card .sequence'),"
                                       " s => s.textContent).join(' ')")),
         "1 2 3");

@@ -283,10 +283,13 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, AHomeFolderGivenAsARelativePath
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     deck->setPreferredStudyDirection(2);
     Error error;
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr, &error))
         << error.toString().toStdString();
+    ASSERT_TRUE(storage.cachedFilePackageURL());
     EXPECT_TRUE(
         storage.cachedFilePackageURL()->toLocalFile().startsWith(m_dir.path() + QStringLiteral("/relative-home/")));
 
@@ -308,7 +311,10 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, ASaveWhoseArchiveReadingWouldRe
     LWZipBackedBinaryDocumentPersistence storage;
     const auto deck = storage.readFromURL(document, nullptr);
     ASSERT_TRUE(deck);
+    // Sharing an attachment unpacks the document (a save alone copies from the archive).
+    ASSERT_TRUE(storage.fileURLforSharingAttachmentWithFileName(QStringLiteral("pic.png"), document));
     ASSERT_TRUE(storage.writeDeck(deck, nullptr, document, QString(), document, nullptr));
+    ASSERT_TRUE(storage.cachedFilePackageURL());
     const QByteArray saved = readAll(document.toLocalFile());
 
     // Something changed the unpacked copy, a cache folder, behind the storage's back; the storage
