@@ -189,4 +189,18 @@ Error compressingError(const QString& path)
     return lwPersistenceErrorWithRecoverySuggestion(QStringLiteral("Error compressing document to URL: %1").arg(path));
 }
 
+bool readAt(int fd, quint64 offset, char* data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t count = ::pread(fd, data + done, size_t(size - done), off_t(offset + quint64(done)));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        done += count;
+    }
+    return true;
+}
+
 } // namespace lwzip

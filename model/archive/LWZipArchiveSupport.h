@@ -57,6 +57,8 @@ bool syncPath(const QString& path, int flags);
 void closeInBackground(int fd);
 
 QString errnoText();
+// Reads exactly `size` bytes at `offset` (retrying after signals); false on an error or a short file.
+bool readAt(int fd, quint64 offset, char* data, qsizetype size);
 // "LWPersistenceErrorDomain" -1, "Error compressing document to URL: <path>".
 Error compressingError(const QString& path);
 

@@ -46,20 +46,6 @@ quint64 le64(const char* p)
     return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
 }
 
-bool readAt(int fd, quint64 offset, char* data, qsizetype size)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t count = ::pread(fd, data + done, size_t(size - done), off_t(offset + quint64(done)));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
 // The values of a zip64 extra field for the fields that hold the 32-bit marker, in the order the
 // format gives them; false when the field or a value is missing.
 bool readZip64Values(QByteArrayView extra, const std::initializer_list<quint64*>& fields)
@@ -105,7 +91,7 @@ qint64 findEndRecord(int fd, quint64 fileSize, QByteArray& end, QString& reason)
 {
     const qsizetype tailSize = qsizetype(std::min<quint64>(fileSize, kEndRecordSize + kMaximumCommentSize));
     QByteArray tail(tailSize, Qt::Uninitialized);
-    if (tailSize < kEndRecordSize || !readAt(fd, fileSize - quint64(tailSize), tail.data(), tailSize)) {
+    if (tailSize < kEndRecordSize || !lwzip::readAt(fd, fileSize - quint64(tailSize), tail.data(), tailSize)) {
         reason = QStringLiteral("the file is too short or unreadable");
         return -1;
     }
@@ -136,7 +122,7 @@ bool readDirectory(
     directoryOffset = le32(end.constData() + 16);
     char locator[4];
     if (count == 0xffff || directorySize == kZip32Marker || directoryOffset == kZip32Marker
-        || (endOffset >= kZip64LocatorSize && readAt(fd, quint64(endOffset - kZip64LocatorSize), locator, 4)
+        || (endOffset >= kZip64LocatorSize && lwzip::readAt(fd, quint64(endOffset - kZip64LocatorSize), locator, 4)
             && le32(locator) == kZip64LocatorSignature)) {
         reason = QStringLiteral("zip64 end records");
         return false;
@@ -154,7 +140,7 @@ bool readDirectory(
         return false;
     }
     QByteArray directory(qsizetype(directorySize), Qt::Uninitialized);
-    if (!readAt(fd, directoryOffset, directory.data(), directory.size())) {
+    if (!lwzip::readAt(fd, directoryOffset, directory.data(), directory.size())) {
         reason = QStringLiteral("the central directory is unreadable");
         return false;
     }
@@ -236,7 +222,7 @@ bool checkLocalHeader(int fd, quint64 directoryOffset, CentralEntry& entry, QStr
 {
     char header[lwzip::kLocalHeaderSize];
     if (entry.localHeaderOffset + lwzip::kLocalHeaderSize > directoryOffset
-        || !readAt(fd, entry.localHeaderOffset, header, lwzip::kLocalHeaderSize)
+        || !lwzip::readAt(fd, entry.localHeaderOffset, header, lwzip::kLocalHeaderSize)
         || le32(header) != kLocalHeaderSignature) {
         reason = QStringLiteral("no local header where the directory says");
         return false;
@@ -252,7 +238,7 @@ bool checkLocalHeader(int fd, quint64 directoryOffset, CentralEntry& entry, QStr
         return false;
     }
     QByteArray nameAndExtra(nameLength + entry.localExtraLength, Qt::Uninitialized);
-    if (!readAt(fd, entry.localHeaderOffset + lwzip::kLocalHeaderSize, nameAndExtra.data(), nameAndExtra.size())
+    if (!lwzip::readAt(fd, entry.localHeaderOffset + lwzip::kLocalHeaderSize, nameAndExtra.data(), nameAndExtra.size())
         || !nameAndExtra.startsWith(entry.name)) {
         reason = QStringLiteral("the local header has another name");
         return false;
@@ -377,7 +363,7 @@ bool LWZipCopySource::verifyEntry(const lwzip::ArchiveEntry& entry, QString& rea
     bool ok = true;
     for (quint64 done = 0; ok && done < stored.compressedSize;) {
         const qsizetype count = qsizetype(std::min<quint64>(stored.compressedSize - done, quint64(input.size())));
-        if (!readAt(m_fd, entry.dataOffset() + done, input.data(), count)) {
+        if (!lwzip::readAt(m_fd, entry.dataOffset() + done, input.data(), count)) {
             reason = QStringLiteral("cannot read the entry");
             ok = false;
             break;

@@ -23,20 +23,6 @@
 
 namespace {
 
-bool readAt(int fd, quint64 offset, QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + quint64(done)));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
 Error posixError(int errorNumber)
 {
     return Error::make(
@@ -62,7 +48,7 @@ int LWZipWriter::openLastArchive()
     struct stat st;
     QByteArray directory(m_last->directory.size(), Qt::Uninitialized);
     if (fd >= 0 && ::fstat(fd, &st) == 0 && lwzip::sameFileAndContentsTime(lwzip::identityOf(st), m_last->file)
-        && readAt(fd, m_last->directoryOffset, directory) && directory == m_last->directory)
+        && lwzip::readAt(fd, m_last->directoryOffset, directory.data(), directory.size()) && directory == m_last->directory)
         return fd;
     if (fd >= 0)
         ::close(fd);

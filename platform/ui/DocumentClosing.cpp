@@ -77,6 +77,14 @@ void DocumentWindowing::continueClosing(Document* document)
         });
 }
 
+void DocumentWindowing::finishClosingAfterSave(Document* document, bool saved)
+{
+    if (saved)
+        closeDocumentOfLastWindow(document);
+    else
+        emit windowCloseCancelled(document);
+}
+
 void DocumentWindowing::askToSaveUntitledChanges(Document* document)
 {
     QPointer<DocumentWindowing> self(this);
@@ -88,12 +96,8 @@ void DocumentWindowing::askToSaveUntitledChanges(Document* document)
             switch (choice) {
             case DocumentPanels::UnsavedChangesChoice::Save:
                 self->saveDocument(pointer, [self, pointer](bool saved) {
-                    if (!self || !pointer || !self->m_closing.remove(pointer))
-                        return;
-                    if (saved)
-                        self->closeDocumentOfLastWindow(pointer);
-                    else
-                        emit self->windowCloseCancelled(pointer);
+                    if (self && pointer && self->m_closing.remove(pointer))
+                        self->finishClosingAfterSave(pointer, saved);
                 });
                 break;
             case DocumentPanels::UnsavedChangesChoice::Discard:

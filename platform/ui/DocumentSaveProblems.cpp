@@ -123,12 +123,8 @@ void DocumentWindowing::askAfterFailedSaveOnClose(Document* document, const Erro
                 switch (choice) {
                 case DocumentPanels::FailedSaveChoice::SaveAs:
                     self->saveDocumentAs(pointer, [self, pointer](bool saved) {
-                        if (!self || !pointer)
-                            return;
-                        if (saved)
-                            self->closeDocumentOfLastWindow(pointer);
-                        else
-                            emit self->windowCloseCancelled(pointer);
+                        if (self && pointer)
+                            self->finishClosingAfterSave(pointer, saved);
                     });
                     break;
                 case DocumentPanels::FailedSaveChoice::Discard:

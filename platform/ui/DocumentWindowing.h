@@ -126,6 +126,9 @@ private:
 
     // Closing the last window (DocumentClosing.cpp).
     void closeDocumentOfLastWindow(Document* document);
+    // After the save that closing the last window asked for: closes the document when it was saved,
+    // otherwise the window stays and the close (and a quit waiting for it) ends.
+    void finishClosingAfterSave(Document* document, bool saved);
     void continueClosing(Document* document);
     void askToSaveUntitledChanges(Document* document);
     void closeDocument(Document* document, bool discardingChanges);
