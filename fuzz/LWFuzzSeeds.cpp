@@ -5,7 +5,7 @@
 //
 // Usage: lw_fuzz_seeds <output folder> <sample deck source .json>
 
-#include "../model/tests/LWDeckDocumentTestSupport.h"
+#include "../model/testsupport/LWDeckDocumentTestSupport.h"
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWCardJSONSerialization.h"
 #include "LWCoverStyle.h"
