@@ -216,6 +216,8 @@ TEST(LWCardRecordSlices, JoinedSlicesStayWithinTheRecordsReadingTakes)
 
     ASSERT_TRUE(slices.update(cards.first(1900), schema, 2, &error)) << error.toString().toStdString();
     EXPECT_EQ(slices.sliceCount(), 2);
+}
+
 TEST(LWCardRecordSlices, RecordsOfAReadStandForTheirCardsUntilTheyChange)
 {
     const LWCCardsDocumentSchema schema;
