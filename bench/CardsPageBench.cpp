@@ -11,6 +11,9 @@
 //   cardpage_typing_ratio      = median over 200 keys of (a key event sent to the page's widget,
 //                                until the typed text has reached the model), 20,000-card deck
 //                                / 5-card deck
+//   cardpage_outline_typing_ratio = the same for a key typed into the outline (a letter, which selects
+//                                the next row that starts with it), until the controller's selection
+//                                holds that row
 //   cardpage_jump_ratio        = (select card 15,000 as the outline does, until the page has laid it
 //                                out with its text) / the first-cards time
 //   cardpage_pss_mib_20k       = proportional set size of this process and its web processes with
@@ -22,8 +25,11 @@
 #include "LWDeck.h"
 #include "LWDeckEditorDelegate.h"
 #include "LWDeckTreeController.h"
+#include "LWDeckTreeModel.h"
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
+#include "LWTOCOutlineView.h"
+#include "LWTableOfContentsCellDelegate.h"
 #include "LWWebPage.h"
 #include "LWWebPageSchemeHandler.h"
 #include "LWWebSchemes.h"
@@ -248,6 +254,42 @@ double typingLatency(EditorSession& session, const std::shared_ptr<LWStudyCard>&
     return median(latencies);
 }
 
+// Median seconds from a key event in the outline, set up as the editor sets it up, to the
+// controller's selection holding the row the key chose. Every card's question begins with the same
+// letter, so each key selects the next row.
+double outlineTypingLatency(EditorSession& session)
+{
+    LWDeckTreeModel* model = session.controller->model();
+    LWTOCOutlineView outline;
+    outline.setModel(model);
+    outline.setSelectionModel(session.controller->selectionModel());
+    outline.setItemDelegate(new LWTableOfContentsCellDelegate(model, &outline));
+    outline.expandAll();
+    outline.resize(300, 800);
+    outline.show();
+    session.controller->setSelectedObject(model->topLevelCards().at(2));
+    outline.setFocus();
+    spinUntil([] { return false; }, 500);
+    const auto selected = [&] { return session.controller->selectedObjects().value(0).get(); };
+    std::vector<double> latencies;
+    for (int i = 0; i < kKeys; ++i) {
+        const LWCard* before = selected();
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+        QCoreApplication::sendEvent(&outline, &press);
+        QCoreApplication::sendEvent(&outline, &release);
+        if (!spinUntil([&] { return selected() != before; }, 5000))
+            return -1;
+        latencies.push_back(timer.nsecsElapsed() / 1e9);
+        // The page takes the new selection between keys, as it would between keystrokes.
+        spinUntil([] { return false; }, 20);
+    }
+    outline.setModel(nullptr);
+    return median(latencies);
+}
+
 // Kilobytes of proportional set size of a process (smaps_rollup), 0 when unreadable.
 qint64 pssKiB(qint64 pid)
 {
@@ -338,15 +380,19 @@ void CardsPageAtScale(benchmark::State& state)
 
         double smallTyping = -1;
         double bigTyping = -1;
+        double smallOutlineTyping = -1;
+        double bigOutlineTyping = -1;
         {
             EditorSession session;
             openInEditor(small, defaults, session);
+            smallOutlineTyping = outlineTypingLatency(session);
             smallTyping = typingLatency(
                 session, std::static_pointer_cast<LWStudyCard>(session.controller->model()->topLevelCards().at(2)));
         }
         {
             EditorSession session;
             openInEditor(big, defaults, session);
+            bigOutlineTyping = outlineTypingLatency(session);
             bigTyping = typingLatency(
                 session, std::static_pointer_cast<LWStudyCard>(session.controller->model()->topLevelCards().at(2)));
         }
@@ -363,6 +409,10 @@ void CardsPageAtScale(benchmark::State& state)
         benchReportMetric("cardpage_first_cards_ratio", first / median(baseline));
         benchReportMetric("cardpage_scaling_ratio", median(hugeFirstCards) / first);
         benchReportMetric("cardpage_typing_ratio", smallTyping > 0 && bigTyping > 0 ? bigTyping / smallTyping : -1);
+        state.counters["outline_typing_20k_ms"] = bigOutlineTyping * 1000;
+        state.counters["outline_typing_5_ms"] = smallOutlineTyping * 1000;
+        benchReportMetric("cardpage_outline_typing_ratio",
+            smallOutlineTyping > 0 && bigOutlineTyping > 0 ? bigOutlineTyping / smallOutlineTyping : -1);
         benchReportMetric("cardpage_jump_ratio", median(jumps) / first);
         benchReportMetric("cardpage_pss_mib_20k", pss);
     }

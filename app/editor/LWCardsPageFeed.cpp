@@ -4,10 +4,9 @@
 #include "LWCardWalk.h"
 #include "LWDeckEditorDelegate.h"
 #include "LWDeckTreeController.h"
-#include "LWHtmlToPlainTextValueTransformer.h"
+#include "LWDeckTreeModel.h"
 #include "LWJSPageCaller.h"
 #include "LWStudyCard.h"
-#include "LWTopicCard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,6 +115,8 @@ void LWCardsPageFeed::rebuild()
     m_window.setZoomLevel(zoomLevel());
     m_window.setCards(std::move(order));
     m_orderIsStale = false;
+    // Match lists name cards by index in the old order.
+    m_matches.clear();
 }
 
 void LWCardsPageFeed::showAround(double top)
@@ -208,22 +209,6 @@ bool LWCardsPageFeed::isShown(const QString& cardId)
     return index && m_shown.contains(*index);
 }
 
-bool LWCardsPageFeed::cardContains(const LWCard& card, const QString& text)
-{
-    const LWHtmlToPlainTextValueTransformer& transformer
-        = LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread();
-    const auto contains = [&](const std::optional<QString>& html) {
-        return html && transformer.transformedValue(*html).value_or(QString()).contains(text, Qt::CaseInsensitive);
-    };
-    if (card.isTopicCard())
-        return contains(static_cast<const LWTopicCard&>(card).title());
-    if (card.isStudyCard()) {
-        const auto& study = static_cast<const LWStudyCard&>(card);
-        return contains(study.top()) || contains(study.bottom());
-    }
-    return false;
-}
-
 void LWCardsPageFeed::revealCardWithPendingImage(const QString& pendingImageId)
 {
     if (pendingImageId.isEmpty())
@@ -249,25 +234,30 @@ void LWCardsPageFeed::revealCardWithPendingImage(const QString& pendingImageId)
     }
 }
 
-bool LWCardsPageFeed::revealCardContaining(const QString& text, bool forward)
+std::optional<QString> LWCardsPageFeed::revealNextCardContaining(const QString& text, bool forward)
 {
     if (m_orderIsStale)
         flush();
-    const qsizetype count = m_cards.size();
-    if (text.isEmpty() || !m_pageTakesCards || m_shown.size() >= count)
-        return false;
-    for (qsizetype step = 0; step < count - m_shown.size(); ++step) {
-        const qsizetype index
-            = forward ? (m_shown.last + step) % count : ((m_shown.first - 1 - step) % count + count) % count;
-        if (!cardContains(*m_cards[index], text))
-            continue;
-        const qsizetype span = LWCardsPageWindow::kMaxCards / 2;
-        show(forward ? LWCardsPageWindow::Range { index, std::min(count, index + span) }
-                     : LWCardsPageWindow::Range { std::max(qsizetype(0), index + 1 - span), index + 1 },
-            index);
-        return true;
+    if (text.isEmpty() || !m_pageTakesCards)
+        return std::nullopt;
+    const LWDeckTreeModel& model = *m_controller.model();
+    if (!m_matches.holds(text, model.revision())) {
+        QList<qsizetype> indexes;
+        for (qsizetype i = 0; i < m_cards.size(); ++i) {
+            if (model.cardTextContains(*m_cards[i], text))
+                indexes.append(i);
+        }
+        m_matches.setMatches(text, model.revision(), std::move(indexes));
     }
-    return false;
+    const std::optional<qsizetype> index = m_matches.nextOutside(m_shown, forward);
+    if (!index)
+        return std::nullopt;
+    const qsizetype count = m_cards.size();
+    const qsizetype span = LWCardsPageWindow::kMaxCards / 2;
+    show(forward ? LWCardsPageWindow::Range { *index, std::min(count, *index + span) }
+                 : LWCardsPageWindow::Range { std::max(qsizetype(0), *index + 1 - span), *index + 1 },
+        index);
+    return m_cards[*index]->primaryKeyAsString();
 }
 
 void LWCardsPageFeed::setZoomLevel(double zoomLevel)

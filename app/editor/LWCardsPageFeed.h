@@ -25,6 +25,7 @@
 // Ownership: the controller and the page caller are not owned and must outlive the feed. Main thread.
 
 #include "LWCard.h"
+#include "LWCardsPageMatches.h"
 #include "LWCardsPageWindow.h"
 
 #include <QHash>
@@ -69,11 +70,14 @@ public:
     // download will replace), unless the page holds one already: the page replaces it and reports
     // the card's new HTML. Walks the deck's HTML when no held card has it.
     void revealCardWithPendingImage(const QString& pendingImageId);
-    // For a search that found nothing among the cards the page holds: the nearest card outside them
-    // (after them going forward, before them going back, wrapping around) whose text contains
-    // `text` (not case-sensitive) comes into the page, at the start of the window going forward
-    // and at its end going back. False when no other card contains it. Walks the deck's texts.
-    bool revealCardContaining(const QString& text, bool forward);
+    // For find next / previous when the search leaves the cards the page holds (it found nothing
+    // among them, or would wrap around inside them): the next card in deck order outside them whose
+    // text contains `text` (not case-sensitive; after them going forward, before them going back,
+    // wrapping around the deck) comes into the page, at the start of the window going forward and at
+    // its end going back. Answers its identifier; nothing when no card outside the window has the
+    // text. The matching cards come from one walk of the model's texts per searched text and are
+    // kept until the deck changes (LWDeckTreeModel::revision).
+    std::optional<QString> revealNextCardContaining(const QString& text, bool forward);
     // The viewport's height until the page reports one.
     void setViewportHeight(double height);
 
@@ -86,7 +90,6 @@ private:
     // `revealedIndex`: a card the page scrolls into view once it holds the window.
     void show(LWCardsPageWindow::Range range, std::optional<qsizetype> revealedIndex = std::nullopt);
     void showAround(double top);
-    static bool cardContains(const LWCard& card, const QString& text);
     static std::optional<qint64> keyOfCardId(const QString& cardId);
     std::optional<qsizetype> indexOfCardId(const QString& cardId) const;
     double zoomLevel() const;
@@ -101,6 +104,7 @@ private:
     // The cards whose HTML the page holds, by key: a different object under a key is sent anew.
     QHash<qint64, std::weak_ptr<LWCard>> m_onPage;
     std::optional<QString> m_selectedCardId;
+    LWCardsPageMatches m_matches;
     // Each window is numbered; the page's reports name the window they were made with, and reports
     // made before the page got the latest window are stale.
     qint64 m_windowSerial = 0;

@@ -136,6 +136,7 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     m_calls->setReady(false);
     m_calls->discardHeldCalls();
     m_pageLoading = true;
+    m_lastSearchedText.reset();
 
     // A fresh bridge per load: calls still on their way from the replaced page reach the old one,
     // which forwards nothing.
@@ -189,10 +190,10 @@ bool LWCardsPageWebView::isLoadingNoticeShown() const
 
 void LWCardsPageWebView::findText(const QString& text, bool forward, std::function<void(bool found)> completion)
 {
-    const QWebEnginePage::FindFlags flags = forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward;
     if (text.isEmpty()) {
         // Ends the search and clears its highlight.
         m_page->findText(QString());
+        m_lastSearchedText.reset();
         if (completion)
             completion(false);
         return;
@@ -203,30 +204,55 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, std::functi
         });
         return;
     }
-    m_page->findText(text, flags,
-        [this, page = QPointer<LWWebPage>(m_page), text, flags, completion = std::move(completion)](
+    m_page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
+        [this, page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](
             const QWebEngineFindTextResult& result) mutable {
-            // The page holds a window of the deck: a text found nowhere in it may be in another card.
-            if (result.numberOfMatches() == 0 && page
-                && m_feed->revealCardContaining(text, !(flags & QWebEnginePage::FindBackward))) {
-                // A script round trip first, so the search runs on the new window.
-                page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                    [page, text, flags, completion = std::move(completion)](const QVariant&) mutable {
-                        if (!page) {
-                            if (completion)
-                                completion(false);
-                            return;
-                        }
-                        page->findText(
-                            text, flags, [completion = std::move(completion)](const QWebEngineFindTextResult& again) {
-                                if (completion)
-                                    completion(again.numberOfMatches() > 0);
-                            });
-                    });
+            if (!page) {
+                if (completion)
+                    completion(false);
                 return;
             }
+            // Chromium steps through the matches in the cards the page holds and wraps around at their
+            // end (a single match is its own next one); the deck goes on outside them.
+            const int count = result.numberOfMatches();
+            const bool stepping = m_lastSearchedText == text;
+            const bool leavesWindow
+                = count == 0 || (stepping && (forward ? result.activeMatch() == 1 : result.activeMatch() == count));
+            m_lastSearchedText = text;
+            if (leavesWindow) {
+                if (const std::optional<QString> cardId = m_feed->revealNextCardContaining(text, forward)) {
+                    findInRevealedCard(*cardId, text, forward, std::move(completion));
+                    return;
+                }
+            }
             if (completion)
-                completion(result.numberOfMatches() > 0);
+                completion(count > 0);
+        });
+}
+
+void LWCardsPageWebView::findInRevealedCard(
+    const QString& cardId, const QString& text, bool forward, std::function<void(bool found)> completion)
+{
+    // A new search starts at the page's selection: end the one running, put the selection at the
+    // card's edge (outside its editors, so that no editor takes focus) and search again. The script
+    // runs after the page has taken the card's window, queued before it.
+    m_page->findText(QString());
+    const QString script = QStringLiteral("(function(){ var c = document.getElementById('%1'); if (!c) return;"
+                                          " var r = document.createRange(); r.setStart(c, %2); r.collapse(true);"
+                                          " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })()")
+                               .arg(cardId, forward ? QStringLiteral("0") : QStringLiteral("c.childNodes.length"));
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+        [page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](const QVariant&) mutable {
+            if (!page) {
+                if (completion)
+                    completion(false);
+                return;
+            }
+            page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
+                [completion = std::move(completion)](const QWebEngineFindTextResult& again) {
+                    if (completion)
+                        completion(again.numberOfMatches() > 0);
+                });
         });
 }
 

@@ -31,9 +31,10 @@
 // read from the page synchronously. Native mirrors: the editing flags (isEditingCard, ...) and the
 // formatting mask live in the tree controller and its delegate, kept current by the page's focus and
 // formatting callbacks; the card texts live in the model, kept current by a modification callback on
-// every input event. Completion callback: findText answers whether a match was found. It searches
-// the cards the page holds; when none of them has the text, the nearest card outside the window that
-// has it is brought in and searched (further matches beyond the window are not stepped through).
+// every input event. Completion callback: findText answers whether a match was found. Find next and
+// previous step through every match of the deck in order: Chromium steps through those in the cards
+// the page holds, and where it would wrap around (or finds none), the next card in deck order outside
+// the window that has the text (LWCardsPageFeed::revealNextCardContaining) comes in and is searched.
 //
 // Ownership: the view owns its widgets, page, profile and bridge; the controller and the document are
 // not owned: the controller must outlive the view, the document is watched and may close first (no
@@ -107,6 +108,9 @@ private:
     QString pageHtml(const QString& html) const;
     std::optional<QString> pageLink(const std::optional<QString>& link) const;
     void releaseGeneratedPage();
+    // Searches the card just brought into the page: its first match going forward, its last going back.
+    void findInRevealedCard(
+        const QString& cardId, const QString& text, bool forward, std::function<void(bool found)> completion);
 
     LWDeckTreeController& m_controller;
     QPointer<LWFlashcardsDocument> m_document;
@@ -124,4 +128,6 @@ private:
     // Searches asked for while the page loads run once it has finished loading.
     bool m_pageLoading = false;
     QList<std::function<void()>> m_findsWaitingForLoad;
+    // The text of the search before, on this page: the same text again steps to its next match.
+    std::optional<QString> m_lastSearchedText;
 };

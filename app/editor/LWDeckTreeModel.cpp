@@ -50,9 +50,11 @@ LWDeckTreeModel::~LWDeckTreeModel() = default;
 void LWDeckTreeModel::setContent(std::shared_ptr<LWDeck> deck)
 {
     beginResetModel();
+    ++m_revision;
     m_deck = std::move(deck);
     m_parents.clear();
     m_plainTexts.clear();
+    m_searchTexts.clear();
     m_cardsByKey.clear();
     m_cardsByKeyIsBuilt = false;
     m_rowHints.clear();
@@ -182,6 +184,7 @@ bool LWDeckTreeModel::insertCard(const std::shared_ptr<LWCard>& card, const PMIn
     }
     if (LWTopicCard* topic = asTopic(card))
         removeNullCards(topic->mutableCards());
+    ++m_revision;
     beginInsertRows(indexForCard(parentTopic), int(row), int(row));
     list->insert(qsizetype(row), card);
     noteSubtree(card, parentTopic);
@@ -197,6 +200,7 @@ std::shared_ptr<LWCard> LWDeckTreeModel::removeCardAtIndexPath(const PMIndexPath
     LWTopicCard* parentTopic = m_parents.value(card.get());
     LWCardList& list = parentTopic ? parentTopic->mutableCards() : m_deck->mutableCards();
     const int row = int(path.last());
+    ++m_revision;
     beginRemoveRows(indexForCard(parentTopic), row, row);
     list.removeAt(row);
     endRemoveRows();
@@ -207,6 +211,7 @@ std::shared_ptr<LWCard> LWDeckTreeModel::removeCardAtIndexPath(const PMIndexPath
 
 void LWDeckTreeModel::cardsDidChange(const LWCardList& cards)
 {
+    ++m_revision;
     for (const std::shared_ptr<LWCard>& card : cards) {
         const QModelIndex index = indexForCard(card.get());
         if (index.isValid())
@@ -267,6 +272,33 @@ QString LWDeckTreeModel::plainTextOf(const LWCard& card) const
     return text;
 }
 
+const QString& LWDeckTreeModel::searchTextOf(const LWCard& card) const
+{
+    const quint64 stamp = card.changeStamp();
+    const auto cached = m_searchTexts.constFind(&card);
+    if (cached != m_searchTexts.cend() && cached->stamp == stamp)
+        return cached->text;
+    const LWHtmlToPlainTextValueTransformer& transformer
+        = LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread();
+    const auto plain = [&](const std::optional<QString>& html) {
+        return html ? transformer.transformedValue(*html).value_or(QString()) : QString();
+    };
+    QString text;
+    if (card.isTopicCard()) {
+        text = plain(static_cast<const LWTopicCard&>(card).title());
+    } else if (card.isStudyCard()) {
+        const auto& study = static_cast<const LWStudyCard&>(card);
+        // A line break between the sides: a search does not find text that runs from one into the other.
+        text = plain(study.top()) + QLatin1Char('\n') + plain(study.bottom());
+    }
+    return m_searchTexts.insert(&card, { stamp, text })->text;
+}
+
+bool LWDeckTreeModel::cardTextContains(const LWCard& card, const QString& text) const
+{
+    return searchTextOf(card).contains(text, Qt::CaseInsensitive);
+}
+
 Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const
 {
     // Rows can be dragged; where they may be dropped is the outline's decision, not the model's.
@@ -319,6 +351,7 @@ void LWDeckTreeModel::forgetSubtree(const std::shared_ptr<LWCard>& card)
     lwWalkCards({ card }, [this](const std::shared_ptr<LWCard>& node) {
         m_parents.remove(node.get());
         m_plainTexts.remove(node.get());
+        m_searchTexts.remove(node.get());
         m_cardsByKey.remove(node->primaryKey(), node.get());
         m_rowHints.remove(node.get());
         return true;

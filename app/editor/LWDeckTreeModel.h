@@ -71,6 +71,17 @@ public:
     std::shared_ptr<LWCard> removeCardAtIndexPath(const PMIndexPath& path);
     // The texts of these cards changed: their rows show the new text.
     void cardsDidChange(const LWCardList& cards);
+    // Grows with every change the model makes or is told of (setContent, insertCard,
+    // removeCardAtIndexPath, cardsDidChange): what was learnt from the deck's order and texts at one
+    // revision still holds while the revision stays.
+    quint64 revision() const { return m_revision; }
+
+    // --- Searching
+
+    // Whether the plain text of the card's sides (a topic's title; a study card's question and
+    // answer) contains `text`, not case-sensitive. Those texts are kept per card change stamp, so a
+    // search after the first converts only the cards that changed.
+    bool cardTextContains(const LWCard& card, const QString& text) const;
 
     // --- QAbstractItemModel
 
@@ -90,6 +101,8 @@ private:
     void forgetSubtree(const std::shared_ptr<LWCard>& card);
     // The card's display text, converted again only when its change stamp moved.
     QString plainTextOf(const LWCard& card) const;
+    // The plain text of all the card's sides, likewise.
+    const QString& searchTextOf(const LWCard& card) const;
 
     struct PlainText {
         quint64 stamp = 0;
@@ -101,6 +114,9 @@ private:
     // Display texts of cards in the tree. A card made later at a forgotten card's address has a larger
     // stamp, so an entry is never taken for another card.
     mutable QHash<const LWCard*, PlainText> m_plainTexts;
+    // The same for the texts searched (made on the first search only).
+    mutable QHash<const LWCard*, PlainText> m_searchTexts;
+    quint64 m_revision = 0;
     // The primary keys the cards had when they were noted; built on the first search by key, then
     // kept current, so that opening a deck costs no table until a card is looked up.
     mutable QMultiHash<qint64, const LWCard*> m_cardsByKey;

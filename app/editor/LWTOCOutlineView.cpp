@@ -2,6 +2,7 @@
 
 #include "LWDeckTreeModel.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -29,6 +30,8 @@ LWTOCOutlineView::LWTOCOutlineView(QWidget* parent)
     QPalette colors = palette();
     colors.setColor(QPalette::Base, QColor(225, 229, 238));
     setPalette(colors);
+    // Rows that come into view may have the beginning that no row had.
+    connect(this, &QTreeView::expanded, this, [this] { m_beginningWithoutRow.clear(); });
 }
 
 LWTOCOutlineView::~LWTOCOutlineView() = default;
@@ -49,6 +52,54 @@ void LWTOCOutlineView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void LWTOCOutlineView::keyboardSearch(const QString& search)
+{
+    LWDeckTreeModel* tree = deckModel();
+    if (!tree || tree->rowCount() == 0 || !selectionModel())
+        return;
+    const bool continues = !search.isEmpty() && m_typedTextTime.isValid()
+        && m_typedTextTime.elapsed() <= QApplication::keyboardInputInterval();
+    m_typedTextTime.start();
+    m_typedText = continues ? m_typedText + search : search;
+    if (m_typedText.isEmpty())
+        return;
+    const bool sameLetter = m_typedText.count(m_typedText.front()) == m_typedText.size();
+    const QString beginning = sameLetter ? QString(m_typedText.front()) : m_typedText;
+    if (!m_beginningWithoutRow.isEmpty() && m_beginningWithoutRowRevision == tree->revision()
+        && beginning.startsWith(m_beginningWithoutRow, Qt::CaseInsensitive))
+        return;
+
+    // A new beginning, or the same letter again, looks from the row after the current one; more
+    // letters of the same beginning may still fit the current row.
+    const QModelIndex current = currentIndex();
+    QModelIndex start = current.isValid() ? current.siblingAtColumn(0) : tree->index(0, 0);
+    if (current.isValid() && (!continues || sameLetter))
+        start = rowAfter(start);
+    QModelIndex row = start;
+    do {
+        if (tree->data(row).toString().startsWith(beginning, Qt::CaseInsensitive)) {
+            setCurrentIndex(row);
+            return;
+        }
+        row = rowAfter(row);
+    } while (row.isValid() && row != start);
+    m_beginningWithoutRow = beginning;
+    m_beginningWithoutRowRevision = tree->revision();
+}
+
+QModelIndex LWTOCOutlineView::rowAfter(const QModelIndex& row) const
+{
+    const QAbstractItemModel* rows = model();
+    if (isExpanded(row) && rows->rowCount(row) > 0)
+        return rows->index(0, 0, row);
+    for (QModelIndex above = row; above.isValid(); above = above.parent()) {
+        const QModelIndex next = rows->index(above.row() + 1, 0, above.parent());
+        if (next.isValid())
+            return next;
+    }
+    return rows->index(0, 0);
 }
 
 // --- Dragging ---------------------------------------------------------------------------------------

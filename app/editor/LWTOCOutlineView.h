@@ -10,6 +10,12 @@
 //   is after its last card), which the drop handler validates and accepts. The view itself never
 //   moves rows: the handler changes the tree through the card operations.
 //
+// - typing selects a row (type-to-select): a row whose text begins with the letters typed in quick
+//   succession, the same letter again and again stepping through the rows that begin with it. The
+//   search goes from the current row down the shown rows (wrapping around) and stops at the first
+//   that fits, so it costs the distance to that row; letters that extend a beginning no row has are
+//   not searched again while the deck stays unchanged (LWDeckTreeModel::revision).
+//
 // Drop places: the upper quarter of a row is the place before it, the lower quarter the place after
 // it (the first place inside an expanded topic that shows cards), the middle of a topic row the
 // topic itself and the middle of a study card's row the place before or after it by the half; below
@@ -19,6 +25,7 @@
 
 #include "LWCard.h"
 
+#include <QElapsedTimer>
 #include <QTreeView>
 #include <functional>
 
@@ -51,6 +58,8 @@ public:
     // The drop place at a point of the viewport (see the class comment).
     DropPlace dropPlaceAt(const QPoint& viewportPoint) const;
 
+    void keyboardSearch(const QString& search) override;
+
 signals:
     void returnKeyPressed();
 
@@ -69,8 +78,16 @@ private:
     // Validates (and with `perform` accepts) the event's drop; keeps the indicator current.
     bool handleDrop(QDropEvent* event, bool perform);
     void setDropIndicator(const QRect& rect);
+    // The shown row after the row in the outline's order; after the last row, the first.
+    QModelIndex rowAfter(const QModelIndex& row) const;
 
     DropHandler m_dropHandler;
     LWCardList m_draggedCards;
     QRect m_dropIndicator;
+    // Type-to-select: the letters typed in quick succession, when the last came, and a beginning no
+    // row had at a revision of the model.
+    QString m_typedText;
+    QElapsedTimer m_typedTextTime;
+    QString m_beginningWithoutRow;
+    quint64 m_beginningWithoutRowRevision = 0;
 };

@@ -1,0 +1,136 @@
+// Find next and previous on the real card page (offscreen) with a deck far bigger than the window
+// of cards the page holds: every match of the deck is stepped through in deck order, both ways,
+// whether its card is in the window or not.
+
+#include "LWCardsPageFeed.h"
+#include "LWCardsPageWebView.h"
+#include "LWEditorTestSupport.h"
+#include "LWWebPage.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineFindTextResult>
+
+namespace {
+
+class LWCardsPageFindTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        controller.reset();
+        if (document)
+            document->close();
+        QCoreApplication::processEvents();
+    }
+
+    bool openAndLoad(const LWCardList& cards)
+    {
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards(cards);
+        document = std::make_unique<LWFlashcardsDocument>();
+        document->setUserDefaults(&defaults);
+        if (!document->initWithLegacyDeck(deck))
+            return false;
+        delegate.document = document.get();
+        controller = std::make_unique<LWDeckTreeController>();
+        view = std::make_unique<LWCardsPageWebView>(*controller, document.get());
+        controller->setCardsPage(view.get());
+        controller->setEditorDelegate(&delegate);
+        view->resize(800, 600);
+        view->show();
+        QObject::connect(view->webPage(), &QWebEnginePage::findTextFinished, view.get(),
+            [this](const QWebEngineFindTextResult& result) { lastResult = result; });
+        controller->setContent(document->deck());
+        // Without pauses: the page's transfer from our scheme handler is slow with them.
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (controller->isDoneLoadingCards() || elapsed.hasExpired(30000))
+                loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
+        return controller->isDoneLoadingCards();
+    }
+
+    // One step of the search: whether it found something, the card that must be in the page then,
+    // and the active match among the page's matches as Chromium counts them.
+    struct Found {
+        bool found = false;
+        int active = 0;
+        int count = 0;
+    };
+    Found find(const QString& text, bool forward)
+    {
+        std::optional<bool> found;
+        view->findText(text, forward, [&found](bool value) { found = value; });
+        if (!QTest::qWaitFor([&found] { return found.has_value(); }, 30000))
+            return {};
+        return { *found, lastResult.activeMatch(), lastResult.numberOfMatches() };
+    }
+
+    QString idAt(int index) const { return controller->model()->topLevelCards().at(index)->primaryKeyAsString(); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.json")) };
+    LWFakeDeckEditorDelegate delegate;
+    std::unique_ptr<LWFlashcardsDocument> document;
+    std::unique_ptr<LWDeckTreeController> controller;
+    std::unique_ptr<LWCardsPageWebView> view;
+    QWebEngineFindTextResult lastResult;
+};
+
+} // namespace
+
+TEST_F(LWCardsPageFindTest, StepsThroughEveryMatchOfTheDeckInOrderBothWays)
+{
+    // Matches in cards 11, 1201 and 2501 (twice: question and answer), far apart: no two of those
+    // cards fit into one window.
+    constexpr int kCount = 3000;
+    LWCardList cards;
+    for (int i = 0; i < kCount; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("Question %1").arg(i + 1), QStringLiteral("Answer %1").arg(i + 1)));
+    std::static_pointer_cast<LWStudyCard>(cards[10])->setTop(QStringLiteral("the <b>Needle</b> in a haystack"));
+    std::static_pointer_cast<LWStudyCard>(cards[1200])->setBottom(QStringLiteral("needle"));
+    std::static_pointer_cast<LWStudyCard>(cards[2500])->setTop(QStringLiteral("a needle"));
+    std::static_pointer_cast<LWStudyCard>(cards[2500])->setBottom(QStringLiteral("another needle"));
+    ASSERT_TRUE(openAndLoad(cards));
+    ASSERT_TRUE(view->feed().shownCardIds().contains(idAt(10)));
+    ASSERT_FALSE(view->feed().shownCardIds().contains(idAt(1200)));
+
+    struct Step {
+        bool forward;
+        int card; // the card of the match, by index in the deck
+        int active; // the match among those of the cards held (1: the first)
+    };
+    const Step steps[] = {
+        { true, 10, 1 },
+        { true, 1200, 1 },
+        { true, 2500, 1 },
+        { true, 2500, 2 },
+        // Around the end of the deck to its first match.
+        { true, 10, 1 },
+        // Back around the start of the deck to its last match.
+        { false, 2500, 2 },
+        { false, 2500, 1 },
+        { false, 1200, 1 },
+        { false, 10, 1 },
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        ++number;
+        const Found found = find(QStringLiteral("NEEDLE"), step.forward);
+        ASSERT_TRUE(found.found) << "step " << number;
+        EXPECT_TRUE(view->feed().shownCardIds().contains(idAt(step.card))) << "step " << number;
+        // The matches the page holds are those of that card alone.
+        EXPECT_EQ(found.count, step.card == 2500 ? 2 : 1) << "step " << number;
+        EXPECT_EQ(found.active, step.active) << "step " << number;
+    }
+
+    // A text in no card is not found, in the window or outside it.
+    EXPECT_FALSE(find(QStringLiteral("no such text"), true).found);
+}

@@ -1,0 +1,116 @@
+// Typing in the outline selects rows: the rows reached, in the outline's order and around its end,
+// and what a search costs in rows read.
+
+#include "LWDeckTreeModel.h"
+#include "LWEditorTestSupport.h"
+#include "LWTOCOutlineView.h"
+
+#include <QItemSelectionModel>
+
+namespace {
+
+// Counts the rows whose text the view reads.
+class CountingDeckTreeModel : public LWDeckTreeModel {
+public:
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        if (role == Qt::DisplayRole)
+            ++reads;
+        return LWDeckTreeModel::data(index, role);
+    }
+    mutable int reads = 0;
+};
+
+class LWTOCOutlineViewTest : public ::testing::Test {
+protected:
+    void open(const LWCardList& cards)
+    {
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards(cards);
+        model.setContent(deck);
+        outline.setModel(&model);
+        outline.expandAll();
+        outline.setCurrentIndex(model.index(0, 0));
+    }
+
+    // Types the letters in quick succession (one burst), or as separate bursts.
+    void type(const QString& letters) { outline.keyboardSearch(letters); }
+    void pause() { QTest::qWait(QApplication::keyboardInputInterval() + 50); }
+
+    QString selectedText() const
+    {
+        const QModelIndexList rows = outline.selectionModel()->selectedRows();
+        return rows.size() == 1 ? model.data(rows.first()).toString() : QStringLiteral("<%1 rows>").arg(rows.size());
+    }
+
+    CountingDeckTreeModel model;
+    LWTOCOutlineView outline;
+};
+
+} // namespace
+
+TEST_F(LWTOCOutlineViewTest, TypingSelectsTheNextRowThatBeginsWithTheLetters)
+{
+    open({ lwTestStudyCard("Apple"), lwTestStudyCard("Banana"),
+        lwTestTopic(QStringLiteral("Berries"), { lwTestStudyCard("blue"), lwTestStudyCard("black") }),
+        lwTestStudyCard("avocado") });
+    struct Key {
+        QString typed;
+        bool newBurst;
+        QString selected;
+    };
+    const Key keys[] = {
+        { "b", true, "Banana" },
+        // The same letter again steps through the rows that begin with it, into topics and around the end.
+        { "b", false, "Berries" },
+        { "b", false, "blue" },
+        { "b", false, "black" },
+        { "b", false, "Banana" },
+        // More letters narrow the beginning, from the current row on.
+        { "a", true, "avocado" },
+        { "p", false, "Apple" },
+        // A new burst looks from the row after the current one.
+        { "bl", true, "blue" },
+        { "bla", true, "black" },
+        // A beginning no row has leaves the selection.
+        { "x", true, "black" },
+    };
+    for (const Key& key : keys) {
+        if (key.newBurst)
+            pause();
+        for (const QChar letter : key.typed)
+            type(letter);
+        EXPECT_EQ(selectedText(), key.selected) << key.typed.toStdString();
+    }
+}
+
+TEST_F(LWTOCOutlineViewTest, ASearchReadsRowsUpToItsMatchAndABeginningWithoutRowsOnce)
+{
+    LWCardList cards;
+    for (int i = 0; i < 2000; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("word %1").arg(i)));
+    open(cards);
+
+    model.reads = 0;
+    for (int i = 0; i < 50; ++i)
+        type(QStringLiteral("w"));
+    EXPECT_EQ(selectedText(), QStringLiteral("word 50"));
+    EXPECT_LE(model.reads, 50 * 2);
+
+    // No row begins with "q": the first letter reads every row once, the letters after it none.
+    pause();
+    model.reads = 0;
+    type(QStringLiteral("q"));
+    EXPECT_LE(model.reads, 2001);
+    model.reads = 0;
+    for (const QChar letter : QStringLiteral("uestion"))
+        type(letter);
+    EXPECT_EQ(model.reads, 0);
+    EXPECT_EQ(selectedText(), QStringLiteral("word 50"));
+
+    // Once the deck changes, the beginning is looked for again.
+    ASSERT_TRUE(model.insertCard(lwTestStudyCard("question"), { 1 }));
+    pause();
+    type(QStringLiteral("qu"));
+    EXPECT_EQ(selectedText(), QStringLiteral("question"));
+}
