@@ -31,7 +31,7 @@ bool rewriteWithOtherWriter(const QString& from, const QString& to)
         const bool stored = !text && attachments++ % 2 == 0;
         const int level = text ? Z_DEFAULT_COMPRESSION : 1;
         zip_fileinfo info {};
-        const QDateTime date = entry.modificationDate;
+        const QDateTime date = entry.modificationDate();
         info.tmz_date = { uInt(date.time().second()), uInt(date.time().minute()), uInt(date.time().hour()),
             uInt(date.date().day()), uInt(date.date().month() - 1), uInt(date.date().year()) };
         ok = zipOpenNewFileInZip64(zip, entry.rawName.constData(), &info, nullptr, 0, nullptr, 0, nullptr,

@@ -100,8 +100,8 @@ bool writeFile(const LWZipReadArchive& archive, const LWZipEntryInfo& entry, con
     else if (status == LWZipReadArchive::ReadStatus::ShortRead)
         reason = QStringLiteral("read %1 of %2 bytes")
                      .arg(QString::number(bytesRead), QString::number(entry.uncompressedSize));
-    if (ok && entry.modificationDate.isValid()) {
-        const qint64 msecs = entry.modificationDate.toMSecsSinceEpoch();
+    if (ok && entry.modificationDate().isValid()) {
+        const qint64 msecs = entry.modificationDate().toMSecsSinceEpoch();
         const timespec times[2] = { { time_t(msecs / 1000), 0 }, { time_t(msecs / 1000), 0 } };
         ::futimens(fd, times);
     }

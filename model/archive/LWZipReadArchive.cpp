@@ -14,15 +14,6 @@ namespace {
 
 constexpr unsigned kChunkSize = 64 * 1024;
 
-QDateTime dateOf(const tm_unz& date)
-{
-    const QDate day(int(date.tm_year), int(date.tm_mon) + 1, int(date.tm_mday));
-    const QTime time(int(date.tm_hour), int(date.tm_min), int(date.tm_sec));
-    if (!day.isValid() || !time.isValid())
-        return QDateTime();
-    return QDateTime(day, time, Qt::LocalTime);
-}
-
 // Why the entry cannot be read at all, or empty text. Only stored and deflated data is decoded:
 // minizip hands other methods over as raw bytes without checking their CRC.
 QString refusalOf(const LWZipEntryInfo& entry)
@@ -141,7 +132,7 @@ std::shared_ptr<LWZipReadArchive> LWZipReadArchive::open(const QString& path, Er
         entry.flag = quint32(info.flag);
         entry.versionMadeBy = quint32(info.version);
         entry.externalAttributes = quint32(info.external_fa);
-        entry.modificationDate = dateOf(info.tmu_date);
+        entry.dosDate = quint32(info.dosDate);
         entry.directoryOffset = position.pos_in_zip_directory;
         entry.fileNumber = position.num_of_file;
         archive->m_entries.append(std::move(entry));
@@ -226,4 +217,13 @@ std::optional<QByteArray> LWZipReadArchive::contentsOfEntry(const LWZipEntryInfo
     }
     PMLOG_WARN(QStringLiteral("Error reading zip entry: %1. Exception: %2").arg(entry.name, reason));
     return std::nullopt;
+}
+
+QDateTime LWZipEntryInfo::modificationDate() const
+{
+    const QDate day(int((dosDate >> 25) & 0x7f) + 1980, int((dosDate >> 21) & 0x0f), int((dosDate >> 16) & 0x1f));
+    const QTime time(int((dosDate >> 11) & 0x1f), int((dosDate >> 5) & 0x3f), int(dosDate & 0x1f) * 2);
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time, Qt::LocalTime);
 }

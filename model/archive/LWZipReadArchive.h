@@ -40,7 +40,10 @@ struct LWZipEntryInfo {
     quint32 flag = 0; // general-purpose bit flag
     quint32 versionMadeBy = 0; // host system in the high byte
     quint32 externalAttributes = 0; // Unix mode in the high 16 bits when made on Unix
-    QDateTime modificationDate; // local time, as zip records it; invalid for an impossible date
+    quint32 dosDate = 0; // the modification date and time as zip records them (MS-DOS form, local time)
+    // dosDate as a local date and time; invalid for an impossible date. Made on demand: converting a
+    // local time costs far more than listing an entry.
+    QDateTime modificationDate() const;
     // Where the entry's record sits in the central directory.
     quint64 directoryOffset = 0;
     quint64 fileNumber = 0;

@@ -93,7 +93,7 @@ TEST_F(LWZipArchiveTest, BuildsStoredEntriesForRegularFilesOnly)
     EXPECT_EQ(names,
         (QStringList { QStringLiteral("All cards.lwick"), QStringLiteral("Data/Files/a.png"),
             QStringLiteral("Data/Files/empty"), QStringLiteral("Data/Version"), kHowTo }));
-    EXPECT_EQ(read->entries().at(3).modificationDate, QDateTime::fromSecsSinceEpoch(modified));
+    EXPECT_EQ(read->entries().at(3).modificationDate(), QDateTime::fromSecsSinceEpoch(modified));
 
     // Unpacking gives the same files back, dated as recorded.
     const QString copy = dir.filePath(QStringLiteral("copy"));

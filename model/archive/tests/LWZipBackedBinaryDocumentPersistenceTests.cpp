@@ -190,7 +190,7 @@ TEST_F(LWZipBackedBinaryDocumentPersistenceTest, LaterSavesRewriteOnlyTheCardsEn
     ASSERT_EQ(cardsEntry.name, QStringLiteral("All cards.lwick"));
     const QString cardsFile = folder + QStringLiteral("/All cards.lwick");
     writeFile(cardsFile, saved->contentsOfEntry(cardsEntry).value_or(QByteArray()));
-    const qint64 cardsDate = cardsEntry.modificationDate.toSecsSinceEpoch();
+    const qint64 cardsDate = cardsEntry.modificationDate().toSecsSinceEpoch();
     const timespec times[2] = { { time_t(cardsDate), 0 }, { time_t(cardsDate), 0 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(cardsFile).constData(), times, 0), 0);
     const QString reference = path(QStringLiteral("reference.zip"));
