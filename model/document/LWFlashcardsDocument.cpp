@@ -55,6 +55,7 @@ LWFlashcardsDocument::LWFlashcardsDocument(QObject* parent)
     , m_userDefaults(&UserDefaults::standard())
 {
     connect(undoManager(), &UndoManager::changed, this, &LWFlashcardsDocument::undoStepsChanged);
+    m_thumbnailWriter.setMaxThreadCount(1);
     noteLiveDocument(this, true);
 }
 
@@ -64,6 +65,7 @@ LWFlashcardsDocument::~LWFlashcardsDocument()
     // Document's own destructor waits too, but only after this part of the object is gone, while
     // the write still uses it.
     waitForRunningWrite();
+    waitForThumbnails();
 }
 
 // --- Class operations ------------------------------------------------------------------------------
@@ -291,20 +293,10 @@ bool LWFlashcardsDocument::writeToURL(
         m_lastAvailableFileSize = fileSizeAtPath(path);
         if (!isCrashCopy) {
             LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
-            const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
-                [name = capture.customImageName, data = capture.customImageData](const QString& requested)
-                    -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
-            // The thumbnails show the cover without the progress: most saves leave them as they were.
-            const bool sameCover = capture.coverStyle && m_thumbnailCoverStyle
-                && *capture.coverStyle == *m_thumbnailCoverStyle && capture.customImageName == m_thumbnailCustomImageName
-                && capture.customImageData == m_thumbnailCustomImageData;
-            if (!sameCover) {
-                m_thumbnailPictures.clear();
-                m_thumbnailCoverStyle = capture.coverStyle;
-                m_thumbnailCustomImageName = capture.customImageName;
-                m_thumbnailCustomImageData = capture.customImageData;
-            }
-            LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing, &m_thumbnailPictures);
+            // The thumbnails are for the file manager, not part of the saved deck: they are drawn and
+            // written after the save has answered, one document's in the order of its saves, so a
+            // save ends as soon as the deck itself is safe on disk.
+            m_thumbnailWriter.start([this, path, capture = std::move(capture)] { writeThumbnails(path, capture); });
         }
     } else if (prunedBefore) {
         m_prunedSinceLastSave = true;
@@ -325,6 +317,28 @@ void LWFlashcardsDocument::waitForRunningWrite()
     m_writeFinished.wait(lock, [this] { return !m_writeRunning; });
 }
 
+void LWFlashcardsDocument::waitForThumbnails()
+{
+    m_thumbnailWriter.waitForDone();
+}
+
+void LWFlashcardsDocument::writeThumbnails(const QString& path, const SaveCapture& capture)
+{
+    const LWCoverDrawing drawing(capture.coverStyle, capture.studyProgress,
+        [name = capture.customImageName, data = capture.customImageData](const QString& requested)
+            -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
+    // The thumbnails show the cover without the progress: most saves leave them as they were.
+    const bool sameCover = capture.coverStyle && m_thumbnailCoverStyle && *capture.coverStyle == *m_thumbnailCoverStyle
+        && capture.customImageName == m_thumbnailCustomImageName && capture.customImageData == m_thumbnailCustomImageData;
+    if (!sameCover) {
+        m_thumbnailPictures.clear();
+        m_thumbnailCoverStyle = capture.coverStyle;
+        m_thumbnailCustomImageName = capture.customImageName;
+        m_thumbnailCustomImageData = capture.customImageData;
+    }
+    LWDocumentFileTags::writeThumbnailsForFileAtPath(path, drawing, &m_thumbnailPictures);
+}
+
 // --- Closing ---------------------------------------------------------------------------------------
 
 bool LWFlashcardsDocument::close()
@@ -335,6 +349,7 @@ bool LWFlashcardsDocument::close()
     const bool savedEverything = Document::close();
     // Only now: Document::close has waited for the running archive rebuild and run the last save.
     m_zipBackedPersistence->closeAndRemoveCachedFile();
+    waitForThumbnails();
     return savedEverything;
 }
 

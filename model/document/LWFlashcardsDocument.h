@@ -60,6 +60,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -134,6 +135,9 @@ public:
     // Waits for a running save, prunes attachments the deck no longer uses, saves unsaved changes
     // (Document::close), then deletes the storage's unpacked copy.
     bool close() override;
+    // Returns once the thumbnails of every save so far are written (they are written after the save
+    // has answered).
+    void waitForThumbnails();
 
     // --- Properties
 
@@ -265,6 +269,7 @@ private:
     bool pruneKeepingReferencedNames(const QStringList& keep);
     void pruneBeforeClosing();
     void waitForRunningWrite();
+    void writeThumbnails(const QString& path, const SaveCapture& capture);
 
     // The live documents of the process, whose unpacked copies the sweep keeps
     // (LWFlashcardsDocumentCachedPackages.cpp).
@@ -304,4 +309,7 @@ private:
     std::shared_ptr<const LWCoverStyle> m_thumbnailCoverStyle;
     std::optional<QString> m_thumbnailCustomImageName;
     std::optional<QByteArray> m_thumbnailCustomImageData;
+    // Draws and writes the thumbnails after each save, one at a time in the order of the saves; the
+    // members above belong to it.
+    QThreadPool m_thumbnailWriter;
 };

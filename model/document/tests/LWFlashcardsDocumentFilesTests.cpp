@@ -103,6 +103,7 @@ TEST_F(LWFlashcardsDocumentFilesTest, EverySaveCarriesTheTagAndWritesThumbnails)
         EXPECT_EQ(LWDocumentFileTags::tagsOfFileAtPath(path),
             (QStringList { QStringLiteral("Work"), QStringLiteral("Due") }));
     }
+    doc->waitForThumbnails();
 
     for (const auto& size : { LWDocumentFileTags::kNormalThumbnailSize, LWDocumentFileTags::kLargeThumbnailSize }) {
         SCOPED_TRACE(size.folderName);
@@ -143,6 +144,7 @@ TEST_F(LWFlashcardsDocumentFilesTest, ThumbnailsFollowTheCoverNotEverySave)
         const int before = saves;
         change();
         EXPECT_TRUE(waitFor([&] { return saves == before + 1; }));
+        doc->waitForThumbnails();
         const QImage image(thumbnail);
         EXPECT_EQ(image.text(QStringLiteral("Thumb::MTime")),
             QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
