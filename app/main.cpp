@@ -6,6 +6,7 @@
 #include "LWCardEditorRegistration.h"
 #include "LWCardsPageWebView.h"
 #include "LWCommandLine.h"
+#include "LWCurrentDeckWindow.h"
 #include "LWDeckViewRegistry.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
@@ -136,6 +137,9 @@ int main(int argc, char** argv)
     LWApplicationUI ui(documents, UserDefaults::standard());
     LWAppDelegate delegate(UserDefaults::standard(), ui, ui);
     ui.setAppDelegate(&delegate);
+    // The find panel searches the deck window that was active last.
+    LWCurrentDeckWindow currentDeck(ui.documentWindowing());
+    LWRegisterFindPanel(currentDeck);
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&ui, &delegate](const QStringList& arguments) {
         // A bare second start asks for the application: show it.
         if (arguments.isEmpty())

@@ -1,15 +1,19 @@
-// Fuzz target: the argument checks of the card page's callbacks (LWCardsPageCallbackArguments) and
-// the rewrite of attachment links in HTML the page reports (LWCardsPageAttachmentLinks).
+// Fuzz target: the argument checks of the card page's callbacks (LWCardsPageCallbackArguments), the
+// rewrite of attachment links in HTML the page reports (LWCardsPageAttachmentLinks) and the excerpt
+// of a reported question (lwInvalidListExcerpt).
 //
 // The input is the JSON text of the argument list of one call, as the page's channel delivers it;
 // anything that is not a JSON list is passed as one text argument. Every check sees the arguments.
 // Properties: accepted values have the forms the checks promise (card keys from well-formed
 // identifiers, masks not negative, image names not empty and without "/"), and a page HTML without
-// page links of the document comes back unchanged.
+// page links of the document comes back unchanged, and an excerpt holds at most 30 units of the
+// question and no half of a surrogate pair at its cut.
 
 #include "LWCardsPageAttachmentLinks.h"
 #include "LWCardsPageCallbackArguments.h"
 #include "LWFuzzSupport.h"
+#include "LWInvalidListExcerpt.h"
+#include "PMStringAdditions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,8 +55,19 @@ void checkCalls(const QJsonArray& arguments)
         checkCardIdentifier(focus->cardId);
     if (const std::optional<quint64> mask = Arguments::textFormattingStyles(first))
         LW_FUZZ_CHECK(double(*mask) <= Arguments::kMaxExactInteger);
-    if (const auto report = Arguments::invalidListReport(first))
+    if (const auto report = Arguments::invalidListReport(first)) {
         LW_FUZZ_CHECK(qAbs(double(report->sequence)) <= Arguments::kMaxExactInteger);
+        // "“" + the beginning + "…” ".
+        const QString excerpt = lwInvalidListExcerpt(report->top);
+        const QString trimmed = pmStringByTrimming(report->top);
+        LW_FUZZ_CHECK(excerpt.isEmpty() == trimmed.isEmpty());
+        if (!excerpt.isEmpty()) {
+            const QString beginning = excerpt.mid(1, excerpt.size() - 4);
+            LW_FUZZ_CHECK(beginning.size() <= kLWInvalidListExcerptLength && trimmed.startsWith(beginning));
+            LW_FUZZ_CHECK(beginning.size() == trimmed.size() || beginning.isEmpty()
+                || !beginning.back().isHighSurrogate() || !trimmed.at(beginning.size()).isLowSurrogate());
+        }
+    }
     if (const std::optional<QStringList> names = Arguments::imageInventoryFileNames(first)) {
         for (const QString& name : *names)
             LW_FUZZ_CHECK(!name.isEmpty() && !name.contains(QLatin1Char('/')));

@@ -12,6 +12,8 @@
 // Main thread only. Whoever hands a page to the tree controller keeps it alive as long as the
 // controller may call it.
 
+#include "LWFindResult.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,6 +66,7 @@ public:
     // The page stays covered while it loads.
     virtual void setPageVisible(bool visible) = 0;
     // Searches the page's text, not case-sensitive, wrapping around; `completion` gets whether a
-    // match was found (and highlighted). The empty text clears the highlight and is not found.
-    virtual void findText(const QString& text, bool forward, std::function<void(bool found)> completion) = 0;
+    // match was found (and highlighted) and, where the page knows them, its place among the deck's
+    // matches and their count. The empty text clears the highlight and is not found.
+    virtual void findText(const QString& text, bool forward, LWFindCompletion completion) = 0;
 };

@@ -240,15 +240,7 @@ std::optional<QString> LWCardsPageFeed::revealNextCardContaining(const QString& 
         flush();
     if (text.isEmpty() || !m_pageTakesCards)
         return std::nullopt;
-    const LWDeckTreeModel& model = *m_controller.model();
-    if (!m_matches.holds(text, model.revision())) {
-        QList<qsizetype> indexes;
-        for (qsizetype i = 0; i < m_cards.size(); ++i) {
-            if (model.cardTextContains(*m_cards[i], text))
-                indexes.append(i);
-        }
-        m_matches.setMatches(text, model.revision(), std::move(indexes));
-    }
+    findMatches(text);
     const std::optional<qsizetype> index = m_matches.nextOutside(m_shown, forward);
     if (!index)
         return std::nullopt;
@@ -258,6 +250,32 @@ std::optional<QString> LWCardsPageFeed::revealNextCardContaining(const QString& 
                  : LWCardsPageWindow::Range { std::max(qsizetype(0), *index + 1 - span), *index + 1 },
         index);
     return m_cards[*index]->primaryKeyAsString();
+}
+
+void LWCardsPageFeed::findMatches(const QString& text)
+{
+    const LWDeckTreeModel& model = *m_controller.model();
+    if (m_matches.holds(text, model.revision()))
+        return;
+    QList<qsizetype> indexes;
+    QList<qint64> counts;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (const qsizetype count = model.cardTextMatchCount(*m_cards[i], text)) {
+            indexes.append(i);
+            counts.append(count);
+        }
+    }
+    m_matches.setMatches(text, model.revision(), std::move(indexes), std::move(counts));
+}
+
+LWFindResult LWCardsPageFeed::deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow)
+{
+    if (m_orderIsStale)
+        flush();
+    if (text.isEmpty() || countInWindow <= 0)
+        return false;
+    findMatches(text);
+    return m_matches.deckResult(m_shown, activeInWindow, countInWindow);
 }
 
 void LWCardsPageFeed::setZoomLevel(double zoomLevel)

@@ -78,6 +78,9 @@ public:
     // text. The matching cards come from one walk of the model's texts per searched text and are
     // kept until the deck changes (LWDeckTreeModel::revision).
     std::optional<QString> revealNextCardContaining(const QString& text, bool forward);
+    // The deck-wide place and count of the match the page highlights, from the page's own answer
+    // for the cards it holds (see LWCardsPageMatches); made from the same kept list of matches.
+    LWFindResult deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow);
     // The viewport's height until the page reports one.
     void setViewportHeight(double height);
 
@@ -87,6 +90,8 @@ public:
 
 private:
     void rebuild();
+    // Makes the list of matching cards (with their counts) for the text, unless it is kept already.
+    void findMatches(const QString& text);
     // `revealedIndex`: a card the page scrolls into view once it holds the window.
     void show(LWCardsPageWindow::Range range, std::optional<qsizetype> revealedIndex = std::nullopt);
     void showAround(double top);

@@ -120,7 +120,7 @@ void LWCardsPageLoadGate::setPageVisible(bool visible)
         m_target->setPageVisible(visible);
 }
 
-void LWCardsPageLoadGate::findText(const QString& text, bool forward, std::function<void(bool found)> completion)
+void LWCardsPageLoadGate::findText(const QString& text, bool forward, LWFindCompletion completion)
 {
     if (m_target)
         m_target->findText(text, forward, std::move(completion));

@@ -14,6 +14,7 @@
 // Main thread only. The target page is not owned.
 
 #include "LWCardsPage.h"
+#include "LWFindResult.h"
 
 #include <QList>
 
@@ -54,7 +55,7 @@ public:
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;
-    void findText(const QString& text, bool forward, std::function<void(bool found)> completion) override;
+    void findText(const QString& text, bool forward, LWFindCompletion completion) override;
 
 private:
     using Call = std::function<void(LWCardsPage& page)>;

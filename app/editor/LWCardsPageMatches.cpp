@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
-void LWCardsPageMatches::setMatches(const QString& text, quint64 revision, QList<qsizetype> indexes)
+void LWCardsPageMatches::setMatches(
+    const QString& text, quint64 revision, QList<qsizetype> indexes, QList<qint64> counts)
 {
     m_text = text;
     m_revision = revision;
     m_isSet = true;
     m_indexes = std::move(indexes);
+    m_countsBefore.clear();
+    m_countsBefore.reserve(m_indexes.size() + 1);
+    m_countsBefore.append(0);
+    for (qsizetype i = 0; i < m_indexes.size(); ++i)
+        m_countsBefore.append(m_countsBefore.back() + (i < counts.size() ? std::max<qint64>(1, counts[i]) : 1));
 }
 
 void LWCardsPageMatches::clear()
@@ -15,6 +21,26 @@ void LWCardsPageMatches::clear()
     m_isSet = false;
     m_text.clear();
     m_indexes.clear();
+    m_countsBefore.clear();
+}
+
+qint64 LWCardsPageMatches::matchesBefore(qsizetype index) const
+{
+    if (m_countsBefore.isEmpty())
+        return 0;
+    const auto end = std::lower_bound(m_indexes.cbegin(), m_indexes.cend(), index);
+    return m_countsBefore[end - m_indexes.cbegin()];
+}
+
+LWFindResult LWCardsPageMatches::deckResult(
+    LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow) const
+{
+    if (countInWindow <= 0)
+        return false;
+    const qint64 before = matchesBefore(window.first);
+    const qint64 after = matchCount() - matchesBefore(window.last);
+    const qint64 active = std::clamp<qint64>(activeInWindow, 1, countInWindow);
+    return LWFindResult(before + active, before + countInWindow + after);
 }
 
 std::optional<qsizetype> LWCardsPageMatches::nextOutside(LWCardsPageWindow::Range range, bool forward) const

@@ -8,9 +8,16 @@
 // Chromium steps through the matches inside the window; when it would wrap around (or finds nothing
 // there), the next match in deck order lies outside the window: nextOutside names that card.
 //
+// Counts: each matching card also has its number of matches, so that the deck-wide place of the
+// match Chromium highlights ("2 of 5") is the matches of the cards before the window plus Chromium's
+// place among the window's own matches, and the deck's count is those before and after the window
+// plus Chromium's count for the window. Chromium's figures stand for the window because they are
+// what the user sees highlighted there (its text folding may differ slightly from ours).
+//
 // Main thread only.
 
 #include "LWCardsPageWindow.h"
+#include "LWFindResult.h"
 
 #include <QList>
 #include <QString>
@@ -23,8 +30,9 @@ public:
     {
         return m_isSet && m_revision == revision && m_text == text;
     }
-    // `indexes`: the matching cards' indexes in page order, ascending.
-    void setMatches(const QString& text, quint64 revision, QList<qsizetype> indexes);
+    // `indexes`: the matching cards' indexes in page order, ascending; `counts`: the number of
+    // matches in each of those cards (parallel to `indexes`; when not given, one each).
+    void setMatches(const QString& text, quint64 revision, QList<qsizetype> indexes, QList<qint64> counts = {});
     void clear();
     const QList<qsizetype>& indexes() const { return m_indexes; }
 
@@ -33,9 +41,18 @@ public:
     // are skipped; nothing when every match lies inside it.
     std::optional<qsizetype> nextOutside(LWCardsPageWindow::Range range, bool forward) const;
 
+    // The matches in the cards before `index` in page order, and in the whole deck.
+    qint64 matchesBefore(qsizetype index) const;
+    qint64 matchCount() const { return m_countsBefore.isEmpty() ? 0 : m_countsBefore.back(); }
+    // The deck-wide result for Chromium's answer about the cards of `window`: its active match
+    // (1-based) among `countInWindow` matches there. Not found when the window has none.
+    LWFindResult deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow) const;
+
 private:
     QString m_text;
     quint64 m_revision = 0;
     bool m_isSet = false;
     QList<qsizetype> m_indexes;
+    // m_countsBefore[i]: the matches in the cards m_indexes[0 .. i-1]; one entry more than m_indexes.
+    QList<qint64> m_countsBefore;
 };

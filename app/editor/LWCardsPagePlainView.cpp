@@ -37,7 +37,7 @@ void LWCardsPagePlainView::setPageVisible(bool visible)
     m_note->setVisible(visible);
 }
 
-void LWCardsPagePlainView::findText(const QString&, bool, std::function<void(bool found)> completion)
+void LWCardsPagePlainView::findText(const QString&, bool, LWFindCompletion completion)
 {
     if (completion)
         completion(false);

@@ -8,6 +8,7 @@
 // Ownership: the tree controller is not owned and must outlive the view. Main thread only.
 
 #include "LWCardsPage.h"
+#include "LWFindResult.h"
 
 #include <QWidget>
 
@@ -41,7 +42,7 @@ public:
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;
-    void findText(const QString& text, bool forward, std::function<void(bool found)> completion) override;
+    void findText(const QString& text, bool forward, LWFindCompletion completion) override;
 
 private:
     LWDeckTreeController& m_deckTreeController;

@@ -188,7 +188,7 @@ bool LWCardsPageWebView::isLoadingNoticeShown() const
     return !isPageVisible() && m_loadingNotice->isVisibleTo(m_placeholder);
 }
 
-void LWCardsPageWebView::findText(const QString& text, bool forward, std::function<void(bool found)> completion)
+void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompletion completion)
 {
     if (text.isEmpty()) {
         // Ends the search and clears its highlight.
@@ -226,12 +226,12 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, std::functi
                 }
             }
             if (completion)
-                completion(count > 0);
+                completion(m_feed->deckFindResult(text, result.activeMatch(), count));
         });
 }
 
 void LWCardsPageWebView::findInRevealedCard(
-    const QString& cardId, const QString& text, bool forward, std::function<void(bool found)> completion)
+    const QString& cardId, const QString& text, bool forward, LWFindCompletion completion)
 {
     // A new search starts at the page's selection: end the one running, put the selection at the
     // card's edge (outside its editors, so that no editor takes focus) and search again. The script
@@ -242,16 +242,19 @@ void LWCardsPageWebView::findInRevealedCard(
                                           " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })()")
                                .arg(cardId, forward ? QStringLiteral("0") : QStringLiteral("c.childNodes.length"));
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-        [page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](const QVariant&) mutable {
+        [this, page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](
+            const QVariant&) mutable {
             if (!page) {
                 if (completion)
                     completion(false);
                 return;
             }
             page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
-                [completion = std::move(completion)](const QWebEngineFindTextResult& again) {
-                    if (completion)
-                        completion(again.numberOfMatches() > 0);
+                [this, page, text, completion = std::move(completion)](const QWebEngineFindTextResult& again) {
+                    if (completion) {
+                        completion(page ? m_feed->deckFindResult(text, again.activeMatch(), again.numberOfMatches())
+                                        : LWFindResult(again.numberOfMatches() > 0));
+                    }
                 });
         });
 }

@@ -31,7 +31,8 @@
 // read from the page synchronously. Native mirrors: the editing flags (isEditingCard, ...) and the
 // formatting mask live in the tree controller and its delegate, kept current by the page's focus and
 // formatting callbacks; the card texts live in the model, kept current by a modification callback on
-// every input event. Completion callback: findText answers whether a match was found. Find next and
+// every input event. Completion callback: findText answers whether a match was found, which match of
+// the deck it is and how many the deck has (LWCardsPageFeed::deckFindResult). Find next and
 // previous step through every match of the deck in order: Chromium steps through those in the cards
 // the page holds, and where it would wrap around (or finds none), the next card in deck order outside
 // the window that has the text (LWCardsPageFeed::revealNextCardContaining) comes in and is searched.
@@ -41,6 +42,7 @@
 // link rewriting then). Main thread only.
 
 #include "LWCardsPage.h"
+#include "LWFindResult.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -97,7 +99,7 @@ public:
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;
-    void findText(const QString& text, bool forward, std::function<void(bool found)> completion) override;
+    void findText(const QString& text, bool forward, LWFindCompletion completion) override;
 
     // The resource of the page template, below the page scheme's root.
     static inline const QString kCardsPageTemplatePath = QStringLiteral("cards/cards.html");
@@ -109,8 +111,7 @@ private:
     std::optional<QString> pageLink(const std::optional<QString>& link) const;
     void releaseGeneratedPage();
     // Searches the card just brought into the page: its first match going forward, its last going back.
-    void findInRevealedCard(
-        const QString& cardId, const QString& text, bool forward, std::function<void(bool found)> completion);
+    void findInRevealedCard(const QString& cardId, const QString& text, bool forward, LWFindCompletion completion);
 
     LWDeckTreeController& m_controller;
     QPointer<LWFlashcardsDocument> m_document;

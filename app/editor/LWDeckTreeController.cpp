@@ -249,8 +249,7 @@ void LWDeckTreeController::setDeckProgress(double progress)
         m_deckProgressToSetOnceDoneLoadingCards = progress;
 }
 
-void LWDeckTreeController::findAndHighlightNextText(
-    const QString& text, bool direction, std::function<void(bool found)> completion)
+void LWDeckTreeController::findAndHighlightNextText(const QString& text, bool direction, LWFindCompletion completion)
 {
     if (text.isEmpty()) {
         // Clears the highlight of an earlier search.
@@ -260,12 +259,13 @@ void LWDeckTreeController::findAndHighlightNextText(
             completion(false);
         return;
     }
-    m_page.findText(text, direction, [guard = QPointer<LWDeckTreeController>(this), completion](bool found) {
-        if (guard)
-            guard->m_page.setSearchResultSelectionStyle(found);
-        if (completion)
-            completion(found);
-    });
+    m_page.findText(
+        text, direction, [guard = QPointer<LWDeckTreeController>(this), completion](const LWFindResult& result) {
+            if (guard)
+                guard->m_page.setSearchResultSelectionStyle(result.found);
+            if (completion)
+                completion(result);
+        });
 }
 
 void LWDeckTreeController::updatePendingImageWithId(

@@ -33,6 +33,7 @@
 #include "LWCardsPageLoadGate.h"
 #include "LWDeck.h"
 #include "LWDeckTreeModel.h"
+#include "LWFindResult.h"
 #include "PMIndexPathAdditions.h"
 
 #include <QJsonValue>
@@ -142,7 +143,7 @@ public:
     void setDeckProgress(double progress);
     // The empty text is not searched and counts as not found. The page shows whether something was
     // found; `completion` (may be empty) gets it too.
-    void findAndHighlightNextText(const QString& text, bool direction, std::function<void(bool found)> completion);
+    void findAndHighlightNextText(const QString& text, bool direction, LWFindCompletion completion);
     void updatePendingImageWithId(
         const QString& pendingImageId, const QString& imageSource, QSizeF nativeSize, double maxWidth);
 

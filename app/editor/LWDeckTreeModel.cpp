@@ -299,6 +299,18 @@ bool LWDeckTreeModel::cardTextContains(const LWCard& card, const QString& text) 
     return searchTextOf(card).contains(text, Qt::CaseInsensitive);
 }
 
+qsizetype LWDeckTreeModel::cardTextMatchCount(const LWCard& card, const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    const QString& searched = searchTextOf(card);
+    qsizetype count = 0;
+    for (qsizetype at = searched.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+         at = searched.indexOf(text, at + text.size(), Qt::CaseInsensitive))
+        ++count;
+    return count;
+}
+
 Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const
 {
     // Rows can be dragged; where they may be dropped is the outline's decision, not the model's.

@@ -82,6 +82,9 @@ public:
     // answer) contains `text`, not case-sensitive. Those texts are kept per card change stamp, so a
     // search after the first converts only the cards that changed.
     bool cardTextContains(const LWCard& card, const QString& text) const;
+    // How often `text` occurs in those texts, likewise; occurrences do not overlap (as a page search
+    // counts them).
+    qsizetype cardTextMatchCount(const LWCard& card, const QString& text) const;
 
     // --- QAbstractItemModel
 

@@ -45,8 +45,8 @@ LWDeckTreeModel* LWTOCOutlineView::deckModel() const
 
 void LWTOCOutlineView::keyPressEvent(QKeyEvent* event)
 {
-    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // Held modifier keys do not matter (Shift+Return too): only which key it is.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit returnKeyPressed();
         event->accept();
         return;

@@ -3,7 +3,8 @@
 // over LWDeckTreeModel with the deck tree controller's selection. It adds what the editor needs of
 // a plain tree view:
 //
-// - Return (or Enter) is reported through returnKeyPressed instead of starting an edit;
+// - Return (or Enter), with or without modifier keys, is reported through returnKeyPressed instead
+//   of starting an edit;
 // - dragging selected rows starts an outline drag of the type kReorderPasteboardType (empty data;
 //   the rows travel inside the process as draggedCards), and a drag over the outline is turned into
 //   a drop place, a target card (null: the top level) and a child index (-1: onto the target, that

@@ -333,7 +333,7 @@ void LWTableOfContentsCardOperations::beginEditingCoverCard()
 }
 
 void LWTableOfContentsCardOperations::findAndHighlightNextText(
-    const QString& text, bool direction, std::function<void(bool found)> completion)
+    const QString& text, bool direction, LWFindCompletion completion)
 {
     if (const std::shared_ptr<LWStudyCard> card = _studyCardForDirectSearchByCardSequenceNumber(text)) {
         beginEditingTopOfCard(card);

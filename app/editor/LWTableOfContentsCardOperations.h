@@ -19,6 +19,7 @@
 // once this object is gone. Main thread only.
 
 #include "LWCard.h"
+#include "LWFindResult.h"
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
 #include "PMIndexPathAdditions.h"
@@ -72,7 +73,7 @@ public:
     void beginEditingCoverCard();
     // "#" and a card number edits that study card's question and answers true at once; any other
     // text is searched in the card page.
-    void findAndHighlightNextText(const QString& text, bool direction, std::function<void(bool found)> completion);
+    void findAndHighlightNextText(const QString& text, bool direction, LWFindCompletion completion);
 
     // --- Cards for the study views (see LWTableOfContentsRules)
 

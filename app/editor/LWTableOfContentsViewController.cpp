@@ -279,7 +279,7 @@ void LWTableOfContentsViewController::beginEditingCoverCard()
 }
 
 void LWTableOfContentsViewController::findAndHighlightNextText(
-    const QString& text, bool direction, const std::function<void(bool found)>& completion)
+    const QString& text, bool direction, const LWFindCompletion& completion)
 {
     m_cardOperations->findAndHighlightNextText(text, direction, completion);
 }

@@ -41,6 +41,7 @@
 #include "LWDeckEditorOperations.h"
 #include "LWDeckRepresentationViewController.h"
 #include "LWEditorAlertPresenter.h"
+#include "LWFindResult.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -116,8 +117,7 @@ public:
     // "#" and a card number (blanks around allowed) edits that study card and finds it at once; any
     // other text is searched in the card page from the current place in the direction (true
     // forward). `completion` (may be empty) gets whether something was found.
-    void findAndHighlightNextText(
-        const QString& text, bool direction, const std::function<void(bool found)>& completion) override;
+    void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion) override;
     // Nothing for an empty list; otherwise replaces the clipboard's content (see the class
     // comment). When the cards cannot be encoded: a beep and a warning, the clipboard untouched.
     void copyCardsToPasteboard(const LWCardList& cards) override;

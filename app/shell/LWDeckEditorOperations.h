@@ -7,6 +7,7 @@
 // Main thread only; see the editor view for what each operation does.
 
 #include "LWCard.h"
+#include "LWFindResult.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -26,7 +27,5 @@ public:
     // Inserts the cards after the selection as one undoable step; the caller names the step.
     virtual void addExternalCards(const LWCardList& cards, const QMap<QString, QByteArray>& images) = 0;
     // `completion` (may be empty) gets whether something was found.
-    virtual void findAndHighlightNextText(
-        const QString& text, bool direction, const std::function<void(bool found)>& completion)
-        = 0;
+    virtual void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion) = 0;
 };

@@ -25,6 +25,7 @@
 #include "LWDeckRepresentationViewController.h"
 #include "LWDeckViewRegistry.h"
 #include "LWDeckWindowMenuValidation.h"
+#include "LWFindResult.h"
 #include "LWFlashcardsDocument.h"
 
 #include <QHash>
@@ -125,8 +126,7 @@ public:
     void addExternalCards(
         const LWCardList& cards, const QMap<QString, QByteArray>& images, const std::optional<QString>& actionName);
     // Switches; `completion` gets the editor's answer (false when there is no editor).
-    void findAndHighlightNextText(
-        const QString& text, bool direction, const std::function<void(bool found)>& completion);
+    void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion);
 
     // --- Find: tag 1 find next, 2 find previous (a beep while the panel is hidden), else show it.
 

@@ -99,7 +99,7 @@ void LWFlashcardsDocumentWindowController::addExternalCards(
 }
 
 void LWFlashcardsDocumentWindowController::findAndHighlightNextText(
-    const QString& text, bool direction, const std::function<void(bool found)>& completion)
+    const QString& text, bool direction, const LWFindCompletion& completion)
 {
     switchToEditor();
     if (LWDeckEditorOperations* editor = _tableOfContentsViewController())

@@ -1,5 +1,7 @@
 #include "LWTocSplitView.h"
 
+#include "PMColorAdditions.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -35,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(m_margin, 0, width() - 2 * m_margin, height()), palette().color(QPalette::Mid));
+        painter.fillRect(QRect(m_margin, 0, width() - 2 * m_margin, height()), m_splitView->dividerColor());
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -71,6 +73,13 @@ LWTocSplitView::LWTocSplitView(QWidget* outline, QWidget* page, QWidget* sidebar
 }
 
 LWTocSplitView::~LWTocSplitView() = default;
+
+QColor LWTocSplitView::dividerColor()
+{
+    if (!m_lwDividerColor)
+        m_lwDividerColor = pmColorWithRGBColorSpaceHexString(QStringLiteral("9da3a9"));
+    return m_lwDividerColor.value_or(QColor());
+}
 
 LWTOCSplitViewState LWTocSplitView::splitViewState() const
 {

@@ -8,8 +8,10 @@
 
 #include "LWTOCSplitViewDelegate.h"
 
+#include <QColor>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class LWTocSplitView : public QWidget {
     Q_OBJECT
@@ -32,6 +34,11 @@ public:
     // the page takes or gives the difference. Dragging the divider comes here.
     void moveOutlineDivider(double position);
 
+    // The colour the dividers are drawn with (#9da3a9), made on first use and kept.
+    QColor dividerColor();
+    const std::optional<QColor>& lwDividerColor() const { return m_lwDividerColor; }
+    void setLwDividerColor(const std::optional<QColor>& color) { m_lwDividerColor = color; }
+
     // What the delegate is told about this split view: its size, divider, sidebar and pane frames.
     LWTOCSplitViewState splitViewState() const;
 
@@ -48,4 +55,5 @@ private:
     Divider* m_outlineDivider;
     Divider* m_sidebarDivider;
     bool m_rightSidebarCollapsed = false;
+    std::optional<QColor> m_lwDividerColor;
 };

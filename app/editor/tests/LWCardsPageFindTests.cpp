@@ -59,18 +59,22 @@ protected:
 
     // One step of the search: whether it found something, the card that must be in the page then,
     // and the active match among the page's matches as Chromium counts them.
+    // What the search answered for the deck: its match and the deck's count ("2 of 5").
     struct Found {
         bool found = false;
         int active = 0;
         int count = 0;
+        std::optional<qint64> deckNumber;
+        std::optional<qint64> deckCount;
     };
     Found find(const QString& text, bool forward)
     {
-        std::optional<bool> found;
-        view->findText(text, forward, [&found](bool value) { found = value; });
+        std::optional<LWFindResult> found;
+        view->findText(text, forward, [&found](const LWFindResult& value) { found = value; });
         if (!QTest::qWaitFor([&found] { return found.has_value(); }, 30000))
             return {};
-        return { *found, lastResult.activeMatch(), lastResult.numberOfMatches() };
+        return { found->found, lastResult.activeMatch(), lastResult.numberOfMatches(), found->matchNumber,
+            found->matchCount };
     }
 
     QString idAt(int index) const { return controller->model()->topLevelCards().at(index)->primaryKeyAsString(); }
@@ -106,19 +110,20 @@ TEST_F(LWCardsPageFindTest, StepsThroughEveryMatchOfTheDeckInOrderBothWays)
         bool forward;
         int card; // the card of the match, by index in the deck
         int active; // the match among those of the cards held (1: the first)
+        int number; // the match among the deck's four
     };
     const Step steps[] = {
-        { true, 10, 1 },
-        { true, 1200, 1 },
-        { true, 2500, 1 },
-        { true, 2500, 2 },
+        { true, 10, 1, 1 },
+        { true, 1200, 1, 2 },
+        { true, 2500, 1, 3 },
+        { true, 2500, 2, 4 },
         // Around the end of the deck to its first match.
-        { true, 10, 1 },
+        { true, 10, 1, 1 },
         // Back around the start of the deck to its last match.
-        { false, 2500, 2 },
-        { false, 2500, 1 },
-        { false, 1200, 1 },
-        { false, 10, 1 },
+        { false, 2500, 2, 4 },
+        { false, 2500, 1, 3 },
+        { false, 1200, 1, 2 },
+        { false, 10, 1, 1 },
     };
     int number = 0;
     for (const Step& step : steps) {
@@ -129,8 +134,12 @@ TEST_F(LWCardsPageFindTest, StepsThroughEveryMatchOfTheDeckInOrderBothWays)
         // The matches the page holds are those of that card alone.
         EXPECT_EQ(found.count, step.card == 2500 ? 2 : 1) << "step " << number;
         EXPECT_EQ(found.active, step.active) << "step " << number;
+        EXPECT_EQ(found.deckNumber, step.number) << "step " << number;
+        EXPECT_EQ(found.deckCount, 4) << "step " << number;
     }
 
-    // A text in no card is not found, in the window or outside it.
-    EXPECT_FALSE(find(QStringLiteral("no such text"), true).found);
+    // A text in no card is not found, in the window or outside it, and has no count.
+    const Found nothing = find(QStringLiteral("no such text"), true);
+    EXPECT_FALSE(nothing.found);
+    EXPECT_EQ(nothing.deckCount, std::nullopt);
 }

@@ -62,3 +62,41 @@ TEST(LWCardsPageMatches, HeldForOneTextAndDeckRevision)
     EXPECT_FALSE(matches.holds(QStringLiteral("Stop"), 7));
     EXPECT_TRUE(matches.indexes().isEmpty());
 }
+
+TEST(LWCardsPageMatches, TheDeckWidePlaceOfTheMatchThePageHighlights)
+{
+    // Cards 3 (two matches), 10, 40 (three) and 90 of the deck have the text: seven matches.
+    LWCardsPageMatches matches;
+    matches.setMatches(QStringLiteral("x"), 1, { 3, 10, 40, 90 }, { 2, 1, 3, 1 });
+    EXPECT_EQ(matches.matchCount(), 7);
+    const struct {
+        Range window;
+        qint64 active;
+        qint64 count; // as the page counts the window's matches
+        std::optional<qint64> number;
+        std::optional<qint64> total;
+    } cases[] = {
+        { { 0, 20 }, 1, 3, 1, 7 },
+        { { 0, 20 }, 3, 3, 3, 7 },
+        { { 5, 50 }, 2, 4, 4, 7 },
+        { { 40, 41 }, 3, 3, 6, 7 },
+        { { 60, 100 }, 1, 1, 7, 7 },
+        // The page sees one match more in the window than the deck's texts have (its own text around
+        // the cards): the counts follow the page.
+        { { 5, 50 }, 5, 5, 7, 8 },
+        // An active match out of range is held inside the window's matches.
+        { { 5, 50 }, 9, 4, 6, 7 },
+        // Nothing in the window: not found.
+        { { 50, 60 }, 0, 0, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const LWFindResult result = matches.deckResult(c.window, c.active, c.count);
+        EXPECT_EQ(result.found, c.count > 0);
+        EXPECT_EQ(result.matchNumber, c.number) << c.window.first << "-" << c.window.last << " " << c.active;
+        EXPECT_EQ(result.matchCount, c.total) << c.window.first << "-" << c.window.last << " " << c.active;
+    }
+    // Without counts each card has one match.
+    matches.setMatches(QStringLiteral("y"), 1, { 3, 10 });
+    EXPECT_EQ(matches.matchesBefore(10), 1);
+    EXPECT_EQ(matches.matchCount(), 2);
+}

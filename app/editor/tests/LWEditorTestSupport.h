@@ -7,6 +7,7 @@
 #include "LWDeckEditorDelegate.h"
 #include "LWDeckTreeController.h"
 #include "LWEditorAlertPresenter.h"
+#include "LWFindResult.h"
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
 #include "LWTableOfContentsCardOperations.h"
@@ -42,7 +43,7 @@ public:
     QString loadedCardsHtml;
     // What findText answers; empty: it keeps the completion for the test to call.
     std::optional<bool> findAnswer = false;
-    std::function<void(bool)> pendingFindCompletion;
+    LWFindCompletion pendingFindCompletion;
 
     static QString text(const std::optional<QString>& value) { return value.value_or(QStringLiteral("null")); }
     static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -117,7 +118,7 @@ public:
         record(QStringLiteral("loadCards"));
     }
     void setPageVisible(bool visible) override { record(QStringLiteral("setPageVisible"), { text(visible) }); }
-    void findText(const QString& searched, bool forward, std::function<void(bool)> completion) override
+    void findText(const QString& searched, bool forward, LWFindCompletion completion) override
     {
         record(QStringLiteral("findText"), { searched, text(forward) });
         if (!findAnswer)

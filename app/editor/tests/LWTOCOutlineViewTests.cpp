@@ -6,6 +6,7 @@
 #include "LWTOCOutlineView.h"
 
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 
 namespace {
 
@@ -113,4 +114,28 @@ TEST_F(LWTOCOutlineViewTest, ASearchReadsRowsUpToItsMatchAndABeginningWithoutRow
     pause();
     type(QStringLiteral("qu"));
     EXPECT_EQ(selectedText(), QStringLiteral("question"));
+}
+
+TEST_F(LWTOCOutlineViewTest, ReturnWithAnyModifierKeysAsksToEditTheCard)
+{
+    open({ lwTestStudyCard("Apple"), lwTestStudyCard("Banana") });
+    QSignalSpy returns(&outline, &LWTOCOutlineView::returnKeyPressed);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool edits;
+    } keys[] = {
+        { Qt::Key_Return, Qt::NoModifier, true },
+        { Qt::Key_Return, Qt::ShiftModifier, true },
+        { Qt::Key_Return, Qt::AltModifier, true },
+        { Qt::Key_Enter, Qt::KeypadModifier, true },
+        { Qt::Key_Space, Qt::NoModifier, false },
+        { Qt::Key_Down, Qt::NoModifier, false },
+    };
+    for (const auto& key : keys) {
+        returns.clear();
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers);
+        QApplication::sendEvent(&outline, &press);
+        EXPECT_EQ(returns.size(), key.edits ? 1 : 0) << key.key << " " << key.modifiers.toInt();
+    }
 }

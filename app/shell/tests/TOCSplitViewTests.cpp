@@ -96,6 +96,9 @@ TEST(TocSplitView, TogglingTheSidebarAndDraggingTheOutlineDividerKeepTheLayout)
     EXPECT_TRUE(sidebar->isVisible());
     EXPECT_EQ(page->geometry(), QRect(101, 0, 698, 600));
     EXPECT_EQ(sidebar->geometry(), QRect(800, 0, 200, 600));
+
+    EXPECT_EQ(view.dividerColor(), QColor(0x9d, 0xa3, 0xa9));
+    EXPECT_EQ(view.lwDividerColor(), QColor(0x9d, 0xa3, 0xa9));
 }
 
 } // namespace
