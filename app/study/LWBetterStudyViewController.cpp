@@ -140,10 +140,14 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
         }
     });
     buildActions();
+    m_ratingReportTimer.setSingleShot(true);
+    m_ratingReportTimer.setInterval(kRatingReportDelay);
+    connect(&m_ratingReportTimer, &QTimer::timeout, this, &LWBetterStudyViewController::reportRatedCards);
 }
 
 LWBetterStudyViewController::~LWBetterStudyViewController()
 {
+    reportRatedCards();
     if (m_speech)
         m_speech->stopSpeaking();
     if (!m_generatedPagePath.isEmpty())
@@ -187,6 +191,7 @@ void LWBetterStudyViewController::setSecondaryIcon(bool wanted)
 
 void LWBetterStudyViewController::setDeck(std::shared_ptr<LWDeck> deck)
 {
+    reportRatedCards();
     LWDeckRepresentationViewController::setDeck(std::move(deck));
     m_isWebViewReady = false;
     // A new undo history for the page of the new deck.
@@ -414,6 +419,7 @@ void LWBetterStudyViewController::didSwitchToAnotherTopLevelView()
 
 void LWBetterStudyViewController::documentWindowWillClose()
 {
+    reportRatedCards();
     if (m_speech) {
         m_speech->stopSpeaking();
         m_speech->destroy();

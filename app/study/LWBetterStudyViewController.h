@@ -4,7 +4,8 @@
 // method (LWAbstractStudyMethodController). The screen chooses and switches the method, publishes
 // itself ("CardsDataSourceDelegate") and the method's page object ("CardsDataSource") in the page,
 // carries the page's requests (settings, speech, zoom, method choice) to the model, records every
-// rating as a change of the document (so autosave keeps it and closing the window loses none), and
+// rating as a change of the document at once (so autosave keeps it and closing the window loses
+// none; the deck's progress is recounted a moment later, once for the ratings given meanwhile), and
 // passes menu commands, keys and remote commands to the page's functions (LWJSStudyMethod).
 //
 // The page: an LWWebView with an LWWebPage of kind Study on an off-the-record profile of its own with
@@ -33,6 +34,7 @@
 #include "LWStudyScreenSpeech.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -168,6 +170,8 @@ public:
     static inline const QString kStudyPageTemplatePath = QStringLiteral("study/study-mode-base.html");
     static inline const QString kNoCardsPagePath = QStringLiteral("study/centered-message.html");
     static inline const QString kStudyPageScriptResource = QStringLiteral(":/web/study/study.js");
+    // How long after a rating the deck's progress is recounted.
+    static constexpr std::chrono::milliseconds kRatingReportDelay { 200 };
 
 signals:
     // A study method with cards is shown (after a session start, a switch or a start-over).
@@ -190,6 +194,8 @@ private:
     void buildActions();
     void refreshActionStates();
     void setSecondaryIcon(bool wanted);
+    // Tells the document about the ratings given since the last report (recounting its progress).
+    void reportRatedCards();
 
     LWWebView* m_webView = nullptr;
     LWWebPage* m_page = nullptr;
@@ -208,4 +214,6 @@ private:
     double m_zoomLevel = 1.0;
     QMenu* m_windowMenu = nullptr;
     QList<QPair<QString, QAction*>> m_actions;
+    LWCardList m_ratedCardsToReport;
+    QTimer m_ratingReportTimer;
 };

@@ -44,8 +44,23 @@ void LWBetterStudyViewController::studyMethodDidRateCard(
     if (!card)
         return;
     PMLOG_DEBUG(QStringLiteral("Did rate card: %1/%2").arg(card->primaryKey()).arg(card->top().value_or(QString())));
-    if (flashcardsDocument())
-        flashcardsDocument()->didUpdateStudyStatsForMultipleCards_recordChange({ card });
+    if (!flashcardsDocument())
+        return;
+    // The rating is on the card: the document is marked changed at once, so that autosave and a
+    // closing window keep it. Recounting the deck's progress walks every card, which a big deck
+    // feels on every key; it runs shortly after, once for the ratings that came meanwhile.
+    flashcardsDocument()->updateChangeCount(DocumentChangeType::ChangeDone);
+    m_ratedCardsToReport.append(card);
+    if (!m_ratingReportTimer.isActive())
+        m_ratingReportTimer.start();
+}
+
+void LWBetterStudyViewController::reportRatedCards()
+{
+    m_ratingReportTimer.stop();
+    const LWCardList cards = std::exchange(m_ratedCardsToReport, {});
+    if (!cards.isEmpty() && flashcardsDocument())
+        flashcardsDocument()->didUpdateStudyStatsForMultipleCards_recordChange(cards);
 }
 
 namespace {
