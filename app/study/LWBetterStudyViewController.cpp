@@ -194,8 +194,8 @@ void LWBetterStudyViewController::setDeck(std::shared_ptr<LWDeck> deck)
     reportRatedCards();
     LWDeckRepresentationViewController::setDeck(std::move(deck));
     m_isWebViewReady = false;
-    // A new undo history for the page of the new deck.
-    delete std::exchange(m_webViewUndoManager, new LWStudyPageUndoTarget(m_page, this));
+    // The page's undo history is new with every page the next session loads, so the one undo target
+    // (which the window keeps bound) serves every deck.
     makeSpeechSupport();
 }
 
