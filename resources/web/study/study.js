@@ -135,6 +135,9 @@
             var box = document.getElementById('study-card');
             box.className = 'study-card ' + (record && typeof record.colorClass === 'string' ? record.colorClass : '')
                 + (record && record.reversed ? ' reversed' : '') + ' rating-' + (record ? record.rating : 'none');
+            // The deck's cover colour edges the card ("color-" and six hexadecimal digits).
+            var colour = record && /^color-([0-9a-fA-F]{6})$/.exec(String(record.colorClass));
+            box.style.borderTopColor = colour ? '#' + colour[1] : '';
             document.getElementById('card-topics').textContent = record ? record.topics : '';
             document.getElementById('card-sequence').textContent = record && record.sequence ? '#' + record.sequence : '';
             top.innerHTML = record ? record.top : '';
