@@ -1,10 +1,15 @@
 #include "LWCardEditorRegistration.h"
 
+#include "LWCoverStyleSheet.h"
 #include "LWDeckViewRegistry.h"
 #include "LWTableOfContentsViewController.h"
 
 void LWRegisterCardEditor(LWDeckViewRegistry& registry)
 {
     registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName,
-        [] { return new LWTableOfContentsViewController; });
+        [] {
+            auto* view = new LWTableOfContentsViewController;
+            LWCoverStyleSheet::installOpeningButton(*view);
+            return view;
+        });
 }
