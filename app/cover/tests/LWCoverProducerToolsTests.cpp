@@ -1,4 +1,6 @@
-// The document icon set: the small cover and the ten icon files of a generated white deck.
+// The developer tools of the application: the document icon set (the small cover and the ten icon
+// files of a generated white deck) and the cover style sheet made from the icon files it carries.
+#include "LWCoverProducerPanels.h"
 #include "LWFlashcardsDocument.h"
 #include "LWThumbnailCoverIconProducer.h"
 
@@ -27,4 +29,17 @@ TEST(ThumbnailCoverIconProducer, WritesTheSmallCoverAndTheIconSetOfAGeneratedWhi
     const QRgb top = large.pixel(30, 100);
     EXPECT_GT(qRed(top), 240);
     EXPECT_GT(qBlue(top), 240);
+}
+
+// The style sheet made from the icon files the program carries is the one the card page loads.
+TEST(CoverStylesheetFromTheProgramsIcons, IsTheCardPagesCoverStyleSheet)
+{
+    Q_INIT_RESOURCE(lwcoverweb);
+    QFile bundled(QStringLiteral(":/web/cards/cover/cover.css"));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    const std::optional<QString> made
+        = LWCoverStylesheetProducer(LWCoverProducerPanels::bundledIconImageSizes()).stylesheetText();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->toUtf8(), bundled.readAll());
+    EXPECT_TRUE(made->contains(QStringLiteral(".cover.icon-Target:after {")));
 }
