@@ -19,7 +19,8 @@ public:
     explicit LWCoverPreviewView(QWidget* parent = nullptr);
 
     // A null style shows the default style.
-    void setCoverStyle(std::shared_ptr<const LWCoverStyle> coverStyle, LWAttachmentDataReader dataForAttachmentWithName);
+    void setCoverStyle(
+        std::shared_ptr<const LWCoverStyle> coverStyle, LWAttachmentDataReader dataForAttachmentWithName);
     const std::shared_ptr<const LWCoverStyle>& coverStyle() const { return m_coverStyle; }
 
     QSize sizeHint() const override { return kPreferredSize; }

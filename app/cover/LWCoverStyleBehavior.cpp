@@ -31,7 +31,8 @@ void openImageFileDialog(QWidget* parent, std::function<void(const std::optional
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
         const QStringList files = dialog->selectedFiles();
         if (auto call = std::exchange(*answer, {}))
-            call(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.first()) : std::nullopt);
+            call(
+                result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.first()) : std::nullopt);
     });
     dialog->open();
 }
@@ -69,8 +70,8 @@ void LWCoverStyleBehavior::awakeFromNib()
     };
     for (const auto& [keyPath, control] : outlets) {
         if (!control) {
-            systemLogLine(QStringLiteral("Warning: Required outlet not set: %1 in %2.")
-                              .arg(QLatin1String(keyPath), className()));
+            systemLogLine(
+                QStringLiteral("Warning: Required outlet not set: %1 in %2.").arg(QLatin1String(keyPath), className()));
             continue;
         }
         m_connections << connect(control, &LWCoverSegmentedControl::segmentClicked, this, [this, control] {
@@ -169,8 +170,8 @@ void LWCoverStyleBehavior::chooseCoverImage(QObject*)
     if (!m_imageFileChooser || !document())
         return;
     QWidget* parent = m_coverColorSegmentedControl ? m_coverColorSegmentedControl->window()
-        : tableOfContentsViewController()           ? tableOfContentsViewController()->window()
-                                                    : nullptr;
+        : tableOfContentsViewController()          ? tableOfContentsViewController()->window()
+                                                   : nullptr;
     QPointer<LWCoverStyleBehavior> self = this;
     m_imageFileChooser(parent, [self](const std::optional<QString>& path) {
         if (self && path && !self->isStopped())
@@ -189,7 +190,8 @@ void LWCoverStyleBehavior::_userCoverImageAtURL(const QString& path)
     bool readError = false;
     if (!file.open(QIODevice::ReadOnly)) {
         readError = true;
-        PMLOG_WARN(QStringLiteral("Error reading user-selected image file: %1 Error: %2").arg(path, file.errorString()));
+        PMLOG_WARN(
+            QStringLiteral("Error reading user-selected image file: %1 Error: %2").arg(path, file.errorString()));
     } else {
         data = file.readAll();
         const LWBitmapImageFileType type = LWCardImageSupport::bitmapImageFileTypeForExtension(extension);

@@ -44,8 +44,8 @@ LWCoverSegmentedControl* makeIconRow(int first, QWidget* parent)
 LWCoverStyleSheet::LWCoverStyleSheet(QWidget* parent)
     : QDialog(parent)
     , m_previewView(new LWCoverPreviewView)
-    , m_colorControl(new LWCoverSegmentedControl(
-          static_cast<int>(LWCoverStyle::allHexColors().size()), kColorSwatchSize, this))
+    , m_colorControl(
+          new LWCoverSegmentedControl(static_cast<int>(LWCoverStyle::allHexColors().size()), kColorSwatchSize, this))
     , m_firstIconsControl(makeIconRow(0, this))
     , m_secondIconsControl(makeIconRow(kIconsPerRow, this))
     , m_chooseImageButton(new QPushButton(tr("Choose Picture…")))

@@ -99,24 +99,25 @@ std::optional<QString> LWThumbnailCoverIconProducer::_makeDocumentIn(const QStri
     LWFlashcardsDocument document;
     if (!document.initWithLegacyDeck(deck))
         return std::nullopt;
-    const QString path = QDir(folderPath).filePath(QStringLiteral("generated_document.")
-        + LWFlashcardsDocument::flashcardsDocumentFileExtension());
+    const QString path = QDir(folderPath)
+                             .filePath(QStringLiteral("generated_document.")
+                                 + LWFlashcardsDocument::flashcardsDocumentFileExtension());
     bool saved = false;
     bool done = false;
     QEventLoop loop;
-    document.saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(),
-        [&](const std::optional<Error>& error) {
-            saved = !error;
-            done = true;
-            loop.quit();
-        });
+    document.saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(), [&](const std::optional<Error>& error) {
+        saved = !error;
+        done = true;
+        loop.quit();
+    });
     if (!done)
         loop.exec();
     document.close();
     return saved ? std::optional<QString>(path) : std::nullopt;
 }
 
-std::optional<QImage> LWThumbnailCoverIconProducer::_makePreviewImageForFileAtURL(const QString& path, int imageSize) const
+std::optional<QImage> LWThumbnailCoverIconProducer::_makePreviewImageForFileAtURL(
+    const QString& path, int imageSize) const
 {
     const std::optional<QImage> cover
         = LWDeckThumbnailProvider::deckCoverImageForFileAtPath(path, QSize(imageSize, imageSize), 1.0);

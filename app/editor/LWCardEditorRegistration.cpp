@@ -6,10 +6,9 @@
 
 void LWRegisterCardEditor(LWDeckViewRegistry& registry)
 {
-    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName,
-        [] {
-            auto* view = new LWTableOfContentsViewController;
-            LWCoverStyleSheet::installOpeningButton(*view);
-            return view;
-        });
+    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName, [] {
+        auto* view = new LWTableOfContentsViewController;
+        LWCoverStyleSheet::installOpeningButton(*view);
+        return view;
+    });
 }

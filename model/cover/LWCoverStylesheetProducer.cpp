@@ -50,9 +50,8 @@ bool LWCoverStylesheetProducer::_appendIcon(const QString& iconName, bool isReti
         = m_imageSize ? m_imageSize(QStringLiteral("%1_%2x").arg(imageName).arg(scale)) : std::nullopt;
     if (!size) {
         const QString message = QStringLiteral("Cover icon with correct size not found.");
-        const QString information = QStringLiteral("Icon: %1\nExpected size: %2")
-                                        .arg(imageName)
-                                        .arg(LWIconProducer::kNormalWidth * scale);
+        const QString information
+            = QStringLiteral("Icon: %1\nExpected size: %2").arg(imageName).arg(LWIconProducer::kNormalWidth * scale);
         PMLOG_WARN(message + QLatin1Char(' ') + information);
         if (m_reportMissingIcon)
             m_reportMissingIcon(message, information);

@@ -57,9 +57,17 @@ protected:
         editor->deckTreeController()->didLoadCards();
         page.calls.clear();
 
-        sheet = LWCoverStyleSheet::begin(*editor);
-        ASSERT_NE(sheet, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return sheet && sheet->isVisible(); }, kTimeoutMs));
+        // The cover sidebar page's button opens the sheet.
+        LWCoverStyleSheet::installOpeningButton(*editor);
+        auto* button = editor->findChild<QPushButton*>(QStringLiteral("editCoverButton"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                sheet = controller->window()->findChild<LWCoverStyleSheet*>();
+                return sheet && sheet->isVisible();
+            },
+            kTimeoutMs));
         behavior()->setImageFileChooser([this](QWidget*, auto chosen) { chosen(chosenFile); });
     }
 
@@ -75,16 +83,13 @@ protected:
         LWTableOfContentsViewController::setDefaultCardsPageFactory({});
     }
 
-    LWCoverStyleBehavior* behavior() const
-    {
-        return dynamic_cast<LWCoverStyleBehavior*>(editor->coverStyleBehavior());
-    }
+    LWCoverStyleBehavior* behavior() const { return dynamic_cast<LWCoverStyleBehavior*>(editor->coverStyleBehavior()); }
 
     void save()
     {
         bool saved = false;
-        document->saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(),
-            [&saved](const std::optional<Error>& error) {
+        document->saveToURL(
+            path, LWFlashcardsDocument::flashcardsDocumentUTI(), [&saved](const std::optional<Error>& error) {
                 EXPECT_FALSE(error) << error->toString().toStdString();
                 saved = true;
             });
@@ -193,7 +198,8 @@ TEST_F(CoverStyleSheetTest, ChosenPictureIsStoredScaledKeptByAColourChangeDroppe
 
     const std::optional<QString> name = document->coverStyle()->customImageName();
     ASSERT_TRUE(name);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.(png|jpg)$")).match(*name).hasMatch()) << name->toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.(png|jpg)$")).match(*name).hasMatch())
+        << name->toStdString();
     const QImage stored = QImage::fromData(document->dataForAttachmentWithName(*name).value_or(QByteArray()));
     EXPECT_EQ(stored.size(), QSize(455, 228));
     // A picture of one's own shows no icon as chosen.
@@ -232,17 +238,20 @@ TEST_F(CoverStyleSheetTest, FilesThatCannotBeUsedShowTheAlertAndLeaveTheCover)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        chosenFile = c.bytes.isEmpty() ? folder.filePath(QLatin1String(c.name)) : writeFile(QLatin1String(c.name), c.bytes);
+        chosenFile
+            = c.bytes.isEmpty() ? folder.filePath(QLatin1String(c.name)) : writeFile(QLatin1String(c.name), c.bytes);
         const std::shared_ptr<LWCoverStyle> before = document->coverStyle();
         sheet->chooseImageButton()->click();
         EXPECT_EQ(document->coverStyle(), before);
         QMessageBox* alert = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                    alert = box;
-            return alert != nullptr;
-        }, kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                        alert = box;
+                return alert != nullptr;
+            },
+            kTimeoutMs));
         EXPECT_EQ(alert->text(), QStringLiteral("Error inserting image."));
         EXPECT_EQ(alert->informativeText(),
             QStringLiteral("The image could not be inserted, because it could not be copied into the deck."));

@@ -115,8 +115,8 @@ TEST(CoverStylesheetProducer, ReadsTheSizesOfTheIconFiles)
     const std::optional<QString> text = producer.stylesheetText();
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->contains(QStringLiteral("background-size:240px 240px;")));
-    EXPECT_FALSE(LWCoverStylesheetProducer(LWCoverStylesheetProducer::imagesInFolder(folder.filePath("none")))
-                     .stylesheetText());
+    EXPECT_FALSE(
+        LWCoverStylesheetProducer(LWCoverStylesheetProducer::imagesInFolder(folder.filePath("none"))).stylesheetText());
 }
 
 } // namespace
