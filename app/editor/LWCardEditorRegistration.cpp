@@ -1,6 +1,7 @@
 #include "LWCardEditorRegistration.h"
 
 #include "LWCurrentDeckWindow.h"
+#include "LWCoverStyleSheet.h"
 #include "LWDeckViewRegistry.h"
 #include "LWFindPanelController.h"
 #include "LWFlashcardsDocumentWindowController.h"
@@ -10,8 +11,11 @@
 
 void LWRegisterCardEditor(LWDeckViewRegistry& registry)
 {
-    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName,
-        [] { return new LWTableOfContentsViewController; });
+    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName, [] {
+        auto* view = new LWTableOfContentsViewController;
+        LWCoverStyleSheet::installOpeningButton(*view);
+        return view;
+    });
 }
 
 void LWRegisterFindPanel(LWCurrentDeckWindow& currentDeck)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
 
 // Outside any namespace: the resource initialiser is a global function.
 static void initCoverIconResources()
@@ -33,28 +34,13 @@ bool isAsciiHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// Renders the template image of an icon file name from the compiled-in resources, or nothing.
+// Renders the template image of an icon name from the compiled-in resources, or nothing.
 std::optional<QImage> loadIconImage(const QString& iconName)
 {
     // Only plain names become resource paths; anything else has no image anyway.
     if (iconName.isEmpty() || !std::all_of(iconName.begin(), iconName.end(), isAsciiLetter))
         return std::nullopt;
-    static std::once_flag once;
-    std::call_once(once, [] { initCoverIconResources(); });
-
-    QFile file(QStringLiteral(":/covericons/%1.svg").arg(LWCoverStyle::fileNameForIconName(iconName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QSvgRenderer renderer(file.readAll());
-    if (!renderer.isValid())
-        return std::nullopt;
-    QImage image(LWCoverStyle::kIconPixelSize, LWCoverStyle::kIconPixelSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    return image;
+    return LWCoverStyle::templateImageNamed(LWCoverStyle::fileNameForIconName(iconName), LWCoverStyle::kIconPixelSize);
 }
 
 QString jsonTextOrDefault(const QJsonObject& object, const QString& key, const QString& fallback)
@@ -176,6 +162,32 @@ qint64 LWCoverStyle::indexOfStartHexColor(const std::optional<QString>& startHex
             return qint64(i);
     }
     return kNotFound;
+}
+
+std::optional<QImage> LWCoverStyle::templateImageNamed(const QString& imageName, int width)
+{
+    if (width <= 0 || imageName.isEmpty() || !std::all_of(imageName.begin(), imageName.end(), isAsciiLetter))
+        return std::nullopt;
+    static std::once_flag once;
+    std::call_once(once, [] { initCoverIconResources(); });
+
+    QFile file(QStringLiteral(":/covericons/%1.svg").arg(imageName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSvgRenderer renderer(file.readAll());
+    const QSizeF templateSize = renderer.viewBoxF().size();
+    if (!renderer.isValid() || templateSize.isEmpty())
+        return std::nullopt;
+    const int height = static_cast<int>(std::lround(templateSize.height() * width / templateSize.width()));
+    QImage image(width, std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    return image;
 }
 
 QString LWCoverStyle::fileNameForIconName(const QString& iconName)

@@ -64,6 +64,11 @@ public:
     static qint64 indexOfStartHexColor(const std::optional<QString>& startHexColor);
     // "<iconName>CoverIconTemplate".
     static QString fileNameForIconName(const QString& iconName);
+    // The compiled-in template image of that name (fileNameForIconName()), rendered `width` pixels
+    // wide and as high as the template's proportion makes it (rounded); nothing when there is no
+    // such template. Icons of styles are these images at kIconPixelSize; the cover icon producer
+    // renders them at the sizes it writes.
+    static std::optional<QImage> templateImageNamed(const QString& imageName, int width);
     // width / 455: covers are laid out for a card 455 points wide; custom pictures scale by this.
     static double coverImageScaleFactorForCardWidth(double width);
 

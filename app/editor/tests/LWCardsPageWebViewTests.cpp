@@ -293,6 +293,40 @@ TEST_F(LWCardsPageWebViewTest, AttachmentImagesOfTheDocumentLoad)
     EXPECT_EQ(evaluate(width).toInt(), 7);
 }
 
+TEST_F(LWCardsPageWebViewTest, TheCoverDrawsTheIconAndColoursOfItsStyleAndFollowsChanges)
+{
+    open({ lwTestStudyCard("a") });
+    ASSERT_TRUE(loadAndWait());
+    const QString icon = QStringLiteral("getComputedStyle(document.getElementById('c0'), '::after').backgroundImage");
+    const QString colours = QStringLiteral("getComputedStyle(document.getElementById('c0')).backgroundImage");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(icon).toString().contains("LeafCoverIconTemplate_"); }, 5000))
+        << evaluate(icon).toString().toStdString();
+    // The default pair: #97d1fd at the top, #3996f9 at the bottom.
+    EXPECT_TRUE(evaluate(colours).toString().contains("rgb(151, 209, 253), rgb(57, 150, 249)"))
+        << evaluate(colours).toString().toStdString();
+    // The icon file the rule names is served with the page.
+    const QString loaded = QStringLiteral("(function(){ if (!window.iconProbe) { window.iconProbe = new Image();"
+                                          " iconProbe.src = '/cards/cover/LeafCoverIconTemplate_1x.png'; }"
+                                          " return iconProbe.complete ? iconProbe.naturalWidth : -1; })()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(loaded).toInt() >= 0; }, 5000));
+    EXPECT_EQ(evaluate(loaded).toInt(), 240);
+
+    auto style = LWCoverStyle::defaultStyle();
+    style->setIconName(QStringLiteral("Target"));
+    style->setStartHexColor(QStringLiteral("#f4314a"));
+    controller->updateCoverStyle(*style);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(icon).toString().contains("TargetCoverIconTemplate_"); }, 5000))
+        << evaluate(icon).toString().toStdString();
+    EXPECT_TRUE(evaluate(colours).toString().contains("rgb(255, 114, 143), rgb(244, 49, 74)"))
+        << evaluate(colours).toString().toStdString();
+
+    // A picture of the user's own replaces the icon.
+    style->setCustomImageName(QStringLiteral("own.png"));
+    controller->updateCoverStyle(*style);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(icon).toString() == QStringLiteral("none"); }, 5000))
+        << evaluate(icon).toString().toStdString();
+}
+
 TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndDeletesByIndex)
 {
     constexpr int kCount = 20000;
