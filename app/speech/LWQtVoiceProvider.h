@@ -1,0 +1,48 @@
+#pragma once
+// LWQtVoiceProvider: the speech platform over QtTextToSpeech, with the speech-dispatcher engine
+// ("speechd", which starts its daemon on first use) when it is installed, else the first engine Qt has.
+//
+// QtTextToSpeech lists only the voices of its current locale and gives voices no identifier, so the
+// provider walks every locale once (on first need, then keeps the list for the process) and names each
+// voice "<engine>/<locale>/<voice name>". Qt's rate runs from -1 (half the normal speed) to 1 (double
+// speed) around 0; as words per minute it is kNormalWordsPerMinute × 2^rate (LWQtSpeechRate), so a
+// percentage of the normal rate scales the speed and 50 % to 200 % cover Qt's whole range. Qt knows no
+// neuter voices. The sample text is the application's sample sentence, with the voice's name.
+//
+// No engine, an engine that fails to start, or no voice: unavailableReason() says which, and
+// synthesizers speak nothing. Main thread only.
+
+#include "LWSpeechSynthesizer.h"
+
+#include <QStringList>
+
+class QTextToSpeech;
+
+namespace LWQtSpeechRate {
+inline constexpr double kNormalWordsPerMinute = 180.0;
+// Qt's rate (-1..1) as words per minute, and back (clamped to Qt's range).
+double wordsPerMinuteFromQtRate(double qtRate);
+double qtRateFromWordsPerMinute(double wordsPerMinute);
+} // namespace LWQtSpeechRate
+
+class LWQtVoiceProvider : public LWVoiceProvider {
+public:
+    LWQtVoiceProvider();
+    ~LWQtVoiceProvider() override;
+
+    QList<LWVoice> availableVoices() override;
+    std::unique_ptr<LWSpeechSynthesizer> makeSynthesizer(const std::optional<QString>& voiceIdentifier) override;
+    std::optional<QString> unavailableReason() override;
+    QString currentLocaleIdentifier() const override;
+
+    // The engine used: "speechd" when installed, else the first one; none without any.
+    static std::optional<QString> preferredEngine(const QStringList& availableEngines);
+
+private:
+    void enumerateVoices();
+
+    bool m_enumerated = false;
+    std::optional<QString> m_engine;
+    std::optional<QString> m_unavailableReason;
+    QList<LWVoice> m_voices;
+};
