@@ -3,10 +3,14 @@
 #include "LWLocalizedStrings.h"
 #include "PMLogger.h"
 
+#include <QFutureWatcher>
 #include <QLocale>
-#include <algorithm>
+#include <QPointer>
 #include <QSet>
 #include <QTextToSpeech>
+#include <QThread>
+#include <QtConcurrent>
+#include <algorithm>
 #include <cmath>
 
 double LWQtSpeechRate::wordsPerMinuteFromQtRate(double qtRate)
@@ -23,102 +27,228 @@ double LWQtSpeechRate::qtRateFromWordsPerMinute(double wordsPerMinute)
 
 namespace {
 
-QString voiceIdentifier(const QString& engine, const QLocale& locale, const QString& name)
+QString text(const char* key, const char* english)
 {
-    return QStringLiteral("%1/%2/%3").arg(engine, locale.name(), name);
+    return LWDeckViewLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
 LWVoice voiceFromQt(const QString& engine, const QLocale& listedLocale, const QVoice& voice)
 {
     LWVoice result;
-    result.identifier = voiceIdentifier(engine, listedLocale, voice.name());
+    result.identifier = QStringLiteral("%1/%2/%3").arg(engine, listedLocale.name(), voice.name());
     result.name = voice.name();
     if (voice.locale().language() != QLocale::C)
         result.localeIdentifier = voice.locale().name();
-    result.demoText = LWDeckViewLocalizedString(QStringLiteral("PreferredVoicesSampleTextFormat"),
-        QStringLiteral("Hello, my name is %@."))
-                          .replace(QStringLiteral("%@"), voice.name());
+    result.demoText = text("PreferredVoicesSampleTextFormat", "Hello, my name is %@.").replace(QStringLiteral("%@"), voice.name());
     return result;
 }
 
-// One QTextToSpeech with a fixed voice. Stopping is remembered so that the end it causes reports
-// "not finished".
-class LWQtSpeechSynthesizer : public LWSpeechSynthesizer {
-public:
-    LWQtSpeechSynthesizer(const std::optional<QString>& engine, const std::optional<LWVoice>& voice)
-    {
-        if (!engine)
-            return;
-        m_speech = new QTextToSpeech(*engine);
-        if (m_speech->state() == QTextToSpeech::Error)
-            return;
-        if (voice) {
-            // The identifier's middle part is the locale the voice was listed under.
-            m_speech->setLocale(QLocale(voice->identifier.section(QLatin1Char('/'), 1, 1)));
-            for (const QVoice& candidate : m_speech->availableVoices()) {
-                if (candidate.name() == voice->name) {
-                    m_speech->setVoice(candidate);
-                    m_voice = voice;
-                    break;
-                }
+// What the worker hands back: the engine object (already moved to the main thread) and its voices,
+// or why there is none.
+struct StartedEngine {
+    QTextToSpeech* speech = nullptr;
+    QString engineName;
+    QList<LWVoice> voices;
+    std::optional<QString> unavailableReason;
+};
+
+StartedEngine startEngine(QThread* mainThread)
+{
+    StartedEngine started;
+    const std::optional<QString> name = LWQtVoiceProvider::preferredEngine(QTextToSpeech::availableEngines());
+    if (!name) {
+        started.unavailableReason = text("SpeechUnavailableNoEngine", "Speech is not available: no speech engine is installed.");
+        PMLOG_INFO(QStringLiteral("No text-to-speech engine found"));
+        return started;
+    }
+    started.engineName = *name;
+    auto speech = std::make_unique<QTextToSpeech>(*name);
+    if (speech->state() == QTextToSpeech::Error) {
+        started.unavailableReason
+            = text("SpeechUnavailableEngineFailed", "Speech is not available: the speech engine could not be started.");
+        PMLOG_INFO(QStringLiteral("Text-to-speech engine %1 failed: %2").arg(*name, speech->errorString()));
+        return started;
+    }
+    QSet<QString> seen;
+    const QLocale initialLocale = speech->locale();
+    for (const QLocale& locale : speech->availableLocales()) {
+        speech->setLocale(locale);
+        for (const QVoice& qtVoice : speech->availableVoices()) {
+            LWVoice voice = voiceFromQt(*name, locale, qtVoice);
+            if (!seen.contains(voice.identifier)) {
+                seen.insert(voice.identifier);
+                started.voices.append(std::move(voice));
             }
         }
-        if (!m_voice) {
-            const QVoice current = m_speech->voice();
-            if (!current.name().isEmpty())
-                m_voice = voiceFromQt(*engine, m_speech->locale(), current);
-        }
-        QObject::connect(m_speech, &QTextToSpeech::stateChanged, m_speech, [this](QTextToSpeech::State state) {
-            const bool wasSpeaking = std::exchange(m_speaking, state == QTextToSpeech::Speaking);
-            if (wasSpeaking && !m_speaking)
-                didFinishSpeaking(!std::exchange(m_stopRequested, false));
-        });
     }
-    ~LWQtSpeechSynthesizer() override
+    speech->setLocale(initialLocale);
+    if (started.voices.isEmpty()) {
+        started.unavailableReason = text("SpeechUnavailableNoVoices", "Speech is not available: no voices are installed.");
+        PMLOG_INFO(QStringLiteral("Text-to-speech engine %1 has no voices").arg(*name));
+        return started;
+    }
+    PMLOG_DEBUG(QStringLiteral("Text-to-speech engine %1 is up with %2 voices").arg(*name).arg(started.voices.size()));
+    speech->moveToThread(mainThread);
+    started.speech = speech.release();
+    return started;
+}
+
+} // namespace
+
+class LWQtSpeechSynthesizer;
+
+// The process's one engine: started once in the background, then shared by all synthesizers.
+class LWQtSpeechEngine : public QObject {
+public:
+    LWQtSpeechEngine()
     {
-        setDelegate(nullptr);
-        delete m_speech;
+        auto* watcher = new QFutureWatcher<StartedEngine>(this);
+        connect(watcher, &QFutureWatcher<StartedEngine>::finished, this, [this, watcher] {
+            StartedEngine started = watcher->result();
+            watcher->deleteLater();
+            m_speech = started.speech;
+            if (m_speech)
+                m_speech->setParent(this);
+            m_engineName = started.engineName;
+            m_voices = std::move(started.voices);
+            m_unavailableReason = started.unavailableReason;
+            m_started = true;
+            if (m_speech)
+                connect(m_speech, &QTextToSpeech::stateChanged, this, &LWQtSpeechEngine::stateChanged);
+        });
+        watcher->setFuture(QtConcurrent::run(startEngine, QThread::currentThread()));
     }
 
-    std::optional<LWVoice> voice() const override { return m_voice; }
-    void startSpeaking(const QString& text) override
+    std::optional<QString> unavailableReason() const
     {
-        if (!usable())
-            return;
-        if (m_speaking)
-            stopSpeaking();
-        m_speech->say(text);
+        if (!m_started)
+            return text("SpeechStarting", "Speech is starting…");
+        return m_unavailableReason;
     }
-    void stopSpeaking() override
+    const QList<LWVoice>& voices() const { return m_voices; }
+    std::optional<LWVoice> voiceWithIdentifier(const QString& identifier) const
     {
-        if (!usable() || !m_speaking)
-            return;
-        m_stopRequested = true;
-        m_speech->stop();
+        for (const LWVoice& voice : m_voices) {
+            if (voice.identifier == identifier)
+                return voice;
+        }
+        return std::nullopt;
     }
-    bool isSpeaking() const override { return m_speaking; }
-    std::optional<double> rate() const override
+    // The voice the engine speaks with for a locale it was not told (the system's default).
+    std::optional<LWVoice> defaultVoice() const
     {
-        if (!usable())
+        if (!m_speech)
             return std::nullopt;
-        return LWQtSpeechRate::wordsPerMinuteFromQtRate(m_speech->rate());
+        const QVoice voice = m_speech->voice();
+        if (voice.name().isEmpty())
+            return std::nullopt;
+        return voiceFromQt(m_engineName, m_speech->locale(), voice);
     }
-    void setRate(double wordsPerMinute) override
+
+    void say(LWQtSpeechSynthesizer* speaker, const std::optional<LWVoice>& voice, double wordsPerMinute, const QString& text);
+    void stop(LWQtSpeechSynthesizer* speaker);
+    bool isSpeaking(const LWQtSpeechSynthesizer* speaker) const { return m_speaker == speaker && m_speaking; }
+    void forget(LWQtSpeechSynthesizer* speaker)
     {
-        if (usable())
-            m_speech->setRate(LWQtSpeechRate::qtRateFromWordsPerMinute(wordsPerMinute));
+        if (m_speaker == speaker)
+            m_speaker = nullptr;
     }
 
 private:
-    bool usable() const { return m_speech && m_speech->state() != QTextToSpeech::Error; }
+    void stateChanged(QTextToSpeech::State state);
 
     QTextToSpeech* m_speech = nullptr;
-    std::optional<LWVoice> m_voice;
+    QString m_engineName;
+    QList<LWVoice> m_voices;
+    std::optional<QString> m_unavailableReason;
+    bool m_started = false;
+    LWQtSpeechSynthesizer* m_speaker = nullptr;
     bool m_speaking = false;
     bool m_stopRequested = false;
 };
 
-} // namespace
+class LWQtSpeechSynthesizer : public LWSpeechSynthesizer {
+public:
+    LWQtSpeechSynthesizer(LWQtSpeechEngine& engine, std::optional<LWVoice> voice)
+        : m_engine(&engine)
+        , m_voice(std::move(voice))
+    {
+    }
+    ~LWQtSpeechSynthesizer() override
+    {
+        setDelegate(nullptr);
+        if (m_engine) {
+            m_engine->stop(this);
+            m_engine->forget(this);
+        }
+    }
+
+    std::optional<LWVoice> voice() const override { return m_voice ? m_voice : (m_engine ? m_engine->defaultVoice() : std::nullopt); }
+    void startSpeaking(const QString& text) override
+    {
+        if (m_engine)
+            m_engine->say(this, m_voice, m_rate, text);
+    }
+    void stopSpeaking() override
+    {
+        if (m_engine)
+            m_engine->stop(this);
+    }
+    bool isSpeaking() const override { return m_engine && m_engine->isSpeaking(this); }
+    std::optional<double> rate() const override { return m_rate; }
+    void setRate(double wordsPerMinute) override { m_rate = wordsPerMinute; }
+    void reportEnd(bool finished) { didFinishSpeaking(finished); }
+
+private:
+    QPointer<LWQtSpeechEngine> m_engine;
+    std::optional<LWVoice> m_voice;
+    double m_rate = LWQtSpeechRate::kNormalWordsPerMinute;
+};
+
+void LWQtSpeechEngine::say(
+    LWQtSpeechSynthesizer* speaker, const std::optional<LWVoice>& voice, double wordsPerMinute, const QString& text)
+{
+    if (!m_speech)
+        return;
+    if (m_speaking && m_speaker)
+        stop(m_speaker);
+    if (voice) {
+        // The identifier's middle part is the locale the voice was listed under.
+        m_speech->setLocale(QLocale(voice->identifier.section(QLatin1Char('/'), 1, 1)));
+        const QList<QVoice> voices = m_speech->availableVoices();
+        const auto found = std::find_if(voices.cbegin(), voices.cend(), [&](const QVoice& v) { return v.name() == voice->name; });
+        if (found != voices.cend())
+            m_speech->setVoice(*found);
+    } else {
+        m_speech->setLocale(QLocale());
+    }
+    m_speech->setRate(LWQtSpeechRate::qtRateFromWordsPerMinute(wordsPerMinute));
+    m_speaker = speaker;
+    m_stopRequested = false;
+    m_speaking = true;
+    m_speech->say(text);
+}
+
+void LWQtSpeechEngine::stop(LWQtSpeechSynthesizer* speaker)
+{
+    if (!m_speech || m_speaker != speaker || !m_speaking)
+        return;
+    m_stopRequested = true;
+    m_speaking = false;
+    m_speech->stop();
+    // The engine may report the end late or not at all: the speaker hears of it now.
+    m_speaker = nullptr;
+    speaker->reportEnd(false);
+}
+
+void LWQtSpeechEngine::stateChanged(QTextToSpeech::State state)
+{
+    if (state == QTextToSpeech::Speaking || !m_speaking)
+        return;
+    m_speaking = false;
+    if (LWQtSpeechSynthesizer* speaker = std::exchange(m_speaker, nullptr))
+        speaker->reportEnd(state == QTextToSpeech::Ready && !m_stopRequested);
+}
 
 LWQtVoiceProvider::LWQtVoiceProvider() = default;
 LWQtVoiceProvider::~LWQtVoiceProvider() = default;
@@ -132,68 +262,28 @@ std::optional<QString> LWQtVoiceProvider::preferredEngine(const QStringList& ava
     return availableEngines.first();
 }
 
-void LWQtVoiceProvider::enumerateVoices()
+LWQtSpeechEngine& LWQtVoiceProvider::engine()
 {
-    if (m_enumerated)
-        return;
-    m_enumerated = true;
-    m_engine = preferredEngine(QTextToSpeech::availableEngines());
-    if (!m_engine) {
-        m_unavailableReason = LWDeckViewLocalizedString(QStringLiteral("SpeechUnavailableNoEngine"),
-            QStringLiteral("Speech is not available: no speech engine is installed."));
-        PMLOG_INFO(QStringLiteral("No text-to-speech engine found"));
-        return;
-    }
-    QTextToSpeech speech(*m_engine);
-    if (speech.state() == QTextToSpeech::Error) {
-        m_unavailableReason = LWDeckViewLocalizedString(QStringLiteral("SpeechUnavailableEngineFailed"),
-            QStringLiteral("Speech is not available: the speech engine could not be started."));
-        PMLOG_INFO(QStringLiteral("Text-to-speech engine %1 failed: %2").arg(*m_engine, speech.errorString()));
-        return;
-    }
-    QSet<QString> seen;
-    for (const QLocale& locale : speech.availableLocales()) {
-        speech.setLocale(locale);
-        for (const QVoice& qtVoice : speech.availableVoices()) {
-            LWVoice voice = voiceFromQt(*m_engine, locale, qtVoice);
-            if (seen.contains(voice.identifier))
-                continue;
-            seen.insert(voice.identifier);
-            m_voices.append(std::move(voice));
-        }
-    }
-    if (m_voices.isEmpty()) {
-        m_unavailableReason = LWDeckViewLocalizedString(QStringLiteral("SpeechUnavailableNoVoices"),
-            QStringLiteral("Speech is not available: no voices are installed."));
-        PMLOG_INFO(QStringLiteral("Text-to-speech engine %1 has no voices").arg(*m_engine));
-    }
+    if (!m_engine)
+        m_engine = new LWQtSpeechEngine; // lives for the process, like the provider
+    return *m_engine;
 }
 
 QList<LWVoice> LWQtVoiceProvider::availableVoices()
 {
-    enumerateVoices();
-    return m_voices;
+    return engine().voices();
 }
 
 std::unique_ptr<LWSpeechSynthesizer> LWQtVoiceProvider::makeSynthesizer(const std::optional<QString>& voiceIdentifier)
 {
-    enumerateVoices();
-    std::optional<LWVoice> voice;
-    if (voiceIdentifier) {
-        for (const LWVoice& candidate : m_voices) {
-            if (candidate.identifier == *voiceIdentifier) {
-                voice = candidate;
-                break;
-            }
-        }
-    }
-    return std::make_unique<LWQtSpeechSynthesizer>(m_unavailableReason ? std::nullopt : m_engine, voice);
+    LWQtSpeechEngine& shared = engine();
+    return std::make_unique<LWQtSpeechSynthesizer>(
+        shared, voiceIdentifier ? shared.voiceWithIdentifier(*voiceIdentifier) : std::nullopt);
 }
 
 std::optional<QString> LWQtVoiceProvider::unavailableReason()
 {
-    enumerateVoices();
-    return m_unavailableReason;
+    return engine().unavailableReason();
 }
 
 QString LWQtVoiceProvider::currentLocaleIdentifier() const

@@ -38,8 +38,28 @@ std::optional<QString> LWSpeechSupport::voiceIdentifierForLocale(
     return std::nullopt;
 }
 
+namespace {
+
+// Stands in for a side while speech is not available (not yet, or not at all): no voice, no speech.
+// It is not kept, so a side gets its real synthesizer once speech works.
+class LWSilentSynthesizer : public LWSpeechSynthesizer {
+public:
+    std::optional<LWVoice> voice() const override { return std::nullopt; }
+    void startSpeaking(const QString&) override { }
+    void stopSpeaking() override { }
+    bool isSpeaking() const override { return false; }
+    std::optional<double> rate() const override { return std::nullopt; }
+    void setRate(double) override { }
+};
+
+} // namespace
+
 LWSpeechSynthesizer& LWSpeechSupport::synthesizer(Side& side)
 {
+    if (!side.synthesizer && !isAvailable()) {
+        static LWSilentSynthesizer silent;
+        return silent;
+    }
     if (!side.synthesizer) {
         side.synthesizer = m_provider.makeSynthesizer(voiceIdentifierForLocale(m_provider, m_preferences, side.localeIdentifier));
         if (!m_destroyed)

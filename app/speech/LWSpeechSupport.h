@@ -7,10 +7,12 @@
 //
 // The voices are fixed for the object's life (changed preferences take effect through a new object,
 // which the owners make on "LWPreferredVoicesDidChange", a new deck or a side's new language). Each
-// synthesizer is made when first needed, so opening a deck never waits for the speech engine.
+// synthesizer is made when first needed while speech is available, so opening a deck never waits
+// for the speech engine.
 //
-// Without any engine or voice, isAvailable() is false and unavailableReason() says why; speaking then
-// does nothing, and the owners show their speech items disabled with that reason.
+// Without any engine or voice (or while the engine starts), isAvailable() is false and
+// unavailableReason() says why; the sides then have no voice and speak nothing, and the owners show
+// their speech items disabled with that reason.
 //
 // Ownership: the provider is not owned and must outlive the object; the delegate is a plain pointer,
 // never deleted. Owners call destroy() before dropping it, after which no delegate call arrives.
