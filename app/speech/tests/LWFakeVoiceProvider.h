@@ -23,6 +23,8 @@ public:
     {
         if (m_speaking) {
             m_speaking = false;
+            if (stopCounter)
+                ++*stopCounter;
             didFinishSpeaking(false);
         }
     }
@@ -36,6 +38,8 @@ public:
     }
 
     QStringList spoken;
+    // Counts the times it was stopped while speaking (outlives the synthesizer).
+    int* stopCounter = nullptr;
 
 private:
     std::optional<LWVoice> m_voice;
@@ -50,7 +54,9 @@ public:
     std::optional<QString> reason;
     // The rate of new synthesizers, words per minute; none: they cannot tell.
     std::optional<double> normalRate = 180;
+    // The synthesizers made, in order; their owners may have deleted them since.
     QList<LWFakeSynthesizer*> made;
+    int stops = 0;
 
     QList<LWVoice> availableVoices() override { return voices; }
     std::unique_ptr<LWSpeechSynthesizer> makeSynthesizer(const std::optional<QString>& identifier) override
@@ -61,6 +67,7 @@ public:
                 voice = candidate;
         }
         auto synthesizer = std::make_unique<LWFakeSynthesizer>(voice, normalRate);
+        synthesizer->stopCounter = &stops;
         made.append(synthesizer.get());
         return synthesizer;
     }
