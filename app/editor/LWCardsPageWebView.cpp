@@ -1,6 +1,7 @@
 #include "LWCardsPageWebView.h"
 
 #include "LWCardImageSupport.h"
+#include "LWCardsPageEditorWebView.h"
 #include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
 #include "LWDeckTreeController.h"
@@ -48,7 +49,7 @@ LWCardsPageWebView::LWCardsPageWebView(
     , m_profile(new QWebEngineProfile(this))
     , m_stack(new QStackedWidget(this))
     , m_placeholder(new QWidget(m_stack))
-    , m_webView(new LWWebView(m_stack))
+    , m_webView(new LWCardsPageEditorWebView(controller, m_stack))
 {
     LWInstallWebSchemeHandlers(m_profile);
     m_page = new LWWebPage(LWWebPage::Kind::CardEditor, m_profile, this);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class LWFlashcardsDocument;
+class LWSpeechSupport;
 
 class LWDeckEditorDelegate {
 public:
@@ -25,6 +26,8 @@ public:
     virtual void handleInvalidListOnCard(qint64 sequenceNumber, const QString& top) = 0;
     // The zoom factor (1.0 = 100 %) at which card HTML is built.
     virtual double zoomLevel() = 0;
+    // The speech of the editor's context menu, following the deck's languages; null without a deck.
+    virtual LWSpeechSupport* speechSupport() { return nullptr; }
     // The user chose the language item of an editor's context menu; true for the question side.
     virtual void chooseLanguageForCardEditor(bool topEditor) = 0;
     // The formatting state under the cursor as a bit mask; 0 when no editor has the focus.

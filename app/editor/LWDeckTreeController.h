@@ -51,6 +51,7 @@ class LWDeckEditorDelegate;
 class LWEditorAlertPresenter;
 class LWFlashcardsDocument;
 class QItemSelectionModel;
+class QMenu;
 class UndoManager;
 
 class LWDeckTreeController : public QObject {
@@ -173,6 +174,17 @@ public:
     void addNewDeck() { }
     void blueDotStartingAtPoint(const QJsonValue&) { }
 
+    // --- Speech in the page's context menu
+
+    // The card whose question or answer editor has the focus (a mirror of the page's focus
+    // callbacks); null while no card side is edited.
+    std::shared_ptr<LWCard> editingCard() const;
+    // Inside a card's question or answer editor (editable content while such an editor has the focus)
+    // appends the "Speech" submenu: start speaking the side's text with the delegate's speech support,
+    // stop, and choose the side's language. Without a voice its speaking items are disabled and it
+    // says why. Elsewhere (a topic title, the cover, outside the cards) nothing is added.
+    void addSpeechMenu(QMenu& menu, bool inEditableContent);
+
     // --- Undoable editor values
 
     // Sets the card's value for the editor key and registers the undo (see the class comment).
@@ -222,6 +234,7 @@ private:
     bool m_isEditingCard = false;
     bool m_isEditingBottomPart = false;
     bool m_isEditingCover = false;
+    std::weak_ptr<LWCard> m_editingCard;
     bool m_disableUpdatingSequenceNumbers = false;
     bool m_selectsInsertedObjects = true;
     std::optional<QString> m_identifierOfCardEditedInitially;

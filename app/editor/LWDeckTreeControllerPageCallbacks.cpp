@@ -85,6 +85,7 @@ void LWDeckTreeController::cardDidReceiveFocusIsInBottomEditor(
     m_isEditingCover = false;
     m_isEditingCard = true;
     m_isEditingBottomPart = focus->isInBottomEditor;
+    m_editingCard = card;
     if (m_editorDelegate)
         m_editorDelegate->didStartEditingCard();
 }

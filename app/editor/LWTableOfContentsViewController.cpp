@@ -7,6 +7,7 @@
 #include "LWCardsPage.h"
 #include "LWCardsPagePlainView.h"
 #include "LWDeckTreeController.h"
+#include "LWSpeechSupport.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsCellDelegate.h"
@@ -80,6 +81,8 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
     });
     connect(m_outline, &LWTOCOutlineView::returnKeyPressed, this,
         &LWTableOfContentsViewController::outlineDidReceiveReturnKey);
+    connect(&LWSpeechNotifications::sharedInstance(), &LWSpeechNotifications::preferredVoicesDidChange, this,
+        &LWTableOfContentsViewController::replaceSpeechSupport);
 
     // Tab 0 card formatting, tab 1 the cover; their controls come with the formatting bar.
     m_formattingTabView->addWidget(new QWidget);
@@ -183,6 +186,7 @@ void LWTableOfContentsViewController::setDeck(std::shared_ptr<LWDeck> deck)
     if (!m_cardsPageWidget)
         installCardsPage();
     m_deckTreeController->setContent(std::move(deck));
+    replaceSpeechSupport();
     passDeckProgressToPage();
     refreshActionStates();
     emit selectionChanged();
@@ -233,6 +237,8 @@ QWidget* LWTableOfContentsViewController::preferredFirstResponder()
 
 void LWTableOfContentsViewController::documentWindowWillClose()
 {
+    if (m_speechSupport)
+        m_speechSupport->destroy();
     followDocument(nullptr);
     removeCardsPage();
     refreshActionStates();
@@ -332,12 +338,6 @@ void LWTableOfContentsViewController::handleInvalidListOnCard(qint64 sequenceNum
 {
     // Repairing lists belongs to the formatting bar, not built yet.
     PMLOG_INFO(QStringLiteral("Card %1 holds a broken list; left as it is").arg(sequenceNumber));
-}
-
-void LWTableOfContentsViewController::chooseLanguageForCardEditor(bool topEditor)
-{
-    // The language chooser comes with the speech support, not built yet.
-    PMLOG_INFO(QStringLiteral("No language chooser for the %1 side").arg(topEditor ? "question" : "answer"));
 }
 
 void LWTableOfContentsViewController::updateTextFormattingWithStyles(quint64 styles)

@@ -53,6 +53,7 @@
 
 class LWCardsPage;
 class LWDeckTreeController;
+class LWSpeechSupport;
 class LWTOCOutlineView;
 class LWTableOfContentsCardOperations;
 class LWTocSplitView;
@@ -153,7 +154,15 @@ public:
     bool isImagePartOfDeck(const QString& imageFileName) override;
     void handleInvalidListOnCard(qint64 sequenceNumber, const QString& top) override;
     double zoomLevel() override { return m_zoomLevel; }
+    // Asks for the language of all questions (or answers) in a sheet, as an activity of the document.
     void chooseLanguageForCardEditor(bool topEditor) override;
+    // Made for the deck's languages when a deck is set, made anew when the user's preferred voices
+    // or a side's language change, detached when the window closes; null without a deck.
+    LWSpeechSupport* speechSupport() override { return m_speechSupport.get(); }
+    // What the language sheet's answer does: -1 (cancelled) nothing; the last item ("More
+    // Languages…") opens the page of more voices; an entry of the language list sets that side's
+    // language on the deck, remakes the speech support and marks the document changed.
+    void applySpeechLanguageChoice(bool forQuestions, int index, const QVariantList& languages);
     void updateTextFormattingWithStyles(quint64 styles) override;
     LWFlashcardsDocument* currentFlashcardsDocument() override { return flashcardsDocument(); }
     void didStartEditingCard() override;
@@ -182,6 +191,8 @@ private:
     void installCardsPage();
     void removeCardsPage();
     void followDocument(LWFlashcardsDocument* document);
+    // Stops the current speech and makes a new one for the deck's languages (none without a deck).
+    void replaceSpeechSupport();
     void passDeckProgressToPage();
     void actionSentToFirstResponder(const QString& action);
 
@@ -197,6 +208,7 @@ private:
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
     std::unique_ptr<LWViewControllerBehavior> m_coverStyleBehavior;
+    std::unique_ptr<LWSpeechSupport> m_speechSupport;
     LWTOCOutlineView* m_outline;
     QWidget* m_pagePane;
     QStackedWidget* m_formattingTabView;

@@ -28,6 +28,7 @@ inline const QString kStudySelectedCards = QStringLiteral("studySelectedCards:")
 inline const QString kStudyStartingAtSelectedCard = QStringLiteral("studyStartingAtSelectedCard:");
 inline const QString kStudyCardsInCurrentTopic = QStringLiteral("studyCardsInCurrentTopic:");
 inline const QString kOpenSelectedCardsInProgressView = QStringLiteral("openSelectedCardsInProgressView:");
+inline const QString kChoosePreferredVoices = QStringLiteral("choosePreferredVoices:");
 inline const QString kZoomIn = QStringLiteral("zoomIn:");
 inline const QString kZoomOut = QStringLiteral("zoomOut:");
 inline const QString kZoomImageToActualSize = QStringLiteral("zoomImageToActualSize:");

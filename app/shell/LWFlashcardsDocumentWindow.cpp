@@ -135,6 +135,8 @@ void LWFlashcardsDocumentWindow::buildMenus()
     study->addSeparator();
     addCommand(study, tr("Show Selected Cards in Ratings"), A::kOpenSelectedCardsInProgressView, 0, {},
         [c] { c->openSelectedCardsInProgressView(); });
+    study->addSeparator();
+    addCommand(study, tr("Preferred Voices…"), A::kChoosePreferredVoices, 0, {}, [c] { c->choosePreferredVoices(); });
 }
 
 QAction* LWFlashcardsDocumentWindow::addCommand(QMenu* menu, const QString& text, const QString& name, int tag,

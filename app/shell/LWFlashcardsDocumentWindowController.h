@@ -113,6 +113,8 @@ public:
     // Sent with a list of cards by the ratings view's context menu; an absent list is ignored.
     void startStudyingContextMenuCards(const std::optional<LWCardList>& cards);
     void openSelectedCardsInProgressView();
+    // The preferred-voices sheet on the deck window, as an activity of the document.
+    void choosePreferredVoices();
     void _startStudyingCurrentDeckWithCards(std::optional<LWCardList> cards);
 
     // --- Editor commands (switch to the editor where said, then the editor's operation)

@@ -149,7 +149,12 @@ public:
         invalidList = std::make_pair(sequenceNumber, top);
     }
     double zoomLevel() override { return zoom; }
-    void chooseLanguageForCardEditor(bool) override { }
+    LWSpeechSupport* speech = nullptr;
+    LWSpeechSupport* speechSupport() override { return speech; }
+    void chooseLanguageForCardEditor(bool topEditor) override
+    {
+        calls << QStringLiteral("chooseLanguageForCardEditor(%1)").arg(topEditor);
+    }
     void updateTextFormattingWithStyles(quint64 styles) override
     {
         calls << QStringLiteral("updateTextFormattingWithStyles(%1)").arg(styles);

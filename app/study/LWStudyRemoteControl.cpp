@@ -1,0 +1,132 @@
+#include "LWStudyRemoteControl.h"
+
+#include "LWMainBundleStrings.h"
+#include "LWStudyScreenHooksHost.h"
+#include "PMLogger.h"
+#include "RemoteControlReceiver.h"
+
+LWStudyRemoteControl::LWStudyRemoteControl(LWStudyScreenHooksHost& host, RemoteControlReceiver* receiver, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_receiver(receiver)
+{
+    if (!receiver)
+        return;
+    connect(receiver, &RemoteControlReceiver::didBeginPairing, this, &LWStudyRemoteControl::receiverDidBeginPairing);
+    connect(receiver, &RemoteControlReceiver::didDiscoverServices, this,
+        &LWStudyRemoteControl::receiverDidDiscoverServices);
+    connect(receiver, &RemoteControlReceiver::didPairWithDevice, this, &LWStudyRemoteControl::receiverDidPairWithDevice);
+    connect(receiver, &RemoteControlReceiver::didReceiveCommand, this, &LWStudyRemoteControl::receiverDidReceiveCommand);
+    connect(receiver, &RemoteControlReceiver::didStop, this, &LWStudyRemoteControl::receiverDidStop);
+}
+
+QString LWStudyRemoteControl::pairedButtonTitle()
+{
+    return LWMainBundleLocalizedString(QStringLiteral("RemoteControlPairedButtonTitle"));
+}
+
+QString LWStudyRemoteControl::defaultButtonTitle()
+{
+    return LWMainBundleLocalizedString(QStringLiteral("RemoteControlDefaultButtonTitle"));
+}
+
+QString LWStudyRemoteControl::remoteControlButtonClass() const
+{
+    return m_receiver && m_receiver->isPairedWithDevice() ? QStringLiteral("connected") : QString();
+}
+
+QString LWStudyRemoteControl::remoteControlButtonTitle() const
+{
+    return m_receiver && m_receiver->isPairedWithDevice() ? pairedButtonTitle() : defaultButtonTitle();
+}
+
+void LWStudyRemoteControl::pairWithRemote()
+{
+    if (!m_receiver)
+        return;
+    if (m_receiver->isOff())
+        m_receiver->on();
+    if (m_isShowingPairingSheet)
+        return;
+    m_isShowingPairingSheet = true;
+    QPointer<LWStudyRemoteControl> self(this);
+    m_host.presentPairingSheet(*m_receiver, [self] {
+        if (self)
+            self->m_isShowingPairingSheet = false;
+    });
+}
+
+void LWStudyRemoteControl::sendStudyModeToRemoteControl()
+{
+    if (!m_receiver)
+        return;
+    if (const std::optional<QString> word = LWRemoteControlModeWordForStudyMethodType(m_host.currentStudyMethodType()))
+        m_receiver->sendCommand(*word);
+}
+
+void LWStudyRemoteControl::studyScreenDidStopStudying(bool anyDeckWindowStillStudies)
+{
+    if (m_receiver && !anyDeckWindowStillStudies)
+        m_receiver->off();
+}
+
+void LWStudyRemoteControl::handleRemoteControlCommand(const QString& command)
+{
+    using Kind = LWRemoteControlCommandAction::Kind;
+    const LWRemoteControlCommandAction action = LWDispatchRemoteControlCommand(command,
+        { m_host.currentStudyMethodType(), m_host.isStudyPageReady(), m_host.isMainDocumentWindow() });
+    switch (action.kind) {
+    case Kind::Ignore:
+        return;
+    case Kind::SendStudyMode:
+        sendStudyModeToRemoteControl();
+        return;
+    case Kind::PreviousCard:
+        m_host.previousCard();
+        return;
+    case Kind::NextCard:
+        m_host.nextCard();
+        return;
+    case Kind::SwitchStudyMode:
+        m_host.selectStudyMethod(action.studyMethodType);
+        return;
+    case Kind::CallStudyMethod:
+        m_host.callStudyPage(QStringLiteral("StudyMethod"), action.studyMethodCall);
+        return;
+    case Kind::Unsupported:
+        PMLOG_WARN(QStringLiteral("Unsupported remote control command: %1").arg(command));
+        return;
+    }
+}
+
+void LWStudyRemoteControl::receiverDidBeginPairing()
+{
+    PMLOG_DEBUG(QStringLiteral("RC did begin pairing. Waiting for iOS device."));
+}
+
+void LWStudyRemoteControl::receiverDidDiscoverServices(const QStringList& services)
+{
+    PMLOG_DEBUG(QStringLiteral("Found remote control services: %1").arg(services.join(QStringLiteral(", "))));
+}
+
+void LWStudyRemoteControl::receiverDidPairWithDevice(const QString& deviceName)
+{
+    PMLOG_DEBUG(QStringLiteral("Paired with remote control device: %1").arg(deviceName));
+    if (m_host.isStudyPageReady())
+        m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
+            { QStringLiteral("setStateConnectedToDevice"), pairedButtonTitle() });
+}
+
+void LWStudyRemoteControl::receiverDidReceiveCommand(const QString& command)
+{
+    PMLOG_DEBUG(QStringLiteral("Received remote control command: %1").arg(command));
+    handleRemoteControlCommand(command);
+}
+
+void LWStudyRemoteControl::receiverDidStop()
+{
+    PMLOG_DEBUG(QStringLiteral("Remote control reciever stopped."));
+    if (m_host.isStudyPageReady())
+        m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
+            { QStringLiteral("setStateNotConnected"), defaultButtonTitle() });
+}

@@ -1,0 +1,48 @@
+#pragma once
+// RemoteControlReceiver: what the study screen uses of the remote control (a phone that drives the
+// study screen over the local network). The network side derives from this class and installs its
+// one instance with setSharedInstance; until one is installed there is no receiver and the study
+// screen offers no pairing.
+//
+// The receiver is off, pairing (browsing for the phone's service) or paired with a device. Its
+// notifications are the signals below, emitted on the main thread:
+//   didBeginPairing      "LWRemoteControlReceiverDidBeginPairing"
+//   didPairWithDevice    "LWRemoteControlRecieverDidPairWithDevice" (the device name)
+//   didReceiveCommand    "LWRemoteControlReceiverDidReceiveCommand" (the command line without its end)
+//   didStop              "LWRemoteControlReceiverDidStop"
+//   didDiscoverServices  "LWRemoteControlReceiverDidDiscoverServices" (the services found)
+// Command texts come from a network peer: they are untrusted.
+//
+// Ownership: the shared instance is not owned by its users and outlives every deck window. Main thread.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "RemoteControlAPICommands.h"
+
+class RemoteControlReceiver : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The receiver of the process; null while none is installed.
+    static RemoteControlReceiver* sharedInstance();
+    static void setSharedInstance(RemoteControlReceiver* receiver);
+
+    virtual bool isOff() const = 0;
+    virtual bool isPairedWithDevice() const = 0;
+    // When off: starts browsing for the phone and emits didBeginPairing; otherwise changes nothing.
+    virtual void on() = 0;
+    // Stops browsing, drops the connection and emits didStop.
+    virtual void off() = 0;
+    // Sends the text as one line to the connected phone; dropped when no phone is connected.
+    virtual void sendCommand(const QString& command) = 0;
+
+signals:
+    void didBeginPairing();
+    void didPairWithDevice(const QString& deviceName);
+    void didReceiveCommand(const QString& command);
+    void didStop();
+    void didDiscoverServices(const QStringList& services);
+};

@@ -1,0 +1,64 @@
+#pragma once
+// Stand-ins for the study screen's hooks: a receiver that records what it is asked and a study screen
+// that records the page calls and actions it gets.
+
+#include "LWStudyScreenHooksHost.h"
+#include "RemoteControlReceiver.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class LWFakeRemoteControlReceiver : public RemoteControlReceiver {
+public:
+    bool off_ = true;
+    bool paired = false;
+    QStringList sent;
+    int onCalls = 0;
+    int offCalls = 0;
+
+    bool isOff() const override { return off_; }
+    bool isPairedWithDevice() const override { return paired; }
+    void on() override
+    {
+        ++onCalls;
+        if (!off_)
+            return;
+        off_ = false;
+        emit didBeginPairing();
+    }
+    void off() override
+    {
+        ++offCalls;
+        off_ = true;
+        paired = false;
+        emit didStop();
+    }
+    void sendCommand(const QString& command) override { sent.append(command); }
+};
+
+class LWFakeStudyScreen : public LWStudyScreenHooksHost {
+public:
+    std::optional<QString> methodType = QStringLiteral("memorize");
+    bool pageReady = true;
+    bool mainWindow = true;
+    QStringList actions;
+    QList<std::pair<QString, QVariantList>> pageCalls;
+    QList<std::function<void()>> openSheets;
+    QWidget window;
+
+    std::optional<QString> currentStudyMethodType() const override { return methodType; }
+    bool isStudyPageReady() const override { return pageReady; }
+    bool isMainDocumentWindow() const override { return mainWindow; }
+    void nextCard() override { actions.append(QStringLiteral("next")); }
+    void previousCard() override { actions.append(QStringLiteral("previous")); }
+    void selectStudyMethod(const QString& type) override { actions.append(QStringLiteral("select ") + type); }
+    void callStudyPage(const QString& objectName, const QVariantList& items) override
+    {
+        pageCalls.append({ objectName, items });
+    }
+    void presentPairingSheet(RemoteControlReceiver&, std::function<void()> sheetDidEnd) override
+    {
+        openSheets.append(std::move(sheetDidEnd));
+    }
+    QWidget* studyWindow() const override { return const_cast<QWidget*>(&window); }
+};

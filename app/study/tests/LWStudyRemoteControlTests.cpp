@@ -1,0 +1,149 @@
+// The study screen's remote-control hooks: which command does what in which method, and the
+// receiver's notifications, against a fake receiver and a fake study screen.
+
+#include "LWJSProxy.h"
+#include "LWRemoteControlCommandDispatch.h"
+#include "LWStudyHooksTestSupport.h"
+#include "LWStudyRemoteControl.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = LWRemoteControlCommandAction::Kind;
+
+LWRemoteControlCommandAction call(const QVariantList& items)
+{
+    return { Kind::CallStudyMethod, {}, items };
+}
+
+TEST(LWRemoteControlCommandDispatch, MapsEachCommandByMethod)
+{
+    const LWRemoteControlCommandAction none;
+    const LWRemoteControlCommandAction unsupported { Kind::Unsupported, {}, {} };
+    struct Case {
+        QString command;
+        QString method;
+        LWRemoteControlCommandAction expected;
+    };
+    const Case cases[] = {
+        { "s", "memorize", { Kind::SendStudyMode, {}, {} } },
+        { "p", "blurred", { Kind::PreviousCard, {}, {} } },
+        { "n", "multiplechoice", { Kind::NextCard, {}, {} } },
+        { "m", "memorize", none }, // already current: no new session
+        { "t", "memorize", { Kind::SwitchStudyMode, "blurred", {} } },
+        { "mc", "blurred", { Kind::SwitchStudyMode, "multiplechoice", {} } },
+        { "m", "multiplechoice", { Kind::SwitchStudyMode, "memorize", {} } },
+        { "r", "memorize", call({ "reveal" }) },
+        { "B", "multiplechoice", call({ "toggleAnswerWithLetter", "B" }) },
+        { "F", "multiplechoice", call({ "toggleAnswerWithLetter", "F" }) },
+        { "B", "memorize", none }, // nothing, and no warning
+        { "G", "multiplechoice", unsupported },
+        { "u", "multiplechoice", call({ "rateCard", "unsure" }) }, // the page decides what it means
+        { "e", "blurred", call({ "rateCard", "easy" }) },
+        { "h", "memorize", call({ "rateCard", "hard" }) },
+        { "lé", "blurred", call({ "typeLetter", "é" }) },
+        { "l", "blurred", call({ "typeLetter", "" }) },
+        { "lé", "memorize", none },
+        { "d", "blurred", call({ "deleteBackward" }) },
+        { "d", "memorize", none },
+        { "x", "memorize", unsupported },
+        { "S", "memorize", unsupported }, // words match with case
+        { "", "memorize", unsupported },
+        { "n ", "memorize", unsupported },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LWDispatchRemoteControlCommand(c.command, { c.method, true, true }), c.expected)
+            << c.command.toStdString() << " in " << c.method.toStdString();
+    }
+    // Only the main deck window with a ready page obeys, and silently otherwise.
+    for (const QString& command : { "n", "x", "s" }) {
+        EXPECT_EQ(LWDispatchRemoteControlCommand(command, { "memorize", false, true }), none);
+        EXPECT_EQ(LWDispatchRemoteControlCommand(command, { "memorize", true, false }), none);
+    }
+    EXPECT_EQ(LWRemoteControlModeWordForStudyMethodType("memorize"), "m");
+    EXPECT_EQ(LWRemoteControlModeWordForStudyMethodType("blurred"), "t");
+    EXPECT_EQ(LWRemoteControlModeWordForStudyMethodType("multiplechoice"), "mc");
+    EXPECT_EQ(LWRemoteControlModeWordForStudyMethodType(std::nullopt), std::nullopt);
+}
+
+TEST(LWStudyRemoteControl, TypedTextFromThePhoneReachesThePageOnlyAsAnArgument)
+{
+    LWFakeRemoteControlReceiver receiver;
+    LWFakeStudyScreen screen;
+    screen.methodType = "blurred";
+    LWStudyRemoteControl remote(screen, &receiver);
+    const QString hostile = QStringLiteral("');window.qt.x=1;//\"</script>\u2028");
+    emit receiver.didReceiveCommand(QStringLiteral("l") + hostile);
+    ASSERT_EQ(screen.pageCalls.size(), 1);
+    EXPECT_EQ(screen.pageCalls[0].first, "StudyMethod");
+    const std::optional<LWJSFunctionCall> pageCall = LWJSProxy_functionCall("StudyMethod", screen.pageCalls[0].second);
+    ASSERT_TRUE(pageCall);
+    EXPECT_EQ(pageCall->functionName, "typeLetter");
+    ASSERT_EQ(pageCall->arguments.size(), 1);
+    EXPECT_EQ(pageCall->arguments[0].toString(), hostile);
+    // The script holds the text only inside its JSON string.
+    const QByteArray json = QJsonDocument(QJsonArray { hostile }).toJson(QJsonDocument::Compact);
+    EXPECT_TRUE(pageCall->script().contains(QString::fromUtf8(json.mid(1, json.size() - 2))));
+}
+
+TEST(LWStudyRemoteControl, FollowsTheReceiverAndAnswersTheModeQuestion)
+{
+    LWFakeRemoteControlReceiver receiver;
+    LWFakeStudyScreen screen;
+    LWStudyRemoteControl remote(screen, &receiver);
+    EXPECT_EQ(remote.remoteControlButtonClass(), "");
+
+    // Pairing: on once, one sheet at a time.
+    remote.pairWithRemote();
+    remote.pairWithRemote();
+    EXPECT_FALSE(receiver.isOff());
+    EXPECT_EQ(receiver.onCalls, 1) << "turned on only while off";
+    ASSERT_EQ(screen.openSheets.size(), 1);
+    screen.openSheets[0]();
+    EXPECT_FALSE(remote.isShowingPairingSheet());
+    remote.pairWithRemote();
+    EXPECT_EQ(screen.openSheets.size(), 2);
+    EXPECT_FALSE(receiver.isOff()) << "the sheet's end leaves the receiver on";
+
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("Ann's phone"));
+    ASSERT_EQ(screen.pageCalls.size(), 1);
+    EXPECT_EQ(screen.pageCalls[0].first, "RemoteControlButton");
+    EXPECT_EQ(screen.pageCalls[0].second,
+        (QVariantList { "setStateConnectedToDevice", LWStudyRemoteControl::pairedButtonTitle() }));
+    EXPECT_EQ(remote.remoteControlButtonClass(), "connected");
+
+    screen.methodType = "multiplechoice";
+    emit receiver.didReceiveCommand(QStringLiteral("s"));
+    emit receiver.didReceiveCommand(QStringLiteral("t"));
+    emit receiver.didReceiveCommand(QStringLiteral("n"));
+    EXPECT_EQ(receiver.sent, QStringList { "mc" }) << "only \"s\" gets a reply";
+    EXPECT_EQ(screen.actions, (QStringList { "select blurred", "next" }));
+
+    // Another deck window still studies: the receiver stays on. The last one: off.
+    remote.studyScreenDidStopStudying(true);
+    EXPECT_FALSE(receiver.isOff());
+    screen.pageReady = false;
+    remote.studyScreenDidStopStudying(false);
+    EXPECT_TRUE(receiver.isOff());
+    EXPECT_EQ(screen.pageCalls.size(), 1) << "a page that is not ready gets no button update";
+    screen.pageReady = true;
+    emit receiver.didStop();
+    EXPECT_EQ(screen.pageCalls.last().second,
+        (QVariantList { "setStateNotConnected", LWStudyRemoteControl::defaultButtonTitle() }));
+}
+
+TEST(LWStudyRemoteControl, DoesNothingWithoutAReceiver)
+{
+    LWFakeStudyScreen screen;
+    LWStudyRemoteControl remote(screen, nullptr);
+    remote.pairWithRemote();
+    remote.sendStudyModeToRemoteControl();
+    remote.studyScreenDidStopStudying(false);
+    EXPECT_TRUE(screen.openSheets.isEmpty());
+    EXPECT_EQ(remote.remoteControlButtonTitle(), LWStudyRemoteControl::defaultButtonTitle());
+}
+
+} // namespace
