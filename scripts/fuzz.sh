@@ -29,7 +29,7 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 
 # Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
-targets=(records snappy deck_file unzip card_json html_text page_callbacks)
+targets=(records snappy deck_file unzip card_json html_text page_callbacks multiple_choice_answers)
 failed=0
 passed=0
 for target in "${targets[@]}"; do
@@ -37,7 +37,7 @@ for target in "${targets[@]}"; do
   artifacts="$scratch/$target/artifacts"
   mkdir -p "$corpus" "$artifacts"
   # Seeds written at build time, and inputs kept in the repository (earlier findings).
-  cp -r "$build/fuzz/corpus/$target/." "$corpus/"
+  [ -d "$build/fuzz/corpus/$target" ] && cp -r "$build/fuzz/corpus/$target/." "$corpus/"
   [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
   extra=()
   # HTML to text is meant for card-sized texts.
