@@ -7,6 +7,7 @@
 #include "LWCardsPageWebView.h"
 #include "LWCommandLine.h"
 #include "LWDeckViewRegistry.h"
+#include "LWStudyScreenRegistration.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
 
     // Deck windows make the card editor, which shows its cards in the web card page.
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);

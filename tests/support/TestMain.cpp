@@ -10,6 +10,7 @@
 #ifdef LW_TEST_WEB
 #include "LWCardEditorRegistration.h"
 #include "LWDeckViewRegistry.h"
+#include "LWStudyScreenRegistration.h"
 #include "LWWebSchemes.h"
 #endif
 #ifdef LW_TEST_GUI
@@ -50,8 +51,9 @@ int main(int argc, char** argv)
 #endif
     TestApplication app(argc, argv);
 #ifdef LW_TEST_WEB
-    // Deck windows in tests make the card editor, as they do in the application.
+    // Deck windows in tests make the card editor and the study screen, as they do in the application.
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
 #endif
     return RUN_ALL_TESTS();
 }

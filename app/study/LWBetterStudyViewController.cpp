@@ -1,0 +1,561 @@
+// The study screen: its page, the sessions and the switching of methods. The page methods, the
+// delegate side and the template are in LWBetterStudyViewControllerPage.cpp.
+#include "LWBetterStudyViewController.h"
+
+#include "LWAbstractStudyMethodController.h"
+#include "LWBetterStudyPageBridge.h"
+#include "LWBlurredStudyMethodController.h"
+#include "LWCardImageSupport.h"
+#include "LWJSStudyMethod.h"
+#include "LWLocalizedStrings.h"
+#include "LWPageCallQueue.h"
+#include "LWStudyMethodRegistry.h"
+#include "LWStudyPageUndoTarget.h"
+#include "LWTopicCard.h"
+#include "LWWebPage.h"
+#include "LWWebPageBridge.h"
+#include "LWWebPageSchemeHandler.h"
+#include "LWWebSchemes.h"
+#include "LWWebView.h"
+#include "PMLogger.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+
+namespace {
+
+const QString kPreferredStudyMethodKey = QStringLiteral("LWPreferredStudyMethod");
+const QString kMultipleChoiceMarker = QStringLiteral("__lW-mA");
+
+LWStudyScreenSpeechFactory& speechFactory()
+{
+    static LWStudyScreenSpeechFactory factory;
+    return factory;
+}
+
+LWStudyScreenRemoteControlHooks& remoteHooks()
+{
+    static LWStudyScreenRemoteControlHooks hooks;
+    return hooks;
+}
+
+std::optional<QString> readStudyResource(const QString& path)
+{
+    QFile file(QStringLiteral(":/web/") + path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PMLOG_WARN(QStringLiteral("Study page template not found: %1").arg(file.fileName()));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+void LWBetterStudyViewController::registerDefaultSettings()
+{
+    LWCUserDocumentSettings::registerDefaultSettings({
+        { QStringLiteral("LWAutoSpeakTop"), false },
+        { QStringLiteral("LWAutoSpeakBottom"), false },
+        { QStringLiteral("LWCoverAnswer"), true },
+        { kLWCUserWantsShuffledCardsUserSettingKey, false },
+        { LWBlurredStudyMethodController::kMatchTypeSettingKey, QStringLiteral("letter") },
+        { QStringLiteral("LWStudyHideDistractions"), false },
+        { kPreferredStudyMethodKey, QStringLiteral("memorize") },
+    });
+}
+
+void LWBetterStudyViewController::setSpeechFactory(LWStudyScreenSpeechFactory factory)
+{
+    speechFactory() = std::move(factory);
+}
+
+void LWBetterStudyViewController::setRemoteControlHooks(LWStudyScreenRemoteControlHooks hooks)
+{
+    remoteHooks() = std::move(hooks);
+}
+
+const LWStudyScreenRemoteControlHooks& LWBetterStudyViewController::remoteControlHooks()
+{
+    return remoteHooks();
+}
+
+const QStringList& LWBetterStudyViewController::pageWritableSettingKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("LWAutoSpeakTop"),
+        QStringLiteral("LWAutoSpeakBottom"),
+        QStringLiteral("LWCoverAnswer"),
+        kLWCUserWantsShuffledCardsUserSettingKey,
+        LWBlurredStudyMethodController::kMatchTypeSettingKey,
+        QStringLiteral("LWStudyHideDistractions"),
+        kPreferredStudyMethodKey,
+        LWBlurredStudyMethodController::kIgnoredCharactersSettingKey,
+    };
+    return keys;
+}
+
+LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
+    : LWDeckRepresentationViewController(parent)
+    , m_profile(new QWebEngineProfile(this))
+{
+    setCanZoom(true);
+    setCanFind(true);
+    LWInstallWebSchemeHandlers(m_profile);
+    m_webView = new LWWebView(this);
+    m_page = new LWWebPage(LWWebPage::Kind::Study, m_profile, this);
+    m_webView->setPage(m_page);
+    // Nothing can be dropped on the study page.
+    m_webView->setAcceptDrops(false);
+    m_calls = std::make_unique<LWPageCallQueue>(m_page);
+    m_bridge = std::make_unique<LWBetterStudyPageBridge>(this);
+    m_webViewUndoManager = new LWStudyPageUndoTarget(m_page, this);
+    setFocusProxy(m_webView);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_webView);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_isWebViewReady = false;
+            m_calls->setReady(false);
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            m_isWebViewReady = true;
+            m_calls->setReady(true);
+            refreshActionStates();
+            emit pageDidBecomeReady();
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            PMLOG_DEBUG(
+                QStringLiteral("Failed loading page: %1. Error:%2'").arg(info.url().toString(), info.errorString()));
+            break;
+        default:
+            break;
+        }
+    });
+    buildActions();
+}
+
+LWBetterStudyViewController::~LWBetterStudyViewController()
+{
+    if (m_speech)
+        m_speech->stopSpeaking();
+    if (!m_generatedPagePath.isEmpty())
+        LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
+    m_calls.reset();
+    // The view lets go of the page, and the page goes before its profile and the bridge objects.
+    delete m_webView;
+    delete m_page;
+    delete m_profile;
+    if (m_studyMethod)
+        m_studyMethod->setDelegate(nullptr);
+}
+
+LWJSPageCaller& LWBetterStudyViewController::pageCaller()
+{
+    return *m_calls;
+}
+
+LWUndoTarget* LWBetterStudyViewController::webViewUndoManager()
+{
+    return m_webViewUndoManager;
+}
+
+QWidget* LWBetterStudyViewController::preferredFirstResponder()
+{
+    return m_webView;
+}
+
+QMenu* LWBetterStudyViewController::windowMenu()
+{
+    return m_windowMenu;
+}
+
+void LWBetterStudyViewController::setSecondaryIcon(bool wanted)
+{
+    if (iconDelegate())
+        iconDelegate()->deckRepresentationViewController(this, wanted);
+}
+
+// --- The view base --------------------------------------------------------------------------------------
+
+void LWBetterStudyViewController::setDeck(std::shared_ptr<LWDeck> deck)
+{
+    LWDeckRepresentationViewController::setDeck(std::move(deck));
+    m_isWebViewReady = false;
+    // A new undo history for the page of the new deck.
+    delete std::exchange(m_webViewUndoManager, new LWStudyPageUndoTarget(m_page, this));
+    makeSpeechSupport();
+}
+
+void LWBetterStudyViewController::makeSpeechSupport()
+{
+    if (m_speech)
+        m_speech->stopSpeaking();
+    m_speech.reset();
+    if (!this->deck() || !speechFactory())
+        return;
+    m_speech = speechFactory()(
+        this->deck()->topPreferredLocaleIdentifier(), this->deck()->bottomPreferredLocaleIdentifier());
+    if (m_speech)
+        m_speech->setDidFinishSpeaking([this] {
+            if (this->deck())
+                LWJSStudyMethod_didFinishSpeaking(*m_calls);
+        });
+}
+
+bool LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(qint64 count, const LWCardList& cards)
+{
+    bool found = false;
+    qint64 seen = 0;
+    // Walks depth first, over at most `count` study cards.
+    std::function<bool(const LWCardList&)> walk = [&](const LWCardList& list) {
+        for (const std::shared_ptr<LWCard>& card : list) {
+            if (!card)
+                continue;
+            if (const auto* topic = dynamic_cast<const LWTopicCard*>(card.get())) {
+                if (!walk(*topic->cards()))
+                    return false;
+                continue;
+            }
+            const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get());
+            if (!studyCard)
+                continue;
+            if (studyCard->bottom().value_or(QString()).contains(kMultipleChoiceMarker)) {
+                found = true;
+                return false;
+            }
+            if (++seen >= count)
+                return false;
+        }
+        return true;
+    };
+    walk(cards);
+    return found;
+}
+
+void LWBetterStudyViewController::setCards(std::optional<LWCardList> cards)
+{
+    LWDeckRepresentationViewController::setCards(cards);
+    m_originalUnalteredCards.reset();
+    QString type = flashcardsDocument() && flashcardsDocument()->userDocumentSettings()
+        ? flashcardsDocument()->userDocumentSettings()->stringSettingForKey(kPreferredStudyMethodKey).value_or(QString())
+        : QString();
+    if (cards && oneOfFirstCardsIsMultipleChoice(6, *cards))
+        type = QStringLiteral("multiplechoice");
+    setSessionCards(cards, type);
+}
+
+void LWBetterStudyViewController::setSessionCards(const std::optional<LWCardList>& cards, const QString& typeWord)
+{
+    setSecondaryIcon(true);
+    LWStudyCardList flat;
+    if (cards)
+        LWTopicCard::findAllStudyCardsIn(*cards, flat);
+    if (!m_originalUnalteredCards)
+        m_originalUnalteredCards = flat;
+    m_studyCards = flat;
+    if (!cards) {
+        m_studyMethod.reset();
+    } else if (flat.isEmpty()) {
+        m_studyMethod.reset();
+        loadNoCardsMessage();
+    } else {
+        switchToStudyMethod(studyMethodForType(typeWord));
+    }
+    refreshActionStates();
+    emit sessionDidStart();
+}
+
+std::shared_ptr<LWAbstractStudyMethodController> LWBetterStudyViewController::studyMethodForType(
+    const QString& typeWord) const
+{
+    const LWStudyMethodRegistry& registry = LWStudyMethodRegistry::sharedRegistry();
+    LWStudyMethodCreation creation;
+    creation.cards = m_studyCards;
+    creation.originalUnalteredCards = m_originalUnalteredCards.value_or(LWStudyCardList());
+    creation.studyDirection = deck() ? deck()->preferredStudyDirection() : 0;
+    creation.coverStyle = deck() ? deck()->coverStyle() : nullptr;
+    creation.userDocumentSettings = flashcardsDocument() ? flashcardsDocument()->userDocumentSettings() : nullptr;
+    if (!creation.userDocumentSettings)
+        creation.userDocumentSettings = std::make_shared<LWCUserDocumentSettings>();
+    creation.environment = LWStudyMethodEnvironment::standard();
+    // Any other word (from a file of another build, say) means multiple choice, where it exists.
+    QString type = typeWord;
+    if (!registry.hasStudyMethod(type))
+        type = registry.hasStudyMethod(QStringLiteral("multiplechoice")) ? QStringLiteral("multiplechoice")
+                                                                          : QStringLiteral("memorize");
+    return registry.makeStudyMethod(type, creation);
+}
+
+QString LWBetterStudyViewController::typeForStudyMethod(const LWAbstractStudyMethodController* method)
+{
+    const QString type = method ? method->studyMethodType() : QString();
+    if (type == QLatin1String("memorize") || type == QLatin1String("blurred"))
+        return type;
+    return QStringLiteral("multiplechoice");
+}
+
+void LWBetterStudyViewController::switchToStudyMethod(std::shared_ptr<LWAbstractStudyMethodController> method)
+{
+    if (m_studyMethod)
+        m_studyMethod->setDelegate(nullptr);
+    m_studyMethod = std::move(method);
+    if (m_studyMethod) {
+        m_studyMethod->setDelegate(this);
+        QPointer<LWFlashcardsDocument> document(flashcardsDocument());
+        m_studyMethod->setPageHTMLTransform([document](const QString& html) {
+            return LWCardImageSupport::rewriteAttachmentLinksInHtml(
+                html, document ? std::optional<QString>(document->transientIdentifier()) : std::nullopt);
+        });
+        if (auto* typing = dynamic_cast<LWBlurredStudyMethodController*>(m_studyMethod.get())) {
+            QPointer<LWBetterStudyViewController> screen(this);
+            typing->setDidChangeSettings([screen] {
+                if (screen && screen->flashcardsDocument())
+                    screen->flashcardsDocument()->didUpdateUserDocumentSettings_recordChange();
+            });
+        }
+    }
+    m_isShowingSessionSummary = false;
+    setSecondaryIcon(true);
+    if (m_studyMethod && !m_studyCards.isEmpty()) {
+        reloadWebViewWithCurrentStudyMethod();
+        const QString type = typeForStudyMethod(m_studyMethod.get());
+        // Remembered for the next session, without marking the document changed.
+        if (flashcardsDocument() && flashcardsDocument()->userDocumentSettings())
+            flashcardsDocument()->userDocumentSettings()->setStringSetting(type, kPreferredStudyMethodKey);
+        if (remoteHooks().didShowStudyMethod)
+            remoteHooks().didShowStudyMethod(this, type);
+        emit studyMethodDidSwitch();
+    } else {
+        loadPage(QString(), {});
+    }
+    refreshActionStates();
+}
+
+void LWBetterStudyViewController::selectStudyMethod(const QString& typeWord)
+{
+    if (!LWStudyMethodRegistry::sharedRegistry().hasStudyMethod(typeWord)) {
+        PMLOG_WARN(QStringLiteral("Unsupported study method: %1").arg(typeWord));
+        return;
+    }
+    if (m_studyCards.isEmpty())
+        return;
+    switchToStudyMethod(studyMethodForType(typeWord));
+}
+
+void LWBetterStudyViewController::reloadWebViewWithCurrentStudyMethod()
+{
+    const QString templateText = readStudyResource(kStudyPageTemplatePath).value_or(QString());
+    const bool paired = remoteHooks().isPaired && remoteHooks().isPaired();
+    const QString html = templateText.isEmpty()
+        ? QString()
+        : studyPageText(templateText, *m_studyMethod, paired, LWStudyMethodEnvironment::standard().localizedString);
+    QStringList scripts;
+    if (const LWStudyMethodRegistry::Entry* entry
+        = LWStudyMethodRegistry::sharedRegistry().entryForType(m_studyMethod->studyMethodType());
+        entry && !entry->scriptResourcePath.isEmpty())
+        scripts << entry->scriptResourcePath;
+    // The screen's own script goes last: it runs the method's ready script once all are defined.
+    scripts << kStudyPageScriptResource;
+    loadPage(html, scripts);
+}
+
+void LWBetterStudyViewController::loadNoCardsMessage()
+{
+    QString html = readStudyResource(kNoCardsPagePath).value_or(QString());
+    html.replace(QStringLiteral("@@MESSAGE@@"),
+        LWStudyMethodEnvironment::standard().localizedString(QStringLiteral("NoCardsSelectedToStudy")).toHtmlEscaped());
+    loadPage(html, {});
+}
+
+void LWBetterStudyViewController::loadPage(const QString& html, const QStringList& scripts)
+{
+    m_isWebViewReady = false;
+    m_calls->setReady(false);
+    m_calls->discardHeldCalls();
+    // The method's page object may be running the call that led here (a start-over): it goes later.
+    if (QObject* previous = m_methodPageObject.release())
+        previous->deleteLater();
+    QList<LWWebBridgeObject> objects { { QStringLiteral("CardsDataSourceDelegate"), m_bridge.get() } };
+    if (m_studyMethod && !scripts.isEmpty()) {
+        m_methodPageObject = m_studyMethod->makePageObject();
+        objects.append({ QStringLiteral("CardsDataSource"), m_methodPageObject.get() });
+    }
+    Error error;
+    if (!LWInstallWebPageBridge(m_page, objects, scripts, &error))
+        PMLOG_WARN(QStringLiteral("Study page script not installed: %1").arg(error.toString()));
+    const QString previousPath = std::exchange(
+        m_generatedPagePath, LWWebPageSchemeHandler::registerGeneratedPage(html.toUtf8()));
+    if (!previousPath.isEmpty())
+        LWWebPageSchemeHandler::unregisterGeneratedPage(previousPath);
+    m_page->load(LWWebPageURL(m_generatedPagePath));
+}
+
+void LWBetterStudyViewController::setZoomLevel(double zoomLevel)
+{
+    m_zoomLevel = zoomLevel;
+    if (cards())
+        LWJSStudyMethod_setZoomLevel(*m_calls, zoomLevel);
+    refreshActionStates();
+}
+
+void LWBetterStudyViewController::didSwitchToAnotherTopLevelView()
+{
+    setSecondaryIcon(false);
+    m_isWebViewReady = false;
+}
+
+void LWBetterStudyViewController::documentWindowWillClose()
+{
+    if (m_speech) {
+        m_speech->stopSpeaking();
+        m_speech->destroy();
+    }
+    m_speech.reset();
+    if (m_studyMethod)
+        m_studyMethod->setDelegate(nullptr);
+    m_studyMethod.reset();
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void LWBetterStudyViewController::restartStudySession()
+{
+    setDeck(deck());
+    setCards(cards());
+}
+
+void LWBetterStudyViewController::stopAndShowSessionSummary()
+{
+    if (!m_studyCards.isEmpty() && m_studyMethod)
+        LWJSStudyMethod_stopAndShowSessionSummary(*m_calls);
+}
+
+// --- Actions --------------------------------------------------------------------------------------------
+
+void LWBetterStudyViewController::nextCard()
+{
+    if (m_isWebViewReady)
+        LWJSStudyMethod_nextCard(*m_calls);
+}
+
+void LWBetterStudyViewController::previousCard()
+{
+    if (m_isWebViewReady)
+        LWJSStudyMethod_previousCard(*m_calls);
+}
+
+void LWBetterStudyViewController::revealAnswer()
+{
+    if (m_isWebViewReady)
+        LWJSStudyMethod_reveal(*m_calls);
+}
+
+void LWBetterStudyViewController::rateShownCard(const QString& rating)
+{
+    if (m_isWebViewReady)
+        LWJSStudyMethod_rateCard(*m_calls, rating);
+}
+
+void LWBetterStudyViewController::speakTopEditorText()
+{
+    js_stopSpeaking();
+    LWJSStudyMethod_speakOrPauseTopEditorText(*m_calls);
+}
+
+void LWBetterStudyViewController::speakBottomEditorText()
+{
+    js_stopSpeaking();
+    LWJSStudyMethod_speakOrPauseBottomEditorText(*m_calls);
+}
+
+bool LWBetterStudyViewController::validateMenuItem(const QString& action, const MenuState& state)
+{
+    if (!state.hasStudyMethod)
+        return false;
+    if (action == QLatin1String("zoomIn:"))
+        return state.zoomLevel < 2.0;
+    if (action == QLatin1String("zoomOut:") || action == QLatin1String("zoomImageToActualSize:"))
+        return state.zoomLevel > 0.5;
+    if (action == QLatin1String("nextCard:") || action == QLatin1String("previousCard:"))
+        return !state.isShowingSessionSummary;
+    if (action == QLatin1String("speakTopEditorText:"))
+        return state.canSpeakTop && !state.isShowingSessionSummary;
+    if (action == QLatin1String("speakBottomEditorText:"))
+        return state.canSpeakBottom && !state.isShowingSessionSummary;
+    return true;
+}
+
+LWBetterStudyViewController::MenuState LWBetterStudyViewController::menuState() const
+{
+    MenuState state;
+    state.hasStudyMethod = m_studyMethod != nullptr;
+    state.zoomLevel = m_zoomLevel;
+    state.isShowingSessionSummary = m_isShowingSessionSummary;
+    state.canSpeakTop = m_studyMethod && m_studyMethod->canSpeakTop();
+    state.canSpeakBottom = m_studyMethod && m_studyMethod->canSpeakBottom();
+    return state;
+}
+
+void LWBetterStudyViewController::buildActions()
+{
+    m_windowMenu = new QMenu(tr("&Study"), this);
+    // The keys are the page's own (so that typing an answer keeps them); the menu shows them beside
+    // the commands and runs the same page functions.
+    auto add = [this](const QString& selector, const QString& title, const QString& key, std::function<void()> run) {
+        auto* action = m_windowMenu->addAction(key.isEmpty() ? title : title + QLatin1Char('\t') + key);
+        connect(action, &QAction::triggered, this, std::move(run));
+        m_actions.append({ selector, action });
+        return action;
+    };
+    add(QStringLiteral("revealAnswer:"), tr("Show Answer"), tr("Space"), [this] { revealAnswer(); });
+    add(QStringLiteral("rateEasy:"), tr("I Knew It"), QStringLiteral("1"), [this] { rateShownCard(QStringLiteral("easy")); });
+    add(QStringLiteral("rateUnsure:"), tr("I Was Unsure"), QStringLiteral("2"),
+        [this] { rateShownCard(QStringLiteral("unsure")); });
+    add(QStringLiteral("rateHard:"), tr("I Did Not Know It"), QStringLiteral("3"),
+        [this] { rateShownCard(QStringLiteral("hard")); });
+    m_windowMenu->addSeparator();
+    add(QStringLiteral("nextCard:"), tr("Next Card"), tr("Right"), [this] { nextCard(); });
+    add(QStringLiteral("previousCard:"), tr("Previous Card"), tr("Left"), [this] { previousCard(); });
+    m_windowMenu->addSeparator();
+    add(QStringLiteral("speakTopEditorText:"), tr("Speak Question"), QString(), [this] { speakTopEditorText(); });
+    add(QStringLiteral("speakBottomEditorText:"), tr("Speak Answer"), QString(), [this] { speakBottomEditorText(); });
+    m_windowMenu->addSeparator();
+    const QList<QPair<QString, QString>> methods = {
+        { QStringLiteral("memorize"), tr("Memorize") },
+        { QStringLiteral("blurred"), tr("Type the Answer") },
+        { QStringLiteral("multiplechoice"), tr("Multiple Choice") },
+    };
+    for (const auto& [word, title] : methods) {
+        QAction* action = add(QStringLiteral("selectStudyMethod:") + word, title, QString(),
+            [this, word = word] { selectStudyMethod(word); });
+        action->setCheckable(true);
+    }
+    m_windowMenu->addSeparator();
+    add(QStringLiteral("stopAndShowSessionSummary:"), tr("End Session and Show Summary"), QString(),
+        [this] { stopAndShowSessionSummary(); });
+    refreshActionStates();
+}
+
+void LWBetterStudyViewController::refreshActionStates()
+{
+    const MenuState state = menuState();
+    const QString current = m_studyMethod ? typeForStudyMethod(m_studyMethod.get()) : QString();
+    for (const auto& [selector, action] : m_actions) {
+        bool enabled = validateMenuItem(selector, state);
+        if (selector.startsWith(QLatin1String("selectStudyMethod:"))) {
+            const QString word = selector.mid(int(sizeof("selectStudyMethod:")) - 1);
+            enabled = enabled && LWStudyMethodRegistry::sharedRegistry().hasStudyMethod(word);
+            action->setChecked(word == current);
+        } else if (selector.startsWith(QLatin1String("rate")) || selector == QLatin1String("revealAnswer:")) {
+            enabled = enabled && !state.isShowingSessionSummary;
+        }
+        action->setEnabled(enabled);
+    }
+}

@@ -1,0 +1,29 @@
+#include "LWStudyScreenRegistration.h"
+
+#include "LWBetterStudyViewController.h"
+#include "LWBlurredStudyMethodController.h"
+#include "LWDeckViewRegistry.h"
+#include "LWMemorizeStudyMethod.h"
+#include "LWStudyMethodRegistry.h"
+
+void LWRegisterStudyScreen(LWDeckViewRegistry& registry)
+{
+    LWBetterStudyViewController::registerDefaultSettings();
+    LWStudyMethodRegistry& methods = LWStudyMethodRegistry::sharedRegistry();
+    methods.registerStudyMethod(
+        QStringLiteral("memorize"),
+        [](const LWStudyMethodCreation& creation) {
+            return std::make_shared<LWMemorizeStudyMethod>(creation.cards, creation.studyDirection,
+                creation.coverStyle, creation.userDocumentSettings, creation.environment);
+        },
+        QStringLiteral(":/web/study/memorize.js"));
+    methods.registerStudyMethod(
+        QStringLiteral("blurred"),
+        [](const LWStudyMethodCreation& creation) {
+            return std::make_shared<LWBlurredStudyMethodController>(
+                creation.cards, creation.studyDirection, creation.userDocumentSettings, creation.environment);
+        },
+        QStringLiteral(":/web/study/blurred.js"));
+    registry.registerViewClass(
+        LWDeckViewRegistry::kBetterStudyViewControllerClassName, [] { return new LWBetterStudyViewController; });
+}
