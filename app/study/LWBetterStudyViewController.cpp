@@ -29,7 +29,6 @@
 namespace {
 
 const QString kPreferredStudyMethodKey = QStringLiteral("LWPreferredStudyMethod");
-const QString kMultipleChoiceMarker = QStringLiteral("__lW-mA");
 
 LWStudyScreenSpeechFactory& speechFactory()
 {
@@ -227,7 +226,7 @@ bool LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(qint64 count, 
             const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get());
             if (!studyCard)
                 continue;
-            if (studyCard->bottom().value_or(QString()).contains(kMultipleChoiceMarker)) {
+            if (studyCard->bottom().value_or(QString()).contains(kLWMultipleChoiceCardMarker)) {
                 found = true;
                 return false;
             }

@@ -2,25 +2,13 @@
 
 #include "LWHtmlToPlainTextValueTransformer.h"
 #include "LWReversedStudyCard.h"
+#include "LWStudyMethodEnvironment.h"
 #include "PMArrayAdditions.h"
 
 #include <QHash>
 #include <random>
 
 namespace {
-
-// The source as the generator the list additions take.
-class RandomBits {
-public:
-    using result_type = quint32;
-    explicit RandomBits(const std::function<quint32()>& source) : m_source(source) { }
-    static constexpr result_type min() { return 0; }
-    static constexpr result_type max() { return 0xFFFFFFFFu; }
-    result_type operator()() { return m_source(); }
-
-private:
-    const std::function<quint32()>& m_source;
-};
 
 constexpr qint64 kPoolOffset = 100;
 const QString kNotAvailable = QStringLiteral("n/a");
@@ -70,7 +58,7 @@ std::shared_ptr<LWCMultipleChoiceQuestion> questionFromMultipleChoiceCard(
     question->underlyingCard = card;
     question->question = card->top().value_or(kNotAvailable);
     question->answersHTML = card->bottom();
-    RandomBits bits(random);
+    LWStudyRandomBits bits(random);
     std::uniform_int_distribution<qint64> seed(1, LWCStudyTools::kMaximumRandomSeed);
     question->randomSeed = seed(bits);
     return question;
@@ -107,7 +95,7 @@ LWStudyCardList LWCStudyTools::pick(
         if (studyDirection != 0)
             pool.append(-(i + kPoolOffset));
     }
-    RandomBits bits(random);
+    LWStudyRandomBits bits(random);
     const QList<qint64> drawn = pmSubarrayWith(pool, n, PMRejectBlock<qint64> {}, bits);
     LWStudyCardList picked;
     picked.reserve(drawn.size());
@@ -147,7 +135,7 @@ LWCMultipleChoiceQuestionList LWCStudyTools::generate(qint64 n, const LWStudyCar
                           return true;
                   return shown.same(candidate, card) || _studyCardContainsMultipleChoiceAnswers(*candidate);
               };
-        RandomBits bits(random);
+        LWStudyRandomBits bits(random);
         LWStudyCardList choices = pmSubarrayWith(cardsForWrongAnswers, kMaximumNumberOfWrongAnswers, refuse, bits);
         if (proxy)
             for (auto& wrong : choices)

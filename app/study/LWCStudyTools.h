@@ -20,9 +20,6 @@
 #include <QString>
 #include <functional>
 
-// Marks the answer side of a multiple-choice card, whose choices the study page reads from that side.
-inline const QString kLWMultipleChoiceCardMarker = QStringLiteral("__lW-mA");
-
 class LWCStudyTools {
 public:
     LWCStudyTools() = delete;

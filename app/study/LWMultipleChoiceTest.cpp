@@ -111,33 +111,8 @@ LWMultipleChoiceTest::SessionCounts LWMultipleChoiceTest::sessionCounts(qint64 l
     return counts;
 }
 
-LWDurationComponents LWMultipleChoiceTest::testDuration(double seconds)
-{
-    const qint64 minutes = std::max<qint64>(1, roundedHalfAwayFromZero(std::fabs(seconds) / 60.0));
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes - 60 * hours;
-    LWDurationComponents duration;
-    if (hours > 0)
-        duration.hour = hours;
-    if (hours == 0 || rest > 0)
-        duration.minute = hours > 0 ? rest : std::max<qint64>(1, rest);
-    return duration;
-}
-
-LWDurationComponents LWMultipleChoiceTest::questionDuration(qint64 seconds)
-{
-    const qint64 minutes = seconds / 60;
-    const qint64 rest = seconds - 60 * minutes;
-    LWDurationComponents duration;
-    if (minutes > 0)
-        duration.minute = minutes;
-    if (minutes == 0 || rest > 0)
-        duration.second = minutes > 0 ? rest : std::max<qint64>(1, rest);
-    return duration;
-}
-
 QJsonObject LWMultipleChoiceTest::studySessionSummary(
-    qint64 lastIndex, double seconds, const LWMultipleChoiceTexts& texts) const
+    qint64 lastIndex, double seconds, const LWStudyStringLookup& lookup) const
 {
     const qint64 last = clampedLastIndex(lastIndex);
     const SessionCounts counts = sessionCounts(last);
@@ -146,32 +121,32 @@ QJsonObject LWMultipleChoiceTest::studySessionSummary(
     const qint64 average = counted > 0 ? roundedHalfAwayFromZero(elapsed / double(counted)) : 0;
     const qint64 answered = counts.right + counts.wrong;
     const qint64 score = answered > 0 ? roundedHalfAwayFromZero(double(counts.right) / double(answered) * 100.0) : 0;
-    const QString scoreText = texts.format(
+    const QString scoreText = LWStudyFormat(
         score < kFailedScore ? QStringLiteral("<span class='failed'>%ld%%</span>") : QStringLiteral("%ld%%"),
         { score });
 
     QJsonObject summary;
     summary.insert(QStringLiteral("title"),
-        texts.format(texts.localized(QStringLiteral("StudySummaryMCTitleFormat")),
-            { counted, texts.duration(testDuration(elapsed)) }));
+        LWStudyFormat(lookup(QStringLiteral("StudySummaryMCTitleFormat")),
+            { counted, LWStudySessionDurationText(lookup, elapsed) }));
     summary.insert(QStringLiteral("subtitle"),
-        texts.format(texts.localized(QStringLiteral("StudySummaryMCSubtitleFormat")), { average }));
+        LWStudyFormat(lookup(QStringLiteral("StudySummaryMCSubtitleFormat")), { average }));
     summary.insert(QStringLiteral("justLearnedCount"), 0);
     summary.insert(QStringLiteral("justLearnedTitle"), QString());
     summary.insert(QStringLiteral("difficultCount"), counts.wrong);
     summary.insert(QStringLiteral("difficultTitle"),
-        texts.localized(counts.wrong == 1 ? QStringLiteral("StudySummaryMCDifficultTitleHTMLSingular")
+        lookup(counts.wrong == 1 ? QStringLiteral("StudySummaryMCDifficultTitleHTMLSingular")
                                           : QStringLiteral("StudySummaryMCDifficultTitleHTML")));
     summary.insert(QStringLiteral("memorizedCount"), counts.right);
     summary.insert(QStringLiteral("memorizedTitle"),
-        texts.localized(counts.right == 1 ? QStringLiteral("StudySummaryMCMemorizedTitleHTMLSingular")
+        lookup(counts.right == 1 ? QStringLiteral("StudySummaryMCMemorizedTitleHTMLSingular")
                                           : QStringLiteral("StudySummaryMCMemorizedTitleHTML")));
     summary.insert(QStringLiteral("masterTitleHTML"),
-        texts.format(QStringLiteral("%@: %@"), { texts.localized(QStringLiteral("StudySummaryMCYourScore")), scoreText }));
+        LWStudyFormat(QStringLiteral("%@: %@"), { lookup(QStringLiteral("StudySummaryMCYourScore")), scoreText }));
     return summary;
 }
 
-QJsonArray LWMultipleChoiceTest::statistics(qint64 lastIndex, const LWMultipleChoiceTexts& texts) const
+QJsonArray LWMultipleChoiceTest::statistics(qint64 lastIndex, const LWStudyStringLookup& lookup) const
 {
     const qint64 last = clampedLastIndex(lastIndex);
     qint64 longest = 0;
@@ -190,10 +165,10 @@ QJsonArray LWMultipleChoiceTest::statistics(qint64 lastIndex, const LWMultipleCh
 
         QJsonObject entry;
         entry.insert(QStringLiteral("titleHTML"),
-            texts.format(texts.localized(QStringLiteral("StudySummaryMCIndividualCardTitleFormatHTML")),
-                { k + 1, name, texts.duration(questionDuration(seconds)) }));
+            LWStudyFormat(lookup(QStringLiteral("StudySummaryMCIndividualCardTitleFormatHTML")),
+                { k + 1, name, LWStudyCardDurationText(lookup, seconds) }));
         entry.insert(QStringLiteral("subtitle"),
-            texts.localized(question.isAnsweredCorrectly ? QStringLiteral("StudySummaryMCIndividualCardAnsweredCorrectly")
+            lookup(question.isAnsweredCorrectly ? QStringLiteral("StudySummaryMCIndividualCardAnsweredCorrectly")
                                                          : QStringLiteral("StudySummaryMCIndividualCardAnsweredWrong")));
         entry.insert(QStringLiteral("relativeTime"), roundedHalfAwayFromZero(double(seconds) / scale * 100.0));
         entry.insert(QStringLiteral("didJustLearn"), false);

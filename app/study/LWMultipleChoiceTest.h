@@ -8,32 +8,14 @@
 // the summary and statistics count the existing questions up to an index (one past the last counts as
 // the last). Selections are JSON lists of whole numbers; anything else is kept as "not answered".
 //
-// Texts come through LWMultipleChoiceTexts so that tests can see keys and components instead of
-// localized sentences. Main thread (one test, one thread).
+// Texts come from the lookup given (the default string table, or a test's). Main thread (one test,
+// one thread).
 
 #include "LWCMultipleChoiceQuestion.h"
+#include "LWStudyTexts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVariantList>
-#include <functional>
-
-// A length of time for display: the units present, largest first ("2 hours, 5 minutes").
-struct LWDurationComponents {
-    std::optional<qint64> hour;
-    std::optional<qint64> minute;
-    std::optional<qint64> second;
-    bool operator==(const LWDurationComponents&) const = default;
-};
-
-struct LWMultipleChoiceTexts {
-    // The text of a key of the application's default string table; the empty text when it has none.
-    std::function<QString(const QString& key)> localized;
-    // A localized format ("%@", "%ld", "%%") applied to arguments.
-    std::function<QString(const QString& format, const QVariantList& arguments)> format;
-    // The full-units text of a duration.
-    std::function<QString(const LWDurationComponents& duration)> duration;
-};
 
 class LWMultipleChoiceTest {
 public:
@@ -73,18 +55,13 @@ public:
 
     // The summary object for the questions 0 ... lastIndex (clamped to the last question), `seconds`
     // after the method started.
-    QJsonObject studySessionSummary(qint64 lastIndex, double seconds, const LWMultipleChoiceTexts& texts) const;
+    QJsonObject studySessionSummary(qint64 lastIndex, double seconds, const LWStudyStringLookup& lookup) const;
     // The per-question list for the questions 0 ... lastIndex (clamped).
-    QJsonArray statistics(qint64 lastIndex, const LWMultipleChoiceTexts& texts) const;
+    QJsonArray statistics(qint64 lastIndex, const LWStudyStringLookup& lookup) const;
 
     // The asked entries, in test order, of the questions answered wrongly (or not at all) when
     // `difficult`, and of those answered correctly when `memorized`.
     LWStudyCardList cardsToStartOver(bool difficult, bool memorized) const;
-
-    // The durations shown: a test's (whole minutes, at least one, with hours) and a question's (whole
-    // seconds, at least one, with minutes). A zero unit is left out when a larger one is shown.
-    static LWDurationComponents testDuration(double seconds);
-    static LWDurationComponents questionDuration(qint64 seconds);
 
 private:
     qint64 clampedLastIndex(qint64 lastIndex) const;

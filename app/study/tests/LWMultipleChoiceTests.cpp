@@ -5,7 +5,6 @@
 #include "LWMultipleChoiceTest.h"
 #include "LWReversedStudyCard.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
-#include "PMStringFormat.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -64,29 +63,18 @@ void expectSoundQuestion(const LWCMultipleChoiceQuestion& q)
     EXPECT_EQ(looks.size(), q.answers->size()) << q.answers->join(QStringLiteral(" | ")).toStdString();
 }
 
-LWMultipleChoiceTexts fakeTexts()
+// Three formats of the table; the duration units in English (the table lacks them); other keys as
+// themselves.
+QString fakeLookup(const QString& key)
 {
-    LWMultipleChoiceTexts texts;
-    texts.localized = [](const QString& key) {
-        static const QHash<QString, QString> table {
-            { QStringLiteral("StudySummaryMCTitleFormat"), QStringLiteral("%ld questions in %@") },
-            { QStringLiteral("StudySummaryMCSubtitleFormat"), QStringLiteral("%ld s each") },
-            { QStringLiteral("StudySummaryMCIndividualCardTitleFormatHTML"), QStringLiteral("%ld. %@ (%@)") },
-        };
-        return table.value(key, key);
+    static const QHash<QString, QString> table {
+        { QStringLiteral("StudySummaryMCTitleFormat"), QStringLiteral("%ld questions in %@") },
+        { QStringLiteral("StudySummaryMCSubtitleFormat"), QStringLiteral("%ld s each") },
+        { QStringLiteral("StudySummaryMCIndividualCardTitleFormatHTML"), QStringLiteral("%ld. %@ (%@)") },
     };
-    texts.format = pmStringWithFormat;
-    texts.duration = [](const LWDurationComponents& d) {
-        QStringList parts;
-        if (d.hour)
-            parts << QStringLiteral("%1h").arg(*d.hour);
-        if (d.minute)
-            parts << QStringLiteral("%1m").arg(*d.minute);
-        if (d.second)
-            parts << QStringLiteral("%1s").arg(*d.second);
-        return parts.join(u' ');
-    };
-    return texts;
+    if (key.startsWith(QStringLiteral("Duration")))
+        return QString();
+    return table.value(key, key);
 }
 
 } // namespace
@@ -281,7 +269,6 @@ TEST(LWMultipleChoiceTestTest, MarkingRecordsEveryAnswerAndIgnoresIndexesOutside
 
 TEST(LWMultipleChoiceTestTest, SummaryScoresAndCountsUpToTheLastQuestionShown)
 {
-    const LWMultipleChoiceTexts texts = fakeTexts();
     // right / wrong answers given to the first questions of an 8-question test; the rest unanswered.
     struct Case {
         QList<bool> answers;
@@ -294,18 +281,18 @@ TEST(LWMultipleChoiceTestTest, SummaryScoresAndCountsUpToTheLastQuestionShown)
         QString subtitle;
     };
     const QList<Case> cases {
-        { { true, true, true, false, false, false, false }, 6, 70, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>43%</span>"), 3, 4, QStringLiteral("7 questions in 1m"), QStringLiteral("10 s each") },
-        { { true, false }, 1, 30, QStringLiteral("StudySummaryMCYourScore: 50%"), 1, 1, QStringLiteral("2 questions in 1m"), QStringLiteral("15 s each") },
-        { { true }, 2, 7500, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>33%</span>"), 1, 2, QStringLiteral("3 questions in 2h 5m"), QStringLiteral("2500 s each") },
-        { { true, true, true, true, true, true }, 100, 3600, QStringLiteral("StudySummaryMCYourScore: 75%"), 6, 2, QStringLiteral("8 questions in 1h"), QStringLiteral("450 s each") },
-        { {}, -1, 10, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>0%</span>"), 0, 0, QStringLiteral("0 questions in 1m"), QStringLiteral("0 s each") },
+        { { true, true, true, false, false, false, false }, 6, 70, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>43%</span>"), 3, 4, QStringLiteral("7 questions in 1 minute"), QStringLiteral("10 s each") },
+        { { true, false }, 1, 30, QStringLiteral("StudySummaryMCYourScore: 50%"), 1, 1, QStringLiteral("2 questions in 1 minute"), QStringLiteral("15 s each") },
+        { { true }, 2, 7500, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>33%</span>"), 1, 2, QStringLiteral("3 questions in 2 hours, 5 minutes"), QStringLiteral("2500 s each") },
+        { { true, true, true, true, true, true }, 100, 3600, QStringLiteral("StudySummaryMCYourScore: 75%"), 6, 2, QStringLiteral("8 questions in 1 hour"), QStringLiteral("450 s each") },
+        { {}, -1, 10, QStringLiteral("StudySummaryMCYourScore: <span class='failed'>0%</span>"), 0, 0, QStringLiteral("0 questions in 1 minute"), QStringLiteral("0 s each") },
     };
     for (const Case& c : cases) {
         LWMultipleChoiceTest test;
         test.setQuestions(LWCStudyTools::generate(8, plainCards(8), plainCards(8), 0, seeded(2)));
         for (qsizetype i = 0; i < c.answers.size(); ++i)
             test.markQuestionAsAnswered(i, QStringLiteral("[0]"), c.answers.at(i), 3);
-        const QJsonObject summary = test.studySessionSummary(c.lastIndex, c.seconds, texts);
+        const QJsonObject summary = test.studySessionSummary(c.lastIndex, c.seconds, fakeLookup);
         EXPECT_EQ(summary.value(QStringLiteral("masterTitleHTML")).toString(), c.master) << c.lastIndex;
         EXPECT_EQ(summary.value(QStringLiteral("memorizedCount")).toInteger(), c.right);
         EXPECT_EQ(summary.value(QStringLiteral("difficultCount")).toInteger(), c.wrong);
@@ -316,25 +303,8 @@ TEST(LWMultipleChoiceTestTest, SummaryScoresAndCountsUpToTheLastQuestionShown)
             c.wrong == 1 ? QStringLiteral("StudySummaryMCDifficultTitleHTMLSingular") : QStringLiteral("StudySummaryMCDifficultTitleHTML"));
         EXPECT_EQ(summary.value(QStringLiteral("memorizedTitle")).toString(),
             c.right == 1 ? QStringLiteral("StudySummaryMCMemorizedTitleHTMLSingular") : QStringLiteral("StudySummaryMCMemorizedTitleHTML"));
-        EXPECT_EQ(test.statistics(c.lastIndex, texts).size(), c.right + c.wrong);
+        EXPECT_EQ(test.statistics(c.lastIndex, fakeLookup).size(), c.right + c.wrong);
     }
-}
-
-TEST(LWMultipleChoiceTestTest, DurationsLeaveOutZeroUnitsUnderALargerOne)
-{
-    using D = LWDurationComponents;
-    const QList<std::pair<double, D>> tests {
-        { 0, D { {}, 1, {} } }, { 30, D { {}, 1, {} } }, { 89, D { {}, 1, {} } }, { 90, D { {}, 2, {} } },
-        { 3600, D { 1, {}, {} } }, { 7500, D { 2, 5, {} } }, { -120, D { {}, 2, {} } },
-    };
-    for (const auto& [seconds, expected] : tests)
-        EXPECT_EQ(LWMultipleChoiceTest::testDuration(seconds), expected) << seconds;
-    const QList<std::pair<qint64, D>> questions {
-        { 0, D { {}, {}, 1 } }, { 59, D { {}, {}, 59 } }, { 60, D { {}, 1, {} } }, { 61, D { {}, 1, 1 } },
-        { 125, D { {}, 2, 5 } },
-    };
-    for (const auto& [seconds, expected] : questions)
-        EXPECT_EQ(LWMultipleChoiceTest::questionDuration(seconds), expected) << seconds;
 }
 
 TEST(LWMultipleChoiceTestTest, StatisticsNameScaleAndJudgeEachQuestion)
@@ -351,12 +321,12 @@ TEST(LWMultipleChoiceTestTest, StatisticsNameScaleAndJudgeEachQuestion)
     test.markQuestionAsAnswered(0, QStringLiteral("[0]"), true, 40);
     test.markQuestionAsAnswered(1, QStringLiteral("[0]"), false, 10);
 
-    const QJsonArray list = test.statistics(10, fakeTexts());
+    const QJsonArray list = test.statistics(10, fakeLookup);
     ASSERT_EQ(list.size(), 3);
     const QList<std::tuple<QString, qint64, int, bool, QString>> expected {
-        { QStringLiteral("1. a &lt; b (40s)"), 100, 0, true, QStringLiteral("StudySummaryMCIndividualCardAnsweredCorrectly") },
-        { QStringLiteral("2. Card (10s)"), 25, 1, false, QStringLiteral("StudySummaryMCIndividualCardAnsweredWrong") },
-        { QStringLiteral("3. back (1s)"), 0, 1, false, QStringLiteral("StudySummaryMCIndividualCardAnsweredWrong") },
+        { QStringLiteral("1. a &lt; b (40 seconds)"), 100, 0, true, QStringLiteral("StudySummaryMCIndividualCardAnsweredCorrectly") },
+        { QStringLiteral("2. Card (10 seconds)"), 25, 1, false, QStringLiteral("StudySummaryMCIndividualCardAnsweredWrong") },
+        { QStringLiteral("3. back (1 second)"), 0, 1, false, QStringLiteral("StudySummaryMCIndividualCardAnsweredWrong") },
     };
     for (qsizetype k = 0; k < list.size(); ++k) {
         const QJsonObject entry = list.at(k).toObject();
@@ -369,7 +339,7 @@ TEST(LWMultipleChoiceTestTest, StatisticsNameScaleAndJudgeEachQuestion)
         EXPECT_EQ(entry.value(QStringLiteral("didJustLearn")), QJsonValue(false));
         EXPECT_EQ(entry.value(QStringLiteral("subtitle")).toString(), subtitle);
     }
-    EXPECT_TRUE(test.statistics(-1, fakeTexts()).isEmpty());
+    EXPECT_TRUE(test.statistics(-1, fakeLookup).isEmpty());
 
     EXPECT_EQ(test.cardsToStartOver(true, false), (LWStudyCardList { test.questions().at(1)->underlyingCard, test.questions().at(2)->underlyingCard }));
     EXPECT_EQ(test.cardsToStartOver(false, true), LWStudyCardList { test.questions().at(0)->underlyingCard });

@@ -233,11 +233,13 @@
 
         self.start = function () {
             return queue(function () {
-                return Promise.all([source('numberOfQuestions'), screen('zoomLevel'), source('disableAnimations')])
+                return Promise.all([source('numberOfQuestions'), screen('zoomLevel'), source('studyDirection')])
                     .then(function (values) {
                         count = typeof values[0] === 'number' ? values[0] : 0;
                         window.StudyMethod.setZoomLevel(values[1]);
-                        document.body.classList.toggle('no-animations', values[2] === true);
+                        var direction = document.getElementById('option-direction');
+                        if (direction && typeof values[2] === 'string')
+                            direction.value = values[2];
                         return show(0);
                     });
             });
@@ -287,6 +289,10 @@
             var size = parseInt(document.getElementById('mc-new-test-size').value, 10);
             self.newTest(isFinite(size) ? size : 2, document.getElementById('mc-new-test-direction').value);
         });
+        // A test has no order to shuffle; the toolbar's direction starts a new test in that direction.
+        var shuffle = document.getElementById('option-shuffle');
+        if (shuffle && shuffle.parentNode)
+            shuffle.parentNode.hidden = true;
         var direction = document.getElementById('option-direction');
         if (direction)
             direction.addEventListener('change', function () {
