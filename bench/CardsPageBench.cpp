@@ -21,6 +21,7 @@
 // Times are medians of several rounds. The page is laid out when the page script can see the
 // cards' boxes; the frame that paints them follows in the same turn of the renderer.
 #include "BenchMetrics.h"
+#include "BenchSupport.h"
 #include "LWCardsPageWebView.h"
 #include "LWDeck.h"
 #include "LWDeckEditorDelegate.h"
@@ -80,59 +81,13 @@ public:
     void didStartEditingCover() override { }
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until `done` holds; false after the time limit.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(timeoutMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
 QVariant evaluate(QWebEnginePage* page, const QString& script)
 {
     std::optional<QVariant> result;
     page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) { result = value; });
-    if (!spinUntil([&] { return result.has_value(); }, 30000))
+    if (!benchSpinUntil([&] { return result.has_value(); }, 30000))
         return {};
     return *result;
-}
-
-QString writeDeck(const QString& folder, int count, UserDefaults& defaults)
-{
-    LWCardList cards;
-    cards.reserve(count);
-    for (int i = 1; i <= count; ++i)
-        cards.append(LWStudyCard::studyCardWithTop(QStringLiteral("Wörterbuch %1: die Haltestelle").arg(i),
-            QStringLiteral("the (bus) stop, <i>noun, feminine</i>; plural: die Haltestellen (%1)").arg(i), 0));
-    auto deck = LWDeck::legacyDeckWithTitle(QStringLiteral("Dictionary"), std::nullopt);
-    deck->setCards(std::move(cards));
-    LWFlashcardsDocument document;
-    document.setUserDefaults(&defaults);
-    if (!document.initWithLegacyDeck(deck))
-        return {};
-    const QString path = QDir(folder).filePath(QStringLiteral("deck-%1.flashcards").arg(count));
-    bool saved = false;
-    bool finished = false;
-    document.saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(), [&](const std::optional<Error>& error) {
-        saved = !error;
-        finished = true;
-    });
-    spinUntil([&] { return finished; }, 600000);
-    document.close();
-    return saved ? path : QString();
 }
 
 // One open deck in the editor's page, shown offscreen.
@@ -177,23 +132,11 @@ double openInEditor(const QString& path, UserDefaults& defaults, EditorSession& 
     session.view->resize(1000, 800);
     session.view->show();
     session.controller->setContent(session.document->deck());
-    if (!spinUntil([&] { return session.view->isPageVisible(); }, 600000))
+    if (!benchSpinUntil([&] { return session.view->isPageVisible(); }, 600000))
         return -1;
-    if (!spinUntil([&] { return session.cardsLaidOut() > 0; }, 600000))
+    if (!benchSpinUntil([&] { return session.cardsLaidOut() > 0; }, 600000))
         return -1;
     return timer.nsecsElapsed() / 1e9;
-}
-
-double openHeadless(const QString& path, UserDefaults& defaults)
-{
-    QElapsedTimer timer;
-    timer.start();
-    LWFlashcardsDocument document;
-    document.setUserDefaults(&defaults);
-    const bool opened = document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI());
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    document.close();
-    return opened ? seconds : -1;
 }
 
 // The baseline: the same file opened headless, and an empty page loaded through the page scheme.
@@ -220,7 +163,7 @@ double openHeadlessPlusEmptyPage(const QString& path, UserDefaults& defaults)
     bool loaded = false;
     QObject::connect(page, &QWebEnginePage::loadFinished, [&loaded](bool) { loaded = true; });
     page->load(LWWebPageURL(generated));
-    spinUntil([&] { return loaded; }, 60000);
+    benchSpinUntil([&] { return loaded; }, 60000);
     const double seconds = timer.nsecsElapsed() / 1e9;
     delete view;
     delete page;
@@ -234,7 +177,7 @@ double openHeadlessPlusEmptyPage(const QString& path, UserDefaults& defaults)
 double typingLatency(EditorSession& session, const std::shared_ptr<LWStudyCard>& card)
 {
     session.controller->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true, false);
-    spinUntil([&] { return session.controller->isEditingCard(); }, 10000);
+    benchSpinUntil([&] { return session.controller->isEditingCard(); }, 10000);
     QWidget* target = session.view->webView()->focusProxy();
     if (!target)
         return -1;
@@ -247,11 +190,11 @@ double typingLatency(EditorSession& session, const std::shared_ptr<LWStudyCard>&
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QCoreApplication::sendEvent(target, &press);
         QCoreApplication::sendEvent(target, &release);
-        if (!spinUntil([&] { return card->top().value_or(QString()).size() != before; }, 5000))
+        if (!benchSpinUntil([&] { return card->top().value_or(QString()).size() != before; }, 5000))
             return -1;
         latencies.push_back(timer.nsecsElapsed() / 1e9);
     }
-    return median(latencies);
+    return benchMedian(latencies);
 }
 
 // Median seconds from a key event in the outline, set up as the editor sets it up, to the
@@ -269,7 +212,7 @@ double outlineTypingLatency(EditorSession& session)
     outline.show();
     session.controller->setSelectedObject(model->topLevelCards().at(2));
     outline.setFocus();
-    spinUntil([] { return false; }, 500);
+    benchSpinUntil([] { return false; }, 500);
     const auto selected = [&] { return session.controller->selectedObjects().value(0).get(); };
     std::vector<double> latencies;
     for (int i = 0; i < kKeys; ++i) {
@@ -280,14 +223,14 @@ double outlineTypingLatency(EditorSession& session)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
         QCoreApplication::sendEvent(&outline, &press);
         QCoreApplication::sendEvent(&outline, &release);
-        if (!spinUntil([&] { return selected() != before; }, 5000))
+        if (!benchSpinUntil([&] { return selected() != before; }, 5000))
             return -1;
         latencies.push_back(timer.nsecsElapsed() / 1e9);
         // The page takes the new selection between keys, as it would between keystrokes.
-        spinUntil([] { return false; }, 20);
+        benchSpinUntil([] { return false; }, 20);
     }
     outline.setModel(nullptr);
-    return median(latencies);
+    return benchMedian(latencies);
 }
 
 // Kilobytes of proportional set size of a process (smaps_rollup), 0 when unreadable.
@@ -334,9 +277,9 @@ void CardsPageAtScale(benchmark::State& state)
 {
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
-    const QString small = writeDeck(folder.path(), kSmallDeck, defaults);
-    const QString big = writeDeck(folder.path(), kBigDeck, defaults);
-    const QString huge = writeDeck(folder.path(), kHugeDeck, defaults);
+    const QString small = benchWriteDictionaryDeck(folder.path(), kSmallDeck, defaults);
+    const QString big = benchWriteDictionaryDeck(folder.path(), kBigDeck, defaults);
+    const QString huge = benchWriteDictionaryDeck(folder.path(), kHugeDeck, defaults);
     if (small.isEmpty() || big.isEmpty() || huge.isEmpty()) {
         state.SkipWithError("decks not written");
         return;
@@ -353,12 +296,12 @@ void CardsPageAtScale(benchmark::State& state)
             // Memory first, as the application would hold it: one deck open in the editor, idle.
             EditorSession session;
             openInEditor(big, defaults, session);
-            spinUntil([] { return false; }, 3000);
+            benchSpinUntil([] { return false; }, 3000);
             pss = pssMiBOfProcessTree();
         }
         for (int round = 0; round < kRounds; ++round) {
             baseline.push_back(openHeadlessPlusEmptyPage(big, defaults));
-            headless.push_back(openHeadless(big, defaults));
+            headless.push_back(benchOpenHeadless(big, defaults));
             EditorSession session;
             firstCards.push_back(openInEditor(big, defaults, session));
             const std::shared_ptr<LWCard> target = session.controller->model()->topLevelCards().at(kJumpIndex);
@@ -369,11 +312,11 @@ void CardsPageAtScale(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             session.controller->setSelectedObject(target);
-            const bool shown = spinUntil([&] { return evaluate(session.view->webPage(), script).toBool(); }, 30000);
+            const bool shown = benchSpinUntil([&] { return evaluate(session.view->webPage(), script).toBool(); }, 30000);
             jumps.push_back(shown ? timer.nsecsElapsed() / 1e9 : -1);
         }
         for (int round = 0; round < kHugeRounds; ++round) {
-            hugeHeadless.push_back(openHeadless(huge, defaults));
+            hugeHeadless.push_back(benchOpenHeadless(huge, defaults));
             EditorSession session;
             hugeFirstCards.push_back(openInEditor(huge, defaults, session));
         }
@@ -397,23 +340,23 @@ void CardsPageAtScale(benchmark::State& state)
                 session, std::static_pointer_cast<LWStudyCard>(session.controller->model()->topLevelCards().at(2)));
         }
 
-        const double first = median(firstCards);
+        const double first = benchMedian(firstCards);
         state.counters["first_cards_s"] = first;
-        state.counters["baseline_s"] = median(baseline);
-        state.counters["first_cards_206k_s"] = median(hugeFirstCards);
+        state.counters["baseline_s"] = benchMedian(baseline);
+        state.counters["first_cards_206k_s"] = benchMedian(hugeFirstCards);
         // The model's own share: the same files opened headless.
-        state.counters["open_headless_s"] = median(headless);
-        state.counters["open_headless_206k_s"] = median(hugeHeadless);
+        state.counters["open_headless_s"] = benchMedian(headless);
+        state.counters["open_headless_206k_s"] = benchMedian(hugeHeadless);
         state.counters["typing_20k_ms"] = bigTyping * 1000;
         state.counters["typing_5_ms"] = smallTyping * 1000;
-        benchReportMetric("cardpage_first_cards_ratio", first / median(baseline));
-        benchReportMetric("cardpage_scaling_ratio", median(hugeFirstCards) / first);
+        benchReportMetric("cardpage_first_cards_ratio", first / benchMedian(baseline));
+        benchReportMetric("cardpage_scaling_ratio", benchMedian(hugeFirstCards) / first);
         benchReportMetric("cardpage_typing_ratio", smallTyping > 0 && bigTyping > 0 ? bigTyping / smallTyping : -1);
         state.counters["outline_typing_20k_ms"] = bigOutlineTyping * 1000;
         state.counters["outline_typing_5_ms"] = smallOutlineTyping * 1000;
         benchReportMetric("cardpage_outline_typing_ratio",
             smallOutlineTyping > 0 && bigOutlineTyping > 0 ? bigOutlineTyping / smallOutlineTyping : -1);
-        benchReportMetric("cardpage_jump_ratio", median(jumps) / first);
+        benchReportMetric("cardpage_jump_ratio", benchMedian(jumps) / first);
         benchReportMetric("cardpage_pss_mib_20k", pss);
     }
 }

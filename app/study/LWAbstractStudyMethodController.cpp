@@ -117,8 +117,8 @@ std::optional<QString> LWAbstractStudyMethodController::pageText(const QJsonValu
     return value.toString();
 }
 
-QJsonValue LWAbstractStudyMethodPageObject::studyDirection()
+QVariant LWAbstractStudyMethodPageObject::studyDirection()
 {
     const std::shared_ptr<LWAbstractStudyMethodController> method = m_method.lock();
-    return method ? QJsonValue(method->js_studyDirection()) : QJsonValue(QJsonValue::Null);
+    return method ? QVariant(method->js_studyDirection()) : QVariant();
 }

@@ -132,7 +132,7 @@ public:
     }
 
 public slots:
-    QJsonValue studyDirection();
+    QVariant studyDirection();
 
 protected:
     template <typename Method> std::shared_ptr<Method> method() const

@@ -56,9 +56,9 @@ void LWBetterStudyPageBridge::debug(const QJsonValue& value)
         m_screen->js_debug(value.isString() ? value.toString() : value.toVariant().toString());
 }
 
-QJsonValue LWBetterStudyPageBridge::zoomLevel()
+QVariant LWBetterStudyPageBridge::zoomLevel()
 {
-    return m_screen ? QJsonValue(m_screen->js_zoomLevel()) : QJsonValue(1.0);
+    return m_screen ? QVariant(m_screen->js_zoomLevel()) : QVariant(1.0);
 }
 
 void LWBetterStudyPageBridge::setProgress(const QJsonValue& progress)
@@ -87,7 +87,7 @@ void LWBetterStudyPageBridge::stopSpeaking()
         m_screen->js_stopSpeaking();
 }
 
-QJsonValue LWBetterStudyPageBridge::availableLanguagesForSpeech()
+QVariant LWBetterStudyPageBridge::availableLanguagesForSpeech()
 {
     return m_screen ? m_screen->js_availableLanguagesForSpeech() : QStringLiteral("[]");
 }
@@ -99,22 +99,22 @@ void LWBetterStudyPageBridge::setTextLocaleForCardSide(const QJsonValue& localeI
         m_screen->js_setTextLocale(*identifier, text(side).value_or(QString()));
 }
 
-QJsonValue LWBetterStudyPageBridge::localizedLanguageForTop()
+QVariant LWBetterStudyPageBridge::localizedLanguageForTop()
 {
     return m_screen ? m_screen->js_localizedLanguageForTop() : QString();
 }
 
-QJsonValue LWBetterStudyPageBridge::localizedLanguageForBottom()
+QVariant LWBetterStudyPageBridge::localizedLanguageForBottom()
 {
     return m_screen ? m_screen->js_localizedLanguageForBottom() : QString();
 }
 
-QJsonValue LWBetterStudyPageBridge::didGuessLanguageForTop()
+QVariant LWBetterStudyPageBridge::didGuessLanguageForTop()
 {
     return m_screen && m_screen->js_didGuessLanguageForTop();
 }
 
-QJsonValue LWBetterStudyPageBridge::didGuessLanguageForBottom()
+QVariant LWBetterStudyPageBridge::didGuessLanguageForBottom()
 {
     return m_screen && m_screen->js_didGuessLanguageForBottom();
 }
@@ -132,7 +132,7 @@ void LWBetterStudyPageBridge::remoteControlButtonAction()
         m_screen->js_remoteControlButtonAction();
 }
 
-QJsonValue LWBetterStudyPageBridge::boolForUserDefaultsKey(const QJsonValue& key)
+QVariant LWBetterStudyPageBridge::boolForUserDefaultsKey(const QJsonValue& key)
 {
     const std::optional<QString> name = text(key);
     return m_screen && name && m_screen->js_boolForUserDefaultsKey(*name);
@@ -145,11 +145,11 @@ void LWBetterStudyPageBridge::setBoolForUserDefaultsKey(const QJsonValue& value,
         m_screen->js_setBool(LWAbstractStudyMethodController::pageBool(value), *name);
 }
 
-QJsonValue LWBetterStudyPageBridge::stringForUserDefaultsKey(const QJsonValue& key)
+QVariant LWBetterStudyPageBridge::stringForUserDefaultsKey(const QJsonValue& key)
 {
     const std::optional<QString> name = text(key);
     const std::optional<QString> value = m_screen && name ? m_screen->js_stringForUserDefaultsKey(*name) : std::nullopt;
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+    return value ? QVariant(*value) : QVariant();
 }
 
 void LWBetterStudyPageBridge::setStringForUserDefaultsKey(const QJsonValue& value, const QJsonValue& key)
@@ -158,7 +158,7 @@ void LWBetterStudyPageBridge::setStringForUserDefaultsKey(const QJsonValue& valu
         m_screen->js_setString(text(value), text(key));
 }
 
-QJsonValue LWBetterStudyPageBridge::shouldHideDistractions()
+QVariant LWBetterStudyPageBridge::shouldHideDistractions()
 {
     return m_screen && m_screen->js_shouldHideDistractions();
 }

@@ -25,25 +25,25 @@ public:
 public slots:
     void log(const QJsonValue& text);
     void debug(const QJsonValue& text);
-    QJsonValue zoomLevel();
+    QVariant zoomLevel();
     void setProgress(const QJsonValue& progress);
     void setProgressTitle(const QJsonValue& title);
     void startSpeakingTopText(const QJsonValue& text);
     void startSpeakingBottomText(const QJsonValue& text);
     void stopSpeaking();
-    QJsonValue availableLanguagesForSpeech();
+    QVariant availableLanguagesForSpeech();
     void setTextLocaleForCardSide(const QJsonValue& localeIdentifier, const QJsonValue& side);
-    QJsonValue localizedLanguageForTop();
-    QJsonValue localizedLanguageForBottom();
-    QJsonValue didGuessLanguageForTop();
-    QJsonValue didGuessLanguageForBottom();
+    QVariant localizedLanguageForTop();
+    QVariant localizedLanguageForBottom();
+    QVariant didGuessLanguageForTop();
+    QVariant didGuessLanguageForBottom();
     void selectStudyMethod(const QJsonValue& typeWord);
     void remoteControlButtonAction();
-    QJsonValue boolForUserDefaultsKey(const QJsonValue& key);
+    QVariant boolForUserDefaultsKey(const QJsonValue& key);
     void setBoolForUserDefaultsKey(const QJsonValue& value, const QJsonValue& key);
-    QJsonValue stringForUserDefaultsKey(const QJsonValue& key);
+    QVariant stringForUserDefaultsKey(const QJsonValue& key);
     void setStringForUserDefaultsKey(const QJsonValue& value, const QJsonValue& key);
-    QJsonValue shouldHideDistractions();
+    QVariant shouldHideDistractions();
     void setShouldHideDistractions(const QJsonValue& hide);
     void didShowSessionSummary();
 

@@ -37,17 +37,17 @@ void LWBlurredStudyMethodController::js_setEscapedIgnoredCharacters(const std::o
         m_didChangeSettings();
 }
 
-QJsonValue LWBlurredStudyMethodPageObject::matchLetterByLetter()
+QVariant LWBlurredStudyMethodPageObject::matchLetterByLetter()
 {
     const std::shared_ptr<LWBlurredStudyMethodController> m = method<LWBlurredStudyMethodController>();
-    return m ? QJsonValue(m->js_matchLetterByLetter()) : QJsonValue(QJsonValue::Null);
+    return m ? QVariant(m->js_matchLetterByLetter()) : QVariant();
 }
 
-QJsonValue LWBlurredStudyMethodPageObject::escapedIgnoredCharacters()
+QVariant LWBlurredStudyMethodPageObject::escapedIgnoredCharacters()
 {
     const std::shared_ptr<LWBlurredStudyMethodController> m = method<LWBlurredStudyMethodController>();
     const std::optional<QString> text = m ? m->js_escapedIgnoredCharacters() : std::nullopt;
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+    return text ? QVariant(*text) : QVariant();
 }
 
 void LWBlurredStudyMethodPageObject::setEscapedIgnoredCharacters(const QJsonValue& text)

@@ -50,7 +50,7 @@ public:
     using LWMemorizeStudyMethodPageObject::LWMemorizeStudyMethodPageObject;
 
 public slots:
-    QJsonValue matchLetterByLetter();
-    QJsonValue escapedIgnoredCharacters();
+    QVariant matchLetterByLetter();
+    QVariant escapedIgnoredCharacters();
     void setEscapedIgnoredCharacters(const QJsonValue& text);
 };

@@ -377,21 +377,21 @@ bool LWMemorizeStudyMethod::js_disableAnimations() const
     if (!m)                                                                                                            \
     return fallback
 
-QJsonValue LWMemorizeStudyMethodPageObject::cardAtIndex(const QJsonValue& index)
+QVariant LWMemorizeStudyMethodPageObject::cardAtIndex(const QJsonValue& index)
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_cardAtIndex(LWAbstractStudyMethodController::pageIndex(index).value_or(-1));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfCards()
+QVariant LWMemorizeStudyMethodPageObject::numberOfCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfCards();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfCardsAnswered()
+QVariant LWMemorizeStudyMethodPageObject::numberOfCardsAnswered()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfCardsAnswered();
 }
 
@@ -403,7 +403,7 @@ void LWMemorizeStudyMethodPageObject::rateCardAsEasyAtIndexStudiedSeconds(
         LWAbstractStudyMethodController::pageIndex(index), LWAbstractStudyMethodController::pageSeconds(seconds));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::rateCardAsUnsureAtIndexStudiedSeconds(
+QVariant LWMemorizeStudyMethodPageObject::rateCardAsUnsureAtIndexStudiedSeconds(
     const QJsonValue& index, const QJsonValue& seconds)
 {
     LW_WITH_METHOD(false);
@@ -411,7 +411,7 @@ QJsonValue LWMemorizeStudyMethodPageObject::rateCardAsUnsureAtIndexStudiedSecond
         LWAbstractStudyMethodController::pageIndex(index), LWAbstractStudyMethodController::pageSeconds(seconds));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::rateCardAsHardAtIndexStudiedSeconds(
+QVariant LWMemorizeStudyMethodPageObject::rateCardAsHardAtIndexStudiedSeconds(
     const QJsonValue& index, const QJsonValue& seconds)
 {
     LW_WITH_METHOD(false);
@@ -419,41 +419,41 @@ QJsonValue LWMemorizeStudyMethodPageObject::rateCardAsHardAtIndexStudiedSeconds(
         LWAbstractStudyMethodController::pageIndex(index), LWAbstractStudyMethodController::pageSeconds(seconds));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::insertionIndexWhenRatingCardAsUnsureAtIndex(const QJsonValue& index)
+QVariant LWMemorizeStudyMethodPageObject::insertionIndexWhenRatingCardAsUnsureAtIndex(const QJsonValue& index)
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     const std::optional<qint64> i = LWAbstractStudyMethodController::pageIndex(index);
-    return i ? QJsonValue(m->js_insertionIndexWhenRatingCardAsUnsureAtIndex(*i)) : QJsonValue(QJsonValue::Null);
+    return i ? QVariant(m->js_insertionIndexWhenRatingCardAsUnsureAtIndex(*i)) : QVariant();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::insertionIndexWhenRatingCardAsHardAtIndex(const QJsonValue& index)
+QVariant LWMemorizeStudyMethodPageObject::insertionIndexWhenRatingCardAsHardAtIndex(const QJsonValue& index)
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     const std::optional<qint64> i = LWAbstractStudyMethodController::pageIndex(index);
-    return i ? QJsonValue(m->js_insertionIndexWhenRatingCardAsHardAtIndex(*i)) : QJsonValue(QJsonValue::Null);
+    return i ? QVariant(m->js_insertionIndexWhenRatingCardAsHardAtIndex(*i)) : QVariant();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfEasyCards()
+QVariant LWMemorizeStudyMethodPageObject::numberOfEasyCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfEasyCards();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfUnsureCards()
+QVariant LWMemorizeStudyMethodPageObject::numberOfUnsureCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfUnsureCards();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfHardCards()
+QVariant LWMemorizeStudyMethodPageObject::numberOfHardCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfHardCards();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::numberOfUnratedCards()
+QVariant LWMemorizeStudyMethodPageObject::numberOfUnratedCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_numberOfUnratedCards();
 }
 
@@ -471,15 +471,15 @@ void LWMemorizeStudyMethodPageObject::rearrangeCardsBasedOnStudyDirectionAndShuf
         LWAbstractStudyMethodController::pageBool(shuffle));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::studySessionSummary()
+QVariant LWMemorizeStudyMethodPageObject::studySessionSummary()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_studySessionSummary();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::statisticsForAllCards()
+QVariant LWMemorizeStudyMethodPageObject::statisticsForAllCards()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_statisticsForAllCards();
 }
 
@@ -491,14 +491,14 @@ void LWMemorizeStudyMethodPageObject::startOverWithJustLearnedCardsDifficultCard
         LWAbstractStudyMethodController::pageBool(difficult), LWAbstractStudyMethodController::pageBool(stillMemorized));
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::cardTableOfContents()
+QVariant LWMemorizeStudyMethodPageObject::cardTableOfContents()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_cardTableOfContents();
 }
 
-QJsonValue LWMemorizeStudyMethodPageObject::disableAnimations()
+QVariant LWMemorizeStudyMethodPageObject::disableAnimations()
 {
-    LW_WITH_METHOD(QJsonValue::Null);
+    LW_WITH_METHOD(QVariant());
     return m->js_disableAnimations();
 }

@@ -118,24 +118,24 @@ public:
     using LWAbstractStudyMethodPageObject::LWAbstractStudyMethodPageObject;
 
 public slots:
-    QJsonValue cardAtIndex(const QJsonValue& index);
-    QJsonValue numberOfCards();
-    QJsonValue numberOfCardsAnswered();
+    QVariant cardAtIndex(const QJsonValue& index);
+    QVariant numberOfCards();
+    QVariant numberOfCardsAnswered();
     void rateCardAsEasyAtIndexStudiedSeconds(const QJsonValue& index, const QJsonValue& seconds);
-    QJsonValue rateCardAsUnsureAtIndexStudiedSeconds(const QJsonValue& index, const QJsonValue& seconds);
-    QJsonValue rateCardAsHardAtIndexStudiedSeconds(const QJsonValue& index, const QJsonValue& seconds);
-    QJsonValue insertionIndexWhenRatingCardAsUnsureAtIndex(const QJsonValue& index);
-    QJsonValue insertionIndexWhenRatingCardAsHardAtIndex(const QJsonValue& index);
-    QJsonValue numberOfEasyCards();
-    QJsonValue numberOfUnsureCards();
-    QJsonValue numberOfHardCards();
-    QJsonValue numberOfUnratedCards();
+    QVariant rateCardAsUnsureAtIndexStudiedSeconds(const QJsonValue& index, const QJsonValue& seconds);
+    QVariant rateCardAsHardAtIndexStudiedSeconds(const QJsonValue& index, const QJsonValue& seconds);
+    QVariant insertionIndexWhenRatingCardAsUnsureAtIndex(const QJsonValue& index);
+    QVariant insertionIndexWhenRatingCardAsHardAtIndex(const QJsonValue& index);
+    QVariant numberOfEasyCards();
+    QVariant numberOfUnsureCards();
+    QVariant numberOfHardCards();
+    QVariant numberOfUnratedCards();
     void shuffleCards(const QJsonValue& shuffle);
     void rearrangeCardsBasedOnStudyDirectionAndShuffle(const QJsonValue& direction, const QJsonValue& shuffle);
-    QJsonValue studySessionSummary();
-    QJsonValue statisticsForAllCards();
+    QVariant studySessionSummary();
+    QVariant statisticsForAllCards();
     void startOverWithJustLearnedCardsDifficultCardsStillMemorizedCards(
         const QJsonValue& justLearned, const QJsonValue& difficult, const QJsonValue& stillMemorized);
-    QJsonValue cardTableOfContents();
-    QJsonValue disableAnimations();
+    QVariant cardTableOfContents();
+    QVariant disableAnimations();
 };

@@ -1,0 +1,276 @@
+#include "LWBetterStudyViewController.h"
+#include "LWBlurredStudyMethodController.h"
+#include "LWFlashcardsDocumentTestSupport.h"
+#include "LWJSStudyMethod.h"
+#include "LWMemorizeStudyMethod.h"
+#include "LWReversedStudyCard.h"
+#include "LWStudyTestSupport.h"
+#include "LWWebPage.h"
+#include "LWWebView.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<LWStudyCard> card(const QString& top, const QString& bottom = QStringLiteral("answer"))
+{
+    return LWStudyCard::studyCardWithTop(top, bottom, 0);
+}
+
+std::shared_ptr<LWTopicCard> topic(const QString& title, const LWCardList& cards)
+{
+    auto result = LWTopicCard::topicCardWithTitle(title, 0);
+    result->setCards(cards);
+    return result;
+}
+
+// A method with fixed page content.
+class LWFixedContentMethod : public LWMemorizeStudyMethod {
+public:
+    LWFixedContentMethod(QString type, std::optional<QString> content)
+        : LWMemorizeStudyMethod(lwStudyTestCards(1), 0, nullptr, std::make_shared<LWCUserDocumentSettings>())
+        , m_type(std::move(type))
+        , m_content(std::move(content))
+    {
+    }
+    std::optional<QString> contentHTML() const override { return m_content; }
+    QString bodyCSSClassName() const override { return m_type + QStringLiteral("-body"); }
+    QString studyMethodType() const override { return m_type; }
+
+private:
+    QString m_type;
+    std::optional<QString> m_content;
+};
+
+TEST(LWBetterStudyViewController, TheTemplateIsFilledInOrderWithTheMethodsPlaceholders)
+{
+    const QString templateText
+        = QStringLiteral("@@BODYCLASS@@|@@CONTENT@@|m=@@MEMORIZE@@ t=@@TEST@@ y=@@TYPE@@|@@DOCUMENT_READY@@|@@RC_CLASS@@|@@RC_TITLE@@");
+    const auto strings = [](const QString& key) { return QLatin1Char('<') + key + QLatin1Char('>'); };
+    struct Case {
+        const char* type;
+        std::optional<QString> content;
+        bool paired;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "memorize", QStringLiteral("c"), false,
+            "memorize-body|c|m=current t= y=|window.MemorizeStudyMethod.setup()||&lt;RemoteControlDefaultButtonTitle&gt;" },
+        { "blurred", QStringLiteral("c"), true,
+            "blurred-body|c|m= t= y=current|window.MemorizeStudyMethod.setup()|connected|&lt;RemoteControlPairedButtonTitle&gt;" },
+        { "multiplechoice", std::nullopt, false,
+            "multiplechoice-body||m= t=current y=|window.MemorizeStudyMethod.setup()||&lt;RemoteControlDefaultButtonTitle&gt;" },
+        // Placeholders inside the content are filled, except the body class.
+        { "memorize", QStringLiteral("[@@TYPE@@ @@MEMORIZE@@ @@BODYCLASS@@]"), false,
+            "memorize-body|[ current @@BODYCLASS@@]|m=current t= y=|window.MemorizeStudyMethod.setup()||&lt;RemoteControlDefaultButtonTitle&gt;" },
+    };
+    for (const Case& c : cases) {
+        LWFixedContentMethod method(QLatin1String(c.type), c.content);
+        EXPECT_EQ(LWBetterStudyViewController::studyPageText(templateText, method, c.paired, strings),
+            QString::fromUtf8(c.expected))
+            << c.type;
+    }
+}
+
+TEST(LWBetterStudyViewController, MenuItemsFollowTheMethodZoomAndSummary)
+{
+    using S = LWBetterStudyViewController::MenuState;
+    struct Case {
+        const char* action;
+        S state;
+        bool enabled;
+    };
+    const S memorizing { true, 1.0, false, true, true };
+    const Case cases[] = {
+        { "nextCard:", { false, 1.0, false, true, true }, false },
+        { "copy:", { false, 1.0, false, true, true }, false },
+        { "zoomIn:", memorizing, true },
+        { "zoomIn:", { true, 2.0, false, true, true }, false },
+        { "zoomOut:", { true, 0.5, false, true, true }, false },
+        { "zoomImageToActualSize:", { true, 0.5, false, true, true }, false },
+        { "zoomOut:", memorizing, true },
+        { "nextCard:", memorizing, true },
+        { "previousCard:", { true, 1.0, true, true, true }, false },
+        { "speakTopEditorText:", { true, 1.0, true, true, true }, false },
+        { "speakBottomEditorText:", { true, 1.0, false, false, false }, false },
+        { "speakTopEditorText:", memorizing, true },
+        { "copy:", { true, 1.0, true, false, false }, true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWBetterStudyViewController::validateMenuItem(QLatin1String(c.action), c.state), c.enabled)
+            << c.action << " zoom " << c.state.zoomLevel << " summary " << c.state.isShowingSessionSummary;
+}
+
+TEST(LWBetterStudyViewController, AMultipleChoiceAnswerAmongTheFirstSixStudyCardsChoosesMultipleChoice)
+{
+    const QString marked = QStringLiteral("A (x)<span class=\"__lW-mA\"></span>");
+    auto cards = [&](int markedPosition) {
+        LWCardList first, second;
+        for (int i = 1; i <= 8; ++i)
+            (i <= 3 ? first : second) << card(QString::number(i), i == markedPosition ? marked : QStringLiteral("b"));
+        return LWCardList { topic(QStringLiteral("T"), { topic(QStringLiteral("U"), first) }), topic(QStringLiteral("V"), second) };
+    };
+    EXPECT_TRUE(LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(6, cards(4)));
+    EXPECT_TRUE(LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(6, cards(6)));
+    EXPECT_FALSE(LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(6, cards(7)));
+    EXPECT_FALSE(LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(6, {}));
+}
+
+// --- With a deck document
+
+class LWStudyScreenTest : public LWDocumentTestFolder {
+protected:
+    void SetUp() override
+    {
+        LWDocumentTestFolder::SetUp();
+        inner = card(QStringLiteral("inner"), QStringLiteral("inner answer"));
+        top = card(QStringLiteral("first"), QStringLiteral("first answer"));
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards({ top, topic(QStringLiteral("<b>A</b>"), { topic(QStringLiteral("B"), { inner }) }),
+            card(QStringLiteral("last"), QStringLiteral("last answer")) });
+        deck->finishInitialization();
+        ASSERT_TRUE(writeDeckFile(path, deck));
+        document = openDocument(path);
+        // The document's own cards, read from the file.
+        top = studyCards().value(0);
+        inner = studyCards().value(1);
+        screen = std::make_unique<LWBetterStudyViewController>();
+        screen->setFlashcardsDocument(document.get());
+        screen->setDeck(document->deck());
+        QObject::connect(screen.get(), &LWBetterStudyViewController::pageDidReportProgress, [this] { ++cardsShown; });
+        screen->resize(800, 600);
+        screen->show();
+    }
+
+    void TearDown() override
+    {
+        screen->documentWindowWillClose();
+        screen.reset();
+        if (document)
+            document->close();
+        document.reset();
+        LWDocumentTestFolder::TearDown();
+    }
+
+    LWStudyCardList studyCards() const
+    {
+        LWStudyCardList cards;
+        LWTopicCard::findAllStudyCardsIn(document->deck()->cards(), cards);
+        return cards;
+    }
+
+    void startStudying(const QString& method)
+    {
+        document->userDocumentSettings()->setStringSetting(method, QStringLiteral("LWPreferredStudyMethod"));
+        screen->setCards(document->deck()->cards());
+        ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
+        ASSERT_TRUE(waitFor([&] { return cardsShown > 0; }));
+        ASSERT_TRUE(pageText().contains(QStringLiteral("first answer")));
+    }
+
+    QString pageText()
+    {
+        std::optional<QString> text;
+        screen->webPage()->toPlainText([&](const QString& result) { text = result; });
+        waitFor([&] { return text.has_value(); });
+        return text.value_or(QString());
+    }
+
+    // Waits for the autosave of the rating, then reads the ratings of the first study card from disk.
+    QList<qint64> storedRatingsOfFirstCard()
+    {
+        EXPECT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+        LWStoredDeck stored(path);
+        return stored.studyCard(0) ? stored.studyCard(0)->studyStats()->pastResults() : QList<qint64> { -1 };
+    }
+
+    std::unique_ptr<LWFlashcardsDocument> document;
+    std::unique_ptr<LWBetterStudyViewController> screen;
+    std::shared_ptr<LWStudyCard> top;
+    std::shared_ptr<LWStudyCard> inner;
+    int cardsShown = 0;
+};
+
+TEST_F(LWStudyScreenTest, TopicTitlesOfACardAreFoundOutermostFirstAlsoForItsReversal)
+{
+    EXPECT_EQ(screen->titlesOfParentTopicCardsForCard(inner), (QStringList { "<b>A</b>", "B" }));
+    EXPECT_EQ(screen->titlesOfParentTopicCardsForCard(std::make_shared<LWReversedStudyCard>(inner)),
+        (QStringList { "<b>A</b>", "B" }));
+    EXPECT_EQ(screen->titlesOfParentTopicCardsForCard(top), QStringList {});
+    EXPECT_EQ(screen->titlesOfParentTopicCardsForCard(card(QStringLiteral("elsewhere"))), std::nullopt);
+}
+
+TEST_F(LWStudyScreenTest, PageSettingsAreLimitedToTheStudySettingsAndMarkTheDocumentChanged)
+{
+    auto& settings = *document->userDocumentSettings();
+    screen->js_setBool(true, QStringLiteral("LWCoverAnswer"));
+    EXPECT_FALSE(screen->js_boolForUserDefaultsKey(QStringLiteral("LWCoverAnswer")) == false);
+    screen->js_setBool(false, QStringLiteral("LWCoverAnswer"));
+    EXPECT_FALSE(settings.boolSettingForKey(QStringLiteral("LWCoverAnswer")));
+    EXPECT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+
+    screen->js_setString(QStringLiteral("word"), std::nullopt);
+    screen->js_setString(std::nullopt, QStringLiteral("LWBlurMatchType"));
+    screen->js_setString(QStringLiteral("x"), QStringLiteral("LWSomeOtherSetting"));
+    screen->js_setBool(true, QStringLiteral("LWSomeOtherSetting"));
+    screen->js_setShouldHideDistractions(true);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(settings.hasValueForSetting(QStringLiteral("LWSomeOtherSetting")));
+    EXPECT_EQ(settings.stringSettingForKey(QStringLiteral("LWBlurMatchType")), QStringLiteral("letter"));
+    EXPECT_TRUE(screen->js_shouldHideDistractions());
+
+    screen->js_setString(QStringLiteral("word"), QStringLiteral("LWBlurMatchType"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(screen->js_stringForUserDefaultsKey(QStringLiteral("LWBlurMatchType")), QStringLiteral("word"));
+}
+
+TEST_F(LWStudyScreenTest, MemorizingFromTheKeyboardRecordsTheRatingInTheDocumentAndItsFile)
+{
+    startStudying(QStringLiteral("memorize"));
+    ASSERT_TRUE(dynamic_cast<LWMemorizeStudyMethod*>(screen->studyMethodController().get()));
+    EXPECT_EQ(screen->studyCards().size(), 3);
+    QWidget* keys = screen->webView()->focusProxy();
+    ASSERT_NE(keys, nullptr);
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_Space);
+    QTest::keyClick(keys, Qt::Key_1);
+    ASSERT_TRUE(waitFor([&] { return top->studyStats()->numberOfRatings() == 1; }));
+    EXPECT_EQ(top->studyStats()->pastResults(), QList<qint64> { 1 });
+    EXPECT_EQ(storedRatingsOfFirstCard(), QList<qint64> { 1 });
+    // The next card shows, then the menus rate it as hard.
+    ASSERT_TRUE(waitFor([&] { return cardsShown == 2; }));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("inner answer")));
+    screen->revealAnswer();
+    screen->rateShownCard(QStringLiteral("hard"));
+    ASSERT_TRUE(waitFor([&] { return inner->studyStats()->numberOfRatings() == 1; }));
+    EXPECT_EQ(inner->studyStats()->pastResults(), QList<qint64> { 2 });
+    EXPECT_EQ(document->userDocumentSettings()->stringSettingForKey(QStringLiteral("LWPreferredStudyMethod")),
+        QStringLiteral("memorize"));
+}
+
+TEST_F(LWStudyScreenTest, TypingAnAnswerRecordsTheRatingInTheDocumentAndItsFile)
+{
+    startStudying(QStringLiteral("blurred"));
+    ASSERT_TRUE(dynamic_cast<LWBlurredStudyMethodController*>(screen->studyMethodController().get()));
+    LWJSStudyMethod_typeLetter(screen->pageCaller(), QStringLiteral("first answe"));
+    screen->revealAnswer();
+    screen->rateShownCard(QStringLiteral("unsure"));
+    ASSERT_TRUE(waitFor([&] { return top->studyStats()->numberOfRatings() == 1; }));
+    EXPECT_EQ(top->studyStats()->pastResults(), QList<qint64> { 3 });
+    EXPECT_EQ(storedRatingsOfFirstCard(), QList<qint64> { 3 });
+    EXPECT_EQ(document->userDocumentSettings()->stringSettingForKey(QStringLiteral("LWPreferredStudyMethod")),
+        QStringLiteral("blurred"));
+}
+
+TEST_F(LWStudyScreenTest, NoStudyCardsShowTheMessageAndLeaveNoMethod)
+{
+    screen->setCards(LWCardList { topic(QStringLiteral("empty"), {}) });
+    EXPECT_EQ(screen->studyMethodController(), nullptr);
+    EXPECT_FALSE(LWBetterStudyViewController::validateMenuItem(QStringLiteral("nextCard:"), screen->menuState()));
+    ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
+    EXPECT_FALSE(pageText().trimmed().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The study screen with a big deck: the real study page offscreen, against baselines measured in
+// the same run, on a saved deck of 20,000 dictionary-like study cards.
+//
+//   study_next_card_ratio     = median over 100 ratings of (a rating sent to the page as the menu
+//                                sends it, until the page reports the next card shown)
+//                              / median over 100 calls of (an empty call native -> page -> native on
+//                                the same page: a page function's result coming back)
+//   study_session_start_ratio = (hand every card of the open deck to the study screen, until the page
+//                                reports its first card shown)
+//                              / (open the same file headless)
+// Each ratio is the median of 5 rounds; the screen is made anew in every round.
+#include "BenchMetrics.h"
+#include "BenchSupport.h"
+#include "LWBetterStudyViewController.h"
+#include "LWDeckViewRegistry.h"
+#include "LWJSProxy.h"
+#include "LWStudyScreenRegistration.h"
+#include "LWWebPage.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kDeckSize = 20000;
+constexpr int kRounds = 5;
+constexpr int kCalls = 100;
+
+struct StudySession {
+    std::unique_ptr<LWFlashcardsDocument> document;
+    std::unique_ptr<LWBetterStudyViewController> screen;
+    int cardsShown = 0;
+
+    ~StudySession()
+    {
+        if (screen)
+            screen->documentWindowWillClose();
+        screen.reset();
+        if (document)
+            document->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+bool openDeck(StudySession& session, const QString& path, UserDefaults& defaults)
+{
+    session.document = std::make_unique<LWFlashcardsDocument>();
+    session.document->setUserDefaults(&defaults);
+    if (!session.document->initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI()))
+        return false;
+    session.screen = std::make_unique<LWBetterStudyViewController>();
+    QObject::connect(session.screen.get(), &LWBetterStudyViewController::pageDidReportProgress,
+        [&session](double) { ++session.cardsShown; });
+    session.screen->setFlashcardsDocument(session.document.get());
+    session.screen->setDeck(session.document->deck());
+    session.screen->resize(1000, 800);
+    session.screen->show();
+    return true;
+}
+
+// Seconds from handing the cards to the screen to the first card shown.
+double startSession(StudySession& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    session.screen->setCards(session.document->deck()->cards());
+    if (!benchSpinUntil([&] { return session.cardsShown > 0; }, 120000))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double nextCardLatency(StudySession& session)
+{
+    std::vector<double> latencies;
+    for (int i = 0; i < kCalls; ++i) {
+        const int before = session.cardsShown;
+        QElapsedTimer timer;
+        timer.start();
+        session.screen->rateShownCard(QStringLiteral("easy"));
+        if (!benchSpinUntil([&] { return session.cardsShown > before; }, 10000))
+            return -1;
+        latencies.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return benchMedian(latencies);
+}
+
+double emptyCallLatency(StudySession& session)
+{
+    std::vector<double> latencies;
+    for (int i = 0; i < kCalls; ++i) {
+        bool answered = false;
+        QElapsedTimer timer;
+        timer.start();
+        LWJSProxy_callJavaScriptFunction(session.screen->webPage(), QStringLiteral("StudyMethod"),
+            { QStringLiteral("indexOfCurrentlyPresentedCard") }, [&answered](const QVariant&) { answered = true; });
+        if (!benchSpinUntil([&] { return answered; }, 10000))
+            return -1;
+        latencies.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    return benchMedian(latencies);
+}
+
+void StudyScreenAtScale(benchmark::State& state)
+{
+    LWDeckViewRegistry registry;
+    LWRegisterStudyScreen(registry);
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    const QString path = benchWriteDictionaryDeck(folder.path(), kDeckSize, defaults);
+    if (path.isEmpty()) {
+        state.SkipWithError("deck not written");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> nextCard, start;
+        for (int round = 0; round < kRounds; ++round) {
+            const double headless = benchOpenHeadless(path, defaults);
+            StudySession session;
+            if (!openDeck(session, path, defaults)) {
+                state.SkipWithError("deck not opened");
+                return;
+            }
+            const double started = startSession(session);
+            const double empty = emptyCallLatency(session);
+            const double next = nextCardLatency(session);
+            start.push_back(started > 0 && headless > 0 ? started / headless : -1);
+            nextCard.push_back(next > 0 && empty > 0 ? next / empty : -1);
+        }
+        benchReportRounds("study_next_card_ratio", nextCard);
+        benchReportRounds("study_session_start_ratio", start);
+    }
+}
+
+} // namespace
+
+BENCHMARK(StudyScreenAtScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
