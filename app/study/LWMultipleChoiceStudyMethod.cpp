@@ -117,34 +117,34 @@ void LWMultipleChoiceStudyMethod::js_startOverWithJustLearnedCards(bool, bool di
 
 using Page = LWAbstractStudyMethodController;
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::questionAtIndex(const QJsonValue& index)
+QVariant LWMultipleChoiceStudyMethodPageObject::questionAtIndex(const QJsonValue& index)
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_questionAtIndex(Page::pageIndex(index));
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::numberOfQuestions()
+QVariant LWMultipleChoiceStudyMethodPageObject::numberOfQuestions()
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_numberOfQuestions();
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::totalNumberOfQuestionsAvailable()
+QVariant LWMultipleChoiceStudyMethodPageObject::totalNumberOfQuestionsAvailable()
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_totalNumberOfQuestionsAvailable();
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::totalNumberOfQuestionsAvailableBasedOnStudyDirection(
+QVariant LWMultipleChoiceStudyMethodPageObject::totalNumberOfQuestionsAvailableBasedOnStudyDirection(
     const QJsonValue& direction)
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_totalNumberOfQuestionsAvailableBasedOnStudyDirection(Page::pageText(direction).value_or(QString()));
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::numberOfQuestionsAnswered()
+QVariant LWMultipleChoiceStudyMethodPageObject::numberOfQuestionsAnswered()
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_numberOfQuestionsAnswered();
 }
 
@@ -165,15 +165,15 @@ void LWMultipleChoiceStudyMethodPageObject::makeNewTestWithNumberOfCardsAndStudy
         Page::pageIndex(numberOfCards).value_or(0), Page::pageText(direction).value_or(QString()));
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::studySessionSummaryEndingWithCardAtIndex(const QJsonValue& index)
+QVariant LWMultipleChoiceStudyMethodPageObject::studySessionSummaryEndingWithCardAtIndex(const QJsonValue& index)
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_studySessionSummaryEndingWithCardAtIndex(Page::pageIndex(index));
 }
 
-QJsonValue LWMultipleChoiceStudyMethodPageObject::statisticsUntilCardAtIndex(const QJsonValue& index)
+QVariant LWMultipleChoiceStudyMethodPageObject::statisticsUntilCardAtIndex(const QJsonValue& index)
 {
-    LW_WITH_MULTIPLE_CHOICE_METHOD(QJsonValue::Null);
+    LW_WITH_MULTIPLE_CHOICE_METHOD(QVariant());
     return m->js_statisticsUntilCardAtIndex(Page::pageIndex(index));
 }
 

@@ -62,16 +62,16 @@ public:
     using LWAbstractStudyMethodPageObject::LWAbstractStudyMethodPageObject;
 
 public slots:
-    QJsonValue questionAtIndex(const QJsonValue& index);
-    QJsonValue numberOfQuestions();
-    QJsonValue totalNumberOfQuestionsAvailable();
-    QJsonValue totalNumberOfQuestionsAvailableBasedOnStudyDirection(const QJsonValue& direction);
-    QJsonValue numberOfQuestionsAnswered();
+    QVariant questionAtIndex(const QJsonValue& index);
+    QVariant numberOfQuestions();
+    QVariant totalNumberOfQuestionsAvailable();
+    QVariant totalNumberOfQuestionsAvailableBasedOnStudyDirection(const QJsonValue& direction);
+    QVariant numberOfQuestionsAnswered();
     void markQuestionAsAnsweredAtIndexWithSelectedAnswersWasCorrectStudiedInSeconds(const QJsonValue& index,
         const QJsonValue& selectedAnswers, const QJsonValue& wasCorrect, const QJsonValue& studiedSeconds);
     void makeNewTestWithNumberOfCardsAndStudyDirection(const QJsonValue& numberOfCards, const QJsonValue& direction);
-    QJsonValue studySessionSummaryEndingWithCardAtIndex(const QJsonValue& index);
-    QJsonValue statisticsUntilCardAtIndex(const QJsonValue& index);
+    QVariant studySessionSummaryEndingWithCardAtIndex(const QJsonValue& index);
+    QVariant statisticsUntilCardAtIndex(const QJsonValue& index);
     void startOverWithJustLearnedCardsDifficultCardsStillMemorizedCards(
         const QJsonValue& justLearned, const QJsonValue& difficult, const QJsonValue& stillMemorized);
 };

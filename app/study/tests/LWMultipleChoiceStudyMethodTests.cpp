@@ -8,6 +8,7 @@
 #include "LWMultipleChoiceStudyMethod.h"
 #include "LWReversedStudyCard.h"
 #include "LWStudyTestSupport.h"
+#include "LWWebPage.h"
 #include "LWWebView.h"
 
 #include <QRandomGenerator>
@@ -83,6 +84,9 @@ TEST_F(LWMultipleChoiceStudyMethodTest, NewTestsAndStartOverReachTheDelegate)
 
 TEST_F(LWMultipleChoiceStudyMethodTest, TheFirstTestDrawsWrongAnswersFromTheCardsFirstGiven)
 {
+    env.strings = { { QStringLiteral("StudySummaryMCTitleFormat"), QStringLiteral("%ld in %@") },
+        { QStringLiteral("DurationHoursFormat"), QStringLiteral("%ld hours") },
+        { QStringLiteral("DurationMinutesFormat"), QStringLiteral("%ld minutes") } };
     const LWStudyCardList all = lwStudyTestCards(20);
     auto method = makeMethod({ all.at(0) }, 0, all);
     ASSERT_EQ(method->js_numberOfQuestions(), 1);
@@ -91,8 +95,7 @@ TEST_F(LWMultipleChoiceStudyMethodTest, TheFirstTestDrawsWrongAnswersFromTheCard
     env.now = env.now.addSecs(125 * 60);
     const QJsonObject summary = lwJsonObject(method->js_studySessionSummaryEndingWithCardAtIndex(7));
     EXPECT_EQ(summary.value(QStringLiteral("difficultCount")).toInteger(), 1) << "clamped to the one question";
-    EXPECT_EQ(summary.value(QStringLiteral("title")).toString().contains(QStringLiteral("2 hours, 5 minutes")), true)
-        << summary.value(QStringLiteral("title")).toString().toStdString();
+    EXPECT_EQ(summary.value(QStringLiteral("title")).toString(), QStringLiteral("1 in 2 hours, 5 minutes"));
 }
 
 // --- The page ------------------------------------------------------------------------------------------
@@ -152,7 +155,7 @@ TEST_F(LWMultipleChoicePageTest, AQuestionAnsweredFromTheKeyboardIsRatedInTheDoc
     ASSERT_TRUE(method);
     ASSERT_EQ(method->js_numberOfQuestions(), 4);
     const auto first = method->questions().first();
-    ASSERT_TRUE(waitFor([&] { return pageText().contains(first->question); }));
+    ASSERT_TRUE(waitFor([&] { return pageText().contains(first->question); })) << pageText().toStdString();
     for (const QString& answer : *first->answers)
         EXPECT_TRUE(pageText().contains(answer));
 
