@@ -64,6 +64,19 @@ TEST_F(LWMultipleChoiceStudyMethodTest, AnswersRateTheAskedDirectionAndOutsideTh
     EXPECT_EQ(method->js_numberOfQuestionsAnswered(), 4);
 }
 
+TEST_F(LWMultipleChoiceStudyMethodTest, AMultipleChoiceCardAskedInReverseIsRatedForward)
+{
+    auto choiceCard = LWStudyCard::studyCardWithTop(
+        QStringLiteral("Pick"), QStringLiteral("<ul class=\"__lW-mA\"><li>one (x)</li><li>two</li></ul>"), 7);
+    auto method = makeMethod({ choiceCard }, 1);
+    ASSERT_EQ(method->js_numberOfQuestions(), 1);
+    const QJsonObject json = lwJsonObject(method->js_questionAtIndex(0));
+    EXPECT_EQ(json.value(QStringLiteral("answersHTML")).toString(), choiceCard->bottom());
+    method->js_markQuestionAsAnsweredAtIndex(0, QStringLiteral("[0]"), false, 2);
+    EXPECT_EQ(choiceCard->studyStats()->pastResults(), QList<qint64> { 2 });
+    EXPECT_EQ(choiceCard->reverseStudyStats()->numberOfRatings(), 0);
+}
+
 TEST_F(LWMultipleChoiceStudyMethodTest, NewTestsAndStartOverReachTheDelegate)
 {
     const LWStudyCardList cards = lwStudyTestCards(12);
