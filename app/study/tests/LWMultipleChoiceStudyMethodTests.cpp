@@ -4,7 +4,6 @@
 
 #include "LWBetterStudyViewController.h"
 #include "LWFlashcardsDocumentTestSupport.h"
-#include "LWJSStudyMethod.h"
 #include "LWMultipleChoiceStudyMethod.h"
 #include "LWReversedStudyCard.h"
 #include "LWStudyTestSupport.h"
@@ -197,13 +196,13 @@ TEST_F(LWMultipleChoicePageTest, AQuestionAnsweredFromTheKeyboardIsRatedInTheDoc
     }
     EXPECT_TRUE(found);
 
-    // A wrong choice on the next question, through the menus' route (letters from the remote too).
+    // A wrong choice on the next question, from the menus.
     QTest::keyClick(keys, Qt::Key_Space);
     const auto second = method->questions().at(1);
     ASSERT_TRUE(waitFor([&] { return pageText().contains(QStringLiteral("2 / 4")); }));
     const qint64 wrong = (second->indexesOfCorrectAnswers->first() + 1) % second->answers->size();
-    LWJSStudyMethod_toggleAnswerWithLetter(screen->pageCaller(), QString(QLatin1Char(char('A' + wrong))));
-    LWJSStudyMethod_reveal(screen->pageCaller());
+    screen->chooseAnswer(QString(QLatin1Char(char('A' + wrong))));
+    screen->revealAnswer();
     ASSERT_TRUE(waitFor([&] { return second->underlyingCard->studyStats()->numberOfRatings() == 1; }));
     EXPECT_EQ(second->underlyingCard->studyStats()->pastResults(), QList<qint64> { 2 });
 }
