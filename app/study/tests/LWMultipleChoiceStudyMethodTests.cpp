@@ -116,13 +116,10 @@ namespace {
 
 class LWMultipleChoicePageTest : public LWDocumentTestFolder {
 protected:
-    void SetUp() override
+    // Writes a deck of these cards, opens it and shows its study screen with multiple choice preferred.
+    void openDeck(const LWCardList& cards)
     {
-        LWDocumentTestFolder::SetUp();
         auto deck = std::make_shared<LWDeck>();
-        LWCardList cards;
-        for (const char* word : { "Haus", "Baum", "Katze", "Hund" })
-            cards << LWStudyCard::studyCardWithTop(QString::fromUtf8(word), QStringLiteral("answer %1").arg(word), 0);
         deck->setCards(cards);
         deck->finishInitialization();
         ASSERT_TRUE(writeDeckFile(path, deck));
@@ -133,11 +130,14 @@ protected:
         screen->setDeck(document->deck());
         screen->resize(800, 600);
         screen->show();
+        screen->setCards(document->deck()->cards());
+        ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
     }
 
     void TearDown() override
     {
-        screen->documentWindowWillClose();
+        if (screen)
+            screen->documentWindowWillClose();
         screen.reset();
         if (document)
             document->close();
@@ -161,8 +161,10 @@ protected:
 
 TEST_F(LWMultipleChoicePageTest, AQuestionAnsweredFromTheKeyboardIsRatedInTheDocumentAndItsFile)
 {
-    screen->setCards(document->deck()->cards());
-    ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
+    LWCardList cards;
+    for (const char* word : { "Haus", "Baum", "Katze", "Hund" })
+        cards << LWStudyCard::studyCardWithTop(QString::fromUtf8(word), QStringLiteral("answer %1").arg(word), 0);
+    openDeck(cards);
     auto method = std::dynamic_pointer_cast<LWMultipleChoiceStudyMethod>(screen->studyMethodController());
     ASSERT_TRUE(method);
     ASSERT_EQ(method->js_numberOfQuestions(), 4);
@@ -205,4 +207,29 @@ TEST_F(LWMultipleChoicePageTest, AQuestionAnsweredFromTheKeyboardIsRatedInTheDoc
     screen->revealAnswer();
     ASSERT_TRUE(waitFor([&] { return second->underlyingCard->studyStats()->numberOfRatings() == 1; }));
     EXPECT_EQ(second->underlyingCard->studyStats()->pastResults(), QList<qint64> { 2 });
+}
+
+TEST_F(LWMultipleChoicePageTest, AMultipleChoiceCardShowsItsOwnChoicesAndItsRestAfterTheCheck)
+{
+    openDeck({ LWStudyCard::studyCardWithTop(QStringLiteral("Capital of France?"),
+        QStringLiteral("<ul class=\"__lW-mA\"><li>Rome</li><li>Paris (x)</li><li>Oslo</li></ul><p>Since 508.</p>"), 0) });
+    auto method = std::dynamic_pointer_cast<LWMultipleChoiceStudyMethod>(screen->studyMethodController());
+    ASSERT_TRUE(method && method->js_numberOfQuestions() == 1);
+    const auto card = method->questions().first()->underlyingCard;
+    ASSERT_TRUE(waitFor([&] { return pageText().contains(QStringLiteral("Oslo")); }));
+    const QString before = pageText();
+    EXPECT_FALSE(before.contains(QStringLiteral("(x)")));
+    EXPECT_FALSE(before.contains(QStringLiteral("Since 508.")));
+
+    // The choices show in the seed's order: Paris's letter is its rank on the page.
+    QList<qsizetype> positions;
+    for (const char* choice : { "Rome", "Paris", "Oslo" })
+        positions << before.indexOf(QString::fromUtf8(choice));
+    const qsizetype paris = positions.at(1);
+    const qsizetype rank = std::count_if(positions.cbegin(), positions.cend(), [paris](qsizetype p) { return p < paris; });
+    screen->chooseAnswer(QString(QLatin1Char(char('A' + rank))));
+    screen->revealAnswer();
+    ASSERT_TRUE(waitFor([&] { return card->studyStats()->numberOfRatings() == 1; }));
+    EXPECT_EQ(card->studyStats()->pastResults(), QList<qint64> { 1 });
+    EXPECT_TRUE(waitFor([&] { return pageText().contains(QStringLiteral("Since 508.")); }));
 }
