@@ -29,7 +29,6 @@
 namespace {
 
 const QString kPreferredStudyMethodKey = QStringLiteral("LWPreferredStudyMethod");
-const QString kMultipleChoiceMarker = QStringLiteral("__lW-mA");
 
 LWStudyScreenSpeechFactory& speechFactory()
 {
@@ -232,7 +231,7 @@ bool LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(qint64 count, 
             const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get());
             if (!studyCard)
                 continue;
-            if (studyCard->bottom().value_or(QString()).contains(kMultipleChoiceMarker)) {
+            if (studyCard->bottom().value_or(QString()).contains(kLWMultipleChoiceCardMarker)) {
                 found = true;
                 return false;
             }
@@ -463,6 +462,12 @@ void LWBetterStudyViewController::revealAnswer()
         LWJSStudyMethod_reveal(*m_calls);
 }
 
+void LWBetterStudyViewController::chooseAnswer(const QString& letter)
+{
+    if (m_isWebViewReady && m_studyMethod && typeForStudyMethod(m_studyMethod.get()) == QLatin1String("multiplechoice"))
+        LWJSStudyMethod_toggleAnswerWithLetter(*m_calls, letter);
+}
+
 void LWBetterStudyViewController::rateShownCard(const QString& rating)
 {
     if (m_isWebViewReady)
@@ -526,6 +531,13 @@ void LWBetterStudyViewController::buildActions()
         [this] { rateShownCard(QStringLiteral("unsure")); });
     add(QStringLiteral("rateHard:"), tr("I Did Not Know It"), QStringLiteral("3"),
         [this] { rateShownCard(QStringLiteral("hard")); });
+    // The keys A to F of the page; the items run the same page function.
+    QMenu* answers = m_windowMenu->addMenu(tr("Choose Answer"));
+    for (const QChar letter : QStringLiteral("ABCDEF")) {
+        QAction* action = answers->addAction(tr("Answer %1").arg(letter) + QLatin1Char('\t') + letter);
+        connect(action, &QAction::triggered, this, [this, letter] { chooseAnswer(QString(letter)); });
+        m_actions.append({ QStringLiteral("chooseAnswer:") + letter, action });
+    }
     m_windowMenu->addSeparator();
     add(QStringLiteral("nextCard:"), tr("Next Card"), tr("Right"), [this] { nextCard(); });
     add(QStringLiteral("previousCard:"), tr("Previous Card"), tr("Left"), [this] { previousCard(); });
@@ -559,6 +571,8 @@ void LWBetterStudyViewController::refreshActionStates()
             const QString word = selector.mid(int(sizeof("selectStudyMethod:")) - 1);
             enabled = enabled && LWStudyMethodRegistry::sharedRegistry().hasStudyMethod(word);
             action->setChecked(word == current);
+        } else if (selector.startsWith(QLatin1String("chooseAnswer:"))) {
+            enabled = enabled && current == QLatin1String("multiplechoice") && !state.isShowingSessionSummary;
         } else if (selector.startsWith(QLatin1String("rate")) || selector == QLatin1String("revealAnswer:")) {
             enabled = enabled && !state.isShowingSessionSummary;
         }

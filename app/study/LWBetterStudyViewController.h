@@ -103,6 +103,9 @@ public:
     // Show the answer; rate the card shown ("easy", "unsure", "hard"). Only on a ready page.
     void revealAnswer();
     void rateShownCard(const QString& rating);
+    // Multiple choice: chooses (or unchooses) the answer with this letter ("A" ... "F"). Only on a ready
+    // page showing the multiple-choice method.
+    void chooseAnswer(const QString& letter);
     // Switches to another method on the same cards; unknown words are logged and ignored.
     void selectStudyMethod(const QString& typeWord);
 

@@ -4,6 +4,7 @@
 #include "LWBlurredStudyMethodController.h"
 #include "LWDeckViewRegistry.h"
 #include "LWMemorizeStudyMethod.h"
+#include "LWMultipleChoiceStudyMethod.h"
 #include "LWStudyMethodRegistry.h"
 
 void LWRegisterStudyScreen(LWDeckViewRegistry& registry)
@@ -24,6 +25,14 @@ void LWRegisterStudyScreen(LWDeckViewRegistry& registry)
                 creation.cards, creation.studyDirection, creation.userDocumentSettings, creation.environment);
         },
         QStringLiteral(":/web/study/blurred.js"));
+    methods.registerStudyMethod(
+        QStringLiteral("multiplechoice"),
+        [](const LWStudyMethodCreation& creation) {
+            return std::make_shared<LWMultipleChoiceStudyMethod>(creation.cards,
+                creation.originalUnalteredCards.isEmpty() ? creation.cards : creation.originalUnalteredCards,
+                creation.studyDirection, creation.userDocumentSettings, creation.environment);
+        },
+        QStringLiteral(":/web/study/multiple-choice.js"));
     registry.registerViewClass(
         LWDeckViewRegistry::kBetterStudyViewControllerClassName, [] { return new LWBetterStudyViewController; });
 }

@@ -17,6 +17,10 @@
 
 #include <QList>
 
+// Marks the answer side of a multiple-choice card: a card whose answer holds this text carries its own
+// choices there, which the editor writes and the study page reads.
+inline const QString kLWMultipleChoiceCardMarker = QStringLiteral("__lW-mA");
+
 class LWStudyCard;
 using LWStudyCardList = QList<std::shared_ptr<LWStudyCard>>;
 
