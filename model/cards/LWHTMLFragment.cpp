@@ -2,7 +2,9 @@
 
 #include "PMStringAdditions.h"
 
+#include <QHash>
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -26,6 +28,44 @@ void appendEscaped(QString& out, QStringView text)
 
 } // namespace
 
+quint32 LWHTMLTag::traits(QStringView tagName)
+{
+    static const QHash<QStringView, quint32> table = [] {
+        QHash<QStringView, quint32> traits;
+        const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
+            for (QStringView name : names)
+                traits[name] |= trait;
+        };
+        add({ u"br", u"img", u"area", u"base", u"col", u"embed", u"hr", u"input", u"link", u"meta", u"param",
+                u"source", u"track", u"wbr", u"basefont", u"bgsound", u"frame", u"keygen" },
+            Void);
+        add({ u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript", u"textarea", u"title" },
+            RawText);
+        add({ u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog", u"dir", u"div", u"dl",
+                u"fieldset", u"figcaption", u"figure", u"footer", u"header", u"hgroup", u"main", u"menu", u"nav",
+                u"ol", u"p", u"section", u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre",
+                u"listing", u"form", u"table", u"hr", u"xmp", u"plaintext", u"li", u"dd", u"dt" },
+            ClosesParagraph);
+        add({ u"h1", u"h2", u"h3", u"h4", u"h5", u"h6" }, Heading);
+        add({ u"p" }, Paragraph);
+        add({ u"li" }, ListItem);
+        add({ u"ul", u"ol" }, List);
+        add({ u"dd", u"dt" }, DefinitionItem);
+        add({ u"dl" }, DefinitionList);
+        add({ u"td", u"th" }, Cell);
+        add({ u"tr" }, Row);
+        add({ u"thead", u"tbody", u"tfoot" }, TableSection);
+        add({ u"table" }, Table);
+        add({ u"td", u"th", u"table", u"caption", u"button", u"object", u"marquee", u"applet", u"template", u"html" },
+            ParagraphScope);
+        add({ u"option", u"optgroup" }, Option);
+        add({ u"select" }, Select);
+        add({ u"a" }, Anchor);
+        return traits;
+    }();
+    return table.value(tagName);
+}
+
 LWHTMLFragment::LWHTMLFragment(QString source)
     : m_source(std::move(source))
     , m_root(makeNode(LWHTMLNode::Kind::Fragment))
@@ -40,15 +80,19 @@ QStringView LWHTMLFragment::keep(QString text)
 
 LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 {
-    LWHTMLNode& node = m_nodes.emplace_back();
-    node.m_kind = kind;
-    return &node;
+    if (m_nodeCount % kNodesPerChunk == 0)
+        m_nodeChunks.push_back(std::make_unique<LWHTMLNode[]>(kNodesPerChunk));
+    LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
+    ++m_nodeCount;
+    node->m_kind = kind;
+    return node;
 }
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
     node->m_name = tagName;
+    node->m_traits = LWHTMLTag::traits(tagName);
     return node;
 }
 
@@ -195,16 +239,11 @@ LWHTMLNode* LWHTMLFragment::nextInPreOrder(const LWHTMLNode* node, const LWHTMLN
 
 // --- Writing ---------------------------------------------------------------------------------------
 
-bool LWHTMLFragment::isVoidElementName(QStringView tagName)
-{
-    static const QStringView kVoid[] = { u"br", u"img", u"area", u"base", u"col", u"embed", u"hr", u"input",
-        u"link", u"meta", u"param", u"source", u"track", u"wbr", u"basefont", u"bgsound", u"frame", u"keygen" };
-    return std::find(std::begin(kVoid), std::end(kVoid), tagName) != std::end(kVoid);
-}
-
 QString LWHTMLFragment::html(const LWHTMLNode* node) const
 {
     QString out;
+    // Cleaned markup is rarely longer than its source; growing past it costs one more copy.
+    out.reserve(m_source.size() + 64);
     // Walks the subtree without recursion: down to the first child, else on to the next sibling, else
     // up (closing elements) until a sibling is found.
     const LWHTMLNode* current = node->m_firstChild;
@@ -233,7 +272,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
                 current = current->m_firstChild;
                 continue;
             }
-            if (!isVoidElementName(current->m_name)) {
+            if (!(current->m_traits & LWHTMLTag::Void)) {
                 out += u"</";
                 out += current->m_name;
                 out += u'>';
@@ -244,7 +283,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
         }
         while (current && current != node && !current->m_nextSibling) {
             current = current->m_parent;
-            if (current && current != node && current->isElement() && !isVoidElementName(current->m_name)) {
+            if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
                 out += u"</";
                 out += current->m_name;
                 out += u'>';

@@ -21,8 +21,34 @@
 #include <QString>
 #include <QStringView>
 #include <deque>
+#include <memory>
 #include <span>
 #include <vector>
+
+// What HTML says about a tag name, as far as reading and writing markup needs it.
+namespace LWHTMLTag {
+enum Trait : quint32 {
+    Void = 1u << 0, // never has an end tag
+    RawText = 1u << 1, // content up to its end tag is text (script, style, title, ...)
+    ClosesParagraph = 1u << 2, // its start tag closes an open "p"
+    Heading = 1u << 3,
+    Paragraph = 1u << 4,
+    ListItem = 1u << 5, // li
+    List = 1u << 6, // ul, ol
+    DefinitionItem = 1u << 7, // dd, dt
+    DefinitionList = 1u << 8, // dl
+    Cell = 1u << 9, // td, th
+    Row = 1u << 10, // tr
+    TableSection = 1u << 11, // thead, tbody, tfoot
+    Table = 1u << 12,
+    ParagraphScope = 1u << 13, // ends the search for an open "p" (cells, buttons, objects, ...)
+    Option = 1u << 14, // option, optgroup
+    Select = 1u << 15,
+    Anchor = 1u << 16, // a
+};
+// The traits of a lower-case tag name; 0 for names HTML gives none of these.
+quint32 traits(QStringView tagName);
+} // namespace LWHTMLTag
 
 struct LWHTMLAttribute {
     QStringView name;
@@ -39,6 +65,8 @@ public:
     bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_name == tagName; }
     // The lower-case tag name of an element; empty for other nodes.
     QStringView name() const { return m_name; }
+    // The element's LWHTMLTag traits; 0 for other nodes.
+    quint32 tagTraits() const { return m_traits; }
     // The text of a text or comment node.
     QStringView text() const { return m_text; }
 
@@ -62,6 +90,7 @@ private:
     LWHTMLNode* m_nextSibling = nullptr;
     std::size_t m_attributeBegin = 0;
     std::size_t m_attributeCount = 0;
+    quint32 m_traits = 0;
 };
 
 class LWHTMLFragment {
@@ -82,7 +111,7 @@ public:
     LWHTMLNode* createText(QStringView text);
     LWHTMLNode* createComment(QStringView text);
     // Every node made so far, root and detached nodes included.
-    std::size_t nodeCount() const { return m_nodes.size(); }
+    std::size_t nodeCount() const { return m_nodeCount; }
 
     // --- Attributes
 
@@ -120,15 +149,16 @@ public:
     // '"' and "'" escaped in texts and attribute values; comments as <!--text-->.
     QString html(const LWHTMLNode* node) const;
 
-    // Whether an element of that lower-case name never has an end tag.
-    static bool isVoidElementName(QStringView tagName);
-
 private:
     LWHTMLNode* makeNode(LWHTMLNode::Kind kind);
     void detach(LWHTMLNode* node);
 
+    static constexpr std::size_t kNodesPerChunk = 1024;
+
     QString m_source;
-    std::deque<LWHTMLNode> m_nodes;
+    // Nodes in chunks that never move.
+    std::vector<std::unique_ptr<LWHTMLNode[]>> m_nodeChunks;
+    std::size_t m_nodeCount = 0;
     std::deque<QString> m_kept;
     std::vector<LWHTMLAttribute> m_attributes;
     LWHTMLNode* m_root;

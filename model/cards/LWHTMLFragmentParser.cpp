@@ -2,9 +2,9 @@
 
 #include "PMStringAdditions.h"
 
-#include <QHash>
 #include <algorithm>
-#include <initializer_list>
+#include <array>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -19,32 +19,6 @@ bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// A browser's "special" block start tags that close an open paragraph.
-bool closesParagraph(QStringView name)
-{
-    return isOneOf(name,
-        { u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog", u"dir", u"div", u"dl",
-            u"fieldset", u"figcaption", u"figure", u"footer", u"header", u"hgroup", u"main", u"menu", u"nav", u"ol",
-            u"p", u"section", u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre", u"listing",
-            u"form", u"table", u"hr", u"xmp", u"plaintext", u"li", u"dd", u"dt" });
-}
-
-bool isHeading(QStringView name)
-{
-    return isOneOf(name, { u"h1", u"h2", u"h3", u"h4", u"h5", u"h6" });
-}
-
-bool isRawText(QStringView name)
-{
-    return isOneOf(name,
-        { u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript", u"textarea", u"title" });
 }
 
 class Builder {
@@ -250,9 +224,10 @@ private:
     {
         m_lastElement = nullptr;
         // A second html or body start tag only adds attributes in a browser: nothing to build here.
-        if ((name == u"html" || name == u"body") && m_openCounts.value(name) > 0)
+        if ((name == u"html" || name == u"body") && isOpen(name))
             return;
-        closeImpliedElements(name);
+        const quint32 traits = LWHTMLTag::traits(name);
+        closeImpliedElements(traits);
         if (!roomForNode())
             return;
         LWHTMLNode* element = m_fragment.createElement(name);
@@ -260,17 +235,15 @@ private:
             m_fragment.appendAttribute(element, attribute.name, decoded(attribute.value));
         m_fragment.appendChild(current(), element);
         m_lastElement = element;
-        if (!LWHTMLFragment::isVoidElementName(name) && !isRawText(name)
-            && m_open.size() <= std::size_t(LWHTMLFragmentParser::kMaxDepth)) {
-            m_open.push_back(element);
-            ++m_openCounts[name];
-        }
+        if (!(traits & (LWHTMLTag::Void | LWHTMLTag::RawText))
+            && m_open.size() <= std::size_t(LWHTMLFragmentParser::kMaxDepth))
+            push(element);
     }
 
     // After the start tag of a raw-text element: its text up to its end tag, as one text child.
     qsizetype rawTextEnd(QStringView name, qsizetype from)
     {
-        if (!isRawText(name) || !m_lastElement || m_lastElement->name() != name)
+        if (!m_lastElement || m_lastElement->name() != name || !(m_lastElement->tagTraits() & LWHTMLTag::RawText))
             return from;
         const qsizetype n = m_source.size();
         qsizetype search = from;
@@ -317,74 +290,88 @@ private:
         return close + 1;
     }
 
+    void push(LWHTMLNode* element)
+    {
+        m_open.push_back(element);
+        for (quint32 traits = element->tagTraits(); traits; traits &= traits - 1)
+            ++m_openTraits[std::countr_zero(traits)];
+    }
+
     void pop()
     {
-        LWHTMLNode* element = m_open.back();
+        const LWHTMLNode* element = m_open.back();
         m_open.pop_back();
-        auto count = m_openCounts.find(element->name());
-        if (count != m_openCounts.end() && --count.value() == 0)
-            m_openCounts.erase(count);
+        for (quint32 traits = element->tagTraits(); traits; traits &= traits - 1)
+            --m_openTraits[std::countr_zero(traits)];
     }
 
-    // Closes the nearest open element of that name and those opened inside it; nothing when none is open.
+    bool isOpen(QStringView name) const
+    {
+        return std::any_of(m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return node->name() == name; });
+    }
+
+    // Closes the nearest open element of that name and those opened inside it; nothing when none is
+    // open. (At most kMaxDepth elements are open, which bounds the search.)
     void popUntil(QStringView name)
     {
-        if (!m_openCounts.value(name))
-            return;
-        while (m_open.size() > 1) {
-            const bool found = m_open.back()->name() == name;
-            pop();
-            if (found)
-                return;
-        }
-    }
-
-    // Closes the nearest open element with one of the names, unless an element with one of the
-    // stopping names is opened after it.
-    void closeNearest(std::initializer_list<QStringView> names, std::initializer_list<QStringView> stops)
-    {
-        if (std::none_of(names.begin(), names.end(), [this](QStringView name) { return m_openCounts.value(name); }))
-            return;
         for (std::size_t i = m_open.size(); i-- > 1;) {
-            const QStringView openName = m_open[i]->name();
-            if (isOneOf(openName, names)) {
+            if (m_open[i]->name() == name) {
                 while (m_open.size() > i)
                     pop();
                 return;
             }
-            if (isOneOf(openName, stops))
+        }
+    }
+
+    // Closes the nearest open element with one of the traits `match`, unless an element with one of the
+    // traits `stop` is open inside it.
+    void closeNearest(quint32 match, quint32 stop)
+    {
+        bool anyOpen = false;
+        for (quint32 traits = match; traits; traits &= traits - 1)
+            anyOpen = anyOpen || m_openTraits[std::countr_zero(traits)] > 0;
+        if (!anyOpen)
+            return;
+        for (std::size_t i = m_open.size(); i-- > 1;) {
+            const quint32 traits = m_open[i]->tagTraits();
+            if (traits & match) {
+                while (m_open.size() > i)
+                    pop();
+                return;
+            }
+            if (traits & stop)
                 return;
         }
     }
 
-    void closeImpliedElements(QStringView name)
+    void closeImpliedElements(quint32 traits)
     {
-        if (closesParagraph(name))
-            closeNearest({ u"p" },
-                { u"table", u"td", u"th", u"caption", u"button", u"object", u"marquee", u"applet", u"template",
-                    u"html" });
-        if (isHeading(name) && isHeading(current()->name()))
+        using namespace LWHTMLTag;
+        if (traits & ClosesParagraph)
+            closeNearest(Paragraph, ParagraphScope);
+        if ((traits & Heading) && (current()->tagTraits() & Heading))
             pop();
-        if (name == u"li")
-            closeNearest({ u"li" }, { u"ul", u"ol", u"table", u"td", u"th" });
-        else if (name == u"dd" || name == u"dt")
-            closeNearest({ u"dd", u"dt" }, { u"dl", u"table", u"td", u"th" });
-        else if (name == u"td" || name == u"th")
-            closeNearest({ u"td", u"th" }, { u"tr", u"table" });
-        else if (name == u"tr")
-            closeNearest({ u"tr" }, { u"table" });
-        else if (name == u"thead" || name == u"tbody" || name == u"tfoot")
-            closeNearest({ u"thead", u"tbody", u"tfoot" }, { u"table" });
-        else if (name == u"option" || name == u"optgroup")
-            closeNearest({ u"option" }, { u"select" });
-        else if (name == u"a")
-            closeNearest({ u"a" }, {});
+        if (traits & ListItem)
+            closeNearest(ListItem, List | Table | Cell);
+        else if (traits & DefinitionItem)
+            closeNearest(DefinitionItem, DefinitionList | Table | Cell);
+        else if (traits & Cell)
+            closeNearest(Cell, Row | Table);
+        else if (traits & Row)
+            closeNearest(Row, Table);
+        else if (traits & TableSection)
+            closeNearest(TableSection, Table);
+        else if (traits & Option)
+            closeNearest(Option, Select);
+        else if (traits & Anchor)
+            closeNearest(Anchor, 0);
     }
 
     LWHTMLFragment& m_fragment;
     QStringView m_source;
     std::vector<LWHTMLNode*> m_open;
-    QHash<QStringView, int> m_openCounts;
+    // How many open elements have each trait (by bit number).
+    std::array<int, 32> m_openTraits {};
     std::vector<LWHTMLAttribute> m_attributes;
     LWHTMLNode* m_lastElement = nullptr;
     bool m_truncated = false;

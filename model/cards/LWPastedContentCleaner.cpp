@@ -6,6 +6,7 @@
 #include "LWHTMLFragmentParser.h"
 #include "PMLogger.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -19,7 +20,23 @@ bool isOneOf(QStringView name, const QStringList& names)
 
 bool isList(const LWHTMLNode* node)
 {
-    return node->isElement(u"ol") || node->isElement(u"ul");
+    return node->tagTraits() & LWHTMLTag::List;
+}
+
+enum class TagKind { Other, Allowed, Removed };
+
+// One look-up per element instead of a walk through both lists.
+TagKind kindOfTag(QStringView name)
+{
+    static const QHash<QStringView, TagKind> kinds = [] {
+        QHash<QStringView, TagKind> table;
+        for (const QString& tag : LWPastedContentCleaner::allowedTags())
+            table.insert(tag, TagKind::Allowed);
+        for (const QString& tag : LWPastedContentCleaner::tagsToRemove())
+            table.insert(tag, TagKind::Removed);
+        return table;
+    }();
+    return kinds.value(name, TagKind::Other);
 }
 
 // Attribute names written back as they are must not be able to leave their place in the markup.
@@ -210,16 +227,27 @@ QString LWPastedContentCleaner::_extractClassesFrom(QStringView value, const QSt
 
 QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStringList& whiteList)
 {
+    // Whether the part, without its blanks and tabs, is the entry; compared in place, since office
+    // markup has many long styles of which almost nothing is kept.
+    const auto matches = [](QStringView part, const QString& entry) {
+        qsizetype matched = 0;
+        for (QChar c : part) {
+            if (c == u' ' || c == u'\t')
+                continue;
+            if (matched == entry.size() || entry.at(matched) != c)
+                return false;
+            ++matched;
+        }
+        return matched == entry.size();
+    };
     QString kept;
     for (QStringView part : value.tokenize(u';')) {
-        QString declaration;
-        for (QChar c : part) {
-            if (c != u' ' && c != u'\t')
-                declaration += c;
-        }
-        if (isOneOf(declaration, whiteList)) {
-            kept += declaration;
-            kept += u';';
+        for (const QString& entry : whiteList) {
+            if (matches(part, entry)) {
+                kept += entry;
+                kept += u';';
+                break;
+            }
         }
     }
     return kept;
@@ -349,9 +377,10 @@ void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (child->isElement()) {
-            if (isOneOf(child->name(), allowedTags())) {
+            const TagKind kind = kindOfTag(child->name());
+            if (kind == TagKind::Allowed) {
                 replaceAllDisallowedTags(child);
-            } else if (isOneOf(child->name(), tagsToRemove())) {
+            } else if (kind == TagKind::Removed) {
                 fragment.remove(child);
             } else {
                 LWHTMLNode* replacement = fragment.createElement(child->name() == u"a" ? u"span" : u"div");
@@ -392,8 +421,8 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (child->isElement()) {
-            const bool emptyTag = (child->isElement(u"div") || child->isElement(u"span") || child->isElement(u"p"))
-                && !child->hasChildNodes();
+            const bool emptyTag = !child->hasChildNodes()
+                && (child->isElement(u"div") || child->isElement(u"span") || child->isElement(u"p"));
             if (emptyTag) {
                 PMLOG_DEBUG(QStringLiteral("Removing empty tag: %1").arg(child->name()));
                 fragment.remove(child);
