@@ -1,30 +1,78 @@
 #include "LWHTMLFragment.h"
 
-#include "PMStringAdditions.h"
-
 #include <QHash>
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
 
-bool needsEscaping(QStringView text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'')
-            return true;
+// Writes markup into one buffer that grows by doubling: appending piece by piece to a QString costs
+// more than the work of the writer itself.
+class MarkupWriter {
+public:
+    explicit MarkupWriter(qsizetype capacity)
+    {
+        m_out.resize(std::max<qsizetype>(capacity, 64));
+        m_data = reinterpret_cast<char16_t*>(m_out.data());
     }
-    return false;
-}
 
-void appendEscaped(QString& out, QStringView text)
-{
-    if (needsEscaping(text))
-        out += pmStringByEscapingHTML(text.toString());
-    else
-        out += text;
-}
+    void append(QStringView text)
+    {
+        reserve(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), m_data + m_size);
+        m_size += text.size();
+    }
+    void append(char16_t c)
+    {
+        reserve(1);
+        m_data[m_size++] = c;
+    }
+    // The text with "&", '"', "'", ">" and "<" written as references (as pmStringByEscapingHTML does).
+    void appendEscaped(QStringView text)
+    {
+        reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<') {
+                m_data[m_size++] = c;
+                continue;
+            }
+            // Room for the reference and for the rest of the text.
+            reserve(6 + text.size() - i);
+            switch (c) {
+            case u'&': put(u"&amp;"); break;
+            case u'"': put(u"&quot;"); break;
+            case u'\'': put(u"&#x27;"); break;
+            case u'>': put(u"&gt;"); break;
+            default: put(u"&lt;"); break;
+            }
+        }
+    }
+    QString take()
+    {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
+
+private:
+    template <std::size_t N>
+    void put(const char16_t (&reference)[N])
+    {
+        std::copy(reference, reference + N - 1, m_data + m_size);
+        m_size += qsizetype(N - 1);
+    }
+    void reserve(qsizetype more)
+    {
+        if (m_size + more <= m_out.size())
+            return;
+        m_out.resize(std::max(m_out.size() * 2, m_size + more));
+        m_data = reinterpret_cast<char16_t*>(m_out.data());
+    }
+
+    QString m_out;
+    char16_t* m_data = nullptr;
+    qsizetype m_size = 0;
+};
 
 } // namespace
 
@@ -90,9 +138,14 @@ LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
+    return createElement(tagName, LWHTMLTag::traits(tagName));
+}
+
+LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
+{
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
     node->m_name = tagName;
-    node->m_traits = LWHTMLTag::traits(tagName);
+    node->m_traits = tagTraits;
     return node;
 }
 
@@ -241,41 +294,40 @@ LWHTMLNode* LWHTMLFragment::nextInPreOrder(const LWHTMLNode* node, const LWHTMLN
 
 QString LWHTMLFragment::html(const LWHTMLNode* node) const
 {
-    QString out;
     // Cleaned markup is rarely longer than its source; growing past it costs one more copy.
-    out.reserve(m_source.size() + 64);
+    MarkupWriter out(m_source.size() + 64);
     // Walks the subtree without recursion: down to the first child, else on to the next sibling, else
     // up (closing elements) until a sibling is found.
     const LWHTMLNode* current = node->m_firstChild;
     while (current) {
         switch (current->m_kind) {
         case LWHTMLNode::Kind::Text:
-            appendEscaped(out, current->m_text);
+            out.appendEscaped(current->m_text);
             break;
         case LWHTMLNode::Kind::Comment:
-            out += u"<!--";
-            out += current->m_text;
-            out += u"-->";
+            out.append(u"<!--");
+            out.append(current->m_text);
+            out.append(u"-->");
             break;
         case LWHTMLNode::Kind::Element:
-            out += u'<';
-            out += current->m_name;
+            out.append(u'<');
+            out.append(current->m_name);
             for (const LWHTMLAttribute& attribute : attributes(current)) {
-                out += u' ';
-                out += attribute.name;
-                out += u"=\"";
-                appendEscaped(out, attribute.value);
-                out += u'"';
+                out.append(u' ');
+                out.append(attribute.name);
+                out.append(u"=\"");
+                out.appendEscaped(attribute.value);
+                out.append(u'"');
             }
-            out += u'>';
+            out.append(u'>');
             if (current->m_firstChild) {
                 current = current->m_firstChild;
                 continue;
             }
             if (!(current->m_traits & LWHTMLTag::Void)) {
-                out += u"</";
-                out += current->m_name;
-                out += u'>';
+                out.append(u"</");
+                out.append(current->m_name);
+                out.append(u'>');
             }
             break;
         case LWHTMLNode::Kind::Fragment:
@@ -284,12 +336,12 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
         while (current && current != node && !current->m_nextSibling) {
             current = current->m_parent;
             if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
-                out += u"</";
-                out += current->m_name;
-                out += u'>';
+                out.append(u"</");
+                out.append(current->m_name);
+                out.append(u'>');
             }
         }
         current = (current && current != node) ? current->m_nextSibling : nullptr;
     }
-    return out;
+    return out.take();
 }

@@ -108,6 +108,8 @@ public:
 
     // New detached nodes. Names must be in lower case.
     LWHTMLNode* createElement(QStringView tagName);
+    // The same, for a caller that has looked up the name's LWHTMLTag traits already.
+    LWHTMLNode* createElement(QStringView tagName, quint32 tagTraits);
     LWHTMLNode* createText(QStringView text);
     LWHTMLNode* createComment(QStringView text);
     // Every node made so far, root and detached nodes included.

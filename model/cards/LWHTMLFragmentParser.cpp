@@ -230,7 +230,7 @@ private:
         closeImpliedElements(traits);
         if (!roomForNode())
             return;
-        LWHTMLNode* element = m_fragment.createElement(name);
+        LWHTMLNode* element = m_fragment.createElement(name, traits);
         for (const LWHTMLAttribute& attribute : m_attributes)
             m_fragment.appendAttribute(element, attribute.name, decoded(attribute.value));
         m_fragment.appendChild(current(), element);
