@@ -14,6 +14,7 @@
 #include "LWPastedContentCleaner.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 

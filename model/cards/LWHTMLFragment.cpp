@@ -109,6 +109,9 @@ quint32 LWHTMLTag::traits(QStringView tagName)
         add({ u"option", u"optgroup" }, Option);
         add({ u"select" }, Select);
         add({ u"a" }, Anchor);
+        add({ u"img" }, Image);
+        add({ u"span" }, Span);
+        add({ u"div" }, Division);
         return traits;
     }();
     return table.value(tagName);

@@ -45,6 +45,9 @@ enum Trait : quint32 {
     Option = 1u << 14, // option, optgroup
     Select = 1u << 15,
     Anchor = 1u << 16, // a
+    Image = 1u << 17, // img
+    Span = 1u << 18,
+    Division = 1u << 19, // div
 };
 // The traits of a lower-case tag name; 0 for names HTML gives none of these.
 quint32 traits(QStringView tagName);

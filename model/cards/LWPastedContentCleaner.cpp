@@ -268,7 +268,7 @@ std::optional<QString> LWPastedContentCleaner::_findFirstImageSourceIn(
 void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
 {
     if (node->isElement()) {
-        const bool isImage = node->isElement(u"img");
+        const bool isImage = node->tagTraits() & LWHTMLTag::Image;
         std::size_t index = 0;
         while (index < fragment.attributes(node).size()) {
             const LWHTMLAttribute attribute = fragment.attributes(node)[index];
@@ -282,7 +282,8 @@ void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
                 ++index;
                 continue;
             }
-            if (attribute.name.startsWith(u"data-lw") && isPlainAttributeName(attribute.name)) {
+            if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
+                && isPlainAttributeName(attribute.name)) {
                 ++index;
                 continue;
             }
@@ -409,7 +410,7 @@ bool LWPastedContentCleaner::Pass::flattenNestedSpanTags(LWHTMLNode* node)
         flattenNestedSpanTags(child);
         child = next;
     }
-    if (!node->isElement(u"span") || !node->parent())
+    if (!(node->tagTraits() & LWHTMLTag::Span) || !node->isElement() || !node->parent())
         return false;
     fragment.moveChildrenBefore(node);
     fragment.remove(node);
@@ -422,7 +423,7 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
         LWHTMLNode* previous = child->previousSibling();
         if (child->isElement()) {
             const bool emptyTag = !child->hasChildNodes()
-                && (child->isElement(u"div") || child->isElement(u"span") || child->isElement(u"p"));
+                && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
             if (emptyTag) {
                 PMLOG_DEBUG(QStringLiteral("Removing empty tag: %1").arg(child->name()));
                 fragment.remove(child);
@@ -448,7 +449,7 @@ void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
             PMLOG_INFO(QStringLiteral("Removing node that's not a dom element: %1").arg(child->text().left(200)));
             fragment.remove(child);
         } else {
-            if (!child->isElement(u"li")) {
+            if (!(child->tagTraits() & LWHTMLTag::ListItem)) {
                 PMLOG_INFO(QStringLiteral("Replacing illegal tag '%1' with list item.").arg(child->name()));
                 LWHTMLNode* item = fragment.createElement(u"li");
                 fragment.moveChildren(child, item);
@@ -465,7 +466,7 @@ void LWPastedContentCleaner::Pass::fixStrayListItemTags(LWHTMLNode* node)
 {
     const bool nodeIsList = isList(node);
     for (LWHTMLNode* child = node->firstChild(); child;) {
-        if (!nodeIsList && child->isElement(u"li")) {
+        if (!nodeIsList && (child->tagTraits() & LWHTMLTag::ListItem)) {
             PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
             LWHTMLNode* span = fragment.createElement(u"span");
             fragment.moveChildren(child, span);
