@@ -241,7 +241,12 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
         return matched == entry.size();
     };
     QString kept;
-    for (QStringView part : value.tokenize(u';')) {
+    qsizetype start = 0;
+    while (start <= value.size()) {
+        qsizetype end = value.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = value.size();
+        const QStringView part = value.sliced(start, end - start);
         for (const QString& entry : whiteList) {
             if (matches(part, entry)) {
                 kept += entry;
@@ -249,6 +254,7 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
                 break;
             }
         }
+        start = end + 1;
     }
     return kept;
 }
