@@ -221,6 +221,20 @@ void writeTextSeeds(const SeedWriter& seeds, const QJsonObject& sample)
     for (qsizetype i = 0; i < calls.size(); ++i)
         seeds.write(QStringLiteral("page_callbacks"), QStringLiteral("call-%1").arg(i),
             QJsonDocument(calls[i]).toJson(QJsonDocument::Compact));
+
+    // Pasted content: the first byte picks markup (0), markup with a picture (2), plain text (4) or the
+    // page's insertion object (1).
+    const QList<std::pair<char, QString>> pastes {
+        { 0, QStringLiteral("<html><head><style>p{}</style></head><body><p class=\"MsoNormal lwImgFloatLeft\" "
+                            "style=\"text-align: center; color: red\"><span>a<o:p></o:p></span></p><ul><li>b<li>c</ul>"
+                            "<table><tr><td>d<td>e</table></body></html>") },
+        { 2, QStringLiteral("<a href=x>l</a><img src=\"blob:https://e.org/1\"><img src=\"https://e.org/a.png\" width=3>"
+                            "<img src=\"card-attachment://a.png\"><img src=\"file:///etc/passwd\"><script>x</script>") },
+        { 4, QStringLiteral("line one\r\nline <two> & three") },
+        { 1, QStringLiteral("{\"request\":1,\"markup\":\"<b>x</b>\",\"images\":[\"data:image/png;base64,AA\"]}") },
+    };
+    for (qsizetype i = 0; i < pastes.size(); ++i)
+        seeds.write(QStringLiteral("paste_clean"), QStringLiteral("paste-%1").arg(i), pastes[i].first + pastes[i].second.toUtf8());
 }
 
 } // namespace

@@ -30,7 +30,7 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 # Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 targets=(records snappy deck_file unzip card_json html_text page_callbacks remote_commands multiple_choice_answers
-  study_page_calls)
+  study_page_calls paste_clean)
 failed=0
 passed=0
 for target in "${targets[@]}"; do
@@ -43,6 +43,8 @@ for target in "${targets[@]}"; do
   extra=()
   # HTML to text is meant for card-sized texts.
   [ "$target" = html_text ] && extra=(-max_len=65536)
+  # Pasted markup: a few pages' worth.
+  [ "$target" = paste_clean ] && extra=(-max_len=262144)
   log="$scratch/$target.log"
   if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \

@@ -57,6 +57,9 @@ public:
         = 0;
     virtual void setSearchResultSelectionStyle(bool found) = 0;
     virtual void setDeckProgressInPercent(double progress) = 0;
+    // Inserts cleaned HTML where the page's paste or drop numbered `requestId` was aimed (at the caret
+    // when that place is gone); the empty HTML only ends the request.
+    virtual void insertCleanedContent(qint64 requestId, const QString& html) = 0;
 
     // --- The view that hosts the page
 

@@ -127,3 +127,8 @@ void LWCardsPageLoadGate::findText(const QString& text, bool forward, LWFindComp
     else if (completion)
         completion(false);
 }
+
+void LWCardsPageLoadGate::insertCleanedContent(qint64 requestId, const QString& html)
+{
+    send([=](LWCardsPage& page) { page.insertCleanedContent(requestId, html); });
+}

@@ -52,6 +52,7 @@ public:
         const QString& colorClass, const QString& iconClass, const std::optional<QString>& customImageLink) override;
     void setSearchResultSelectionStyle(bool found) override;
     void setDeckProgressInPercent(double progress) override;
+    void insertCleanedContent(qint64 requestId, const QString& html) override;
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

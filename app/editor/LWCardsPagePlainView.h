@@ -39,6 +39,7 @@ public:
     void setCoverStyle(const QString&, const QString&, const std::optional<QString>&) override { }
     void setSearchResultSelectionStyle(bool) override { }
     void setDeckProgressInPercent(double) override { }
+    void insertCleanedContent(qint64, const QString&) override { }
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

@@ -343,6 +343,11 @@ void LWCardsPageWebView::setEditorContentsForCard(
     LWJSCardsPage_setEditorContentsForCard(*m_calls, cardId, editorKey, pageLink(html));
 }
 
+void LWCardsPageWebView::insertCleanedContent(qint64 requestId, const QString& html)
+{
+    LWJSCardsPage_insertCleanedContent(*m_calls, requestId, pageHtml(html));
+}
+
 void LWCardsPageWebView::setCoverStyle(
     const QString& colorClass, const QString& iconClass, const std::optional<QString>& customImageLink)
 {

@@ -170,6 +170,12 @@ public:
     // A JSON text of an array of image URL texts.
     void didFinishImageInventory(const QJsonValue& json);
     void showMultipleChoiceHint();
+    // A paste or drop the page stopped (LWCardsPageInsertion): its content is cleaned
+    // (LWPastedContentCleaner), the HTML goes back to the page under the same request number
+    // (insertCleanedContent; empty when nothing is left), and pending images go to the delegate's
+    // background download. A drop on the cover card's icon area is refused: logged, nothing inserted.
+    // An object that is not a numbered insertion is logged and ignored.
+    void cleanInsertion(const QJsonValue& insertion);
     // The page may call these two; they have no effect.
     void addNewDeck() { }
     void blueDotStartingAtPoint(const QJsonValue&) { }

@@ -24,6 +24,7 @@ const QStringList LWDeckTreeControllerBridge::kSelectors = {
     QStringLiteral("js_blueDotStartingAtPoint:"),
     QStringLiteral("js_undo"),
     QStringLiteral("js_redo"),
+    QStringLiteral("js_cleanInsertion:"),
     QStringLiteral("js_cardsPageDidScroll:"),
     QStringLiteral("js_cardsPageDidMeasureCards:"),
 };
@@ -157,6 +158,12 @@ void LWDeckTreeControllerBridge::redo()
 {
     if (m_controller && m_document && m_document->undoManager())
         m_document->undoManager()->redo();
+}
+
+void LWDeckTreeControllerBridge::cleanInsertion(const QJsonValue& insertion)
+{
+    if (m_controller)
+        m_controller->cleanInsertion(insertion);
 }
 
 void LWDeckTreeControllerBridge::cardsPageDidScroll(const QJsonValue& json)

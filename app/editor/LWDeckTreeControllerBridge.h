@@ -5,8 +5,9 @@
 // Its public slots are exactly the page-callable methods, named by the rule of
 // WebViewWebExtensions applied to kSelectors, and forward to the deck tree controller; the two
 // additions undo and redo replay the document's undo manager, because typing undo on the page must
-// be the document's undo (the page never keeps an undo history of its own); the additions
-// cardsPageDidScroll and cardsPageDidMeasureCards go to the view's window of cards, not the controller. Arguments stay
+// be the document's undo (the page never keeps an undo history of its own); the addition cleanInsertion
+// hands the controller what a paste or drop would put into a card (the page inserts only the cleaned
+// result); the additions cardsPageDidScroll and cardsPageDidMeasureCards go to the view's window of cards, not the controller. Arguments stay
 // JSON values: the controller checks their types and forms, since page values are untrusted.
 //
 // HTML reported by the page carries page links for the document's attachments; they are turned back
@@ -73,6 +74,7 @@ public slots:
     void blueDotStartingAtPoint(const QJsonValue& point);
     void undo();
     void redo();
+    void cleanInsertion(const QJsonValue& insertion);
     void cardsPageDidScroll(const QJsonValue& json);
     void cardsPageDidMeasureCards(const QJsonValue& json);
 

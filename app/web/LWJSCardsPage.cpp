@@ -164,6 +164,11 @@ void LWJSCardsPage_setCoverStyle(LWJSPageCaller& page, const std::optional<QStri
         { textOrNull(colorClass), textOrNull(iconClass), textOrNull(imageLink) });
 }
 
+void LWJSCardsPage_insertCleanedContent(LWJSPageCaller& page, qint64 requestId, const QString& html)
+{
+    callCardsPage(page, QStringLiteral("insertCleanedContent"), { requestId, html });
+}
+
 void LWJSCardsPage_setSearchResultSelectionStyle(LWJSPageCaller& page, bool found)
 {
     callCardsPage(page, QStringLiteral("setSearchResultSelectionStyle"), { found });

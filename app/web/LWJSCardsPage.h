@@ -76,6 +76,9 @@ void LWJSCardsPage_setEditorContentsForCard(
 // setCoverStyle(colorClass, iconClass, imageLink)
 void LWJSCardsPage_setCoverStyle(LWJSPageCaller& page, const std::optional<QString>& colorClass,
     const std::optional<QString>& iconClass, const std::optional<QString>& imageLink);
+// insertCleanedContent(requestId, html): HTML with page links, to insert where the page's paste or
+// drop `requestId` was aimed.
+void LWJSCardsPage_insertCleanedContent(LWJSPageCaller& page, qint64 requestId, const QString& html);
 // setSearchResultSelectionStyle(found)
 void LWJSCardsPage_setSearchResultSelectionStyle(LWJSPageCaller& page, bool found);
 // setDeckProgressInPercent(progress)

@@ -488,6 +488,56 @@ TEST_F(LWCardsPageWebViewTest, CardsMovedAfterATopicWithChildrenLandAfterItsLast
         + controller->model()->topLevelCards().at(1)->primaryKeyAsString()));
 }
 
+TEST_F(LWCardsPageWebViewTest, PastedAndDroppedContentIsCleanedBeforeItReachesACard)
+{
+    open({ lwTestStudyCard("q", "a") });
+    ASSERT_TRUE(loadAndWait());
+    const QString markup = QStringLiteral(
+        "<meta charset='utf-8'><h1 onclick=\"document.body.dataset.ran=1\">Title</h1>"
+        "<script>document.body.dataset.ran=2</script><a href=\"https://e.org\">link</a>"
+        "<img src=\"https://e.org/p.png\" onerror=\"document.body.dataset.ran=3\"><img src=\"file:///etc/hostname\">");
+    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray { markup }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    // The event the browser raises for a paste or a drop, with the markup and a plain text beside it.
+    const QString transfer = QStringLiteral("var d = new DataTransfer(); d.setData('text/html', %1);"
+                                            " d.setData('text/plain', 'plain');").arg(json);
+
+    // A paste at the end of the question.
+    ASSERT_EQ(evaluate(QStringLiteral("(function(){ %1 var e = document.querySelector('#c1 .top.editor'); e.focus();"
+                                      " var r = document.createRange(); r.selectNodeContents(e); r.collapse(false);"
+                                      " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                                      " var v = new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true});"
+                                      " e.dispatchEvent(v); return v.defaultPrevented; })()")
+                           .arg(transfer)),
+        true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() != QStringLiteral("q"); }, 5000));
+    ASSERT_EQ(delegate.pendingImageURLs.size(), 1);
+    const QString pasted = QStringLiteral("<div>Title</div>link<img src=\"pending:%1\">").arg(delegate.pendingImageURLs.firstKey());
+    EXPECT_EQ(studyCard(1)->top(), QStringLiteral("q") + pasted);
+    EXPECT_EQ(delegate.pendingImageURLs.first(), QStringLiteral("https://e.org/p.png"));
+
+    // A drop onto the answer's text gives the same HTML.
+    delegate.pendingImageURLs.clear();
+    const QString drop = QStringLiteral(
+        "(function(){ %1 var t = document.querySelector(%2); var b = t.getBoundingClientRect();"
+        " var v = new DragEvent('drop', {dataTransfer: d, clientX: b.left + 1, clientY: b.top + b.height / 2,"
+        " bubbles: true, cancelable: true}); t.dispatchEvent(v); return v.defaultPrevented; })()");
+    ASSERT_EQ(evaluate(drop.arg(transfer, QStringLiteral("'#c1 .bottom.editor'"))), true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->bottom() != QStringLiteral("a"); }, 5000));
+    ASSERT_EQ(delegate.pendingImageURLs.size(), 1);
+    const QString dropped
+        = QStringLiteral("<div>Title</div>link<img src=\"pending:%1\">").arg(delegate.pendingImageURLs.firstKey());
+    const QString bottom = studyCard(1)->bottom().value_or(QString());
+    EXPECT_TRUE(bottom == dropped + QStringLiteral("a") || bottom == QStringLiteral("a") + dropped) << bottom.toStdString();
+
+    // A drop on the cover's icon area changes nothing; nothing in the content ever ran.
+    ASSERT_EQ(evaluate(drop.arg(transfer, QStringLiteral("'#cover-icon-container'"))), true);
+    evaluate(QStringLiteral("LWApp.cardEditorLostFocus(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.calls.contains("updateTextFormattingWithStyles(0)"); }, 5000));
+    EXPECT_EQ(delegate.pendingImageURLs.size(), 1);
+    EXPECT_EQ(studyCard(1)->top(), QStringLiteral("q") + pasted);
+    EXPECT_EQ(evaluate(QStringLiteral("JSON.stringify(document.body.dataset)")), "{}");
+}
+
 TEST(LWCardsPageAttachmentLinks, PageLinksOfTheDocumentBecomeStoredLinksAgain)
 {
     const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");

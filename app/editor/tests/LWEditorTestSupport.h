@@ -112,6 +112,10 @@ public:
     {
         record(QStringLiteral("setDeckProgressInPercent"), { QString::number(progress) });
     }
+    void insertCleanedContent(qint64 requestId, const QString& html) override
+    {
+        record(QStringLiteral("insertCleanedContent"), { QString::number(requestId), html });
+    }
     void loadCards(const QString& cardsHtml) override
     {
         loadedCardsHtml = cardsHtml;
@@ -135,15 +139,20 @@ public:
     QStringList calls;
     QStringList inventory;
     std::optional<std::pair<qint64, QString>> invalidList;
+    // Every pending image handed over for download.
+    QMap<QString, QString> pendingImageURLs;
 
     void focusTableOfContents() override { calls << QStringLiteral("focusTableOfContents"); }
-    void downloadRemoteImagesInBackgroundAndUpdateDeck(const QMap<QString, QString>&) override { }
+    void downloadRemoteImagesInBackgroundAndUpdateDeck(const QMap<QString, QString>& urls) override
+    {
+        pendingImageURLs.insert(urls);
+    }
     void didFinishImageInventoryWithImageFileNames(const QStringList& names) override
     {
         calls << QStringLiteral("didFinishImageInventory");
         inventory = names;
     }
-    bool isImagePartOfDeck(const QString&) override { return false; }
+    bool isImagePartOfDeck(const QString& name) override { return document && document->hasCardAttachmentWithName(name); }
     void handleInvalidListOnCard(qint64 sequenceNumber, const QString& top) override
     {
         invalidList = std::make_pair(sequenceNumber, top);

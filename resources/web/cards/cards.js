@@ -664,6 +664,38 @@
             });
             return JSON.stringify(sources);
         },
+        // The cleaned content of a paste or drop, where it was aimed (or at the caret, when that place
+        // has left the page); the empty text only ends the request.
+        insertCleanedContent: function (request, html) {
+            var range = insertions.get(request);
+            insertions.delete(request);
+            if (!range || typeof html !== 'string' || html === '')
+                return;
+            var location = locate(range.startContainer);
+            if (!location || !location.editor || !box.contains(range.startContainer)) {
+                var selection = window.getSelection();
+                location = caretLocation();
+                if (!location || !location.editor || !selection.rangeCount)
+                    return;
+                range = selection.getRangeAt(0);
+            }
+            // An inert template: nothing in the HTML runs or loads while it is parsed.
+            var template = document.createElement('template');
+            template.innerHTML = html;
+            var last = template.content.lastChild;
+            range.deleteContents();
+            range.insertNode(template.content);
+            if (last && last.parentNode) {
+                var caret = document.createRange();
+                caret.setStartAfter(last);
+                caret.collapse(true);
+                window.getSelection().removeAllRanges();
+                window.getSelection().addRange(caret);
+            }
+            location.editor.classList.remove('fresh');
+            reportEditor(location);
+            checkListsOfCard(location.card);
+        },
         setWindowIsMain: function (isMain) {
             document.body.classList.toggle('window-inactive', !isMain);
         }
@@ -742,28 +774,145 @@
         }
     }, true);
 
-    // The context menu's undo and redo, and any other way the browser would undo on its own.
-    document.addEventListener('beforeinput', function (event) {
-        if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
-            event.preventDefault();
-            callNative(event.inputType === 'historyUndo' ? 'undo' : 'redo');
-        }
-    }, true);
+    // --- Pasted and dropped content
+    //
+    // Nothing from outside goes into a card as it comes: a paste or drop into an editor is stopped, and
+    // what it carries (the markup, the plain text, pictures as data URLs) goes to native code, which
+    // cleans it and sends back the HTML to insert where the paste or drop was aimed
+    // (insertCleanedContent). Pastes and drops take the same road, so the same content gives the same
+    // card HTML. A drop on the cover's icon area is refused. Files dropped elsewhere are neither opened
+    // nor inserted.
 
-    // Files dropped on the page are neither opened nor inserted.
-    function carriesFiles(event) {
-        var types = event.dataTransfer && event.dataTransfer.types;
+    var MAX_PICTURES = 64;
+    var MAX_PICTURE_BYTES = 48 * 1024 * 1024;
+    var insertions = new Map();
+    var nextInsertion = 1;
+    // The range of a drag that started in an editor of this page, removed when it is dropped as a move.
+    var dragSource = null;
+
+    function carriesFiles(dataTransfer) {
+        var types = dataTransfer && dataTransfer.types;
         return !!types && Array.prototype.indexOf.call(types, 'Files') >= 0;
     }
+
+    function isCoverIcon(node) {
+        var element = node && (node.nodeType === 1 ? node : node.parentNode);
+        return !!(element && element.closest && element.closest('#cover-icon-container'));
+    }
+
+    // The picture files a paste or drop carries, read while the event lasts.
+    function pictureFiles(dataTransfer) {
+        var files = [];
+        var items = dataTransfer && dataTransfer.items;
+        for (var i = 0; items && i < items.length && files.length < MAX_PICTURES; i++) {
+            if (items[i].kind === 'file' && /^image\//.test(items[i].type)) {
+                var file = items[i].getAsFile();
+                if (file && file.size <= MAX_PICTURE_BYTES)
+                    files.push(file);
+            }
+        }
+        return files;
+    }
+
+    function readAsDataURL(file) {
+        return new Promise(function (resolve) {
+            var reader = new FileReader();
+            reader.onload = function () { resolve(typeof reader.result === 'string' ? reader.result : null); };
+            reader.onerror = function () { resolve(null); };
+            reader.readAsDataURL(file);
+        });
+    }
+
+    // Sends what `dataTransfer` carries to be cleaned for insertion at `range` (a live Range).
+    function requestInsertion(dataTransfer, range, coverIcon) {
+        var markup = dataTransfer.getData('text/html');
+        var text = dataTransfer.getData('text/plain');
+        var files = pictureFiles(dataTransfer);
+        var request = nextInsertion++;
+        if (!coverIcon)
+            insertions.set(request, range);
+        Promise.all(files.map(readAsDataURL)).then(function (images) {
+            callNative('cleanInsertion', {
+                request: request,
+                markup: markup || null,
+                text: text || null,
+                images: images.filter(function (image) { return typeof image === 'string'; }),
+                coverIcon: !!coverIcon
+            });
+        });
+    }
+
+    function liveRange(staticRange) {
+        var range = document.createRange();
+        range.setStart(staticRange.startContainer, staticRange.startOffset);
+        range.setEnd(staticRange.endContainer, staticRange.endOffset);
+        return range;
+    }
+
+    document.addEventListener('paste', function (event) {
+        var selection = window.getSelection();
+        var location = selection.rangeCount ? locate(selection.getRangeAt(0).startContainer) : null;
+        if (!location || !location.editor || !event.clipboardData)
+            return;
+        event.preventDefault();
+        requestInsertion(event.clipboardData, selection.getRangeAt(0).cloneRange(), false);
+    }, true);
+
+    document.addEventListener('dragstart', function (event) {
+        var selection = window.getSelection();
+        var location = selection.rangeCount ? locate(selection.getRangeAt(0).startContainer) : null;
+        dragSource = location && location.editor ? selection.getRangeAt(0).cloneRange() : null;
+    }, true);
+    document.addEventListener('dragend', function () {
+        dragSource = null;
+    }, true);
+
     document.addEventListener('dragover', function (event) {
-        if (carriesFiles(event)) {
+        var location = locate(event.target);
+        if (isCoverIcon(event.target) || (location && location.editor)) {
+            event.preventDefault();
+        } else if (carriesFiles(event.dataTransfer)) {
             event.preventDefault();
             event.dataTransfer.dropEffect = 'none';
         }
     }, true);
+
     document.addEventListener('drop', function (event) {
-        if (carriesFiles(event))
+        var coverIcon = isCoverIcon(event.target);
+        var range = document.caretRangeFromPoint(event.clientX, event.clientY);
+        var location = range ? locate(range.startContainer) : null;
+        var intoEditor = !!(location && location.editor);
+        if (coverIcon || intoEditor || carriesFiles(event.dataTransfer))
             event.preventDefault();
+        if (!event.dataTransfer || !(coverIcon || intoEditor))
+            return;
+        var source = dragSource;
+        dragSource = null;
+        if (!coverIcon && source && !event.ctrlKey) {
+            // A move inside the page: dropped onto itself, nothing changes; otherwise the text leaves its
+            // place (the live target range follows the change).
+            if (source.isPointInRange(range.startContainer, range.startOffset))
+                return;
+            var from = locate(source.startContainer);
+            source.deleteContents();
+            reportEditor(from);
+        }
+        requestInsertion(event.dataTransfer, range, coverIcon);
+    }, true);
+
+    // The context menu's undo and redo, and any other way the browser would undo on its own; pastes and
+    // drops that arrive without a paste or drop event (the middle button's paste) take the road above.
+    document.addEventListener('beforeinput', function (event) {
+        if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+            event.preventDefault();
+            callNative(event.inputType === 'historyUndo' ? 'undo' : 'redo');
+        } else if (/^insertFrom(Paste|PasteAsQuotation|Drop|Yank)$/.test(event.inputType)) {
+            event.preventDefault();
+            var targets = event.getTargetRanges();
+            var location = targets.length ? locate(targets[0].startContainer) : null;
+            if (event.dataTransfer && location && location.editor)
+                requestInsertion(event.dataTransfer, liveRange(targets[0]), false);
+        }
     }, true);
 
     lwWhenBridgeReady(function () {

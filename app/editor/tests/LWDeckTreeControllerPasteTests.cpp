@@ -1,0 +1,81 @@
+// Pastes and drops the card page hands to the tree controller: cleaned HTML back to the page under the
+// request's number, pending images to the download, attachments of other open decks copied, drops on
+// the cover refused, malformed requests ignored.
+
+#include "DocumentController.h"
+#include "LWEditorTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+class LWDeckTreeControllerPasteTest : public LWEditorFixture {
+protected:
+    QStringList insert(const QJsonObject& insertion)
+    {
+        controller->cleanInsertion(insertion);
+        return page.takeCalls();
+    }
+};
+
+TEST_F(LWDeckTreeControllerPasteTest, CleanedHtmlGoesBackAndPendingImagesToTheDownload)
+{
+    const QStringList calls = insert({ { "request", 7 },
+        { "markup", "<h1 onclick=\"x()\">T</h1><script>bad()</script><img src=\"https://e.org/a.png\" width=\"3\">"
+                    "<img src=\"file:///etc/hostname\">" },
+        { "text", "T" } });
+    ASSERT_EQ(delegate.pendingImageURLs.size(), 1);
+    const QString id = delegate.pendingImageURLs.firstKey();
+    EXPECT_EQ(delegate.pendingImageURLs.value(id), QStringLiteral("https://e.org/a.png"));
+    EXPECT_EQ(calls,
+        QStringList { QStringLiteral("insertCleanedContent(7, <div>T</div><img src=\"pending:%1\" width=\"3\">)").arg(id) });
+
+    // Plain text and pictures take the same road; nothing left still answers the request.
+    EXPECT_EQ(insert({ { "request", 8 }, { "text", "a\nb" } }), QStringList { "insertCleanedContent(8, a<br>b)" });
+    EXPECT_EQ(insert({ { "request", 9 }, { "markup", "<script>x</script>" } }),
+        QStringList { "insertCleanedContent(9, )" });
+    delegate.pendingImageURLs.clear();
+    insert({ { "request", 10 }, { "images", QJsonArray { "data:image/png;base64,AA", 3 } } });
+    EXPECT_EQ(delegate.pendingImageURLs.values(), QStringList { "data:image/png;base64,AA" });
+}
+
+TEST_F(LWDeckTreeControllerPasteTest, AttachmentImagesStayOrComeFromAnotherOpenDeck)
+{
+    document->addNewAttachmentWithData("own", QStringLiteral("own.png"));
+    auto other = std::make_unique<LWFlashcardsDocument>();
+    other->setUserDefaults(&defaults);
+    ASSERT_TRUE(other->initWithLegacyDeck(std::make_shared<LWDeck>()));
+    other->addNewAttachmentWithData("other", QStringLiteral("other.png"));
+    LWFlashcardsDocument* otherDocument = other.get();
+    DocumentController::sharedInstance().addDocument(std::move(other));
+
+    const QStringList calls = insert({ { "request", 1 },
+        { "markup",
+            "<img src=\"lwdocument://" + document->transientIdentifier() + "/own.png\">"
+                "<img src=\"card-attachment://other.png\"><img src=\"card-attachment://closed.png\">" } });
+    otherDocument->close();
+    EXPECT_EQ(calls,
+        QStringList { "insertCleanedContent(1, <img src=\"card-attachment://own.png\">"
+                      "<img src=\"card-attachment://other.png\">)" });
+    EXPECT_EQ(document->dataForAttachmentWithName(QStringLiteral("other.png")), QByteArray("other"));
+    EXPECT_FALSE(document->hasCardAttachmentWithName(QStringLiteral("closed.png")));
+}
+
+TEST_F(LWDeckTreeControllerPasteTest, DropsOnTheCoverAndMalformedRequestsInsertNothing)
+{
+    const QJsonObject rows[] = {
+        { { "request", 3 }, { "markup", "<img src=\"https://e.org/a.png\">" }, { "coverIcon", true } },
+        { { "markup", "x" } },
+        { { "request", 1.5 }, { "markup", "x" } },
+        { { "request", "2" }, { "markup", "x" } },
+    };
+    for (const QJsonObject& row : rows)
+        EXPECT_EQ(insert(row), QStringList()) << QJsonDocument(row).toJson().toStdString();
+    controller->cleanInsertion(QJsonValue(QStringLiteral("{\"request\": 1}")));
+    EXPECT_TRUE(page.calls.isEmpty());
+    EXPECT_TRUE(delegate.pendingImageURLs.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "LWHTMLFragment.h"
+
+#include <QHash>
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// Writes markup into one buffer that grows by doubling: appending piece by piece to a QString costs
+// more than the work of the writer itself.
+class MarkupWriter {
+public:
+    explicit MarkupWriter(qsizetype capacity)
+    {
+        m_out.resize(std::max<qsizetype>(capacity, 64));
+        m_data = reinterpret_cast<char16_t*>(m_out.data());
+    }
+
+    void append(QStringView text)
+    {
+        reserve(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), m_data + m_size);
+        m_size += text.size();
+    }
+    void append(char16_t c)
+    {
+        reserve(1);
+        m_data[m_size++] = c;
+    }
+    // The text with "&", '"', "'", ">" and "<" written as references (as pmStringByEscapingHTML does).
+    void appendEscaped(QStringView text)
+    {
+        reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<') {
+                m_data[m_size++] = c;
+                continue;
+            }
+            // Room for the reference and for the rest of the text.
+            reserve(6 + text.size() - i);
+            switch (c) {
+            case u'&': put(u"&amp;"); break;
+            case u'"': put(u"&quot;"); break;
+            case u'\'': put(u"&#x27;"); break;
+            case u'>': put(u"&gt;"); break;
+            default: put(u"&lt;"); break;
+            }
+        }
+    }
+    QString take()
+    {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
+
+private:
+    template <std::size_t N>
+    void put(const char16_t (&reference)[N])
+    {
+        std::copy(reference, reference + N - 1, m_data + m_size);
+        m_size += qsizetype(N - 1);
+    }
+    void reserve(qsizetype more)
+    {
+        if (m_size + more <= m_out.size())
+            return;
+        m_out.resize(std::max(m_out.size() * 2, m_size + more));
+        m_data = reinterpret_cast<char16_t*>(m_out.data());
+    }
+
+    QString m_out;
+    char16_t* m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+} // namespace
+
+quint32 LWHTMLTag::traits(QStringView tagName)
+{
+    static const QHash<QStringView, quint32> table = [] {
+        QHash<QStringView, quint32> traits;
+        const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
+            for (QStringView name : names)
+                traits[name] |= trait;
+        };
+        add({ u"br", u"img", u"area", u"base", u"col", u"embed", u"hr", u"input", u"link", u"meta", u"param",
+                u"source", u"track", u"wbr", u"basefont", u"bgsound", u"frame", u"keygen" },
+            Void);
+        add({ u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"noscript", u"textarea", u"title" },
+            RawText);
+        add({ u"address", u"article", u"aside", u"blockquote", u"center", u"details", u"dialog", u"dir", u"div", u"dl",
+                u"fieldset", u"figcaption", u"figure", u"footer", u"header", u"hgroup", u"main", u"menu", u"nav",
+                u"ol", u"p", u"section", u"summary", u"ul", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"pre",
+                u"listing", u"form", u"table", u"hr", u"xmp", u"plaintext", u"li", u"dd", u"dt" },
+            ClosesParagraph);
+        add({ u"h1", u"h2", u"h3", u"h4", u"h5", u"h6" }, Heading);
+        add({ u"p" }, Paragraph);
+        add({ u"li" }, ListItem);
+        add({ u"ul", u"ol" }, List);
+        add({ u"dd", u"dt" }, DefinitionItem);
+        add({ u"dl" }, DefinitionList);
+        add({ u"td", u"th" }, Cell);
+        add({ u"tr" }, Row);
+        add({ u"thead", u"tbody", u"tfoot" }, TableSection);
+        add({ u"table" }, Table);
+        add({ u"td", u"th", u"table", u"caption", u"button", u"object", u"marquee", u"applet", u"template", u"html" },
+            ParagraphScope);
+        add({ u"option", u"optgroup" }, Option);
+        add({ u"select" }, Select);
+        add({ u"a" }, Anchor);
+        add({ u"img" }, Image);
+        add({ u"span" }, Span);
+        add({ u"div" }, Division);
+        return traits;
+    }();
+    return table.value(tagName);
+}
+
+LWHTMLFragment::LWHTMLFragment(QString source)
+    : m_source(std::move(source))
+    , m_root(makeNode(LWHTMLNode::Kind::Fragment))
+{
+}
+
+QStringView LWHTMLFragment::keep(QString text)
+{
+    // A deque never moves its strings, and a QString's characters never move with it either.
+    return m_kept.emplace_back(std::move(text));
+}
+
+LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
+{
+    if (m_nodeCount % kNodesPerChunk == 0)
+        m_nodeChunks.push_back(std::make_unique<LWHTMLNode[]>(kNodesPerChunk));
+    LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
+    ++m_nodeCount;
+    node->m_kind = kind;
+    return node;
+}
+
+LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
+{
+    return createElement(tagName, LWHTMLTag::traits(tagName));
+}
+
+LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
+    node->m_name = tagName;
+    node->m_traits = tagTraits;
+    return node;
+}
+
+LWHTMLNode* LWHTMLFragment::createText(QStringView text)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
+    node->m_text = text;
+    return node;
+}
+
+LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Comment);
+    node->m_text = text;
+    return node;
+}
+
+// --- Attributes ------------------------------------------------------------------------------------
+
+std::span<const LWHTMLAttribute> LWHTMLFragment::attributes(const LWHTMLNode* element) const
+{
+    if (!element->m_attributeCount)
+        return {};
+    return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
+}
+
+void LWHTMLFragment::appendAttribute(LWHTMLNode* element, QStringView name, QStringView value)
+{
+    if (!element->m_attributeCount)
+        element->m_attributeBegin = m_attributes.size();
+    Q_ASSERT(element->m_attributeBegin + element->m_attributeCount == m_attributes.size());
+    m_attributes.push_back({ name, value });
+    ++element->m_attributeCount;
+}
+
+void LWHTMLFragment::setAttributeValue(LWHTMLNode* element, std::size_t index, QStringView value)
+{
+    Q_ASSERT(index < element->m_attributeCount);
+    m_attributes[element->m_attributeBegin + index].value = value;
+}
+
+void LWHTMLFragment::removeAttribute(LWHTMLNode* element, std::size_t index)
+{
+    Q_ASSERT(index < element->m_attributeCount);
+    const auto begin = m_attributes.begin() + qsizetype(element->m_attributeBegin);
+    std::move(begin + qsizetype(index) + 1, begin + qsizetype(element->m_attributeCount), begin + qsizetype(index));
+    --element->m_attributeCount;
+    // The slot freed at the end stays unused unless this element is still the one being built.
+    if (element->m_attributeBegin + element->m_attributeCount + 1 == m_attributes.size())
+        m_attributes.pop_back();
+}
+
+QStringView LWHTMLFragment::attributeValue(const LWHTMLNode* element, QStringView name) const
+{
+    for (const LWHTMLAttribute& attribute : attributes(element)) {
+        if (attribute.name == name)
+            return attribute.value.isNull() ? QStringView(u"") : attribute.value;
+    }
+    return {};
+}
+
+// --- Tree changes ----------------------------------------------------------------------------------
+
+void LWHTMLFragment::detach(LWHTMLNode* node)
+{
+    LWHTMLNode* parent = node->m_parent;
+    if (!parent)
+        return;
+    if (node->m_previousSibling)
+        node->m_previousSibling->m_nextSibling = node->m_nextSibling;
+    else
+        parent->m_firstChild = node->m_nextSibling;
+    if (node->m_nextSibling)
+        node->m_nextSibling->m_previousSibling = node->m_previousSibling;
+    else
+        parent->m_lastChild = node->m_previousSibling;
+    node->m_parent = node->m_previousSibling = node->m_nextSibling = nullptr;
+}
+
+void LWHTMLFragment::appendChild(LWHTMLNode* parent, LWHTMLNode* child)
+{
+    detach(child);
+    child->m_parent = parent;
+    child->m_previousSibling = parent->m_lastChild;
+    if (parent->m_lastChild)
+        parent->m_lastChild->m_nextSibling = child;
+    else
+        parent->m_firstChild = child;
+    parent->m_lastChild = child;
+}
+
+void LWHTMLFragment::insertBefore(LWHTMLNode* child, LWHTMLNode* reference)
+{
+    Q_ASSERT(reference->m_parent && child != reference);
+    detach(child);
+    LWHTMLNode* parent = reference->m_parent;
+    child->m_parent = parent;
+    child->m_nextSibling = reference;
+    child->m_previousSibling = reference->m_previousSibling;
+    if (reference->m_previousSibling)
+        reference->m_previousSibling->m_nextSibling = child;
+    else
+        parent->m_firstChild = child;
+    reference->m_previousSibling = child;
+}
+
+void LWHTMLFragment::remove(LWHTMLNode* node)
+{
+    detach(node);
+}
+
+void LWHTMLFragment::replace(LWHTMLNode* node, LWHTMLNode* replacement)
+{
+    if (!node->m_parent || node == replacement)
+        return;
+    insertBefore(replacement, node);
+    detach(node);
+}
+
+void LWHTMLFragment::moveChildren(LWHTMLNode* from, LWHTMLNode* to)
+{
+    while (LWHTMLNode* child = from->m_firstChild)
+        appendChild(to, child);
+}
+
+void LWHTMLFragment::moveChildrenBefore(LWHTMLNode* node)
+{
+    Q_ASSERT(node->m_parent);
+    while (LWHTMLNode* child = node->m_firstChild)
+        insertBefore(child, node);
+}
+
+LWHTMLNode* LWHTMLFragment::nextInPreOrder(const LWHTMLNode* node, const LWHTMLNode* within)
+{
+    if (node->m_firstChild)
+        return node->m_firstChild;
+    while (node && node != within) {
+        if (node->m_nextSibling)
+            return node->m_nextSibling;
+        node = node->m_parent;
+    }
+    return nullptr;
+}
+
+// --- Writing ---------------------------------------------------------------------------------------
+
+QString LWHTMLFragment::html(const LWHTMLNode* node) const
+{
+    // Cleaned markup is rarely longer than its source; growing past it costs one more copy.
+    MarkupWriter out(m_source.size() + 64);
+    // Walks the subtree without recursion: down to the first child, else on to the next sibling, else
+    // up (closing elements) until a sibling is found.
+    const LWHTMLNode* current = node->m_firstChild;
+    while (current) {
+        switch (current->m_kind) {
+        case LWHTMLNode::Kind::Text:
+            out.appendEscaped(current->m_text);
+            break;
+        case LWHTMLNode::Kind::Comment:
+            out.append(u"<!--");
+            out.append(current->m_text);
+            out.append(u"-->");
+            break;
+        case LWHTMLNode::Kind::Element:
+            out.append(u'<');
+            out.append(current->m_name);
+            for (const LWHTMLAttribute& attribute : attributes(current)) {
+                out.append(u' ');
+                out.append(attribute.name);
+                out.append(u"=\"");
+                out.appendEscaped(attribute.value);
+                out.append(u'"');
+            }
+            out.append(u'>');
+            if (current->m_firstChild) {
+                current = current->m_firstChild;
+                continue;
+            }
+            if (!(current->m_traits & LWHTMLTag::Void)) {
+                out.append(u"</");
+                out.append(current->m_name);
+                out.append(u'>');
+            }
+            break;
+        case LWHTMLNode::Kind::Fragment:
+            break;
+        }
+        while (current && current != node && !current->m_nextSibling) {
+            current = current->m_parent;
+            if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
+                out.append(u"</");
+                out.append(current->m_name);
+                out.append(u'>');
+            }
+        }
+        current = (current && current != node) ? current->m_nextSibling : nullptr;
+    }
+    return out.take();
+}

@@ -1,0 +1,170 @@
+#pragma once
+// LWHTMLFragment: a small tree of HTML nodes (elements, texts, comments) below one fragment root, for
+// code that rewrites HTML from outside before it becomes card HTML (LWPastedContentCleaner). It is
+// built by LWHTMLFragmentParser and written back with html().
+//
+// Nodes live in the fragment's own store and are addressed by pointer for the life of the fragment;
+// a removed node is only detached (its memory stays until the fragment goes), so pointers never
+// dangle. Children form a doubly linked list, so every insertion, removal and move is O(1), and a
+// rewrite that hands an element's children to a new element moves them instead of copying them.
+//
+// Texts (tag and attribute names, values, text and comment contents) are views: into the source text
+// the fragment was made from, or into strings the fragment keeps (keep()). Element and attribute names
+// are in lower case. An element's attributes sit side by side in one store; they can be removed or get
+// new values, and only an element being built (the last one given attributes) can get more.
+//
+// html() writes names as they are and escapes text and attribute values; it is meant for trees whose
+// names a caller has vetted (the cleaner keeps only names from its lists).
+//
+// Not thread-safe: one thread at a time.
+
+#include <QString>
+#include <QStringView>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+// What HTML says about a tag name, as far as reading and writing markup needs it.
+namespace LWHTMLTag {
+enum Trait : quint32 {
+    Void = 1u << 0, // never has an end tag
+    RawText = 1u << 1, // content up to its end tag is text (script, style, title, ...)
+    ClosesParagraph = 1u << 2, // its start tag closes an open "p"
+    Heading = 1u << 3,
+    Paragraph = 1u << 4,
+    ListItem = 1u << 5, // li
+    List = 1u << 6, // ul, ol
+    DefinitionItem = 1u << 7, // dd, dt
+    DefinitionList = 1u << 8, // dl
+    Cell = 1u << 9, // td, th
+    Row = 1u << 10, // tr
+    TableSection = 1u << 11, // thead, tbody, tfoot
+    Table = 1u << 12,
+    ParagraphScope = 1u << 13, // ends the search for an open "p" (cells, buttons, objects, ...)
+    Option = 1u << 14, // option, optgroup
+    Select = 1u << 15,
+    Anchor = 1u << 16, // a
+    Image = 1u << 17, // img
+    Span = 1u << 18,
+    Division = 1u << 19, // div
+};
+// The traits of a lower-case tag name; 0 for names HTML gives none of these.
+quint32 traits(QStringView tagName);
+} // namespace LWHTMLTag
+
+struct LWHTMLAttribute {
+    QStringView name;
+    QStringView value;
+};
+
+class LWHTMLNode {
+public:
+    enum class Kind { Fragment, Element, Text, Comment };
+
+    Kind kind() const { return m_kind; }
+    bool isElement() const { return m_kind == Kind::Element; }
+    // Whether this is an element of that (lower-case) tag name.
+    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_name == tagName; }
+    // The lower-case tag name of an element; empty for other nodes.
+    QStringView name() const { return m_name; }
+    // The element's LWHTMLTag traits; 0 for other nodes.
+    quint32 tagTraits() const { return m_traits; }
+    // The text of a text or comment node.
+    QStringView text() const { return m_text; }
+
+    LWHTMLNode* parent() const { return m_parent; }
+    LWHTMLNode* firstChild() const { return m_firstChild; }
+    LWHTMLNode* lastChild() const { return m_lastChild; }
+    LWHTMLNode* previousSibling() const { return m_previousSibling; }
+    LWHTMLNode* nextSibling() const { return m_nextSibling; }
+    bool hasChildNodes() const { return m_firstChild != nullptr; }
+
+private:
+    friend class LWHTMLFragment;
+
+    Kind m_kind = Kind::Fragment;
+    QStringView m_name;
+    QStringView m_text;
+    LWHTMLNode* m_parent = nullptr;
+    LWHTMLNode* m_firstChild = nullptr;
+    LWHTMLNode* m_lastChild = nullptr;
+    LWHTMLNode* m_previousSibling = nullptr;
+    LWHTMLNode* m_nextSibling = nullptr;
+    std::size_t m_attributeBegin = 0;
+    std::size_t m_attributeCount = 0;
+    quint32 m_traits = 0;
+};
+
+class LWHTMLFragment {
+public:
+    // `source` is kept; views made from it (sourceView()) stay valid for the life of the fragment.
+    explicit LWHTMLFragment(QString source = QString());
+    LWHTMLFragment(const LWHTMLFragment&) = delete;
+    LWHTMLFragment& operator=(const LWHTMLFragment&) = delete;
+
+    LWHTMLNode* root() { return m_root; }
+    const LWHTMLNode* root() const { return m_root; }
+    QStringView sourceView() const { return m_source; }
+    // Keeps the text for the life of the fragment and answers a view of it.
+    QStringView keep(QString text);
+
+    // New detached nodes. Names must be in lower case.
+    LWHTMLNode* createElement(QStringView tagName);
+    // The same, for a caller that has looked up the name's LWHTMLTag traits already.
+    LWHTMLNode* createElement(QStringView tagName, quint32 tagTraits);
+    LWHTMLNode* createText(QStringView text);
+    LWHTMLNode* createComment(QStringView text);
+    // Every node made so far, root and detached nodes included.
+    std::size_t nodeCount() const { return m_nodeCount; }
+
+    // --- Attributes
+
+    std::span<const LWHTMLAttribute> attributes(const LWHTMLNode* element) const;
+    // Only for the element made last among those with attributes (the one being built).
+    void appendAttribute(LWHTMLNode* element, QStringView name, QStringView value);
+    void setAttributeValue(LWHTMLNode* element, std::size_t index, QStringView value);
+    void removeAttribute(LWHTMLNode* element, std::size_t index);
+    // The value of the first attribute of that (lower-case) name, or a null view.
+    QStringView attributeValue(const LWHTMLNode* element, QStringView name) const;
+
+    // --- Tree changes (nodes of this fragment only)
+
+    // Detaches `child` from where it is and appends it to `parent`.
+    void appendChild(LWHTMLNode* parent, LWHTMLNode* child);
+    // Detaches `child` and puts it before `reference`, which must have a parent.
+    void insertBefore(LWHTMLNode* child, LWHTMLNode* reference);
+    // Detaches the node; its own children stay with it.
+    void remove(LWHTMLNode* node);
+    // Puts `replacement` in the place of `node`, which is detached; nothing when `node` has no parent.
+    void replace(LWHTMLNode* node, LWHTMLNode* replacement);
+    // Moves every child of `from`, in order, to the end of `to`.
+    void moveChildren(LWHTMLNode* from, LWHTMLNode* to);
+    // Moves every child of `node`, in order, into its parent just before it (node must have a parent).
+    void moveChildrenBefore(LWHTMLNode* node);
+
+    // The node after `node` in document order (pre-order) within the subtree of `within`, or null at
+    // its end.
+    static LWHTMLNode* nextInPreOrder(const LWHTMLNode* node, const LWHTMLNode* within);
+
+    // --- Writing
+
+    // The HTML of the node's children (its inner HTML): elements as <name attributes>...</name>, the
+    // void elements br and img (and the other void elements of HTML) without an end tag; "&", "<", ">",
+    // '"' and "'" escaped in texts and attribute values; comments as <!--text-->.
+    QString html(const LWHTMLNode* node) const;
+
+private:
+    LWHTMLNode* makeNode(LWHTMLNode::Kind kind);
+    void detach(LWHTMLNode* node);
+
+    static constexpr std::size_t kNodesPerChunk = 1024;
+
+    QString m_source;
+    // Nodes in chunks that never move.
+    std::vector<std::unique_ptr<LWHTMLNode[]>> m_nodeChunks;
+    std::size_t m_nodeCount = 0;
+    std::deque<QString> m_kept;
+    std::vector<LWHTMLAttribute> m_attributes;
+    LWHTMLNode* m_root;
+};

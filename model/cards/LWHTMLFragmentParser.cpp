@@ -1,0 +1,434 @@
+#include "LWHTMLFragmentParser.h"
+
+#include "PMStringAdditions.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <vector>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+class Builder {
+public:
+    Builder(LWHTMLFragment& fragment)
+        : m_fragment(fragment)
+        , m_source(fragment.sourceView())
+    {
+        m_open.push_back(fragment.root());
+    }
+
+    bool truncated() const { return m_truncated; }
+
+    void run()
+    {
+        const qsizetype n = m_source.size();
+        qsizetype pos = 0;
+        while (pos < n && !m_truncated) {
+            const qsizetype lt = m_source.indexOf(u'<', pos);
+            if (lt < 0) {
+                addText(m_source.sliced(pos));
+                break;
+            }
+            if (lt > pos)
+                addText(m_source.sliced(pos, lt - pos));
+            pos = lt;
+            const QChar c1 = at(pos + 1);
+            if (isAsciiLetter(c1)) {
+                pos = startTag(pos);
+            } else if (c1 == u'/') {
+                const QChar c2 = at(pos + 2);
+                if (isAsciiLetter(c2))
+                    pos = endTag(pos);
+                else if (c2 == u'>')
+                    pos += 3;
+                else if (pos + 2 >= n) {
+                    addText(m_source.sliced(pos));
+                    pos = n;
+                } else
+                    pos = bogusComment(pos + 2);
+            } else if (c1 == u'!') {
+                pos = m_source.sliced(pos).startsWith(u"<!--") ? comment(pos + 4) : bogusComment(pos + 2);
+            } else if (c1 == u'?') {
+                pos = bogusComment(pos + 1);
+            } else {
+                addText(m_source.sliced(pos, 1));
+                pos += 1;
+            }
+        }
+    }
+
+private:
+    QChar at(qsizetype i) const { return i < m_source.size() ? m_source.at(i) : QChar(); }
+
+    bool roomForNode()
+    {
+        if (m_fragment.nodeCount() >= LWHTMLFragmentParser::kMaxNodes)
+            m_truncated = true;
+        return !m_truncated;
+    }
+
+    LWHTMLNode* current() const { return m_open.back(); }
+
+    // A name in lower case: the source's own text when it has no upper-case letters.
+    QStringView lowerCase(QStringView name)
+    {
+        if (std::none_of(name.begin(), name.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+            return name;
+        QString lowered = name.toString();
+        for (QChar& c : lowered) {
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        }
+        return m_fragment.keep(std::move(lowered));
+    }
+
+    QStringView decoded(QStringView text)
+    {
+        if (!text.contains(u'&'))
+            return text;
+        return m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+    }
+
+    void addText(QStringView text)
+    {
+        if (text.isEmpty() || !roomForNode())
+            return;
+        m_fragment.appendChild(current(), m_fragment.createText(decoded(text)));
+    }
+
+    qsizetype comment(qsizetype from)
+    {
+        // "<!-->" and "<!--->" end at once, as in a browser.
+        const qsizetype emptyEnd = at(from) == u'>' ? from + 1 : (at(from) == u'-' && at(from + 1) == u'>') ? from + 2 : 0;
+        if (emptyEnd) {
+            addComment({});
+            return emptyEnd;
+        }
+        const qsizetype end = m_source.indexOf(u"-->", from);
+        if (end < 0) {
+            addComment(m_source.sliced(from));
+            return m_source.size();
+        }
+        addComment(m_source.sliced(from, end - from));
+        return end + 3;
+    }
+
+    qsizetype bogusComment(qsizetype from)
+    {
+        qsizetype end = m_source.indexOf(u'>', from);
+        if (end < 0)
+            end = m_source.size();
+        const QStringView text = m_source.sliced(from, end - from);
+        if (!text.startsWith(u"doctype", Qt::CaseInsensitive))
+            addComment(text);
+        return std::min(end + 1, m_source.size());
+    }
+
+    void addComment(QStringView text)
+    {
+        if (roomForNode())
+            m_fragment.appendChild(current(), m_fragment.createComment(text));
+    }
+
+    qsizetype nameEnd(qsizetype from) const
+    {
+        qsizetype i = from;
+        while (i < m_source.size()) {
+            const QChar c = m_source.at(i);
+            if (isBlank(c) || c == u'/' || c == u'>')
+                break;
+            ++i;
+        }
+        return i;
+    }
+
+    qsizetype skipBlanksAndSlashes(qsizetype i) const
+    {
+        while (i < m_source.size() && (isBlank(m_source.at(i)) || m_source.at(i) == u'/'))
+            ++i;
+        return i;
+    }
+
+    qsizetype startTag(qsizetype lt)
+    {
+        const qsizetype nameStart = lt + 1;
+        qsizetype i = nameEnd(nameStart);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
+        m_attributes.clear();
+        const qsizetype n = m_source.size();
+        while (true) {
+            i = skipBlanksAndSlashes(i);
+            if (i >= n)
+                return n; // cut off inside the tag: a browser drops the tag
+            if (m_source.at(i) == u'>') {
+                ++i;
+                break;
+            }
+            // An attribute name may begin with "=".
+            const qsizetype attributeStart = i++;
+            while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'/' && m_source.at(i) != u'>'
+                && m_source.at(i) != u'=')
+                ++i;
+            const QStringView attributeName = m_source.sliced(attributeStart, i - attributeStart);
+            while (i < n && isBlank(m_source.at(i)))
+                ++i;
+            QStringView value(u"");
+            if (i < n && m_source.at(i) == u'=') {
+                ++i;
+                while (i < n && isBlank(m_source.at(i)))
+                    ++i;
+                if (i < n && (m_source.at(i) == u'"' || m_source.at(i) == u'\'')) {
+                    const qsizetype close = m_source.indexOf(m_source.at(i), i + 1);
+                    if (close < 0)
+                        return n;
+                    value = m_source.sliced(i + 1, close - i - 1);
+                    i = close + 1;
+                } else {
+                    const qsizetype valueStart = i;
+                    while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'>')
+                        ++i;
+                    value = m_source.sliced(valueStart, i - valueStart);
+                }
+            }
+            addAttribute(lowerCase(attributeName), value);
+        }
+        openElement(name);
+        return rawTextEnd(name, i);
+    }
+
+    void addAttribute(QStringView name, QStringView value)
+    {
+        // A browser keeps the first of attributes with the same name.
+        if (m_attributes.size() >= std::size_t(LWHTMLFragmentParser::kMaxAttributes)
+            || std::any_of(m_attributes.begin(), m_attributes.end(),
+                [name](const LWHTMLAttribute& attribute) { return attribute.name == name; }))
+            return;
+        m_attributes.push_back({ name, value });
+    }
+
+    // The element of a start tag whose attributes are in m_attributes.
+    void openElement(QStringView name)
+    {
+        m_lastElement = nullptr;
+        // A second html or body start tag only adds attributes in a browser: nothing to build here.
+        if ((name == u"html" || name == u"body") && isOpen(name))
+            return;
+        const quint32 traits = LWHTMLTag::traits(name);
+        closeImpliedElements(traits);
+        if (!roomForNode())
+            return;
+        LWHTMLNode* element = m_fragment.createElement(name, traits);
+        for (const LWHTMLAttribute& attribute : m_attributes)
+            m_fragment.appendAttribute(element, attribute.name, decoded(attribute.value));
+        m_fragment.appendChild(current(), element);
+        m_lastElement = element;
+        if (!(traits & (LWHTMLTag::Void | LWHTMLTag::RawText))
+            && m_open.size() <= std::size_t(LWHTMLFragmentParser::kMaxDepth))
+            push(element);
+    }
+
+    // After the start tag of a raw-text element: its text up to its end tag, as one text child.
+    qsizetype rawTextEnd(QStringView name, qsizetype from)
+    {
+        if (!m_lastElement || m_lastElement->name() != name || !(m_lastElement->tagTraits() & LWHTMLTag::RawText))
+            return from;
+        const qsizetype n = m_source.size();
+        qsizetype search = from;
+        qsizetype end = n;
+        qsizetype next = n;
+        while (true) {
+            const qsizetype candidate = m_source.indexOf(u"</", search);
+            if (candidate < 0)
+                break;
+            const qsizetype afterName = candidate + 2 + name.size();
+            if (m_source.sliced(candidate + 2).startsWith(name, Qt::CaseInsensitive)
+                && (afterName >= n || isBlank(m_source.at(afterName)) || m_source.at(afterName) == u'/'
+                    || m_source.at(afterName) == u'>')) {
+                end = candidate;
+                const qsizetype close = m_source.indexOf(u'>', afterName);
+                next = close < 0 ? n : close + 1;
+                break;
+            }
+            search = candidate + 2;
+        }
+        const QStringView text = m_source.sliced(from, end - from);
+        if (!text.isEmpty() && roomForNode()) {
+            const bool replacesReferences = name == u"title" || name == u"textarea";
+            m_fragment.appendChild(m_lastElement, m_fragment.createText(replacesReferences ? decoded(text) : text));
+        }
+        return next;
+    }
+
+    qsizetype endTag(qsizetype lt)
+    {
+        const qsizetype nameStart = lt + 2;
+        const qsizetype i = nameEnd(nameStart);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
+        qsizetype close = m_source.indexOf(u'>', i);
+        if (close < 0)
+            return m_source.size(); // cut off inside the tag: dropped
+        if (name == u"br") {
+            m_attributes.clear();
+            openElement(name);
+        } else if (name != u"html" && name != u"body") {
+            // Content after the end of the body still belongs to the body in a browser.
+            popUntil(name);
+        }
+        return close + 1;
+    }
+
+    void push(LWHTMLNode* element)
+    {
+        m_open.push_back(element);
+        for (quint32 traits = element->tagTraits(); traits; traits &= traits - 1)
+            ++m_openTraits[std::countr_zero(traits)];
+    }
+
+    void pop()
+    {
+        const LWHTMLNode* element = m_open.back();
+        m_open.pop_back();
+        for (quint32 traits = element->tagTraits(); traits; traits &= traits - 1)
+            --m_openTraits[std::countr_zero(traits)];
+    }
+
+    bool isOpen(QStringView name) const
+    {
+        return std::any_of(m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return node->name() == name; });
+    }
+
+    // Closes the nearest open element of that name and those opened inside it; nothing when none is
+    // open. (At most kMaxDepth elements are open, which bounds the search.)
+    void popUntil(QStringView name)
+    {
+        for (std::size_t i = m_open.size(); i-- > 1;) {
+            if (m_open[i]->name() == name) {
+                while (m_open.size() > i)
+                    pop();
+                return;
+            }
+        }
+    }
+
+    // Closes the nearest open element with one of the traits `match`, unless an element with one of the
+    // traits `stop` is open inside it.
+    void closeNearest(quint32 match, quint32 stop)
+    {
+        bool anyOpen = false;
+        for (quint32 traits = match; traits; traits &= traits - 1)
+            anyOpen = anyOpen || m_openTraits[std::countr_zero(traits)] > 0;
+        if (!anyOpen)
+            return;
+        for (std::size_t i = m_open.size(); i-- > 1;) {
+            const quint32 traits = m_open[i]->tagTraits();
+            if (traits & match) {
+                while (m_open.size() > i)
+                    pop();
+                return;
+            }
+            if (traits & stop)
+                return;
+        }
+    }
+
+    void closeImpliedElements(quint32 traits)
+    {
+        using namespace LWHTMLTag;
+        if (traits & ClosesParagraph)
+            closeNearest(Paragraph, ParagraphScope);
+        if ((traits & Heading) && (current()->tagTraits() & Heading))
+            pop();
+        if (traits & ListItem)
+            closeNearest(ListItem, List | Table | Cell);
+        else if (traits & DefinitionItem)
+            closeNearest(DefinitionItem, DefinitionList | Table | Cell);
+        else if (traits & Cell)
+            closeNearest(Cell, Row | Table);
+        else if (traits & Row)
+            closeNearest(Row, Table);
+        else if (traits & TableSection)
+            closeNearest(TableSection, Table);
+        else if (traits & Option)
+            closeNearest(Option, Select);
+        else if (traits & Anchor)
+            closeNearest(Anchor, 0);
+    }
+
+    LWHTMLFragment& m_fragment;
+    QStringView m_source;
+    std::vector<LWHTMLNode*> m_open;
+    // How many open elements have each trait (by bit number).
+    std::array<int, 32> m_openTraits {};
+    std::vector<LWHTMLAttribute> m_attributes;
+    LWHTMLNode* m_lastElement = nullptr;
+    bool m_truncated = false;
+};
+
+bool isBlankText(const LWHTMLNode* node)
+{
+    if (node->kind() != LWHTMLNode::Kind::Text)
+        return false;
+    const QStringView text = node->text();
+    return std::all_of(text.begin(), text.end(), isBlank);
+}
+
+} // namespace
+
+std::unique_ptr<LWHTMLFragment> LWHTMLFragmentParser::parse(const QString& html, bool* truncated)
+{
+    auto fragment = std::make_unique<LWHTMLFragment>(html);
+    Builder builder(*fragment);
+    builder.run();
+    if (truncated)
+        *truncated = builder.truncated();
+    return fragment;
+}
+
+void LWHTMLFragmentParser::reduceToBodyContent(LWHTMLFragment& fragment)
+{
+    LWHTMLNode* root = fragment.root();
+    LWHTMLNode* body = nullptr;
+    QList<LWHTMLNode*> heads;
+    QList<LWHTMLNode*> htmls;
+    for (LWHTMLNode* node = root->firstChild(); node; node = LWHTMLFragment::nextInPreOrder(node, root)) {
+        if (node->isElement(u"body")) {
+            body = node;
+            break;
+        }
+        if (node->isElement(u"head"))
+            heads << node;
+        else if (node->isElement(u"html"))
+            htmls << node;
+    }
+    if (body) {
+        while (LWHTMLNode* child = root->firstChild())
+            fragment.remove(child);
+        fragment.moveChildren(body, root);
+    } else {
+        for (LWHTMLNode* head : heads)
+            fragment.remove(head);
+        for (LWHTMLNode* html : htmls) {
+            if (html->parent()) {
+                fragment.moveChildrenBefore(html);
+                fragment.remove(html);
+            }
+        }
+    }
+    while (root->firstChild() && isBlankText(root->firstChild()))
+        fragment.remove(root->firstChild());
+    while (root->lastChild() && isBlankText(root->lastChild()))
+        fragment.remove(root->lastChild());
+}

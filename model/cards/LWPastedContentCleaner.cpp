@@ -1,0 +1,485 @@
+#include "LWPastedContentCleaner.h"
+
+#include "FileWrapper.h"
+#include "LWCUniqueId.h"
+#include "LWCardImageSupport.h"
+#include "LWHTMLFragmentParser.h"
+#include "PMLogger.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+const QString kPendingScheme = QStringLiteral("pending");
+
+bool isOneOf(QStringView name, const QStringList& names)
+{
+    return std::any_of(names.begin(), names.end(), [name](const QString& entry) { return entry == name; });
+}
+
+bool isList(const LWHTMLNode* node)
+{
+    return node->tagTraits() & LWHTMLTag::List;
+}
+
+enum class TagKind { Other, Allowed, Removed };
+
+// One look-up per element instead of a walk through both lists.
+TagKind kindOfTag(QStringView name)
+{
+    static const QHash<QStringView, TagKind> kinds = [] {
+        QHash<QStringView, TagKind> table;
+        for (const QString& tag : LWPastedContentCleaner::allowedTags())
+            table.insert(tag, TagKind::Allowed);
+        for (const QString& tag : LWPastedContentCleaner::tagsToRemove())
+            table.insert(tag, TagKind::Removed);
+        return table;
+    }();
+    return kinds.value(name, TagKind::Other);
+}
+
+// Attribute names written back as they are must not be able to leave their place in the markup.
+bool isPlainAttributeName(QStringView name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_' || u == u'.';
+    });
+}
+
+bool hasSchemePrefix(QStringView source, QStringView scheme)
+{
+    return source.size() > scheme.size() && source.at(scheme.size()) == u':'
+        && source.first(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// The state of one cleaning: the pending images found so far and the pasteboard pictures not yet used.
+struct LWPastedContentCleaner::Pass {
+    LWPastedContentCleaner& cleaner;
+    LWHTMLFragment& fragment;
+    QMap<QString, QString>& pendingImageURLs;
+    QStringList pictures;
+    qsizetype nextPicture = 0;
+
+    void removeAllAttributesIn(LWHTMLNode* node);
+    bool cleanImageSource(LWHTMLNode* image, std::size_t index, QStringView source);
+    void makePending(LWHTMLNode* image, std::size_t index, const QString& url);
+    void replaceAllDisallowedTags(LWHTMLNode* node);
+    bool flattenNestedSpanTags(LWHTMLNode* node);
+    void removeEmptyNodesOfTags(LWHTMLNode* node);
+    void fixInvalidListItems(LWHTMLNode* node);
+    void fixStrayListItemTags(LWHTMLNode* node);
+    void replaceNodeWithEmptySpan(LWHTMLNode* node);
+};
+
+LWPastedContentCleaner::LWPastedContentCleaner(LWPastedContentImageResolver* resolver)
+    : m_resolver(resolver)
+    , m_makeUniqueId(&LWCUniqueId::makeUniqueId)
+{
+}
+
+const QStringList& LWPastedContentCleaner::allowedTags()
+{
+    static const QStringList tags = { QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("span"),
+        QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("li"), QStringLiteral("br"), QStringLiteral("i"),
+        QStringLiteral("strong"), QStringLiteral("em"), QStringLiteral("b"), QStringLiteral("u"),
+        QStringLiteral("img"), QStringLiteral("sup"), QStringLiteral("sub") };
+    return tags;
+}
+
+const QStringList& LWPastedContentCleaner::tagsToRemove()
+{
+    static const QStringList tags = { QStringLiteral("link"), QStringLiteral("meta"), QStringLiteral("style"),
+        QStringLiteral("script"), QStringLiteral("title") };
+    return tags;
+}
+
+const QStringList& LWPastedContentCleaner::allowedCSSClasses()
+{
+    static const QStringList classes
+        = { QStringLiteral("lwImgFloatLeft"), QStringLiteral("lwImgFloatRight"), QStringLiteral("__lW-mA") };
+    return classes;
+}
+
+const QStringList& LWPastedContentCleaner::allowedCSSStyles()
+{
+    static const QStringList styles = { QStringLiteral("text-align:left"), QStringLiteral("text-align:center"),
+        QStringLiteral("text-align:right") };
+    return styles;
+}
+
+// --- The content ----------------------------------------------------------------------------------
+
+std::unique_ptr<LWHTMLFragment> LWPastedContentCleaner::contentFragment(
+    const LWPastedContent& content, QStringList& pictures) const
+{
+    for (const QString& image : content.images) {
+        if (pictures.size() >= kMaxImages)
+            break;
+        if (image.size() <= kMaxImageURLLength)
+            pictures << image;
+        else
+            PMLOG_INFO(QStringLiteral("Left out a pasted image of %1 characters").arg(image.size()));
+    }
+    const auto tooLong = [](const std::optional<QString>& text) { return text && text->size() > kMaxContentLength; };
+    if (tooLong(content.markup) || tooLong(content.text)) {
+        PMLOG_INFO(QStringLiteral("Pasted content too long; nothing inserted"));
+        return std::make_unique<LWHTMLFragment>();
+    }
+
+    if (content.markup && !content.markup->isEmpty()) {
+        bool truncated = false;
+        std::unique_ptr<LWHTMLFragment> fragment = LWHTMLFragmentParser::parse(*content.markup, &truncated);
+        if (truncated)
+            PMLOG_INFO(QStringLiteral("Pasted markup has too many nodes; the rest is left out"));
+        LWHTMLFragmentParser::reduceToBodyContent(*fragment);
+        return fragment;
+    }
+    auto fragment = std::make_unique<LWHTMLFragment>(content.text.value_or(QString()));
+    LWHTMLNode* root = fragment->root();
+    if (content.text && !content.text->isEmpty()) {
+        // Lines of plain text become text nodes with a line break between them.
+        const QStringView text = fragment->sourceView();
+        qsizetype start = 0;
+        while (start <= text.size()) {
+            qsizetype end = start;
+            while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')
+                ++end;
+            if (end > start)
+                fragment->appendChild(root, fragment->createText(text.sliced(start, end - start)));
+            if (end >= text.size())
+                break;
+            fragment->appendChild(root, fragment->createElement(u"br"));
+            start = end + ((text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n') ? 2 : 1);
+        }
+        return fragment;
+    }
+    // Pictures alone (a bitmap from an image viewer, image files dropped) are the content.
+    for (const QString& picture : std::exchange(pictures, {})) {
+        LWHTMLNode* image = fragment->createElement(u"img");
+        fragment->appendAttribute(image, u"src", fragment->keep(picture));
+        fragment->appendChild(root, image);
+    }
+    return fragment;
+}
+
+LWCleanedContent LWPastedContentCleaner::cleanedContent(const LWPastedContent& content)
+{
+    QStringList pictures;
+    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures);
+    LWCleanedContent cleaned;
+    Pass pass { *this, *fragment, cleaned.pendingImageURLs, pictures };
+    LWHTMLNode* root = fragment->root();
+    pass.removeAllAttributesIn(root);
+    pass.replaceAllDisallowedTags(root);
+    pass.flattenNestedSpanTags(root);
+    pass.removeEmptyNodesOfTags(root);
+    pass.fixInvalidListItems(root);
+    cleaned.html = fragment->html(root);
+    return cleaned;
+}
+
+void LWPastedContentCleaner::cleanNode(
+    LWHTMLFragment& fragment, LWHTMLNode* node, QMap<QString, QString>& pendingImageURLs)
+{
+    Pass pass { *this, fragment, pendingImageURLs, {} };
+    pass.removeAllAttributesIn(node);
+    pass.replaceAllDisallowedTags(node);
+    pass.flattenNestedSpanTags(node);
+    pass.removeEmptyNodesOfTags(node);
+    pass.fixInvalidListItems(node);
+}
+
+void LWPastedContentCleaner::handleDropOnCoverCard(const LWPastedContent& content)
+{
+    PMLOG_DEBUG(QStringLiteral("dropping on cover card"));
+    QStringList pictures;
+    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures);
+    PMLOG_DEBUG(QStringLiteral("dropped: %1")
+                    .arg(_findFirstImageSourceIn(*fragment, fragment->root()).value_or(QStringLiteral("(null)"))));
+}
+
+// --- Attributes and images ------------------------------------------------------------------------
+
+QString LWPastedContentCleaner::_extractClassesFrom(QStringView value, const QStringList& whiteList)
+{
+    if (value.isNull() || whiteList.isEmpty())
+        return QString();
+    QString kept;
+    qsizetype start = 0;
+    while (start < value.size()) {
+        qsizetype end = start;
+        while (end < value.size() && !value.at(end).isSpace())
+            ++end;
+        const QStringView part = value.sliced(start, end - start);
+        if (!part.isEmpty() && isOneOf(part, whiteList)) {
+            if (!kept.isEmpty())
+                kept += u' ';
+            kept += part;
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStringList& whiteList)
+{
+    // Whether the part, without its blanks and tabs, is the entry; compared in place, since office
+    // markup has many long styles of which almost nothing is kept.
+    const auto matches = [](QStringView part, const QString& entry) {
+        qsizetype matched = 0;
+        for (QChar c : part) {
+            if (c == u' ' || c == u'\t')
+                continue;
+            if (matched == entry.size() || entry.at(matched) != c)
+                return false;
+            ++matched;
+        }
+        return matched == entry.size();
+    };
+    QString kept;
+    qsizetype start = 0;
+    while (start <= value.size()) {
+        qsizetype end = value.indexOf(QLatin1Char(';'), start);
+        if (end < 0)
+            end = value.size();
+        const QStringView part = value.sliced(start, end - start);
+        for (const QString& entry : whiteList) {
+            if (matches(part, entry)) {
+                kept += entry;
+                kept += u';';
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+std::optional<QString> LWPastedContentCleaner::_findFirstImageSourceIn(
+    const LWHTMLFragment& fragment, const LWHTMLNode* node)
+{
+    for (const LWHTMLNode* current = node; current; current = LWHTMLFragment::nextInPreOrder(current, node)) {
+        if (current->isElement(u"img")) {
+            const QStringView source = fragment.attributeValue(current, u"src");
+            return source.isNull() ? std::nullopt : std::optional<QString>(source.toString());
+        }
+    }
+    return std::nullopt;
+}
+
+void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
+{
+    if (node->isElement()) {
+        const bool isImage = node->tagTraits() & LWHTMLTag::Image;
+        std::size_t index = 0;
+        while (index < fragment.attributes(node).size()) {
+            const LWHTMLAttribute attribute = fragment.attributes(node)[index];
+            if (isImage && attribute.name == u"src") {
+                if (!cleanImageSource(node, index, attribute.value))
+                    return; // the image was replaced; the rest of it is left alone
+                ++index;
+                continue;
+            }
+            if (isImage && (attribute.name == u"width" || attribute.name == u"height")) {
+                ++index;
+                continue;
+            }
+            if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
+                && isPlainAttributeName(attribute.name)) {
+                ++index;
+                continue;
+            }
+            QString kept;
+            if (attribute.name == u"class")
+                kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
+            else if (attribute.name == u"style")
+                kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
+            if (kept.isEmpty()) {
+                fragment.removeAttribute(node, index);
+            } else {
+                fragment.setAttributeValue(node, index, fragment.keep(kept));
+                ++index;
+            }
+        }
+    }
+    for (LWHTMLNode* child = node->firstChild(); child;) {
+        LWHTMLNode* next = child->nextSibling();
+        removeAllAttributesIn(child);
+        child = next;
+    }
+}
+
+// Answers false when the image was replaced by an empty span.
+bool LWPastedContentCleaner::Pass::cleanImageSource(LWHTMLNode* image, std::size_t index, QStringView rawSource)
+{
+    const QString source = rawSource.trimmed().toString();
+    const auto unsupported = [&] {
+        replaceNodeWithEmptySpan(image);
+        PMLOG_DEBUG(QStringLiteral("Removed image with unsupported source: %1").arg(source.left(200)));
+        return false;
+    };
+
+    const bool isAttachment = source.startsWith(kLWCardAttachmentProtocolScheme);
+    if (isAttachment || source.startsWith(kLWFlashcardsDocumentAttachmentURLScheme + QLatin1Char(':'))) {
+        const qsizetype colon = source.indexOf(QLatin1Char(':'));
+        const QString fileName = LWCardImageSupport::_lastPathComponent(source.mid(colon + 1));
+        if (!FileWrapper::isSafeFileName(fileName))
+            return unsupported();
+        LWPastedContentImageResolver* resolver = cleaner.m_resolver;
+        if (!resolver || (!resolver->isImagePartOfDeck(fileName) && !resolver->copyAttachmentFromOtherOpenDeck(fileName))) {
+            replaceNodeWithEmptySpan(image);
+            PMLOG_DEBUG(QStringLiteral("Removed image from another deck that must have been closed: %1").arg(source));
+            return false;
+        }
+        // Stored card HTML names attachments in one form only.
+        fragment.setAttributeValue(
+            image, index, fragment.keep(*LWCardImageSupport::cardAttachmentURLForFileName(fileName)));
+        return true;
+    }
+    if (source.startsWith(kPendingScheme))
+        return unsupported();
+    if (source.startsWith(QStringLiteral("webkit-fake-url"))) {
+        // Resources of pasted web archives: this platform's web view has none to give.
+        PMLOG_INFO(QStringLiteral("No data for: %1").arg(source));
+        PMLOG_DEBUG(QStringLiteral("Could not create temporary file for webkit-fake-url: %1").arg(source));
+        return unsupported();
+    }
+    if (hasSchemePrefix(source, u"blob")) {
+        if (nextPicture >= pictures.size()) {
+            PMLOG_DEBUG(QStringLiteral("Could not create temporary file for blob:file url: %1").arg(source));
+            return unsupported();
+        }
+        makePending(image, index, pictures.at(nextPicture++));
+        PMLOG_DEBUG(QStringLiteral("Created local version for blob:file url: %1").arg(source));
+        return true;
+    }
+    if (hasSchemePrefix(source, u"http") || hasSchemePrefix(source, u"https") || hasSchemePrefix(source, u"data")) {
+        makePending(image, index, source);
+        return true;
+    }
+    return unsupported();
+}
+
+void LWPastedContentCleaner::Pass::makePending(LWHTMLNode* image, std::size_t index, const QString& url)
+{
+    const QString identifier = cleaner.m_makeUniqueId();
+    pendingImageURLs.insert(identifier, url);
+    fragment.setAttributeValue(image, index, fragment.keep(kPendingScheme + QLatin1Char(':') + identifier));
+}
+
+void LWPastedContentCleaner::Pass::replaceNodeWithEmptySpan(LWHTMLNode* node)
+{
+    if (node->parent())
+        fragment.replace(node, fragment.createElement(u"span"));
+}
+
+// --- Tags --------------------------------------------------------------------------------------------
+
+void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
+{
+    for (LWHTMLNode* child = node->lastChild(); child;) {
+        LWHTMLNode* previous = child->previousSibling();
+        if (child->isElement()) {
+            const TagKind kind = kindOfTag(child->name());
+            if (kind == TagKind::Allowed) {
+                replaceAllDisallowedTags(child);
+            } else if (kind == TagKind::Removed) {
+                fragment.remove(child);
+            } else {
+                LWHTMLNode* replacement = fragment.createElement(child->name() == u"a" ? u"span" : u"div");
+                for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
+                    LWHTMLNode* next = grandchild->nextSibling();
+                    if (grandchild->kind() != LWHTMLNode::Kind::Comment)
+                        fragment.appendChild(replacement, grandchild);
+                    grandchild = next;
+                }
+                fragment.replace(child, replacement);
+                replaceAllDisallowedTags(replacement);
+            }
+        } else if (child->kind() == LWHTMLNode::Kind::Comment) {
+            fragment.remove(child);
+        }
+        child = previous;
+    }
+}
+
+bool LWPastedContentCleaner::Pass::flattenNestedSpanTags(LWHTMLNode* node)
+{
+    // A child's content is cleaned before the child is unwrapped, so what it leaves in its place
+    // needs no second visit.
+    for (LWHTMLNode* child = node->firstChild(); child;) {
+        LWHTMLNode* next = child->nextSibling();
+        flattenNestedSpanTags(child);
+        child = next;
+    }
+    if (!(node->tagTraits() & LWHTMLTag::Span) || !node->isElement() || !node->parent())
+        return false;
+    fragment.moveChildrenBefore(node);
+    fragment.remove(node);
+    return true;
+}
+
+void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
+{
+    for (LWHTMLNode* child = node->lastChild(); child;) {
+        LWHTMLNode* previous = child->previousSibling();
+        if (child->isElement()) {
+            const bool emptyTag = !child->hasChildNodes()
+                && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
+            if (emptyTag) {
+                PMLOG_DEBUG(QStringLiteral("Removing empty tag: %1").arg(child->name()));
+                fragment.remove(child);
+            } else {
+                removeEmptyNodesOfTags(child);
+            }
+        }
+        child = previous;
+    }
+}
+
+void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
+{
+    if (!isList(node)) {
+        // The node's own list items count as stray too: a browser's parser lifts an item pasted inside
+        // a paragraph out of it, to the top of the content.
+        fixStrayListItemTags(node);
+        return;
+    }
+    for (LWHTMLNode* child = node->lastChild(); child;) {
+        LWHTMLNode* previous = child->previousSibling();
+        if (!child->isElement()) {
+            PMLOG_INFO(QStringLiteral("Removing node that's not a dom element: %1").arg(child->text().left(200)));
+            fragment.remove(child);
+        } else {
+            if (!(child->tagTraits() & LWHTMLTag::ListItem)) {
+                PMLOG_INFO(QStringLiteral("Replacing illegal tag '%1' with list item.").arg(child->name()));
+                LWHTMLNode* item = fragment.createElement(u"li");
+                fragment.moveChildren(child, item);
+                fragment.replace(child, item);
+                child = item;
+            }
+            fixStrayListItemTags(child);
+        }
+        child = previous;
+    }
+}
+
+void LWPastedContentCleaner::Pass::fixStrayListItemTags(LWHTMLNode* node)
+{
+    const bool nodeIsList = isList(node);
+    for (LWHTMLNode* child = node->firstChild(); child;) {
+        if (!nodeIsList && (child->tagTraits() & LWHTMLTag::ListItem)) {
+            PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
+            LWHTMLNode* span = fragment.createElement(u"span");
+            fragment.moveChildren(child, span);
+            fragment.replace(child, span);
+            child = span;
+        }
+        fixStrayListItemTags(child);
+        child = child->nextSibling();
+    }
+}
