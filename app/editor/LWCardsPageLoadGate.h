@@ -51,6 +51,13 @@ public:
         const QString& colorClass, const QString& iconClass, const std::optional<QString>& customImageLink) override;
     void setSearchResultSelectionStyle(bool found) override;
     void setDeckProgressInPercent(double progress) override;
+    void execFormattingCommand(const QString& command) override;
+    void setAlignmentOfSelectedImage(const QString& alignment) override;
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void insertHtmlAtCaret(const QString& html) override;
+    void cleanupImageResizeBoxes() override;
+    void fixInvalidListDivTags() override;
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

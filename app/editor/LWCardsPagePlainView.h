@@ -38,6 +38,13 @@ public:
     void setCoverStyle(const QString&, const QString&, const std::optional<QString>&) override { }
     void setSearchResultSelectionStyle(bool) override { }
     void setDeckProgressInPercent(double) override { }
+    void execFormattingCommand(const QString&) override { }
+    void setAlignmentOfSelectedImage(const QString&) override { }
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
+    void insertHtmlAtCaret(const QString&) override { }
+    void cleanupImageResizeBoxes() override { }
+    void fixInvalidListDivTags() override { }
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

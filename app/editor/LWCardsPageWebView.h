@@ -48,6 +48,7 @@
 #include <memory>
 
 class LWCardsPageFeed;
+class LWCardsPageImageDrops;
 class LWDeckTreeController;
 class LWDeckTreeControllerBridge;
 class LWFlashcardsDocument;
@@ -66,6 +67,7 @@ public:
 
     LWWebView* webView() const { return m_webView; }
     LWWebPage* webPage() const { return m_page; }
+    LWCardsPageImageDrops* imageDrops() const { return m_imageDrops; }
     const LWCardsPageFeed& feed() const { return *m_feed; }
     // Whether the page is shown (not covered by the placeholder).
     bool isPageVisible() const;
@@ -94,6 +96,13 @@ public:
         const QString& colorClass, const QString& iconClass, const std::optional<QString>& customImageLink) override;
     void setSearchResultSelectionStyle(bool found) override;
     void setDeckProgressInPercent(double progress) override;
+    void execFormattingCommand(const QString& command) override;
+    void setAlignmentOfSelectedImage(const QString& alignment) override;
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void insertHtmlAtCaret(const QString& html) override;
+    void cleanupImageResizeBoxes() override;
+    void fixInvalidListDivTags() override;
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;
@@ -123,6 +132,7 @@ private:
     LWWebPage* m_page;
     std::unique_ptr<LWPageCallQueue> m_calls;
     LWCardsPageFeed* m_feed;
+    LWCardsPageImageDrops* m_imageDrops;
     LWDeckTreeControllerBridge* m_bridge = nullptr;
     QString m_generatedPagePath;
     // Searches asked for while the page loads run once it has finished loading.

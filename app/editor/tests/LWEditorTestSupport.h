@@ -111,6 +111,25 @@ public:
     {
         record(QStringLiteral("setDeckProgressInPercent"), { QString::number(progress) });
     }
+    void execFormattingCommand(const QString& command) override
+    {
+        record(QStringLiteral("execFormattingCommand"), { command });
+    }
+    void setAlignmentOfSelectedImage(const QString& alignment) override
+    {
+        record(QStringLiteral("setAlignmentOfSelectedImage"), { alignment });
+    }
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override
+    {
+        record(QStringLiteral("toggleRightMultipleChoiceAnswerOfTextUnderCursor"), { text(selected) });
+    }
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override
+    {
+        record(QStringLiteral("toggleWrongMultipleChoiceAnswerOfTextUnderCursor"), { text(selected) });
+    }
+    void insertHtmlAtCaret(const QString& html) override { record(QStringLiteral("insertHtmlAtCaret"), { html }); }
+    void cleanupImageResizeBoxes() override { record(QStringLiteral("cleanupImageResizeBoxes")); }
+    void fixInvalidListDivTags() override { record(QStringLiteral("fixInvalidListDivTags")); }
     void loadCards(const QString& cardsHtml) override
     {
         loadedCardsHtml = cardsHtml;
