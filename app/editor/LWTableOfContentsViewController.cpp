@@ -82,6 +82,8 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
     });
     connect(m_outline, &LWTOCOutlineView::returnKeyPressed, this,
         &LWTableOfContentsViewController::outlineDidReceiveReturnKey);
+    connect(m_outline, &QAbstractItemView::doubleClicked, this,
+        &LWTableOfContentsViewController::tocOutlineViewDoubleClickAction);
 
     // Tab 0 card formatting, tab 1 the cover.
     m_formattingTabView->addWidget(m_formattingBar);

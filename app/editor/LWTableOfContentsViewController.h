@@ -212,6 +212,8 @@ private:
         Qt::ShortcutContext context, void (LWTableOfContentsViewController::*slot)(QObject*));
     void showOutlineContextMenu(const QPoint& point);
     void outlineDidReceiveReturnKey();
+    // A double-click on a row edits its card's question (or title).
+    void tocOutlineViewDoubleClickAction(const QModelIndex& index);
     bool outlineDrop(const LWCardList& draggedCards, bool fromThisApplication, const std::shared_ptr<LWCard>& target,
         qint64 childIndex, bool perform);
 

@@ -146,6 +146,13 @@ void LWTableOfContentsViewController::outlineDidReceiveReturnKey()
         m_deckTreeController->beginEditingCardWithIdentifier(selected.first()->primaryKeyAsString(), true);
 }
 
+void LWTableOfContentsViewController::tocOutlineViewDoubleClickAction(const QModelIndex& index)
+{
+    // Below the last row there is no card: nothing happens.
+    if (const std::shared_ptr<LWCard> card = m_deckTreeController->model()->cardForIndex(index))
+        m_deckTreeController->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true);
+}
+
 bool LWTableOfContentsViewController::outlineDrop(const LWCardList& draggedCards, bool fromThisApplication,
     const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform)
 {

@@ -3,6 +3,7 @@
 
 #include "LWEditorTestSupport.h"
 #include "LWFormattingBar.h"
+#include "LWTOCOutlineView.h"
 #include "LWTableOfContentsViewController.h"
 #include "TestImages.h"
 
@@ -30,6 +31,7 @@ protected:
         view = std::make_unique<LWTableOfContentsViewController>();
         view->setFlashcardsDocument(&document);
         view->setDeck(deck);
+        view->resize(900, 600);
         view->show();
         view->deckTreeController()->didLoadCards();
         view->deckTreeController()->cardDidReceiveFocusIsInBottomEditor(QStringLiteral("c1"), true);
@@ -172,4 +174,21 @@ TEST_F(LWFormattingViewTest, ABrokenListIsRepairedOnThePageOnlyWhenTheUserAgrees
     EXPECT_EQ(page.takeCalls(), QStringList({ "fixInvalidListDivTags()" }));
     // The page's reports of the repaired sides change the cards, not the sheet.
     EXPECT_FALSE(document.isDocumentEdited());
+}
+
+TEST_F(LWFormattingViewTest, ADoubleClickOnARowEditsItsQuestionAndBelowTheRowsNothing)
+{
+    LWTOCOutlineView* outline = view->outlineView();
+    const QRect row = outline->visualRect(outline->model()->index(0, 0));
+    ASSERT_TRUE(row.isValid());
+    // A double-click is a press and release, then a second press that is a double-click.
+    const auto doubleClick = [outline](const QPoint& point) {
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, point);
+    };
+    doubleClick(QPoint(row.center().x(), row.bottom() + 40));
+    EXPECT_TRUE(page.takeCalls().filter(QStringLiteral("beginEditing")).isEmpty());
+    doubleClick(row.center());
+    const QStringList calls = page.takeCalls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("beginEditingCardWithId(c1, true, true)"))) << calls.join(' ').toStdString();
 }
