@@ -9,6 +9,8 @@
 #include "LWFuzzSupport.h"
 #include "LWImageDownloadCheck.h"
 
+#include <QStringList>
+
 namespace {
 
 constexpr qint64 kCap = 4 * 1024 * 1024;
