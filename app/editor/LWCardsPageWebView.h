@@ -22,6 +22,9 @@
 // given to the page are rewritten to the document's "lwdocument" links, and HTML the page reports
 // is rewritten back before the controller sees it.
 //
+// Images dragged onto the page from other programs are attached to the document and inserted where
+// they land (LWCardsPageImageDrops).
+//
 // Native to page: every page function goes through an LWPageCallQueue with the LWJSCardsPage_
 // wrappers, one ordered route; the queue holds calls from the start of a load until the page's
 // didLoadCards (the controller holds its own calls until then too) and drops what was held for a

@@ -4,7 +4,6 @@
 #include "LWDeckTreeController.h"
 
 #include <QAction>
-#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -23,7 +22,7 @@ QToolButton* makeButton(const QString& text, const QString& toolTip, bool checka
 }
 
 // One row of buttons under a caption.
-QWidget* makeRow(const QString& caption, const QList<QAbstractButton*>& buttons, QVBoxLayout* into)
+void makeRow(const QString& caption, const QList<QAbstractButton*>& buttons, QVBoxLayout* into)
 {
     into->addWidget(new QLabel(caption));
     auto* row = new QWidget;
@@ -34,7 +33,6 @@ QWidget* makeRow(const QString& caption, const QList<QAbstractButton*>& buttons,
         layout->addWidget(button);
     layout->addStretch();
     into->addWidget(row);
-    return row;
 }
 
 template <std::size_t N>

@@ -16,6 +16,8 @@
 //
 // Thread safety: fetch runs on any thread but the main one (it spins an event loop of its own).
 
+#include "LWImageDownloadCheck.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QMap>
@@ -32,7 +34,7 @@ public:
 
     struct Limits {
         std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
-        qint64 maxBytes = 50 * 1024 * 1024;
+        qint64 maxBytes = LWImageDownloadCheck::kMaxBytes;
     };
 
     // pendingImageId, the accepted bytes and their extension (LWImageDownloadCheck).
