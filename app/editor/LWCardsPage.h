@@ -69,7 +69,6 @@ public:
     // Inserts HTML made by native code (attachment links as stored) at the caret of the card being
     // edited; the page reports the changed side like typed text.
     virtual void insertHtmlAtCaret(const QString& html) = 0;
-    virtual void cleanupImageResizeBoxes() = 0;
     // Repairs list items that hold div elements; the page reports every side it changed.
     virtual void fixInvalidListDivTags() = 0;
 

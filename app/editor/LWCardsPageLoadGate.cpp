@@ -133,11 +133,6 @@ void LWCardsPageLoadGate::insertHtmlAtCaret(const QString& html)
     send([=](LWCardsPage& page) { page.insertHtmlAtCaret(html); });
 }
 
-void LWCardsPageLoadGate::cleanupImageResizeBoxes()
-{
-    send([](LWCardsPage& page) { page.cleanupImageResizeBoxes(); });
-}
-
 void LWCardsPageLoadGate::fixInvalidListDivTags()
 {
     send([](LWCardsPage& page) { page.fixInvalidListDivTags(); });

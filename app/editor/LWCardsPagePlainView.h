@@ -43,7 +43,6 @@ public:
     void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
     void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
     void insertHtmlAtCaret(const QString&) override { }
-    void cleanupImageResizeBoxes() override { }
     void fixInvalidListDivTags() override { }
 
     void loadCards(const QString& cardsHtml) override;

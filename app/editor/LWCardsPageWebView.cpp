@@ -60,6 +60,8 @@ LWCardsPageWebView::LWCardsPageWebView(
     // Images dropped from other programs are attached here and inserted at the drop point.
     m_imageDrops = new LWCardsPageImageDrops(m_webView, document, [this](const QPoint& point, const QString& html) {
         LWJSCardsPage_insertHtmlAtPoint(*m_calls, point.x(), point.y(), pageHtml(html));
+        // The end of a drop, as the page knows it.
+        LWJSCardsPage_cleanupImageResizeBoxes(*m_calls);
     });
     m_imageDrops->watchView();
 
@@ -384,11 +386,6 @@ void LWCardsPageWebView::toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool s
 void LWCardsPageWebView::insertHtmlAtCaret(const QString& html)
 {
     LWJSDocument_execCommand(*m_calls, QStringLiteral("insertHtml"), pageHtml(html));
-}
-
-void LWCardsPageWebView::cleanupImageResizeBoxes()
-{
-    LWJSCardsPage_cleanupImageResizeBoxes(*m_calls);
 }
 
 void LWCardsPageWebView::fixInvalidListDivTags()

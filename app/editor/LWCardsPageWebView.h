@@ -104,7 +104,6 @@ public:
     void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
     void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
     void insertHtmlAtCaret(const QString& html) override;
-    void cleanupImageResizeBoxes() override;
     void fixInvalidListDivTags() override;
 
     void loadCards(const QString& cardsHtml) override;

@@ -128,7 +128,6 @@ public:
         record(QStringLiteral("toggleWrongMultipleChoiceAnswerOfTextUnderCursor"), { text(selected) });
     }
     void insertHtmlAtCaret(const QString& html) override { record(QStringLiteral("insertHtmlAtCaret"), { html }); }
-    void cleanupImageResizeBoxes() override { record(QStringLiteral("cleanupImageResizeBoxes")); }
     void fixInvalidListDivTags() override { record(QStringLiteral("fixInvalidListDivTags")); }
     void loadCards(const QString& cardsHtml) override
     {
