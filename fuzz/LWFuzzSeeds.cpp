@@ -14,9 +14,11 @@
 #include "LWZipBackedBinaryDocumentPersistence.h"
 #include "RVSnappy.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -237,6 +239,31 @@ void writeTextSeeds(const SeedWriter& seeds, const QJsonObject& sample)
         seeds.write(QStringLiteral("paste_clean"), QStringLiteral("paste-%1").arg(i), pastes[i].first + pastes[i].second.toUtf8());
 }
 
+// Fetched bytes (first byte even) of each supported image type and others, and source addresses
+// (first byte odd).
+void writeImageSeeds(const SeedWriter& seeds)
+{
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(QColor(20, 120, 220, 200));
+    QByteArray png;
+    for (const char* format : { "png", "jpeg", "bmp", "gif", "tiff", "ppm" }) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format))
+            continue;
+        if (qstrcmp(format, "png") == 0)
+            png = bytes;
+        seeds.write(QStringLiteral("downloaded_image"), QStringLiteral("bytes-%1").arg(QLatin1String(format)),
+            '\0' + bytes);
+    }
+    const QStringList sources { QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()),
+        QStringLiteral("data:image/svg+xml;base64,PHN2Zy8+"), QStringLiteral("data:,a%20b"),
+        QStringLiteral("https://example.org/a.png"), QStringLiteral("file:///etc/passwd") };
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        seeds.write(QStringLiteral("downloaded_image"), QStringLiteral("source-%1").arg(i), '\1' + sources[i].toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,5 +289,6 @@ int main(int argc, char** argv)
     writeFileSeeds(seeds, decks);
     writeJsonSeeds(seeds, sample, decks);
     writeTextSeeds(seeds, sample);
+    writeImageSeeds(seeds);
     return 0;
 }

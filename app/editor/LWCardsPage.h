@@ -61,6 +61,22 @@ public:
     // when that place is gone); the empty HTML only ends the request.
     virtual void insertCleanedContent(qint64 requestId, const QString& html) = 0;
 
+    // --- Formatting and images at the caret (the formatting bar, image insertion and list repair)
+
+    // "bold", "italic", "underline", "insertOrderedList", "insertUnorderedList", "indent", "outdent",
+    // "superscript", "subscript", "unscript" (back to the normal baseline), "justifyLeft",
+    // "justifyCenter", "justifyRight"; the page ignores anything else.
+    virtual void execFormattingCommand(const QString& command) = 0;
+    // "left", "right" or "inline".
+    virtual void setAlignmentOfSelectedImage(const QString& alignment) = 0;
+    virtual void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) = 0;
+    virtual void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) = 0;
+    // Inserts HTML made by native code (attachment links as stored) at the caret of the card being
+    // edited; the page reports the changed side like typed text.
+    virtual void insertHtmlAtCaret(const QString& html) = 0;
+    // Repairs list items that hold div elements; the page reports every side it changed.
+    virtual void fixInvalidListDivTags() = 0;
+
     // --- The view that hosts the page
 
     // Loads the card page with `cardsHtml` in place of its cards placeholder (LWCardsPageHTML). The

@@ -108,6 +108,36 @@ void LWCardsPageLoadGate::setDeckProgressInPercent(double progress)
     send([=](LWCardsPage& page) { page.setDeckProgressInPercent(progress); });
 }
 
+void LWCardsPageLoadGate::execFormattingCommand(const QString& command)
+{
+    send([=](LWCardsPage& page) { page.execFormattingCommand(command); });
+}
+
+void LWCardsPageLoadGate::setAlignmentOfSelectedImage(const QString& alignment)
+{
+    send([=](LWCardsPage& page) { page.setAlignmentOfSelectedImage(alignment); });
+}
+
+void LWCardsPageLoadGate::toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected)
+{
+    send([=](LWCardsPage& page) { page.toggleRightMultipleChoiceAnswerOfTextUnderCursor(selected); });
+}
+
+void LWCardsPageLoadGate::toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected)
+{
+    send([=](LWCardsPage& page) { page.toggleWrongMultipleChoiceAnswerOfTextUnderCursor(selected); });
+}
+
+void LWCardsPageLoadGate::insertHtmlAtCaret(const QString& html)
+{
+    send([=](LWCardsPage& page) { page.insertHtmlAtCaret(html); });
+}
+
+void LWCardsPageLoadGate::fixInvalidListDivTags()
+{
+    send([](LWCardsPage& page) { page.fixInvalidListDivTags(); });
+}
+
 void LWCardsPageLoadGate::loadCards(const QString& cardsHtml)
 {
     if (m_target)

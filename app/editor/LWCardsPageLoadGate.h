@@ -53,6 +53,12 @@ public:
     void setSearchResultSelectionStyle(bool found) override;
     void setDeckProgressInPercent(double progress) override;
     void insertCleanedContent(qint64 requestId, const QString& html) override;
+    void execFormattingCommand(const QString& command) override;
+    void setAlignmentOfSelectedImage(const QString& alignment) override;
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void insertHtmlAtCaret(const QString& html) override;
+    void fixInvalidListDivTags() override;
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

@@ -40,6 +40,12 @@ public:
     void setSearchResultSelectionStyle(bool) override { }
     void setDeckProgressInPercent(double) override { }
     void insertCleanedContent(qint64, const QString&) override { }
+    void execFormattingCommand(const QString&) override { }
+    void setAlignmentOfSelectedImage(const QString&) override { }
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool) override { }
+    void insertHtmlAtCaret(const QString&) override { }
+    void fixInvalidListDivTags() override { }
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;

@@ -2,6 +2,7 @@
 
 #include "LWCardImageSupport.h"
 #include "LWCardsPageEditorWebView.h"
+#include "LWCardsPageImageDrops.h"
 #include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
 #include "LWDeckTreeController.h"
@@ -57,6 +58,13 @@ LWCardsPageWebView::LWCardsPageWebView(
     m_calls = std::make_unique<LWPageCallQueue>(m_page);
     m_feed = new LWCardsPageFeed(
         controller, *m_calls, [this](const QString& html) { return pageHtml(html); }, this);
+    // Images dropped from other programs are attached here and inserted at the drop point.
+    m_imageDrops = new LWCardsPageImageDrops(m_webView, document, [this](const QPoint& point, const QString& html) {
+        LWJSCardsPage_insertHtmlAtPoint(*m_calls, point.x(), point.y(), pageHtml(html));
+        // The end of a drop, as the page knows it.
+        LWJSCardsPage_cleanupImageResizeBoxes(*m_calls);
+    });
+    m_imageDrops->watchView();
 
     // Every child stays visible; the current one is raised over the others.
     static_cast<QStackedLayout*>(m_stack->layout())->setStackingMode(QStackedLayout::StackAll);
@@ -362,4 +370,34 @@ void LWCardsPageWebView::setSearchResultSelectionStyle(bool found)
 void LWCardsPageWebView::setDeckProgressInPercent(double progress)
 {
     LWJSCardsPage_setDeckProgressInPercent(*m_calls, progress);
+}
+
+void LWCardsPageWebView::execFormattingCommand(const QString& command)
+{
+    LWJSCardsPage_execFormattingCommand(*m_calls, command);
+}
+
+void LWCardsPageWebView::setAlignmentOfSelectedImage(const QString& alignment)
+{
+    LWJSCardsPage_setAlignmentOfSelectedImage(*m_calls, alignment);
+}
+
+void LWCardsPageWebView::toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected)
+{
+    LWJSCardsPage_toggleRightMultipleChoiceAnswerOfTextUnderCursor(*m_calls, selected);
+}
+
+void LWCardsPageWebView::toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected)
+{
+    LWJSCardsPage_toggleWrongMultipleChoiceAnswerOfTextUnderCursor(*m_calls, selected);
+}
+
+void LWCardsPageWebView::insertHtmlAtCaret(const QString& html)
+{
+    LWJSDocument_execCommand(*m_calls, QStringLiteral("insertHtml"), pageHtml(html));
+}
+
+void LWCardsPageWebView::fixInvalidListDivTags()
+{
+    LWJSCardsPage_fixInvalidListDivTags(*m_calls);
 }

@@ -22,6 +22,9 @@
 // given to the page are rewritten to the document's "lwdocument" links, and HTML the page reports
 // is rewritten back before the controller sees it.
 //
+// Images dragged onto the page from other programs are attached to the document and inserted where
+// they land (LWCardsPageImageDrops).
+//
 // Native to page: every page function goes through an LWPageCallQueue with the LWJSCardsPage_
 // wrappers, one ordered route; the queue holds calls from the start of a load until the page's
 // didLoadCards (the controller holds its own calls until then too) and drops what was held for a
@@ -50,6 +53,7 @@
 #include <memory>
 
 class LWCardsPageFeed;
+class LWCardsPageImageDrops;
 class LWDeckTreeController;
 class LWDeckTreeControllerBridge;
 class LWFlashcardsDocument;
@@ -68,6 +72,7 @@ public:
 
     LWWebView* webView() const { return m_webView; }
     LWWebPage* webPage() const { return m_page; }
+    LWCardsPageImageDrops* imageDrops() const { return m_imageDrops; }
     const LWCardsPageFeed& feed() const { return *m_feed; }
     // Whether the page is shown (not covered by the placeholder).
     bool isPageVisible() const;
@@ -97,6 +102,12 @@ public:
     void setSearchResultSelectionStyle(bool found) override;
     void setDeckProgressInPercent(double progress) override;
     void insertCleanedContent(qint64 requestId, const QString& html) override;
+    void execFormattingCommand(const QString& command) override;
+    void setAlignmentOfSelectedImage(const QString& alignment) override;
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override;
+    void insertHtmlAtCaret(const QString& html) override;
+    void fixInvalidListDivTags() override;
 
     void loadCards(const QString& cardsHtml) override;
     void setPageVisible(bool visible) override;
@@ -125,6 +136,7 @@ private:
     LWWebPage* m_page;
     std::unique_ptr<LWPageCallQueue> m_calls;
     LWCardsPageFeed* m_feed;
+    LWCardsPageImageDrops* m_imageDrops;
     LWDeckTreeControllerBridge* m_bridge = nullptr;
     QString m_generatedPagePath;
     // Searches asked for while the page loads run once it has finished loading.

@@ -8,6 +8,7 @@
 #include "LWCardsPagePlainView.h"
 #include "LWDeckTreeController.h"
 #include "LWSpeechSupport.h"
+#include "LWFormattingBar.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsCellDelegate.h"
@@ -46,6 +47,7 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
     , m_outline(new LWTOCOutlineView)
     , m_pagePane(new QWidget)
     , m_formattingTabView(new QStackedWidget)
+    , m_formattingBar(new LWFormattingBar(*m_deckTreeController))
     , m_splitView(new LWTocSplitView(m_outline, m_pagePane, m_formattingTabView, this))
     , m_windowMenu(new QMenu(tr("&Cards"), this))
     , m_contextMenu(new QMenu(this))
@@ -83,10 +85,13 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
         &LWTableOfContentsViewController::outlineDidReceiveReturnKey);
     connect(&LWSpeechNotifications::sharedInstance(), &LWSpeechNotifications::preferredVoicesDidChange, this,
         &LWTableOfContentsViewController::replaceSpeechSupport);
+    connect(m_outline, &QAbstractItemView::doubleClicked, this,
+        &LWTableOfContentsViewController::tocOutlineViewDoubleClickAction);
 
-    // Tab 0 card formatting, tab 1 the cover; their controls come with the formatting bar.
+    // Tab 0 card formatting, tab 1 the cover.
+    m_formattingTabView->addWidget(m_formattingBar);
     m_formattingTabView->addWidget(new QWidget);
-    m_formattingTabView->addWidget(new QWidget);
+    connect(m_formattingBar, &LWFormattingBar::insertImageRequested, this, [this] { letUserInsertImage(); });
 
     auto* pageLayout = new QVBoxLayout(m_pagePane);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -313,15 +318,6 @@ void LWTableOfContentsViewController::focusTableOfContents()
     m_outline->setFocus(Qt::OtherFocusReason);
 }
 
-void LWTableOfContentsViewController::downloadRemoteImagesInBackgroundAndUpdateDeck(
-    const QMap<QString, QString>& pendingImageURLs)
-{
-    // Fetching pasted images belongs to the image handling of the formatting bar, not built yet: the
-    // placeholders stay as they are.
-    PMLOG_WARN(
-        QStringLiteral("Not fetching %1 pending images: image fetching is not available").arg(pendingImageURLs.size()));
-}
-
 void LWTableOfContentsViewController::didFinishImageInventoryWithImageFileNames(const QStringList&)
 {
     // Unused attachments are pruned by the document from the model's own inventory, when no undo
@@ -334,15 +330,13 @@ bool LWTableOfContentsViewController::isImagePartOfDeck(const QString& imageFile
     return document && document->hasCardAttachmentWithName(imageFileName);
 }
 
-void LWTableOfContentsViewController::handleInvalidListOnCard(qint64 sequenceNumber, const QString&)
-{
-    // Repairing lists belongs to the formatting bar, not built yet.
-    PMLOG_INFO(QStringLiteral("Card %1 holds a broken list; left as it is").arg(sequenceNumber));
 }
 
 void LWTableOfContentsViewController::updateTextFormattingWithStyles(quint64 styles)
 {
     m_textFormattingStyles = styles;
+    // Bits 15 to 31 carry nothing.
+    m_formattingBar->updateTextFormattingWithStyles(quint32(styles & 0xffffffffu));
     refreshActionStates();
 }
 

@@ -54,6 +54,7 @@
 class LWCardsPage;
 class LWDeckTreeController;
 class LWSpeechSupport;
+class LWFormattingBar;
 class LWTOCOutlineView;
 class LWTableOfContentsCardOperations;
 class LWTocSplitView;
@@ -133,6 +134,8 @@ public:
     LWTOCOutlineView* outlineView() const { return m_outline; }
     LWTocSplitView* splitView() const { return m_splitView; }
     QStackedWidget* formattingTabView() const { return m_formattingTabView; }
+    // The card formatting controls, the sidebar's card formatting page.
+    LWFormattingBar* formattingBar() const { return m_formattingBar; }
     // The page widget in the centre pane (null after the window closed).
     QWidget* cardsPageWidget() const { return m_cardsPageWidget; }
     // The card action of that action name ("addNewStudyCard:", ...), or null.
@@ -182,6 +185,19 @@ public slots:
     void addNewTopicCard(QObject* sender = nullptr);
     void deleteSelectedCards(QObject* sender = nullptr);
     void clearStudyStatisticsForSelectedCards(QObject* sender = nullptr);
+    // Asks for an image file in a window-modal dialog (an activity of the document) and inserts it
+    // at the caret of the card being edited (insertImageFromFile).
+    void letUserInsertImage(QObject* sender = nullptr);
+
+public:
+    // --- Images and lists (LWTableOfContentsViewControllerImages.cpp)
+
+    // Stores the image file as an attachment (scaled, LWImageAttachments) and inserts its <img> at the
+    // caret of the card being edited; true when it did. A file that cannot be read or stored gets the
+    // error sheet "Error inserting image.", as an activity of the document.
+    bool insertImageFromFile(const QString& path);
+    // Where downloads may read files from (the session temporary folder); empty: no file is read.
+    void setTemporaryImageFolder(const QString& folder) { m_temporaryImageFolder = folder; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -202,6 +218,8 @@ private:
         Qt::ShortcutContext context, void (LWTableOfContentsViewController::*slot)(QObject*));
     void showOutlineContextMenu(const QPoint& point);
     void outlineDidReceiveReturnKey();
+    // A double-click on a row edits its card's question (or title).
+    void tocOutlineViewDoubleClickAction(const QModelIndex& index);
     bool outlineDrop(const LWCardList& draggedCards, bool fromThisApplication, const std::shared_ptr<LWCard>& target,
         qint64 childIndex, bool perform);
 
@@ -212,6 +230,8 @@ private:
     LWTOCOutlineView* m_outline;
     QWidget* m_pagePane;
     QStackedWidget* m_formattingTabView;
+    LWFormattingBar* m_formattingBar;
+    QString m_temporaryImageFolder;
     LWTocSplitView* m_splitView;
     QPointer<QWidget> m_cardsPageWidget;
     QMenu* m_windowMenu;

@@ -16,6 +16,7 @@ const QString kAddNewMultipleChoiceCard = QStringLiteral("addNewMultipleChoiceCa
 const QString kAddNewTopicCard = QStringLiteral("addNewTopicCard:");
 const QString kDeleteSelectedCards = QStringLiteral("deleteSelectedCards:");
 const QString kClearStudyStatisticsForSelectedCards = QStringLiteral("clearStudyStatisticsForSelectedCards:");
+const QString kLetUserInsertImage = QStringLiteral("letUserInsertImage:");
 
 } // namespace
 
@@ -40,6 +41,9 @@ void LWTableOfContentsViewController::buildActions()
     QAction* clearStatistics = makeCardAction(kClearStudyStatisticsForSelectedCards, tr("Clear Statistics…"), {},
         Qt::WindowShortcut, &Self::clearStudyStatisticsForSelectedCards);
 
+    QAction* insertImage = makeCardAction(
+        kLetUserInsertImage, tr("Insert Image…"), {}, Qt::WindowShortcut, &Self::letUserInsertImage);
+
     QWidget::addActions({ addCard, addMultipleChoice, addTopic });
     m_outline->addAction(remove);
     for (QMenu* menu : { m_windowMenu, m_contextMenu }) {
@@ -49,6 +53,8 @@ void LWTableOfContentsViewController::buildActions()
         menu->addSeparator();
         menu->addAction(clearStatistics);
     }
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(insertImage);
     m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_outline, &QWidget::customContextMenuRequested, this,
         &LWTableOfContentsViewController::showOutlineContextMenu);
@@ -138,6 +144,13 @@ void LWTableOfContentsViewController::outlineDidReceiveReturnKey()
     const LWCardList selected = m_cardOperations->selectedCards();
     if (!selected.isEmpty())
         m_deckTreeController->beginEditingCardWithIdentifier(selected.first()->primaryKeyAsString(), true);
+}
+
+void LWTableOfContentsViewController::tocOutlineViewDoubleClickAction(const QModelIndex& index)
+{
+    // Below the last row there is no card: nothing happens.
+    if (const std::shared_ptr<LWCard> card = m_deckTreeController->model()->cardForIndex(index))
+        m_deckTreeController->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true);
 }
 
 bool LWTableOfContentsViewController::outlineDrop(const LWCardList& draggedCards, bool fromThisApplication,

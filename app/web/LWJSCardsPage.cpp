@@ -101,6 +101,11 @@ void LWJSDocument_execCommand(LWJSPageCaller& page, const QString& command, cons
         { QStringLiteral("execCommand"), command, QStringLiteral("false"), textOrNull(value) }, {});
 }
 
+void LWJSCardsPage_insertHtmlAtPoint(LWJSPageCaller& page, qint64 x, qint64 y, const QString& html)
+{
+    callCardsPage(page, QStringLiteral("insertHtmlAtPoint"), { x, y, html });
+}
+
 void LWJSCardsPage_cleanupImageResizeBoxes(LWJSPageCaller& page)
 {
     callCardsPage(page, QStringLiteral("cleanupImageResizeBoxes"), { true });

@@ -48,6 +48,9 @@ void LWJSCardsPage_deleteCardsWithIds(LWJSPageCaller& page, const LWCardList& tr
 void LWJSCardsPage_execFormattingCommand(LWJSPageCaller& page, const QString& command);
 // document.execCommand(command, "false", value): the second argument is the text "false".
 void LWJSDocument_execCommand(LWJSPageCaller& page, const QString& command, const std::optional<QString>& value);
+// insertHtmlAtPoint(x, y, html): HTML made by native code, inserted where a drop at the point of
+// the view (CSS pixels) lands in an editor.
+void LWJSCardsPage_insertHtmlAtPoint(LWJSPageCaller& page, qint64 x, qint64 y, const QString& html);
 // cleanupImageResizeBoxes(true)
 void LWJSCardsPage_cleanupImageResizeBoxes(LWJSPageCaller& page);
 // fixInvalidListDivTags()

@@ -116,6 +116,24 @@ public:
     {
         record(QStringLiteral("insertCleanedContent"), { QString::number(requestId), html });
     }
+    void execFormattingCommand(const QString& command) override
+    {
+        record(QStringLiteral("execFormattingCommand"), { command });
+    }
+    void setAlignmentOfSelectedImage(const QString& alignment) override
+    {
+        record(QStringLiteral("setAlignmentOfSelectedImage"), { alignment });
+    }
+    void toggleRightMultipleChoiceAnswerOfTextUnderCursor(bool selected) override
+    {
+        record(QStringLiteral("toggleRightMultipleChoiceAnswerOfTextUnderCursor"), { text(selected) });
+    }
+    void toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool selected) override
+    {
+        record(QStringLiteral("toggleWrongMultipleChoiceAnswerOfTextUnderCursor"), { text(selected) });
+    }
+    void insertHtmlAtCaret(const QString& html) override { record(QStringLiteral("insertHtmlAtCaret"), { html }); }
+    void fixInvalidListDivTags() override { record(QStringLiteral("fixInvalidListDivTags")); }
     void loadCards(const QString& cardsHtml) override
     {
         loadedCardsHtml = cardsHtml;

@@ -329,7 +329,7 @@
         var top = editorOf(card, 'top');
         callNative('didFindCardWithInvalidList', JSON.stringify({
             sequence: badge ? parseInt(badge.textContent, 10) || 0 : 0,
-            top: top ? top.innerHTML : ''
+            top: top ? top.textContent : ''
         }));
     }
 
@@ -512,6 +512,19 @@
                 document.execCommand(command, false, null);
             }
             reportFormatting(true);
+        },
+        // HTML made by native code (images dropped from other programs), inserted where the point
+        // of the viewport lands in an editor; anywhere else nothing happens.
+        insertHtmlAtPoint: function (x, y, html) {
+            var range = document.caretRangeFromPoint(Number(x), Number(y));
+            var location = range ? locate(range.startContainer) : null;
+            if (!location || !location.editor)
+                return;
+            location.editor.focus({ preventScroll: true });
+            var selection = window.getSelection();
+            selection.removeAllRanges();
+            selection.addRange(range);
+            document.execCommand('insertHTML', false, String(html));
         },
         // This page draws no resize boxes around images, so there is nothing to take away.
         cleanupImageResizeBoxes: function () {},
