@@ -26,6 +26,36 @@ QString plainTextCell(const std::optional<QString>& html)
     return text;
 }
 
+// The clipboard's contents for copied cards: the payload at once, the text forms only when a program
+// asks for them (they cost far more than the payload, and most pastes go to a deck). They are made
+// from the payload, so they show the cards as they were copied.
+class CardsMimeData : public QMimeData {
+public:
+    explicit CardsMimeData(QByteArray payload)
+    {
+        setData(LWCopiedCardsPasteboardInfo::kCardsDataPasteboardType, payload);
+    }
+
+    QStringList formats() const override
+    {
+        return QMimeData::formats() << QStringLiteral("text/plain") << QStringLiteral("text/html");
+    }
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        const bool plain = mimeType == QLatin1String("text/plain");
+        if (!plain && mimeType != QLatin1String("text/html"))
+            return QMimeData::retrieveData(mimeType, type);
+        const std::shared_ptr<LWCopiedCardsPasteboardInfo> info
+            = LWCopiedCardsPasteboardInfo::copiedCardsPasteboardInfoFromPasteboardData(
+                data(LWCopiedCardsPasteboardInfo::kCardsDataPasteboardType));
+        const LWCardList cards = info ? info->cards() : LWCardList();
+        return plain ? LWCardClipboard::plainTextOfCards(cards) : LWCardClipboard::htmlOfCards(cards);
+    }
+};
+
 } // namespace
 
 LWCardList LWCardClipboard::originalCards(const LWCardList& cards)
@@ -70,11 +100,7 @@ std::unique_ptr<QMimeData> LWCardClipboard::mimeDataWithCards(
         cards, imageNamesUsedInCards(cards), transientDocumentIdentifier, error);
     if (!payload)
         return nullptr;
-    auto data = std::make_unique<QMimeData>();
-    data->setData(LWCopiedCardsPasteboardInfo::kCardsDataPasteboardType, *payload);
-    data->setText(plainTextOfCards(cards));
-    data->setHtml(htmlOfCards(cards));
-    return data;
+    return std::make_unique<CardsMimeData>(*payload);
 }
 
 QString LWCardClipboard::plainTextOfCards(const LWCardList& cards)

@@ -35,8 +35,9 @@ public:
     // The attachment names the cards and the cards inside their topics show, sorted.
     static QStringList imageNamesUsedInCards(const LWCardList& cards);
 
-    // The three forms for the cards of the document with that transient identifier; null with the
-    // payload's error when the cards cannot be encoded.
+    // The three forms for the cards of the document with that transient identifier (the text forms are
+    // made from the payload when a program asks for them); null with the payload's error when the cards
+    // cannot be encoded.
     static std::unique_ptr<QMimeData> mimeDataWithCards(
         const LWCardList& cards, const QString& transientDocumentIdentifier, Error* error = nullptr);
     static QString plainTextOfCards(const LWCardList& cards);
