@@ -4,7 +4,8 @@
 // The source deck: 10,000 study cards (top and bottom about 150 bytes of HTML, half of them rated), each
 // showing one of 1,000 images of 20 KB. One round copies all of them and pastes them into an open,
 // empty second deck, as the editor does:
-//   card_copy_paste_ratio = (copy: the clipboard's forms of the cards, payload, text and HTML;
+//   card_copy_paste_ratio = (copy: the clipboard's contents for the cards: the image names from their
+//                            HTML and the payload (the text forms are made only when a program asks);
 //                            paste: read the payload, find the source document, load every image,
 //                            store the images the target lacks, insert the cards with new keys into
 //                            the target's tree and its card page, one undo step)
