@@ -10,9 +10,19 @@
 // metric, and a comment line "# <name> rounds: <value> ..." before it keeps every round in view.
 //
 // Safe to call from any thread.
+#include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+// The wall-clock seconds the work takes.
+inline double benchSecondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void benchReportMetric(const std::string& name, double value);
 // Reports the median of `rounds` (the mean of the middle two for an even count) as `name`.

@@ -48,13 +48,6 @@ constexpr int kCardsPerImage = 500;
 constexpr int kImageBytes = 250 * 1000;
 constexpr int kRounds = 5;
 
-double secondsOf(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::shared_ptr<LWDeck> makeDeck(int cardCount)
 {
     std::mt19937 random(11);
@@ -122,7 +115,7 @@ double secondsToCopyAndSync(const QString& from, const QString& to)
 {
     QFile::remove(to);
     bool ok = false;
-    const double seconds = secondsOf([&] {
+    const double seconds = benchSecondsOf([&] {
         QFile in(from);
         QFile out(to);
         if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
@@ -174,7 +167,7 @@ double secondsToRateAndSave(
     card->rate(1);
     document.didUpdateStudyStatsForMultipleCards_recordChange({ card });
     bool saved = false;
-    const double seconds = secondsOf([&] { saved = waitForSave(document, path); });
+    const double seconds = benchSecondsOf([&] { saved = waitForSave(document, path); });
     return saved ? seconds : -1;
 }
 
@@ -226,9 +219,9 @@ void DocumentOpenAndSave(benchmark::State& state)
             }
 
             bool leastRead = false;
-            const double openBase = secondsOf([&] { leastRead = readLeast(path, cardCount); });
+            const double openBase = benchSecondsOf([&] { leastRead = readLeast(path, cardCount); });
             const size_t heapBefore = mallinfo2().uordblks;
-            const double open = secondsOf([&] { document = openDocument(path, &error); });
+            const double open = benchSecondsOf([&] { document = openDocument(path, &error); });
             if (!leastRead || !document || ratingsOf(*document, index) != ratings) {
                 state.SkipWithError("the saved file does not hold the ratings");
                 return;

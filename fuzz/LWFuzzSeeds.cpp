@@ -8,6 +8,7 @@
 #include "../model/testsupport/LWDeckDocumentTestSupport.h"
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWCardJSONSerialization.h"
+#include "LWCopiedCardsPasteboardInfo.h"
 #include "LWCoverStyle.h"
 #include "LWFlashcardsDocument.h"
 #include "LWZipArchive.h"
@@ -194,6 +195,19 @@ void writeJsonSeeds(const SeedWriter& seeds, const QJsonObject& sample, const QL
         R"("reversestudystats":null})");
 }
 
+// Clipboard payloads of every deck's cards, naming the images they show.
+void writeClipboardSeeds(const SeedWriter& seeds, const QList<std::shared_ptr<LWDeck>>& decks)
+{
+    int index = 0;
+    for (const std::shared_ptr<LWDeck>& deck : decks) {
+        const std::optional<QByteArray> payload = LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(deck->cards(),
+            QStringList { QStringLiteral("pic.png") }, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        if (!payload)
+            fail(QStringLiteral("cannot encode a clipboard payload"));
+        seeds.write(QStringLiteral("card_clipboard"), QStringLiteral("deck-%1").arg(index++), *payload);
+    }
+}
+
 void writeTextSeeds(const SeedWriter& seeds, const QJsonObject& sample)
 {
     QStringList texts { QStringLiteral("<p>Hello&nbsp;<b>world</b></p>"), QStringLiteral("<P>x</P><DIV>y</DIV>"),
@@ -288,6 +302,7 @@ int main(int argc, char** argv)
     writeRecordSeeds(seeds, decks);
     writeFileSeeds(seeds, decks);
     writeJsonSeeds(seeds, sample, decks);
+    writeClipboardSeeds(seeds, decks);
     writeTextSeeds(seeds, sample);
     writeImageSeeds(seeds);
     return 0;

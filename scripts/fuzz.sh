@@ -29,8 +29,8 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 
 # Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
-targets=(records snappy deck_file unzip card_json html_text page_callbacks remote_commands multiple_choice_answers
-  study_page_calls paste_clean downloaded_image)
+targets=(records snappy deck_file unzip card_json card_clipboard html_text page_callbacks remote_commands
+  multiple_choice_answers study_page_calls paste_clean downloaded_image)
 failed=0
 passed=0
 for target in "${targets[@]}"; do

@@ -67,20 +67,23 @@ QStringList LWDeckTreeController::pageIdsOfCards(const LWCardList& cards)
     return ids;
 }
 
-bool LWDeckTreeController::insertAndMirror(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)
+std::optional<qint64> LWDeckTreeController::insertAndMirror(
+    const std::shared_ptr<LWCard>& card, const PMIndexPath& path, std::optional<qint64> pagePosition)
 {
     ++m_quietSelectionChanges;
     const bool inserted = m_model->insertCard(card, path);
     --m_quietSelectionChanges;
     if (!inserted)
-        return false;
-    // Each card of a topic gets its own place on the page, right after the cards before it.
+        return std::nullopt;
+    // Each card of a topic gets its own place on the page, right after the cards before it: one walk
+    // of the tree finds where the first goes, the others follow it.
+    qint64 position = pagePosition ? *pagePosition : positionOfCardOnPage(card.get());
     const double zoom = zoomLevel();
     lwWalkCards({ card }, [&](const std::shared_ptr<LWCard>& node) {
-        m_page.insertCard(node, positionOfCardOnPage(node.get()), !m_disableUpdatingSequenceNumbers, zoom);
+        m_page.insertCard(node, position++, !m_disableUpdatingSequenceNumbers, zoom);
         return true;
     });
-    return true;
+    return position;
 }
 
 bool LWDeckTreeController::insertObject(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)
@@ -95,8 +98,15 @@ bool LWDeckTreeController::insertObject(const std::shared_ptr<LWCard>& card, con
 void LWDeckTreeController::insertObjects(const LWCardList& cards, const QList<PMIndexPath>& paths)
 {
     LWCardList inserted;
+    // A card that goes right after the card inserted before it takes the page positions after that
+    // card's, without another walk of the tree (a paste of thousands of cards stays linear).
+    std::optional<qint64> nextPosition;
+    std::optional<PMIndexPath> nextPath;
     for (qsizetype i = 0; i < cards.size() && i < paths.size(); ++i) {
-        if (insertAndMirror(cards.at(i), paths.at(i)))
+        const bool follows = nextPath && paths.at(i) == *nextPath;
+        nextPosition = insertAndMirror(cards.at(i), paths.at(i), follows ? nextPosition : std::nullopt);
+        nextPath = nextPosition ? std::optional(pmIndexPathByAdvancingLastIndex(paths.at(i))) : std::nullopt;
+        if (nextPosition)
             inserted << cards.at(i);
     }
     if (!m_selectsInsertedObjects || inserted.isEmpty())

@@ -122,10 +122,12 @@ void LWTOCOutlineView::startDrag(Qt::DropActions)
         return;
     auto* data = new QMimeData;
     data->setData(kReorderPasteboardType, QByteArray());
+    data->setData(kCrossDocumentDraggingPasteboardType, QByteArray());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     m_draggedCards = cards;
-    drag->exec(Qt::MoveAction);
+    // Moves within this outline, copies into another deck's.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     m_draggedCards.clear();
     setDropIndicator(QRect());
 }
@@ -190,10 +192,10 @@ bool LWTOCOutlineView::handleDrop(QDropEvent* event, bool perform)
     QRect indicator;
     const DropPlace place = dropPlaceAt(event->position().toPoint(), &indicator);
     const bool taken = event->mimeData()->hasFormat(kReorderPasteboardType) && m_dropHandler
-        && m_dropHandler(m_draggedCards, event->source() != nullptr, place.target, place.childIndex, perform);
+        && m_dropHandler(m_draggedCards, event->source(), place.target, place.childIndex, perform);
     setDropIndicator(taken && !perform ? indicator : QRect());
     if (taken) {
-        event->setDropAction(Qt::MoveAction);
+        event->setDropAction(m_draggedCards.isEmpty() ? Qt::CopyAction : Qt::MoveAction);
         event->accept();
     } else {
         event->ignore();

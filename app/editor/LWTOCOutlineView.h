@@ -3,13 +3,15 @@
 // over LWDeckTreeModel with the deck tree controller's selection. It adds what the editor needs of
 // a plain tree view:
 //
-// - Return (or Enter), with or without modifier keys, is reported through returnKeyPressed instead
-//   of starting an edit;
-// - dragging selected rows starts an outline drag of the type kReorderPasteboardType (empty data;
-//   the rows travel inside the process as draggedCards), and a drag over the outline is turned into
-//   a drop place, a target card (null: the top level) and a child index (-1: onto the target, that
-//   is after its last card), which the drop handler validates and accepts. The view itself never
-//   moves rows: the handler changes the tree through the card operations.
+// - Return (or Enter), with or without modifier keys, is reported through returnKeyPressed instead of starting an edit;
+// - dragging selected rows starts an outline drag with empty data under kReorderPasteboardType and
+//   kCrossDocumentDraggingPasteboardType (the rows travel inside the process as draggedCards, which
+//   another deck window's outline reads from the drag's source, this view), and a drag of that type
+//   over the outline is turned into a drop place, a target card (null: the top level) and a child
+//   index (-1: onto the target, that is after its last card), which the drop handler validates and
+//   accepts: a move of the own rows, a copy of another outline's. Drags of anything else (files, text
+//   from other programs) are refused. The view itself never moves rows: the handler changes the tree
+//   through the card operations.
 //
 // - typing selects a row (type-to-select): a row whose text begins with the letters typed in quick
 //   succession, the same letter again and again stepping through the rows that begin with it. The
@@ -36,18 +38,21 @@ class LWTOCOutlineView : public QTreeView {
     Q_OBJECT
 public:
     static inline const QString kReorderPasteboardType = QStringLiteral("com.lernwick.TOCReorderPasteboardType");
+    static inline const QString kCrossDocumentDraggingPasteboardType
+        = QStringLiteral("com.lernwick.TOCCrossDocumentDraggingPasteboardType");
     static constexpr int kRowHeight = 28;
 
     // Answers whether a drop of the dragged cards (empty for a drag from elsewhere) at the place is
-    // taken; `perform` false only asks.
-    // `fromThisApplication`: the drag began in a view of this application.
-    using DropHandler = std::function<bool(const LWCardList& draggedCards, bool fromThisApplication,
+    // taken; `perform` false only asks. `dragSource`: the object that began the drag in this
+    // application (another outline, say), null for a drag from another program.
+    using DropHandler = std::function<bool(const LWCardList& draggedCards, QObject* dragSource,
         const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform)>;
 
     explicit LWTOCOutlineView(QWidget* parent = nullptr);
     ~LWTOCOutlineView() override;
 
     void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
+    const DropHandler& dropHandler() const { return m_dropHandler; }
     // The cards of the outline drag in progress (empty when none).
     const LWCardList& draggedCards() const { return m_draggedCards; }
     void setDraggedCards(const LWCardList& cards) { m_draggedCards = cards; }

@@ -1,9 +1,11 @@
-// LWTableOfContentsCardOperations: cards dragged within the outline. A move is recorded as the list
-// of places each card left and went to, so that undo and redo can replay it exactly.
+// LWTableOfContentsCardOperations: cards dragged within the outline, and the statistics of duplicates
+// dropped from another deck. A move is recorded as the list of places each card left and went to, so
+// that undo and redo can replay it exactly.
 
 #include "LWDeckTreeController.h"
 #include "LWLocalizedStrings.h"
 #include "LWTableOfContentsCardOperations.h"
+#include "LWTableOfContentsRules.h"
 #include "PMLogger.h"
 #include "UndoManager.h"
 
@@ -157,4 +159,46 @@ void LWTableOfContentsCardOperations::_replayMovesInReverse(
         });
     setUndoActionName(QStringLiteral("UndoMovingCards"));
     m_flashcardsDocument->didReorderCards_usedUndoManager();
+}
+
+// --- Duplicates of dropped cards --------------------------------------------------------------------
+
+void LWTableOfContentsCardOperations::_mergeStudyStatsOfDuplicateCards(const LWCardList& pairs)
+{
+    LWCardList changed;
+    for (qsizetype index = 0; index + 1 < pairs.size(); index += 2) {
+        auto existing = std::dynamic_pointer_cast<LWStudyCard>(pairs.at(index));
+        auto incoming = std::dynamic_pointer_cast<LWStudyCard>(pairs.at(index + 1));
+        if (!existing || !incoming)
+            continue;
+        bool cardChanged = false;
+        if (auto merged = LWTableOfContentsRules::mergedStudyStats(*existing->studyStats(), *incoming->studyStats())) {
+            existing->setStudyStats(std::move(merged));
+            cardChanged = true;
+        }
+        if (auto merged = LWTableOfContentsRules::mergedStudyStats(
+                *existing->reverseStudyStats(), *incoming->reverseStudyStats())) {
+            existing->setReverseStudyStats(std::move(merged));
+            cardChanged = true;
+        }
+        if (cardChanged)
+            changed << existing;
+    }
+    if (!changed.isEmpty() && m_flashcardsDocument)
+        m_flashcardsDocument->didUpdateStudyStatsForMultipleCards_recordChange(changed);
+}
+
+PMIndexPath LWTableOfContentsCardOperations::stillValidInsertionIndexPath(const PMIndexPath& indexPath) const
+{
+    const LWDeckTreeModel& tree = *m_deckTreeController->model();
+    const qsizetype topLevelCount = tree.topLevelCards().size();
+    const PMIndexPath end { quint64(topLevelCount) };
+    if (indexPath.isEmpty())
+        return end;
+    const PMIndexPath parentPath = indexPath.first(indexPath.size() - 1);
+    const std::shared_ptr<LWCard> parent = parentPath.isEmpty() ? nullptr : tree.cardAtIndexPath(parentPath);
+    if (!parentPath.isEmpty() && !(parent && parent->cards()))
+        return end;
+    const qsizetype childCount = parentPath.isEmpty() ? topLevelCount : parent->cards()->size();
+    return indexPath.last() <= quint64(childCount) ? indexPath : end;
 }

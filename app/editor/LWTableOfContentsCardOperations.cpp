@@ -11,21 +11,6 @@
 #include "PMLogger.h"
 #include "UndoManager.h"
 
-namespace {
-
-// A localized format with one number: the table's texts are not trusted as printf formats, so the
-// first "%d", "%ld" or "%1" is replaced as text.
-QString formatWithNumber(QString format, qint64 number)
-{
-    for (const QLatin1String placeholder : { QLatin1String("%ld"), QLatin1String("%d"), QLatin1String("%1") }) {
-        const qsizetype at = format.indexOf(placeholder);
-        if (at >= 0)
-            return format.replace(at, placeholder.size(), QString::number(number));
-    }
-    return format;
-}
-
-} // namespace
 
 LWTableOfContentsCardOperations::LWTableOfContentsCardOperations(
     LWDeckTreeController* deckTreeController, QObject* parent)
@@ -106,9 +91,9 @@ void LWTableOfContentsCardOperations::_addNewStudyCardWithTop(const QString& top
     case LWTableOfContentsRules::SoftLimit::StudyCardCount:
         PMLOG_INFO(QStringLiteral("Soft limit of number of study cards reached for deck: %1.").arg(deckName));
         alert.messageText
-            = formatWithNumber(LWDeckViewLocalizedString(QStringLiteral("CardSoftLimitAlertMessageFormat"),
+            = LWTableOfContentsRules::formatWithNumbers(LWDeckViewLocalizedString(QStringLiteral("CardSoftLimitAlertMessageFormat"),
                                    QStringLiteral("You can only add up to %d cards per deck.")),
-                LWTableOfContentsRules::kStudyCardsSoftLimit);
+                { LWTableOfContentsRules::kStudyCardsSoftLimit });
         alert.informativeText = LWDeckViewLocalizedString(QStringLiteral("CardSoftLimitAlertText"),
             QStringLiteral(
                 "Please add a new deck for any additional cards or make room by moving selected cards into a "

@@ -99,6 +99,17 @@ public:
     // and registers the opposite replay.
     void _replayMovesInReverse(bool reverse, const QList<PMIndexPath>& sources, const QList<PMIndexPath>& targets);
 
+    // --- Duplicates of cards dropped from another deck
+
+    // For each pair (a card of this deck, then the incoming card equal to it) in the flat list, the deck
+    // card's statistics in each direction become the merge with the incoming card's
+    // (LWTableOfContentsRules::mergedStudyStats); the incoming cards stay as they are. No undo step; a
+    // merge that changed statistics marks the document changed, so that it is saved.
+    void _mergeStudyStatsOfDuplicateCards(const LWCardList& pairs);
+    // A drop place kept while the user decides about duplicates, checked again before it is used: the
+    // path when it still names a place in the tree, else the end of the top level.
+    PMIndexPath stillValidInsertionIndexPath(const PMIndexPath& indexPath) const;
+
     // --- Steps (also used by pasting and dropping)
 
     // Inserts the cards at the paths (each taken after the insertions before it) as one batch and

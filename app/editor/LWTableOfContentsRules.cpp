@@ -4,6 +4,7 @@
 #include "LWDeck.h"
 #include "LWDeckTreeModel.h"
 #include "LWTopicCard.h"
+#include "PMDateAdditions.h"
 
 #include <QRegularExpression>
 
@@ -86,6 +87,38 @@ bool LWTableOfContentsRules::validateMenuItem(const QString& action, const MenuS
     if (state.outlineIsFirstResponder && (action == QLatin1String("copy:") || action == QLatin1String("cut:")))
         return state.hasSelectedCards;
     return true;
+}
+
+QString LWTableOfContentsRules::formatWithNumbers(QString format, const QList<qint64>& numbers)
+{
+    qsizetype from = 0;
+    for (int index = 0; index < numbers.size(); ++index) {
+        const QString percentNumber = QStringLiteral("%%1").arg(index + 1);
+        for (const QString& placeholder : { QStringLiteral("%ld"), QStringLiteral("%d"), percentNumber }) {
+            const qsizetype at = format.indexOf(placeholder, from);
+            if (at >= 0) {
+                const QString number = QString::number(numbers.at(index));
+                format.replace(at, placeholder.size(), number);
+                from = at + number.size();
+                break;
+            }
+        }
+    }
+    return format;
+}
+
+std::shared_ptr<LWStudyStats> LWTableOfContentsRules::mergedStudyStats(
+    const LWStudyStats& existing, const LWStudyStats& incoming)
+{
+    const bool existingIsNewer
+        = existing.lastStudied() && pmIsMoreRecentThan(*existing.lastStudied(), incoming.lastStudied());
+    const LWStudyStats& newer = existingIsNewer ? existing : incoming;
+    const LWStudyStats& older = existingIsNewer ? incoming : existing;
+    if (newer.hasSameRatingsAs(older))
+        return nullptr;
+    std::shared_ptr<LWStudyStats> merged = older.statsByImportingDifferentRatingsFrom(newer);
+    merged->setLastStudied(newer.lastStudied() ? newer.lastStudied() : older.lastStudied());
+    return merged;
 }
 
 std::optional<LWCardList> LWTableOfContentsRules::cardsForStudyingBasedOnSelection(

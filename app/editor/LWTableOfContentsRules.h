@@ -61,6 +61,20 @@ public:
     // By the action name of the item ("deleteSelectedCards:", "copy:", ...).
     static bool validateMenuItem(const QString& action, const MenuState& state);
 
+    // --- Texts
+
+    // A localized format filled with numbers: each "%ld", "%d" or "%1"-style placeholder met first is
+    // replaced by the next number, as text (the tables' texts are not trusted as printf formats).
+    static QString formatWithNumbers(QString format, const QList<qint64>& numbers);
+
+    // --- Duplicates dropped from another deck
+
+    // The statistics a deck card ends with when an incoming duplicate brings its own (one direction):
+    // nothing when both hold the same ratings; otherwise the older statistics (by last-studied date,
+    // a missing date being older) with the newer ones' ratings appended from the first position where
+    // the lists differ, dated as the newer ones when they have a date, else as the older ones.
+    static std::shared_ptr<LWStudyStats> mergedStudyStats(const LWStudyStats& existing, const LWStudyStats& incoming);
+
     // --- Cards for the study views
 
     // Nothing means the whole deck: two or more selected cards as they are; one topic as itself; one

@@ -66,9 +66,9 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
     m_outline->setModel(model);
     m_outline->setSelectionModel(m_deckTreeController->selectionModel());
     m_outline->setItemDelegate(new LWTableOfContentsCellDelegate(model, m_outline));
-    m_outline->setDropHandler([this](const LWCardList& dragged, bool fromThisApplication,
+    m_outline->setDropHandler([this](const LWCardList& dragged, QObject* dragSource,
                                   const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform) {
-        return outlineDrop(dragged, fromThisApplication, target, childIndex, perform);
+        return outlineDrop(dragged, dragSource, target, childIndex, perform);
     });
     // Topics show their cards: open what arrives.
     connect(model, &QAbstractItemModel::modelReset, m_outline, &QTreeView::expandAll);

@@ -28,10 +28,12 @@
 // sent along the responder chain (ActionRouter), such as the page's "add a card after Tab", reach
 // them.
 //
-// Clipboard: copyCardsToPasteboard puts the cards on the clipboard under kCardsDataPasteboardType
-// as JSON: {"cards": [card JSON without statistics], "promisedImageNames": [names],
-// "transientDocumentIdentifier": text}; the image bytes stay in the document, which must still be
-// open when the cards are pasted.
+// Clipboard and drags (LWTableOfContentsViewControllerPasteboard.cpp, ...Drops.cpp): copy, cut and
+// paste go through the clipboard in the forms LWCardClipboard makes; pasted cards bring their images
+// from the document they were copied from, which must still be open. Rows dragged to another deck
+// window's outline are copied there with their images, after asking what to do with cards the deck
+// already has; the source document is found by its transient identifier among the documents of
+// documentController().
 //
 // Ownership: the split view, its panes and the page widget are children of the view; the tree
 // controller and the operations are owned; the document is held weakly (see the base). Main thread
@@ -40,8 +42,10 @@
 #include "LWDeckEditorDelegate.h"
 #include "LWDeckEditorOperations.h"
 #include "LWDeckRepresentationViewController.h"
+#include "LWCopiedCardsPasteboardInfo.h"
 #include "LWEditorAlertPresenter.h"
 #include "LWFindResult.h"
+#include "PMIndexPathAdditions.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,6 +55,7 @@
 #include <functional>
 #include <memory>
 
+class DocumentController;
 class LWCardsPage;
 class LWDeckTreeController;
 class LWSpeechSupport;
@@ -69,7 +74,7 @@ class LWTableOfContentsViewController : public LWDeckRepresentationViewControlle
                                         public LWEditorAlertPresenter {
     Q_OBJECT
 public:
-    static inline const QString kCardsDataPasteboardType = QStringLiteral("com.lernwick.CardsDataPasteboardType");
+    static inline const QString kCardsDataPasteboardType = LWCopiedCardsPasteboardInfo::kCardsDataPasteboardType;
     // Sidebar pages.
     static constexpr int kCardFormattingTab = 0;
     static constexpr int kCoverStyleTab = 1;
@@ -120,8 +125,8 @@ public:
     // other text is searched in the card page from the current place in the direction (true
     // forward). `completion` (may be empty) gets whether something was found.
     void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion) override;
-    // Nothing for an empty list; otherwise replaces the clipboard's content (see the class
-    // comment). When the cards cannot be encoded: a beep and a warning, the clipboard untouched.
+    // A beep for an empty list; otherwise replaces the clipboard's content with the cards (see the
+    // class comment). When the cards cannot be encoded: a beep and a warning, the clipboard empty.
     void copyCardsToPasteboard(const LWCardList& cards) override;
     // The file names of all images the deck's cards use, read from the cards' HTML.
     virtual QSet<QString> listAllCardImageNames() const;
@@ -142,6 +147,15 @@ public:
     QAction* actionFor(const QString& actionName) const { return m_actions.value(actionName); }
     // Recomputes the card actions' enabled states.
     void refreshActionStates();
+    // Where source documents of pasted and dropped cards are looked up (the shared one unless set;
+    // not owned).
+    DocumentController& documentController() const;
+    void setDocumentController(DocumentController* controller) { m_documentController = controller; }
+
+    // The cards of this outline's drag in progress, copied (keys and statistics included), and the
+    // document's transient identifier: what another deck window's outline takes when they are dropped
+    // there.
+    LWCardList cardsBeingDraggedAndDocumentIdentifier(QString* identifier) const;
 
     // The behaviour behind the cover-style controls of the sidebar (null until one is attached). The
     // view owns it, makes itself the behaviour's extended view, then wakes it (awakeFromNib); a
@@ -185,6 +199,14 @@ public slots:
     void addNewTopicCard(QObject* sender = nullptr);
     void deleteSelectedCards(QObject* sender = nullptr);
     void clearStudyStatisticsForSelectedCards(QObject* sender = nullptr);
+    // The clipboard: copy the selected cards; copy, then delete them; insert the clipboard's cards
+    // after the selection ("Pasting Cards"), or beep when it holds none.
+    void copy(QObject* sender = nullptr);
+    void cut(QObject* sender = nullptr);
+    void paste(QObject* sender = nullptr);
+    // Escape in the outline: no row selected.
+    void cancelOperation(QObject* sender = nullptr);
+
     // Asks for an image file in a window-modal dialog (an activity of the document) and inserts it
     // at the caret of the card being edited (insertImageFromFile).
     void letUserInsertImage(QObject* sender = nullptr);
@@ -217,11 +239,21 @@ private:
     QAction* makeCardAction(const QString& actionName, const QString& text, const QList<QKeySequence>& shortcuts,
         Qt::ShortcutContext context, void (LWTableOfContentsViewController::*slot)(QObject*));
     void showOutlineContextMenu(const QPoint& point);
+    // The outline's context menu for the selection of the moment.
+    void fillOutlineContextMenu();
     void outlineDidReceiveReturnKey();
     // A double-click on a row edits its card's question (or title).
     void tocOutlineViewDoubleClickAction(const QModelIndex& index);
-    bool outlineDrop(const LWCardList& draggedCards, bool fromThisApplication, const std::shared_ptr<LWCard>& target,
+    bool outlineDrop(const LWCardList& draggedCards, QObject* dragSource, const std::shared_ptr<LWCard>& target,
         qint64 childIndex, bool perform);
+    void presentImagesNotRetrievedError();
+    // copyCardsToPasteboard; true when the cards are on the clipboard.
+    bool putCardsOnPasteboard(const LWCardList& cards);
+
+    // Rows of another deck window (LWTableOfContentsViewControllerDrops.cpp).
+    bool _acceptCrossDocumentDrop(QObject* dragSource, const std::shared_ptr<LWCard>& target, qint64 childIndex);
+    void _loadImagesAndAddDroppedCards(
+        const LWCardList& cards, const PMIndexPath& indexPath, const QString& sourceDocumentIdentifier);
 
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
@@ -238,6 +270,7 @@ private:
     QMenu* m_contextMenu;
     QHash<QString, QAction*> m_actions;
     QList<QMetaObject::Connection> m_documentConnections;
+    DocumentController* m_documentController = nullptr;
     double m_zoomLevel = 1.0;
     quint64 m_textFormattingStyles = 0;
 };

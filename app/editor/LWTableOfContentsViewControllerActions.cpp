@@ -2,6 +2,9 @@
 // and drops.
 
 #include "LWDeckTreeController.h"
+#include "LWDeckWindowMenuValidation.h"
+#include "LWFlashcardsDocumentWindow.h"
+#include "LWLocalizedStrings.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsViewController.h"
@@ -17,6 +20,10 @@ const QString kAddNewTopicCard = QStringLiteral("addNewTopicCard:");
 const QString kDeleteSelectedCards = QStringLiteral("deleteSelectedCards:");
 const QString kClearStudyStatisticsForSelectedCards = QStringLiteral("clearStudyStatisticsForSelectedCards:");
 const QString kLetUserInsertImage = QStringLiteral("letUserInsertImage:");
+const QString kCut = QStringLiteral("cut:");
+const QString kCopy = QStringLiteral("copy:");
+const QString kPaste = QStringLiteral("paste:");
+const QString kCancelOperation = QStringLiteral("cancelOperation:");
 
 } // namespace
 
@@ -40,19 +47,26 @@ void LWTableOfContentsViewController::buildActions()
         &Self::deleteSelectedCards);
     QAction* clearStatistics = makeCardAction(kClearStudyStatisticsForSelectedCards, tr("Clear Statistics…"), {},
         Qt::WindowShortcut, &Self::clearStudyStatisticsForSelectedCards);
+    // The clipboard keys act on cards only while the outline has the focus; in the card page they
+    // edit text.
+    QAction* cut = makeCardAction(kCut, tr("Cut"), { QKeySequence::Cut }, Qt::WidgetShortcut, &Self::cut);
+    QAction* copy = makeCardAction(kCopy, tr("Copy"), { QKeySequence::Copy }, Qt::WidgetShortcut, &Self::copy);
+    QAction* paste = makeCardAction(kPaste, tr("Paste"), { QKeySequence::Paste }, Qt::WidgetShortcut, &Self::paste);
+    QAction* cancel = makeCardAction(
+        kCancelOperation, tr("Select None"), { QKeySequence(Qt::Key_Escape) }, Qt::WidgetShortcut, &Self::cancelOperation);
 
     QAction* insertImage = makeCardAction(
         kLetUserInsertImage, tr("Insert Image…"), {}, Qt::WindowShortcut, &Self::letUserInsertImage);
 
     QWidget::addActions({ addCard, addMultipleChoice, addTopic });
-    m_outline->addAction(remove);
-    for (QMenu* menu : { m_windowMenu, m_contextMenu }) {
-        menu->addActions({ addCard, addMultipleChoice, addTopic });
-        menu->addSeparator();
-        menu->addAction(remove);
-        menu->addSeparator();
-        menu->addAction(clearStatistics);
-    }
+    m_outline->addActions({ remove, cut, copy, paste, cancel });
+    m_windowMenu->addActions({ cut, copy, paste });
+    m_windowMenu->addSeparator();
+    m_windowMenu->addActions({ addCard, addMultipleChoice, addTopic });
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(remove);
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(clearStatistics);
     m_windowMenu->addSeparator();
     m_windowMenu->addAction(insertImage);
     m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -129,14 +143,64 @@ void LWTableOfContentsViewController::clearStudyStatisticsForSelectedCards(QObje
 
 void LWTableOfContentsViewController::showOutlineContextMenu(const QPoint& point)
 {
-    // A click on a row outside the selection acts on that row, as in every list.
+    // A click on a row outside the selection acts on that row alone; a click below the rows on none.
     const QModelIndex index = m_outline->indexAt(point);
-    if (index.isValid() && !m_outline->selectionModel()->isSelected(index)) {
+    if (!index.isValid()) {
+        m_outline->clearSelection();
+    } else if (!m_outline->selectionModel()->isSelected(index)) {
         if (const std::shared_ptr<LWCard> card = m_deckTreeController->model()->cardForIndex(index))
             m_deckTreeController->setSelectedObject(card);
     }
     refreshActionStates();
+    fillOutlineContextMenu();
     m_contextMenu->popup(m_outline->viewport()->mapToGlobal(point));
+}
+
+void LWTableOfContentsViewController::fillOutlineContextMenu()
+{
+    m_contextMenu->clear();
+    // Items of the card commands share their states with the commands; the menu's own items carry
+    // the menu's wording.
+    const auto item = [this](const QString& key, const QString& english, QAction* command, const QKeySequence& key1) {
+        QAction* entry = m_contextMenu->addAction(LWDeckViewLocalizedString(key, english));
+        entry->setShortcut(key1);
+        entry->setEnabled(command && command->isEnabled());
+        if (command)
+            connect(entry, &QAction::triggered, command, &QAction::trigger);
+        return entry;
+    };
+    item(QStringLiteral("ContextMenuCut"), QStringLiteral("Cut"), actionFor(kCut), {});
+    item(QStringLiteral("ContextMenuCopy"), QStringLiteral("Copy"), actionFor(kCopy), {});
+    item(QStringLiteral("ContextMenuPaste"), QStringLiteral("Paste"), actionFor(kPaste), {});
+    m_contextMenu->addSeparator();
+    item(QStringLiteral("ContextMenuNewQACard"), QStringLiteral("New Question & Answer Card"),
+        actionFor(kAddNewStudyCard), QKeySequence(QStringLiteral("N")));
+    item(QStringLiteral("ContextMenuNewTopic"), QStringLiteral("New Topic"), actionFor(kAddNewTopicCard),
+        QKeySequence(QStringLiteral("T")));
+    m_contextMenu->addSeparator();
+    // The study commands are the deck window's.
+    auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window());
+    const auto windowCommand = [deckWindow](const QString& name) {
+        return deckWindow ? deckWindow->actionForCommand(name) : nullptr;
+    };
+    const LWCardList selected = m_cardOperations->selectedCards();
+    if (selected.isEmpty()) {
+        item(QStringLiteral("StudyMenuStudyDeckTitle"), QStringLiteral("Study Deck"),
+            windowCommand(LWDeckWindowAction::kStudyDeck), {});
+    } else if (selected.size() == 1 && !selected.first()->isTopicCard()) {
+        item(QStringLiteral("StudyMenuStudyCardsFromHereTitle"), QStringLiteral("Study Cards From Here"),
+            windowCommand(LWDeckWindowAction::kStudyStartingAtSelectedCard), {});
+    } else {
+        item(QStringLiteral("StudyMenuStudySelectedCardsTitle"), QStringLiteral("Study Selected Cards"),
+            windowCommand(LWDeckWindowAction::kStudySelectedCards), {});
+        item(QStringLiteral("StudyMenuShowProgressForSelectedCards"), QStringLiteral("Show Progress for Selected Cards"),
+            windowCommand(LWDeckWindowAction::kOpenSelectedCardsInProgressView), {});
+    }
+    m_contextMenu->addSeparator();
+    item(QStringLiteral("StudyMenuDeleteSelectedCardsTitle"), QStringLiteral("Delete Selected Cards"),
+        actionFor(kDeleteSelectedCards), QKeySequence(Qt::Key_Backspace));
+    item(QStringLiteral("StudyMenuClearStudyStatistics"), QStringLiteral("Clear Study Statistics"),
+        actionFor(kClearStudyStatisticsForSelectedCards), {});
 }
 
 void LWTableOfContentsViewController::outlineDidReceiveReturnKey()
@@ -153,12 +217,15 @@ void LWTableOfContentsViewController::tocOutlineViewDoubleClickAction(const QMod
         m_deckTreeController->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true);
 }
 
-bool LWTableOfContentsViewController::outlineDrop(const LWCardList& draggedCards, bool fromThisApplication,
+bool LWTableOfContentsViewController::outlineDrop(const LWCardList& draggedCards, QObject* dragSource,
     const std::shared_ptr<LWCard>& target, qint64 childIndex, bool perform)
 {
-    // Rows dragged in from another deck's outline (a copy) are not taken yet: only reordering.
-    const auto operation = m_cardOperations->validateDrop(draggedCards, fromThisApplication, target, childIndex);
-    if (operation != LWTableOfContentsCardOperations::DropOperation::Move)
+    const auto operation = m_cardOperations->validateDrop(draggedCards, dragSource != nullptr, target, childIndex);
+    if (operation == LWTableOfContentsCardOperations::DropOperation::None)
         return false;
-    return !perform || m_cardOperations->_acceptReorderingDrop(draggedCards, target, childIndex);
+    if (!perform)
+        return true;
+    if (operation == LWTableOfContentsCardOperations::DropOperation::Move)
+        return m_cardOperations->_acceptReorderingDrop(draggedCards, target, childIndex);
+    return _acceptCrossDocumentDrop(dragSource, target, childIndex);
 }

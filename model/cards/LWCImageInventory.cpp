@@ -3,20 +3,59 @@
 #include "FileWrapper.h"
 #include "LWCardImageSupport.h"
 
-#include <QRegularExpression>
+namespace {
+
+bool isLinkQuote(QChar character)
+{
+    return character == QLatin1Char('"') || character == QLatin1Char('\'') || character == QLatin1Char('|');
+}
+
+// The Unicode line ends: line feed, vertical tab, form feed, carriage return, next line, line and
+// paragraph separators.
+bool isLineEnd(QChar character)
+{
+    const char16_t code = character.unicode();
+    return (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
+}
+
+} // namespace
 
 bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QString>& output)
 {
-    // (*ANY) makes "." stop at every Unicode line end, not only at line feeds.
-    static const QRegularExpression link(
-        QStringLiteral("(*ANY)['|\"]%1:(.*?)['|\"]").arg(QRegularExpression::escape(kLWCardAttachmentProtocolScheme)),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!link.isValid())
-        return false;
-    for (auto it = link.globalMatch(html); it.hasNext();) {
-        const QString name = LWCardImageSupport::_lastPathComponent(it.next().captured(1));
+    // One pass from colon to colon (card HTML of whole decks goes through here when cards are copied):
+    // a quote, the scheme in any case and its colon, then the text up to the next quote, unless a line
+    // ends first. A quote that closed one link cannot open the next. The scheme's letters have no case
+    // forms outside ASCII, so comparing ASCII letters without case is the whole comparison.
+    static const QString scheme = kLWCardAttachmentProtocolScheme.toLower();
+    const QStringView text(html);
+    const qsizetype size = text.size();
+    const auto isScheme = [&](qsizetype at) {
+        for (qsizetype i = 0; i < scheme.size(); ++i) {
+            char16_t code = text[at + i].unicode();
+            if (code >= u'A' && code <= u'Z')
+                code += u'a' - u'A';
+            if (code != scheme.at(i).unicode())
+                return false;
+        }
+        return true;
+    };
+    qsizetype from = 0;
+    for (qsizetype colon = scheme.size() + 1; (colon = text.indexOf(u':', colon)) >= 0; ++colon) {
+        const qsizetype quote = colon - scheme.size() - 1;
+        if (quote < from || !isLinkQuote(text[quote]) || !isScheme(quote + 1))
+            continue;
+        const qsizetype start = colon + 1;
+        qsizetype end = start;
+        while (end < size && !isLinkQuote(text[end]) && !isLineEnd(text[end]))
+            ++end;
+        if (end == size || !isLinkQuote(text[end]))
+            continue;
+        const QString name = LWCardImageSupport::_lastPathComponent(html.mid(start, end - start));
         if (FileWrapper::isSafeFileName(name))
             output.insert(name);
+        // The search goes on after the closing quote.
+        from = end + 1;
+        colon = end;
     }
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // LWCImageInventory: the attachment names that card HTML refers to.
 //
-// Nothing in the application calls it (the card editor's page script keeps the inventory of used
-// images); it stays for tools that need the same answer from stored HTML.
+// The card clipboard names the images of copied cards with it, from the cards' own HTML (never from
+// the card page); it reads every card of a copy, so it makes one pass over the text without a regular
+// expression.
 //
 // Pure; any thread.
 

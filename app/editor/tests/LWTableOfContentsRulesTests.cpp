@@ -1,5 +1,6 @@
 // The outline's pure rules: positions of new and dropped cards, soft limits, the direct search, menu
-// validation and the cards handed to the study views.
+// validation, the statistics of dropped duplicates, localized formats and the cards handed to the
+// study views.
 
 #include "LWEditorTestSupport.h"
 #include "LWTableOfContentsRules.h"
@@ -75,6 +76,47 @@ TEST(LWTableOfContentsRulesTest, ADirectSearchIsANumberSignAndDigitsAtTheEnd)
     static_cast<LWStudyCard&>(*topic->cards()->at(1)).setSequenceNumber(7);
     EXPECT_EQ(Rules::studyCardWithSequenceNumber({ topic }, 7), topic->cards()->at(1));
     EXPECT_EQ(Rules::studyCardWithSequenceNumber({ topic }, 8), nullptr);
+}
+
+TEST(LWTableOfContentsRulesTest, DuplicatesKeepTheOlderRatingsFollowedByWhereTheNewerOnesDiffer)
+{
+    // Ratings: 1 right, 2 wrong, 3 unsure. Dates in seconds; -1: never studied.
+    const auto stats = [](QList<qint64> ratings, qint64 seconds) {
+        auto made = std::make_shared<LWStudyStats>(ratings);
+        made->setLastStudied(seconds < 0 ? std::nullopt : std::optional(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)));
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<LWStudyStats> existing;
+        std::shared_ptr<LWStudyStats> incoming;
+        std::optional<QList<qint64>> ratings; // nothing: unchanged
+        qint64 date;
+    };
+    const Case cases[] = {
+        { "the deck's card studied later", stats({ 1, 1, 2 }, 200), stats({ 1, 3 }, 100), QList<qint64> { 1, 3, 1, 2 }, 200 },
+        { "the incoming card studied later", stats({ 1, 2 }, 100), stats({ 1, 2, 3 }, 200), QList<qint64> { 1, 2, 3 }, 200 },
+        { "the same ratings", stats({ 1, 2 }, 100), stats({ 1, 2 }, 300), std::nullopt, 0 },
+        { "the deck's card never studied", stats({}, -1), stats({ 2 }, 100), QList<qint64> { 2 }, 100 },
+        { "the incoming card never studied", stats({ 3 }, 100), stats({}, -1), QList<qint64> { 3 }, 100 },
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<LWStudyStats> merged = Rules::mergedStudyStats(*c.existing, *c.incoming);
+        ASSERT_EQ(merged != nullptr, c.ratings.has_value()) << c.name;
+        if (!merged)
+            continue;
+        EXPECT_EQ(merged->pastResults(), *c.ratings) << c.name;
+        EXPECT_EQ(merged->lastStudied(), QDateTime::fromSecsSinceEpoch(c.date, Qt::UTC)) << c.name;
+    }
+}
+
+TEST(LWTableOfContentsRulesTest, FormatsTakeTheirNumbersAsText)
+{
+    EXPECT_EQ(Rules::formatWithNumbers(QStringLiteral("%ld of %ld cards"), { 2, 5 }), QStringLiteral("2 of 5 cards"));
+    EXPECT_EQ(Rules::formatWithNumbers(QStringLiteral("up to %d"), { 1000 }), QStringLiteral("up to 1000"));
+    EXPECT_EQ(Rules::formatWithNumbers(QStringLiteral("%1 and %2"), { 3, 4 }), QStringLiteral("3 and 4"));
+    // A number put in is never read as a placeholder, and extra placeholders stay.
+    EXPECT_EQ(Rules::formatWithNumbers(QStringLiteral("%d %d %@ %s"), { 1 }), QStringLiteral("1 %d %@ %s"));
 }
 
 TEST(LWTableOfContentsRulesTest, MenuItemsFollowTheSelectionAndTheEditor)

@@ -2,6 +2,7 @@
 // commands with their undo names and page calls, deleting a topic, reordering by dragging within
 // the outline, cards from outside with their images, clearing statistics behind its sheet, copying
 // cards, and the commands' states. Every change is saved and read back.
+#include "LWCopiedCardsPasteboardInfo.h"
 #include "LWDeckTreeModel.h"
 #include "LWDeckWindowMenuValidation.h"
 #include "LWEditorTestSupport.h"
@@ -18,9 +19,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -365,7 +363,7 @@ TEST_F(TableOfContentsWindowTest, ClearingStatisticsAsksInASheetWhoseReturnKeyCa
     EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(reopened->cards().last())->studyStats()->numberOfRatings(), 0);
 }
 
-TEST_F(TableOfContentsWindowTest, CopiedCardsAreTheirOwnCardsAsJSONWithImageNamesAndTheDocument)
+TEST_F(TableOfContentsWindowTest, CopiedCardsAreTheirOwnCardsWithImageNamesAndTheDocument)
 {
     auto withImage = std::static_pointer_cast<LWStudyCard>(card(2));
     withImage->setTop(QStringLiteral("a <img src=\"card-attachment://pic.png\">"));
@@ -374,14 +372,15 @@ TEST_F(TableOfContentsWindowTest, CopiedCardsAreTheirOwnCardsAsJSONWithImageName
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat(LWTableOfContentsViewController::kCardsDataPasteboardType));
-    const QJsonObject payload
-        = QJsonDocument::fromJson(data->data(LWTableOfContentsViewController::kCardsDataPasteboardType)).object();
-    const QJsonArray cards = payload.value(QStringLiteral("cards")).toArray();
+    const auto payload = LWCopiedCardsPasteboardInfo::copiedCardsPasteboardInfoFromPasteboardData(
+        data->data(LWTableOfContentsViewController::kCardsDataPasteboardType));
+    ASSERT_TRUE(payload);
+    const LWCardList& cards = payload->cards();
     ASSERT_EQ(cards.size(), 2) << "the reversed stand-in is its card, copied once";
-    EXPECT_EQ(cards[0].toObject().value(QStringLiteral("top")).toString(), withImage->top());
-    EXPECT_EQ(cards[1].toObject().value(QStringLiteral("top")).toString(), QStringLiteral("c"));
-    EXPECT_EQ(payload.value(QStringLiteral("promisedImageNames")).toArray(), QJsonArray({ QStringLiteral("pic.png") }));
-    EXPECT_EQ(payload.value(QStringLiteral("transientDocumentIdentifier")).toString(), document->transientIdentifier());
+    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(cards[0])->top(), withImage->top());
+    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(cards[1])->top(), QStringLiteral("c"));
+    EXPECT_EQ(payload->promisedImageFileNames(), QStringList({ QStringLiteral("pic.png") }));
+    EXPECT_EQ(payload->transientDocumentIdentifier(), document->transientIdentifier());
 
     QGuiApplication::clipboard()->clear();
     editor->copyCardsToPasteboard({});
