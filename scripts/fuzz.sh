@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang and libFuzzer (AddressSanitizer and UBSan included) and
-# runs each one for a while on a copy of its seed corpus.
+# runs each one for a while on a copy of its seed corpus, several targets at once (half the cores).
 #
 #   scripts/fuzz.sh [seconds per target, default 30]
 #
@@ -31,37 +31,58 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 targets=(records snappy deck_file unzip card_json card_clipboard html_text page_callbacks remote_commands
   multiple_choice_answers study_page_calls paste_clean downloaded_image)
-failed=0
-passed=0
-for target in "${targets[@]}"; do
-  corpus="$scratch/$target/corpus"
-  artifacts="$scratch/$target/artifacts"
+# One target's run; its verdict goes to $scratch/<target>.result ("ok <line>" or "FAIL <line>").
+run_target() {
+  local target=$1
+  local corpus="$scratch/$target/corpus"
+  local artifacts="$scratch/$target/artifacts"
   mkdir -p "$corpus" "$artifacts"
   # Seeds written at build time, and inputs kept in the repository (earlier findings).
   [ -d "$build/fuzz/corpus/$target" ] && cp -r "$build/fuzz/corpus/$target/." "$corpus/"
   [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$corpus/"
-  extra=()
+  local extra=()
   # HTML to text is meant for card-sized texts.
   [ "$target" = html_text ] && extra=(-max_len=65536)
   # Pasted markup: a few pages' worth.
   [ "$target" = paste_clean ] && extra=(-max_len=262144)
-  log="$scratch/$target.log"
+  local log="$scratch/$target.log"
   if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
       "${limits[@]}" "${extra[@]}" >"$log" 2>&1; then
+    local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    printf '%-15s ok    %s inputs in %s s\n' "$target" "${runs:-?}" "$seconds"
-    passed=$((passed + 1))
+    printf 'ok %-24s ok    %s inputs in %s s\n' "$target" "${runs:-?}" "$seconds" >"$scratch/$target.result"
   else
-    failed=$((failed + 1))
-    findings="$build/findings/$target"
+    local findings="$build/findings/$target"
     mkdir -p "$findings"
     cp -r "$artifacts/." "$findings/" 2>/dev/null || true
     cp "$log" "$findings/fuzz.log"
-    printf '%-15s FAIL  %s (input and log in %s)\n' "$target" \
+    printf 'FAIL %-24s FAIL  %s (input and log in %s)\n' "$target" \
       "$(grep -m1 -oE 'ERROR: [A-Za-z]+: [^ ]+|deadly signal|property does not hold.*|out-of-memory.*|timeout' "$log" || echo 'see log')" \
-      "$findings"
-    tail -n 30 "$log" >&2
+      "$findings" >"$scratch/$target.result"
+  fi
+  return 0
+}
+
+# Each target uses one core: run half as many at once as there are cores (at least one).
+parallel=$(( $(nproc) / 2 ))
+[ "$parallel" -ge 1 ] || parallel=1
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+
+failed=0
+passed=0
+for target in "${targets[@]}"; do
+  result=$(cat "$scratch/$target.result" 2>/dev/null || echo "FAIL $target FAIL  no result")
+  echo "${result#* }"
+  if [ "${result%% *}" = ok ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    tail -n 30 "$scratch/$target.log" >&2 || true
   fi
 done
 echo "fuzz: $passed passed, $failed failed"
