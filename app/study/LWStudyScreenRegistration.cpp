@@ -5,10 +5,12 @@
 #include "LWDeckViewRegistry.h"
 #include "LWMemorizeStudyMethod.h"
 #include "LWStudyMethodRegistry.h"
+#include "LWStudySpeech.h"
 
 void LWRegisterStudyScreen(LWDeckViewRegistry& registry)
 {
     LWBetterStudyViewController::registerDefaultSettings();
+    LWBetterStudyViewController::setSpeechFactory(LWStudySpeech::factory());
     LWStudyMethodRegistry& methods = LWStudyMethodRegistry::sharedRegistry();
     methods.registerStudyMethod(
         QStringLiteral("memorize"),
