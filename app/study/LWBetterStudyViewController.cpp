@@ -30,14 +30,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWindow>
 
 namespace {
 
@@ -153,7 +151,6 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
     });
     m_remoteControl = new LWStudyRemoteControl(*this, RemoteControlReceiver::sharedInstance(), this);
     m_specialCharacters = new LWStudySpecialCharacters(*this, this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &LWBetterStudyViewController::windowDidBecomeMain);
     // New preferences take effect through new voices.
     connect(&LWSpeechNotifications::sharedInstance(), &LWSpeechNotifications::preferredVoicesDidChange, this,
         &LWBetterStudyViewController::makeSpeechSupport);
@@ -573,10 +570,10 @@ bool LWBetterStudyViewController::isMainDocumentWindow() const
     return main && main == window();
 }
 
-void LWBetterStudyViewController::windowDidBecomeMain(QWindow* focusWindow)
+void LWBetterStudyViewController::windowDidBecomeMain()
 {
-    if (focusWindow && window()->windowHandle() == focusWindow)
-        m_remoteControl->sendStudyModeToRemoteControl();
+    // The phone follows the deck window in front.
+    m_remoteControl->sendStudyModeToRemoteControl();
 }
 
 void LWBetterStudyViewController::callStudyPage(const QString& objectName, const QVariantList& items)

@@ -67,7 +67,6 @@ class LWWebPage;
 class LWWebView;
 class QAction;
 class QWebEngineProfile;
-class QWindow;
 
 class LWBetterStudyViewController : public LWDeckRepresentationViewController,
                                     public LWStudyScreenOperations,
@@ -96,6 +95,8 @@ public:
     void didSwitchToAnotherTopLevelView() override;
     void documentWindowWillClose() override;
     QWidget* preferredFirstResponder() override;
+    // The deck window became main while it studies: the phone learns the current method.
+    void windowDidBecomeMain() override;
     QMenu* windowMenu() override;
 
     // --- LWStudyScreenOperations
@@ -223,7 +224,6 @@ private:
     void reloadWebViewWithStudyMethod(const std::shared_ptr<LWAbstractStudyMethodController>& method);
     void preloadStudyPage();
     void showSpeechAvailability();
-    void windowDidBecomeMain(QWindow* window);
     void stopStudying();
     void loadNoCardsMessage();
     // `method` makes the page object "CardsDataSource" (none: the page gets no method object).
