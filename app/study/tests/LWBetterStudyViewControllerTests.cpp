@@ -362,6 +362,12 @@ TEST_F(LWStudyScreenHooksTest, ThePhoneDrivesTheFrontStudyWindowAndTheReceiverSt
     // A command to a window that no longer studies is dropped.
     emit receiver.didReceiveCommand(QStringLiteral("m"));
     EXPECT_EQ(LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get()), "blurred");
+
+    // Closing a window that studies stops the receiver too.
+    screen->setCards(document->deck()->cards());
+    EXPECT_TRUE(LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode());
+    screen->documentWindowWillClose();
+    EXPECT_EQ(receiver.offCalls, 2);
 }
 
 TEST_F(LWStudyScreenHooksTest, SidesAreSpokenInTheDecksLanguagesAndSpeechWithoutAVoiceSaysWhy)
