@@ -149,6 +149,12 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
             break;
         }
     });
+    // A page whose renderer went away is not kept: the next session loads a new one.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_keptPageType.clear();
+        m_isWebViewReady = false;
+        m_calls->setReady(false);
+    });
     m_remoteControl = new LWStudyRemoteControl(*this, RemoteControlReceiver::sharedInstance(), this);
     m_specialCharacters = new LWStudySpecialCharacters(*this, this);
     // New preferences take effect through new voices.
