@@ -9,6 +9,10 @@
 //   study_session_start_ratio = (hand every card of the open deck to the study screen, until the page
 //                                reports its first card shown)
 //                              / (open the same file headless)
+//   study_session_restart_ratio = the same for the next session on the same screen, whose study page
+//                                stays loaded (what starting again, or studying once more after
+//                                the page loaded with the deck window, costs)
+//                              / (open the same file headless)
 // Each ratio is the median of 5 rounds; the screen is made anew in every round.
 #include "BenchMetrics.h"
 #include "BenchSupport.h"
@@ -66,10 +70,11 @@ bool openDeck(StudySession& session, const QString& path, UserDefaults& defaults
 // Seconds from handing the cards to the screen to the first card shown.
 double startSession(StudySession& session)
 {
+    const int shown = session.cardsShown;
     QElapsedTimer timer;
     timer.start();
     session.screen->setCards(session.document->deck()->cards());
-    if (!benchSpinUntil([&] { return session.cardsShown > 0; }, 120000))
+    if (!benchSpinUntil([&] { return session.cardsShown > shown; }, 120000))
         return -1;
     return timer.nsecsElapsed() / 1e9;
 }
@@ -119,7 +124,7 @@ void StudyScreenAtScale(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::vector<double> nextCard, start;
+        std::vector<double> nextCard, start, restart;
         for (int round = 0; round < kRounds; ++round) {
             const double headless = benchOpenHeadless(path, defaults);
             StudySession session;
@@ -130,11 +135,14 @@ void StudyScreenAtScale(benchmark::State& state)
             const double started = startSession(session);
             const double empty = emptyCallLatency(session);
             const double next = nextCardLatency(session);
+            const double restarted = startSession(session);
             start.push_back(started > 0 && headless > 0 ? started / headless : -1);
             nextCard.push_back(next > 0 && empty > 0 ? next / empty : -1);
+            restart.push_back(restarted > 0 && headless > 0 ? restarted / headless : -1);
         }
         benchReportRounds("study_next_card_ratio", nextCard);
         benchReportRounds("study_session_start_ratio", start);
+        benchReportRounds("study_session_restart_ratio", restart);
     }
 }
 

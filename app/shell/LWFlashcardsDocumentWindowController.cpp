@@ -82,7 +82,19 @@ void LWFlashcardsDocumentWindowController::windowDidLoad(LWDeckWindowShell* shel
     else
         switchToEditor();
     // Once the window shows, so that the sheet has a window to cover.
-    QTimer::singleShot(0, this, [this] { tellOfSkippedEntries(); });
+    QTimer::singleShot(0, this, [this] {
+        tellOfSkippedEntries();
+        preloadStudyScreen();
+    });
+}
+
+void LWFlashcardsDocumentWindowController::preloadStudyScreen()
+{
+    if (!m_document || m_document->isErrorState() || !m_registry.hasViewClass(Registry::kBetterStudyViewControllerClassName)
+        || topLevelViewControllerForClass(Registry::kBetterStudyViewControllerClassName))
+        return;
+    if (LWDeckRepresentationViewController* view = makeTopLevelView(Registry::kBetterStudyViewControllerClassName))
+        view->setDeck(m_document->deck());
 }
 
 void LWFlashcardsDocumentWindowController::tellOfSkippedEntries()

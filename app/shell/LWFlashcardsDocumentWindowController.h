@@ -65,6 +65,9 @@ public:
     // Tells the user once, in a sheet, which files of the deck could not be read and are left out of
     // its saves (unsafe names, links, unreadable compression).
     void tellOfSkippedEntries();
+    // Makes the study screen ahead of time with the deck, so that its page loads while the user reads
+    // the deck and the first session starts without waiting for it.
+    void preloadStudyScreen();
     // The window closes: every view made gets documentWindowWillClose; a zoom-only change is marked
     // for the document's close to save (see above). Emits windowClosed.
     void windowWillClose();

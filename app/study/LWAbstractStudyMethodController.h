@@ -76,6 +76,11 @@ public:
     virtual QString studyMethodType() const = 0;
     // A new page object for this method (the study screen publishes it as "CardsDataSource").
     virtual std::unique_ptr<QObject> makePageObject() = 0;
+    // Whether the method's page script runs a new session on the page already loaded when the
+    // screen asks (StudyMethod.startSession), so that the screen keeps the page across sessions of
+    // this method and hands the page object the new method (LWAbstractStudyMethodPageObject::
+    // setMethod). Without it every session loads a fresh page.
+    virtual bool keepsStudyPageAcrossSessions() const { return false; }
 
     // How card HTML is made fit for the page (the screen rewrites attachment links to the open
     // document's page links); unchanged when not set.
@@ -130,6 +135,9 @@ public:
         : m_method(std::move(method))
     {
     }
+
+    // The method the page's calls reach from now on (none: they reach nothing and answer null).
+    void setMethod(std::weak_ptr<LWAbstractStudyMethodController> method) { m_method = std::move(method); }
 
 public slots:
     QVariant studyDirection();

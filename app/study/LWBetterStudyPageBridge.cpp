@@ -37,6 +37,7 @@ const QStringList LWBetterStudyPageBridge::kSelectors = {
     QStringLiteral("js_shouldHideDistractions"),
     QStringLiteral("js_setShouldHideDistractions:"),
     QStringLiteral("js_didShowSessionSummary"),
+    QStringLiteral("js_didBeginStudySession:"),
 };
 
 LWBetterStudyPageBridge::LWBetterStudyPageBridge(LWBetterStudyViewController* screen)
@@ -173,4 +174,12 @@ void LWBetterStudyPageBridge::didShowSessionSummary()
 {
     if (m_screen)
         m_screen->js_didShowSessionSummary();
+}
+
+void LWBetterStudyPageBridge::didBeginStudySession(const QJsonValue& number)
+{
+    // Session numbers are small whole numbers; anything else matches no session.
+    const std::optional<qint64> session = LWAbstractStudyMethodController::pageIndex(number);
+    if (m_screen && session)
+        m_screen->js_didBeginStudySession(*session);
 }

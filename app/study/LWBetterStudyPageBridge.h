@@ -46,6 +46,7 @@ public slots:
     QVariant shouldHideDistractions();
     void setShouldHideDistractions(const QJsonValue& hide);
     void didShowSessionSummary();
+    void didBeginStudySession(const QJsonValue& number);
 
 private:
     QPointer<LWBetterStudyViewController> m_screen;

@@ -2,15 +2,20 @@
 // delegate side and the template are in LWBetterStudyViewControllerPage.cpp.
 #include "LWBetterStudyViewController.h"
 
+#include "DocumentSheet.h"
 #include "LWAbstractStudyMethodController.h"
+#include "LWAppDelegate.h"
 #include "LWBetterStudyPageBridge.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWCardImageSupport.h"
 #include "LWJSStudyMethod.h"
 #include "LWLocalizedStrings.h"
 #include "LWPageCallQueue.h"
+#include "LWSpeechPreferences.h"
 #include "LWStudyMethodRegistry.h"
 #include "LWStudyPageUndoTarget.h"
+#include "LWStudyRemoteControl.h"
+#include "LWStudySpecialCharacters.h"
 #include "LWTopicCard.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
@@ -18,10 +23,16 @@
 #include "LWWebSchemes.h"
 #include "LWWebView.h"
 #include "PMLogger.h"
+#include "RemoteControlReceiver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -36,10 +47,11 @@ LWStudyScreenSpeechFactory& speechFactory()
     return factory;
 }
 
-LWStudyScreenRemoteControlHooks& remoteHooks()
+// Every living study screen, for the question whether a deck window still studies.
+QSet<LWBetterStudyViewController*>& livingScreens()
 {
-    static LWStudyScreenRemoteControlHooks hooks;
-    return hooks;
+    static QSet<LWBetterStudyViewController*> screens;
+    return screens;
 }
 
 std::optional<QString> readStudyResource(const QString& path)
@@ -72,14 +84,12 @@ void LWBetterStudyViewController::setSpeechFactory(LWStudyScreenSpeechFactory fa
     speechFactory() = std::move(factory);
 }
 
-void LWBetterStudyViewController::setRemoteControlHooks(LWStudyScreenRemoteControlHooks hooks)
+bool LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode()
 {
-    remoteHooks() = std::move(hooks);
-}
-
-const LWStudyScreenRemoteControlHooks& LWBetterStudyViewController::remoteControlHooks()
-{
-    return remoteHooks();
+    const QSet<LWBetterStudyViewController*>& screens = livingScreens();
+    return std::any_of(screens.cbegin(), screens.cend(), [](const LWBetterStudyViewController* screen) {
+        return screen->m_isStudying;
+    });
 }
 
 const QStringList& LWBetterStudyViewController::pageWritableSettingKeys()
@@ -138,6 +148,18 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
             break;
         }
     });
+    // A page whose renderer went away is not kept: the next session loads a new one.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_keptPageType.clear();
+        m_isWebViewReady = false;
+        m_calls->setReady(false);
+    });
+    m_remoteControl = new LWStudyRemoteControl(*this, RemoteControlReceiver::sharedInstance(), this);
+    m_specialCharacters = new LWStudySpecialCharacters(*this, this);
+    // New preferences take effect through new voices.
+    connect(&LWSpeechNotifications::sharedInstance(), &LWSpeechNotifications::preferredVoicesDidChange, this,
+        &LWBetterStudyViewController::makeSpeechSupport);
+    livingScreens().insert(this);
     buildActions();
     m_ratingReportTimer.setSingleShot(true);
     m_ratingReportTimer.setInterval(kRatingReportDelay);
@@ -146,7 +168,11 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
 
 LWBetterStudyViewController::~LWBetterStudyViewController()
 {
+    livingScreens().remove(this);
     reportRatedCards();
+    // The panel and the search go before the rest of the screen they ask.
+    delete m_specialCharacters;
+    m_specialCharacters = nullptr;
     if (m_speech)
         m_speech->stopSpeaking();
     if (!m_generatedPagePath.isEmpty())
@@ -193,9 +219,25 @@ void LWBetterStudyViewController::setDeck(std::shared_ptr<LWDeck> deck)
     reportRatedCards();
     LWDeckRepresentationViewController::setDeck(std::move(deck));
     m_isWebViewReady = false;
-    // The page's undo history is new with every page the next session loads, so the one undo target
-    // (which the window keeps bound) serves every deck.
+    // The one undo target (which the window keeps bound) serves every deck and session.
     makeSpeechSupport();
+    preloadStudyPage();
+}
+
+void LWBetterStudyViewController::preloadStudyPage()
+{
+    if (!deck() || !m_keptPageType.isEmpty())
+        return;
+    const QString preferred = flashcardsDocument() && flashcardsDocument()->userDocumentSettings()
+        ? flashcardsDocument()->userDocumentSettings()->stringSettingForKey(kPreferredStudyMethodKey).value_or(QString())
+        : QString();
+    // The page and its object come from a method; before the session's cards are known a method
+    // over one blank card stands in, and the page's object reaches nothing until a session begins.
+    const LWStudyCardList keepCards = std::exchange(m_studyCards, { std::make_shared<LWStudyCard>() });
+    const std::shared_ptr<LWAbstractStudyMethodController> standIn = studyMethodForType(preferred);
+    m_studyCards = keepCards;
+    if (standIn && standIn->keepsStudyPageAcrossSessions())
+        reloadWebViewWithStudyMethod(standIn);
 }
 
 void LWBetterStudyViewController::makeSpeechSupport()
@@ -212,6 +254,7 @@ void LWBetterStudyViewController::makeSpeechSupport()
             if (this->deck())
                 LWJSStudyMethod_didFinishSpeaking(*m_calls);
         });
+    refreshActionStates();
 }
 
 bool LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(qint64 count, const LWCardList& cards)
@@ -247,6 +290,7 @@ bool LWBetterStudyViewController::oneOfFirstCardsIsMultipleChoice(qint64 count, 
 void LWBetterStudyViewController::setCards(std::optional<LWCardList> cards)
 {
     LWDeckRepresentationViewController::setCards(cards);
+    m_isStudying = cards.has_value();
     m_originalUnalteredCards.reset();
     QString type = flashcardsDocument() && flashcardsDocument()->userDocumentSettings()
         ? flashcardsDocument()->userDocumentSettings()->stringSettingForKey(kPreferredStudyMethodKey).value_or(QString())
@@ -267,10 +311,14 @@ void LWBetterStudyViewController::setSessionCards(const std::optional<LWCardList
     m_studyCards = flat;
     if (!cards) {
         m_studyMethod.reset();
+        m_specialCharacters->closePanel();
     } else if (flat.isEmpty()) {
         m_studyMethod.reset();
+        m_specialCharacters->closePanel();
         loadNoCardsMessage();
     } else {
+        // The characters of the previous session go; the new ones come when the search ends.
+        m_specialCharacters->startSession(flat);
         switchToStudyMethod(studyMethodForType(typeWord));
     }
     refreshActionStates();
@@ -329,18 +377,43 @@ void LWBetterStudyViewController::switchToStudyMethod(std::shared_ptr<LWAbstract
     m_isShowingSessionSummary = false;
     setSecondaryIcon(true);
     if (m_studyMethod && !m_studyCards.isEmpty()) {
-        reloadWebViewWithCurrentStudyMethod();
+        showStudyMethodInPage();
         const QString type = typeForStudyMethod(m_studyMethod.get());
         // Remembered for the next session, without marking the document changed.
         if (flashcardsDocument() && flashcardsDocument()->userDocumentSettings())
             flashcardsDocument()->userDocumentSettings()->setStringSetting(type, kPreferredStudyMethodKey);
-        if (remoteHooks().didShowStudyMethod)
-            remoteHooks().didShowStudyMethod(this, type);
+        m_remoteControl->sendStudyModeToRemoteControl();
+        m_specialCharacters->studyMethodDidChange();
         emit studyMethodDidSwitch();
     } else {
         loadPage(QString(), {});
+        m_specialCharacters->closePanel();
     }
     refreshActionStates();
+}
+
+void LWBetterStudyViewController::showStudyMethodInPage()
+{
+    if (!m_studyMethod->keepsStudyPageAcrossSessions()) {
+        reloadWebViewWithStudyMethod(m_studyMethod);
+        return;
+    }
+    if (m_keptPageType != m_studyMethod->studyMethodType())
+        reloadWebViewWithStudyMethod(m_studyMethod);
+    // The page object reaches nothing until the page has begun this session (js_didBeginStudySession).
+    if (auto* pageObject = dynamic_cast<LWAbstractStudyMethodPageObject*>(m_methodPageObject.get()))
+        pageObject->setMethod({});
+    // A loaded page takes the session at once; a loading one when it has loaded (the call waits).
+    m_isWebViewReady = m_calls->isReady();
+    LWJSStudyMethod_startSession(*m_calls, ++m_sessionNumber);
+}
+
+void LWBetterStudyViewController::js_didBeginStudySession(qint64 sessionNumber)
+{
+    if (sessionNumber != m_sessionNumber || !m_studyMethod || m_keptPageType != m_studyMethod->studyMethodType())
+        return;
+    if (auto* pageObject = dynamic_cast<LWAbstractStudyMethodPageObject*>(m_methodPageObject.get()))
+        pageObject->setMethod(m_studyMethod);
 }
 
 void LWBetterStudyViewController::selectStudyMethod(const QString& typeWord)
@@ -354,21 +427,26 @@ void LWBetterStudyViewController::selectStudyMethod(const QString& typeWord)
     switchToStudyMethod(studyMethodForType(typeWord));
 }
 
-void LWBetterStudyViewController::reloadWebViewWithCurrentStudyMethod()
+void LWBetterStudyViewController::reloadWebViewWithStudyMethod(const std::shared_ptr<LWAbstractStudyMethodController>& method)
 {
     const QString templateText = readStudyResource(kStudyPageTemplatePath).value_or(QString());
-    const bool paired = remoteHooks().isPaired && remoteHooks().isPaired();
+    const bool paired = !m_remoteControl->remoteControlButtonClass().isEmpty();
     const QString html = templateText.isEmpty()
         ? QString()
-        : studyPageText(templateText, *m_studyMethod, paired, LWStudyMethodEnvironment::standard().localizedString);
+        : studyPageText(templateText, *method, paired, LWStudyMethodEnvironment::standard().localizedString);
     QStringList scripts;
     if (const LWStudyMethodRegistry::Entry* entry
-        = LWStudyMethodRegistry::sharedRegistry().entryForType(m_studyMethod->studyMethodType());
+        = LWStudyMethodRegistry::sharedRegistry().entryForType(method->studyMethodType());
         entry && !entry->scriptResourcePath.isEmpty())
         scripts << entry->scriptResourcePath;
     // The screen's own script goes last: it runs the method's ready script once all are defined.
     scripts << kStudyPageScriptResource;
-    loadPage(html, scripts);
+    loadPage(html, scripts, method);
+    if (method->keepsStudyPageAcrossSessions()) {
+        m_keptPageType = method->studyMethodType();
+        if (auto* pageObject = dynamic_cast<LWAbstractStudyMethodPageObject*>(m_methodPageObject.get()))
+            pageObject->setMethod({});
+    }
 }
 
 void LWBetterStudyViewController::loadNoCardsMessage()
@@ -379,8 +457,10 @@ void LWBetterStudyViewController::loadNoCardsMessage()
     loadPage(html, {});
 }
 
-void LWBetterStudyViewController::loadPage(const QString& html, const QStringList& scripts)
+void LWBetterStudyViewController::loadPage(const QString& html, const QStringList& scripts,
+    const std::shared_ptr<LWAbstractStudyMethodController>& method)
 {
+    m_keptPageType.clear();
     m_isWebViewReady = false;
     m_calls->setReady(false);
     m_calls->discardHeldCalls();
@@ -388,8 +468,8 @@ void LWBetterStudyViewController::loadPage(const QString& html, const QStringLis
     if (QObject* previous = m_methodPageObject.release())
         previous->deleteLater();
     QList<LWWebBridgeObject> objects { { QStringLiteral("CardsDataSourceDelegate"), m_bridge.get() } };
-    if (m_studyMethod && !scripts.isEmpty()) {
-        m_methodPageObject = m_studyMethod->makePageObject();
+    if (method && !scripts.isEmpty()) {
+        m_methodPageObject = method->makePageObject();
         objects.append({ QStringLiteral("CardsDataSource"), m_methodPageObject.get() });
     }
     Error error;
@@ -414,10 +494,21 @@ void LWBetterStudyViewController::didSwitchToAnotherTopLevelView()
 {
     setSecondaryIcon(false);
     m_isWebViewReady = false;
+    stopStudying();
+}
+
+void LWBetterStudyViewController::stopStudying()
+{
+    m_isStudying = false;
+    m_specialCharacters->closePanel();
+    m_remoteControl->studyScreenDidStopStudying(hasAtLeastOneDocumentWindowInStudyMode());
 }
 
 void LWBetterStudyViewController::documentWindowWillClose()
 {
+    // A closing window that studies leaves the study view as much as a switch does.
+    if (m_isStudying)
+        stopStudying();
     reportRatedCards();
     if (m_speech) {
         m_speech->stopSpeaking();
@@ -474,6 +565,48 @@ void LWBetterStudyViewController::rateShownCard(const QString& rating)
         LWJSStudyMethod_rateCard(*m_calls, rating);
 }
 
+// --- Remote control and special characters ------------------------------------------------------------
+
+std::optional<QString> LWBetterStudyViewController::currentStudyMethodType() const
+{
+    if (!m_studyMethod)
+        return std::nullopt;
+    return typeForStudyMethod(m_studyMethod.get());
+}
+
+bool LWBetterStudyViewController::isMainDocumentWindow() const
+{
+    const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate();
+    const QWidget* main = delegate ? delegate->mainDocumentWindow() : QApplication::activeWindow();
+    return main && main == window();
+}
+
+void LWBetterStudyViewController::windowDidBecomeMain()
+{
+    // The phone follows the deck window in front.
+    m_remoteControl->sendStudyModeToRemoteControl();
+}
+
+void LWBetterStudyViewController::callStudyPage(const QString& objectName, const QVariantList& items)
+{
+    m_calls->callJavaScriptFunction(objectName, items);
+}
+
+QWidget* LWBetterStudyViewController::studyWindow() const
+{
+    return window();
+}
+
+void LWBetterStudyViewController::pairWithiOSRemote()
+{
+    m_remoteControl->pairWithRemote();
+}
+
+void LWBetterStudyViewController::js_remoteControlButtonAction()
+{
+    pairWithiOSRemote();
+}
+
 void LWBetterStudyViewController::speakTopEditorText()
 {
     js_stopSpeaking();
@@ -509,9 +642,20 @@ LWBetterStudyViewController::MenuState LWBetterStudyViewController::menuState() 
     state.hasStudyMethod = m_studyMethod != nullptr;
     state.zoomLevel = m_zoomLevel;
     state.isShowingSessionSummary = m_isShowingSessionSummary;
-    state.canSpeakTop = m_studyMethod && m_studyMethod->canSpeakTop();
-    state.canSpeakBottom = m_studyMethod && m_studyMethod->canSpeakBottom();
+    // A side speaks only with a voice to speak it.
+    const bool speechWorks = m_speech && !m_speech->unavailableReason();
+    state.canSpeakTop = m_studyMethod && m_studyMethod->canSpeakTop() && speechWorks;
+    state.canSpeakBottom = m_studyMethod && m_studyMethod->canSpeakBottom() && speechWorks;
     return state;
+}
+
+QAction* LWBetterStudyViewController::menuAction(const QString& selector) const
+{
+    for (const auto& [name, action] : m_actions) {
+        if (name == selector)
+            return action;
+    }
+    return nullptr;
 }
 
 void LWBetterStudyViewController::buildActions()
@@ -544,6 +688,10 @@ void LWBetterStudyViewController::buildActions()
     m_windowMenu->addSeparator();
     add(QStringLiteral("speakTopEditorText:"), tr("Speak Question"), QString(), [this] { speakTopEditorText(); });
     add(QStringLiteral("speakBottomEditorText:"), tr("Speak Answer"), QString(), [this] { speakBottomEditorText(); });
+    // Why the speech items cannot be chosen, while they cannot.
+    m_speechUnavailableAction = m_windowMenu->addAction(QString());
+    m_speechUnavailableAction->setEnabled(false);
+    m_speechUnavailableAction->setVisible(false);
     m_windowMenu->addSeparator();
     const QList<QPair<QString, QString>> methods = {
         { QStringLiteral("memorize"), tr("Memorize") },
@@ -558,6 +706,10 @@ void LWBetterStudyViewController::buildActions()
     m_windowMenu->addSeparator();
     add(QStringLiteral("stopAndShowSessionSummary:"), tr("End Session and Show Summary"), QString(),
         [this] { stopAndShowSessionSummary(); });
+    m_windowMenu->addSeparator();
+    add(QStringLiteral("pairWithiOSRemote:"), tr("Pair with Remote…"), QString(), [this] { pairWithiOSRemote(); });
+    // The engine may come up (or go) while the screen shows.
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &LWBetterStudyViewController::refreshActionStates);
     refreshActionStates();
 }
 
@@ -575,7 +727,41 @@ void LWBetterStudyViewController::refreshActionStates()
             enabled = enabled && current == QLatin1String("multiplechoice") && !state.isShowingSessionSummary;
         } else if (selector.startsWith(QLatin1String("rate")) || selector == QLatin1String("revealAnswer:")) {
             enabled = enabled && !state.isShowingSessionSummary;
+        } else if (selector == QLatin1String("pairWithiOSRemote:")) {
+            enabled = m_remoteControl && m_remoteControl->receiver();
         }
         action->setEnabled(enabled);
     }
+    const std::optional<QString> unavailable = m_speech ? m_speech->unavailableReason() : std::nullopt;
+    m_speechUnavailableAction->setText(unavailable.value_or(QString()));
+    m_speechUnavailableAction->setVisible(unavailable.has_value());
+}
+
+void LWBetterStudyViewController::presentPairingSheet(RemoteControlReceiver& receiver, std::function<void()> sheetDidEnd)
+{
+    LWFlashcardsDocument* document = flashcardsDocument();
+    if (!document) {
+        sheetDidEnd();
+        return;
+    }
+    // The sheet says whether a phone is paired, following the receiver while it shows.
+    auto* dialog = new QDialog(window());
+    dialog->setWindowTitle(tr("Remote Control"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* state = new QLabel(dialog);
+    state->setWordWrap(true);
+    QPointer<RemoteControlReceiver> watched(&receiver);
+    const auto showState = [state, watched] {
+        state->setText(watched && watched->isPairedWithDevice()
+                ? LWStudyRemoteControl::pairedButtonTitle()
+                : tr("Open the remote control on your phone, on the same network, to pair it."));
+    };
+    showState();
+    connect(&receiver, &RemoteControlReceiver::didPairWithDevice, state, showState);
+    connect(&receiver, &RemoteControlReceiver::didStop, state, showState);
+    layout->addWidget(state);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    DocumentSheet::begin(*document, dialog, [sheetDidEnd = std::move(sheetDidEnd)](int) { sheetDidEnd(); });
 }

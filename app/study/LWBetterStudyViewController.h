@@ -21,15 +21,30 @@
 // (isWebViewReady, from the page's load signals) and the summary state (isShowingSessionSummary,
 // reported by the page).
 //
-// Extension points for the remote control, the character panel and speech (made elsewhere): the
-// speech factory, the remote-control hooks, the signals below, and the accessors of the current
-// method, its cards and the page caller.
+// One page for many sessions: the memorise and typing pages stay loaded from one session to the
+// next (LWAbstractStudyMethodController::keepsStudyPageAcrossSessions), and the page of the
+// preferred method is loaded as soon as the screen has a deck, so a session start builds the
+// session's lists and asks the page to show its first card. The page's object "CardsDataSource"
+// then reaches the new method only once the page has said it began that session
+// (didBeginStudySession), so nothing the page sent for the previous session reaches the new one.
+// Other methods, and a switch to another method, load a fresh page.
+//
+// Remote control and special characters: the screen is the host (LWStudyScreenHooksHost) of its
+// LWStudyRemoteControl (the shared RemoteControlReceiver) and LWStudySpecialCharacters: a session
+// start searches the characters, a method switch tells the phone the mode and shows or closes the
+// panel, the window becoming main tells the phone the mode, and leaving the study view or closing
+// the window closes the panel and turns the receiver off once no deck window studies.
+//
+// Speech: made per deck by the factory set with setSpeechFactory (LWStudySpeech in the
+// application), replaced when the preferred voices change; without a voice the speech items are
+// disabled and a disabled item says why.
 //
 // Ownership: the screen owns its page, profile, bridge objects, method and speech; the document is
 // watched and may close first. Main thread only.
 
 #include "LWDeckRepresentationViewController.h"
 #include "LWStudyMethodDelegate.h"
+#include "LWStudyScreenHooksHost.h"
 #include "LWStudyScreenOperations.h"
 #include "LWStudyScreenSpeech.h"
 
@@ -41,7 +56,10 @@
 #include <optional>
 
 class LWAbstractStudyMethodController;
+class LWAbstractStudyMethodPageObject;
 class LWBetterStudyPageBridge;
+class LWStudyRemoteControl;
+class LWStudySpecialCharacters;
 class LWJSPageCaller;
 class LWPageCallQueue;
 class LWUndoTarget;
@@ -50,19 +68,10 @@ class LWWebView;
 class QAction;
 class QWebEngineProfile;
 
-// What the remote control lends the study screen (all optional).
-struct LWStudyScreenRemoteControlHooks {
-    // The receiver is paired with a device.
-    std::function<bool()> isPaired;
-    // The page's remote-control button was clicked.
-    std::function<void(class LWBetterStudyViewController* screen)> buttonAction;
-    // A method with cards is shown: the remote learns the mode ("memorize", "blurred", "multiplechoice").
-    std::function<void(class LWBetterStudyViewController* screen, const QString& typeWord)> didShowStudyMethod;
-};
-
 class LWBetterStudyViewController : public LWDeckRepresentationViewController,
                                     public LWStudyScreenOperations,
-                                    public LWStudyMethodDelegate {
+                                    public LWStudyMethodDelegate,
+                                    public LWStudyScreenHooksHost {
     Q_OBJECT
 public:
     explicit LWBetterStudyViewController(QWidget* parent = nullptr);
@@ -73,8 +82,9 @@ public:
     // "letter", "LWStudyHideDistractions" false, "LWPreferredStudyMethod" "memorize").
     static void registerDefaultSettings();
     static void setSpeechFactory(LWStudyScreenSpeechFactory factory);
-    static void setRemoteControlHooks(LWStudyScreenRemoteControlHooks hooks);
-    static const LWStudyScreenRemoteControlHooks& remoteControlHooks();
+    // Whether some study screen's deck window shows its study view (the remote control stays on
+    // while one does).
+    static bool hasAtLeastOneDocumentWindowInStudyMode();
     // The settings the page may write through the ...ForUserDefaultsKey methods.
     static const QStringList& pageWritableSettingKeys();
 
@@ -85,6 +95,8 @@ public:
     void didSwitchToAnotherTopLevelView() override;
     void documentWindowWillClose() override;
     QWidget* preferredFirstResponder() override;
+    // The deck window became main while it studies: the phone learns the current method.
+    void windowDidBecomeMain() override;
     QMenu* windowMenu() override;
 
     // --- LWStudyScreenOperations
@@ -94,8 +106,8 @@ public:
     LWUndoTarget* webViewUndoManager() override;
 
     // --- Actions (menus and keys)
-    void nextCard();
-    void previousCard();
+    void nextCard() override;
+    void previousCard() override;
     void didSwipeLeft() { previousCard(); }
     void didSwipeRight() { nextCard(); }
     void speakTopEditorText();
@@ -107,7 +119,17 @@ public:
     // page showing the multiple-choice method.
     void chooseAnswer(const QString& letter);
     // Switches to another method on the same cards; unknown words are logged and ignored.
-    void selectStudyMethod(const QString& typeWord);
+    void selectStudyMethod(const QString& typeWord) override;
+    // Turns the shared receiver on and shows the pairing sheet (the page's button, the menu).
+    void pairWithiOSRemote();
+
+    // --- LWStudyScreenHooksHost
+    std::optional<QString> currentStudyMethodType() const override;
+    bool isStudyPageReady() const override { return m_isWebViewReady; }
+    bool isMainDocumentWindow() const override;
+    void callStudyPage(const QString& objectName, const QVariantList& items) override;
+    void presentPairingSheet(RemoteControlReceiver& receiver, std::function<void()> sheetDidEnd) override;
+    QWidget* studyWindow() const override;
 
     // Menu validation as a pure rule. `action` is the action's selector name ("nextCard:", ...).
     struct MenuState {
@@ -130,6 +152,13 @@ public:
     LWWebView* webView() const { return m_webView; }
     LWJSPageCaller& pageCaller();
     LWStudyScreenSpeech* speechSupport() const { return m_speech.get(); }
+    LWStudyRemoteControl& remoteControl() const { return *m_remoteControl; }
+    LWStudySpecialCharacters& specialCharacters() const { return *m_specialCharacters; }
+    // The type word of the study page loaded and kept for sessions; empty when the page shows
+    // something else.
+    const QString& keptStudyPageType() const { return m_keptPageType; }
+    // The action of a menu item by its selector name ("speakTopEditorText:", ...); nullptr when none.
+    QAction* menuAction(const QString& selector) const;
     // The type word of a method ("memorize", "blurred"; "multiplechoice" for any other).
     static QString typeForStudyMethod(const LWAbstractStudyMethodController* method);
     // The study page's text for a method (the template's placeholders filled, in order).
@@ -168,6 +197,8 @@ public:
     bool js_shouldHideDistractions() const;
     void js_setShouldHideDistractions(bool hide);
     void js_didShowSessionSummary();
+    // The page began the session of that number: the page object reaches its method from now on.
+    void js_didBeginStudySession(qint64 sessionNumber);
 
     // The template and the no-cards page, below the page scheme's root.
     static inline const QString kStudyPageTemplatePath = QStringLiteral("study/study-mode-base.html");
@@ -190,9 +221,17 @@ private:
     void setSessionCards(const std::optional<LWCardList>& cards, const QString& typeWord);
     void switchToStudyMethod(std::shared_ptr<LWAbstractStudyMethodController> method);
     std::shared_ptr<LWAbstractStudyMethodController> studyMethodForType(const QString& typeWord) const;
-    void reloadWebViewWithCurrentStudyMethod();
+    void showStudyMethodInPage();
+    // Loads the study page of `method`'s kind; its page object reaches `method` unless the page is
+    // kept across sessions (then it reaches a session's method once the page began that session).
+    void reloadWebViewWithStudyMethod(const std::shared_ptr<LWAbstractStudyMethodController>& method);
+    void preloadStudyPage();
+    void showSpeechAvailability();
+    void stopStudying();
     void loadNoCardsMessage();
-    void loadPage(const QString& html, const QStringList& scripts);
+    // `method` makes the page object "CardsDataSource" (none: the page gets no method object).
+    void loadPage(const QString& html, const QStringList& scripts,
+        const std::shared_ptr<LWAbstractStudyMethodController>& method = nullptr);
     void makeSpeechSupport();
     void buildActions();
     void refreshActionStates();
@@ -206,6 +245,12 @@ private:
     std::unique_ptr<LWPageCallQueue> m_calls;
     std::unique_ptr<LWBetterStudyPageBridge> m_bridge;
     std::unique_ptr<QObject> m_methodPageObject;
+    QString m_keptPageType;
+    qint64 m_sessionNumber = 0;
+    bool m_isStudying = false;
+    LWStudyRemoteControl* m_remoteControl = nullptr;
+    LWStudySpecialCharacters* m_specialCharacters = nullptr;
+    QAction* m_speechUnavailableAction = nullptr;
     std::shared_ptr<LWAbstractStudyMethodController> m_studyMethod;
     LWStudyCardList m_studyCards;
     std::optional<LWStudyCardList> m_originalUnalteredCards;

@@ -200,12 +200,6 @@ bool LWBetterStudyViewController::js_didGuessLanguageForBottom() const
 }
 
 
-void LWBetterStudyViewController::js_remoteControlButtonAction()
-{
-    if (remoteControlHooks().buttonAction)
-        remoteControlHooks().buttonAction(this);
-}
-
 // The four "ForUserDefaultsKey" methods read and write the deck's per-document settings. Card HTML
 // shares the page, so writes are limited to the study settings the page owns.
 

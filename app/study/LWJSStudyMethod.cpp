@@ -21,6 +21,11 @@ void callStudyMethod(LWJSPageCaller& page, const QString& function, QVariantList
 
 } // namespace
 
+void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber)
+{
+    callStudyMethod(page, QStringLiteral("startSession"), { sessionNumber });
+}
+
 void LWJSStudyMethod_nextCard(LWJSPageCaller& page)
 {
     callStudyMethod(page, QStringLiteral("nextCard"));

@@ -28,6 +28,9 @@ void LWJSStudyMethod_speakOrPauseBottomEditorText(LWJSPageCaller& page);
 void LWJSStudyMethod_insertSpecialCharactersAsTypedText(LWJSPageCaller& page, const std::optional<QString>& text);
 void LWJSStudyMethod_stopAndShowSessionSummary(LWJSPageCaller& page);
 void LWJSStudyMethod_setWindowIsKey(LWJSPageCaller& page, bool isKey);
+// A page kept across sessions begins the session of that number (it answers with the screen's
+// didBeginStudySession and the number before it asks for anything).
+void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber);
 // The index of the card the page shows, -1 when it shows none or cannot tell (a page without the
 // function, a failed call, a result that is no whole number).
 void LWJSStudyMethod_indexOfCurrentlyPresentedCard(LWJSPageCaller& page, std::function<void(qint64 index)> result);

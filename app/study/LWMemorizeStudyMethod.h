@@ -58,6 +58,8 @@ public:
     QString documentReadyJavaScript() const override { return QStringLiteral("window.MemorizeStudyMethod.setup()"); }
     QString studyMethodType() const override { return QStringLiteral("memorize"); }
     std::unique_ptr<QObject> makePageObject() override;
+    // The memorise and typing pages start each session when asked (study.js, LWStudyCards).
+    bool keepsStudyPageAcrossSessions() const override { return true; }
 
     // The key under which a card's ratings and record are kept.
     static qint64 keyForCard(const LWStudyCard& card);

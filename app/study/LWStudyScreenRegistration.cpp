@@ -6,10 +6,12 @@
 #include "LWMemorizeStudyMethod.h"
 #include "LWMultipleChoiceStudyMethod.h"
 #include "LWStudyMethodRegistry.h"
+#include "LWStudySpeech.h"
 
 void LWRegisterStudyScreen(LWDeckViewRegistry& registry)
 {
     LWBetterStudyViewController::registerDefaultSettings();
+    LWBetterStudyViewController::setSpeechFactory(LWStudySpeech::factory());
     LWStudyMethodRegistry& methods = LWStudyMethodRegistry::sharedRegistry();
     methods.registerStudyMethod(
         QStringLiteral("memorize"),

@@ -29,6 +29,8 @@ public:
     virtual bool bottomVoiceIsOfLocale(const QString& localeIdentifier) const = 0;
     // Whether a locale identifier names a language some voice speaks (checked before a deck stores it).
     virtual bool isAvailableLocale(const QString& localeIdentifier) const = 0;
+    // Why nothing can be spoken, as a sentence for the user; none while speech works.
+    virtual std::optional<QString> unavailableReason() const = 0;
     // The web page where more voices can be had ("more-languages" in the page's language menu).
     virtual QUrl moreVoicesURL() const = 0;
     // Lets go of the engine for good (the window closes).

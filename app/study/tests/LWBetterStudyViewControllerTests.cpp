@@ -1,14 +1,21 @@
+#include "../../speech/tests/LWFakeVoiceProvider.h"
 #include "LWBetterStudyViewController.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWFlashcardsDocumentTestSupport.h"
 #include "LWJSStudyMethod.h"
 #include "LWMemorizeStudyMethod.h"
 #include "LWReversedStudyCard.h"
+#include "LWSpecialCharactersPanelController.h"
+#include "LWStudyHooksTestSupport.h"
+#include "LWStudySpecialCharacters.h"
 #include "LWStudyTestSupport.h"
 #include "LWWebPage.h"
 #include "LWWebView.h"
 
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
+#include <QWebEngineScript>
 #include <gtest/gtest.h>
 
 namespace {
@@ -271,6 +278,145 @@ TEST_F(LWStudyScreenTest, NoStudyCardsShowTheMessageAndLeaveNoMethod)
     EXPECT_FALSE(LWBetterStudyViewController::validateMenuItem(QStringLiteral("nextCard:"), screen->menuState()));
     ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
     EXPECT_FALSE(pageText().trimmed().isEmpty());
+}
+
+// --- The remote control, speech and special characters through the screen
+
+class LWStudyScreenHooksTest : public LWStudyScreenTest {
+protected:
+    void SetUp() override
+    {
+        // The receiver and the voices are the application's before any screen is made.
+        receiver.off_ = false;
+        RemoteControlReceiver::setSharedInstance(&receiver);
+        provider.voices = { LWFakeVoiceProvider::voice("anna", "de_DE"), LWFakeVoiceProvider::voice("john", "en_US") };
+        LWVoiceProvider::setSharedForTesting(&provider);
+        LWStudyScreenTest::SetUp();
+        QObject::connect(screen->webPage(), &QWebEnginePage::loadStarted, [this] { ++loads; });
+    }
+    void TearDown() override
+    {
+        LWStudyScreenTest::TearDown();
+        RemoteControlReceiver::setSharedInstance(nullptr);
+        LWVoiceProvider::setSharedForTesting(nullptr);
+    }
+
+    // A script's result in the page's document.
+    QVariant evaluate(const QString& script)
+    {
+        std::optional<QVariant> result;
+        screen->webPage()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) { result = value; });
+        waitFor([&] { return result.has_value(); });
+        return result.value_or(QVariant());
+    }
+
+    LWFakeRemoteControlReceiver receiver;
+    LWFakeVoiceProvider provider;
+    int loads = 0;
+};
+
+TEST_F(LWStudyScreenHooksTest, ThePageLoadedWithTheDeckServesEverySessionOfItsMethod)
+{
+    EXPECT_EQ(screen->keptStudyPageType(), QStringLiteral("memorize")) << "loaded as soon as the screen has a deck";
+    startStudying(QStringLiteral("memorize"));
+    EXPECT_EQ(loads, 1) << "the session took the page loaded with the deck";
+    const int shown = cardsShown;
+    // A new session on the same page: no load, the first card shows and its rating reaches the deck.
+    screen->setCards(document->deck()->cards());
+    ASSERT_TRUE(waitFor([&] { return cardsShown > shown; }));
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(screen->isWebViewReady());
+    screen->revealAnswer();
+    screen->rateShownCard(QStringLiteral("easy"));
+    ASSERT_TRUE(waitFor([&] { return top->studyStats()->numberOfRatings() == 1; }));
+    EXPECT_EQ(storedRatingsOfFirstCard(), QList<qint64> { 1 });
+    // Another method loads its own page, which its next session keeps.
+    screen->selectStudyMethod(QStringLiteral("blurred"));
+    ASSERT_TRUE(waitFor([&] { return cardsShown > shown + 1 && screen->isWebViewReady(); }));
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(screen->keptStudyPageType(), QStringLiteral("blurred"));
+}
+
+TEST_F(LWStudyScreenHooksTest, ThePhoneDrivesTheFrontStudyWindowAndTheReceiverStopsWithTheLastOne)
+{
+    startStudying(QStringLiteral("memorize"));
+    EXPECT_EQ(receiver.sent, QStringList { "m" }) << "the mode after the method shows";
+    screen->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return screen->isMainDocumentWindow(); }));
+
+    const int shown = cardsShown;
+    emit receiver.didReceiveCommand(QStringLiteral("t"));
+    EXPECT_EQ(LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get()), "blurred");
+    EXPECT_EQ(receiver.sent.last(), "t");
+    ASSERT_TRUE(waitFor([&] { return cardsShown > shown && screen->isWebViewReady(); }));
+    emit receiver.didReceiveCommand(QStringLiteral("lfirst answ"));
+    emit receiver.didReceiveCommand(QStringLiteral("d"));
+    ASSERT_TRUE(waitFor([&] { return evaluate("document.getElementById('typed-answer').value") == "first ans"; }));
+
+    screen->windowDidBecomeMain();
+    EXPECT_EQ(receiver.sent.last(), "t");
+    EXPECT_TRUE(LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode());
+    screen->didSwitchToAnotherTopLevelView();
+    EXPECT_FALSE(LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode());
+    EXPECT_EQ(receiver.offCalls, 1);
+    // A command to a window that no longer studies is dropped.
+    emit receiver.didReceiveCommand(QStringLiteral("m"));
+    EXPECT_EQ(LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get()), "blurred");
+
+    // Closing a window that studies stops the receiver too.
+    screen->setCards(document->deck()->cards());
+    EXPECT_TRUE(LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode());
+    screen->documentWindowWillClose();
+    EXPECT_EQ(receiver.offCalls, 2);
+}
+
+TEST_F(LWStudyScreenHooksTest, SidesAreSpokenInTheDecksLanguagesAndSpeechWithoutAVoiceSaysWhy)
+{
+    document->deck()->setTopPreferredLocaleIdentifier(QStringLiteral("de_DE"));
+    document->deck()->setBottomPreferredLocaleIdentifier(QStringLiteral("en_US"));
+    screen->setDeck(document->deck());
+    startStudying(QStringLiteral("memorize"));
+    screen->menuAction(QStringLiteral("speakTopEditorText:"))->trigger();
+    const auto spokenBy = [&](const QString& voice) {
+        QStringList spoken;
+        for (LWFakeSynthesizer* synthesizer : provider.made) {
+            if (synthesizer->voice() && synthesizer->voice()->identifier == voice)
+                spoken << synthesizer->spoken;
+        }
+        return spoken;
+    };
+    ASSERT_TRUE(waitFor([&] { return !spokenBy("anna").isEmpty(); }));
+    EXPECT_EQ(spokenBy("anna"), QStringList { "first" });
+    screen->js_startSpeakingBottomText(QStringLiteral("the stop (bus)"));
+    EXPECT_EQ(spokenBy("john"), QStringList { "the stop " });
+
+    provider.reason = QStringLiteral("No voice is installed.");
+    screen->windowMenu()->aboutToShow();
+    EXPECT_FALSE(screen->menuAction(QStringLiteral("speakTopEditorText:"))->isEnabled());
+    EXPECT_FALSE(screen->menuAction(QStringLiteral("speakBottomEditorText:"))->isEnabled());
+    const QList<QAction*> items = screen->windowMenu()->actions();
+    EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [](const QAction* item) {
+        return item->isVisible() && !item->isEnabled() && item->text() == "No voice is installed.";
+    }));
+    screen->js_startSpeakingTopText(QStringLiteral("nothing"));
+    EXPECT_EQ(spokenBy("anna"), QStringList { "first" });
+}
+
+TEST_F(LWStudyScreenHooksTest, TheCharacterPanelShowsForTypingAndTypesIntoTheAnswer)
+{
+    document->userDocumentSettings()->setStringSetting(QStringLiteral("blurred"), QStringLiteral("LWPreferredStudyMethod"));
+    screen->setCards(LWCardList { card(QStringLiteral("café"), QStringLiteral("Ärger")) });
+    ASSERT_TRUE(waitFor([&] { return cardsShown > 0 && screen->specialCharacters().panel(); }));
+    LWSpecialCharactersPanelController* panel = screen->specialCharacters().panel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->specialCharacters(), (QStringList { "Ä", "é" }));
+    const QList<QToolButton*> buttons = panel->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    buttons[1]->click();
+    ASSERT_TRUE(waitFor([&] { return evaluate("document.getElementById('typed-answer').value") == "é"; }));
+
+    screen->selectStudyMethod(QStringLiteral("memorize"));
+    EXPECT_FALSE(screen->specialCharacters().panel()) << "closed for another method";
 }
 
 } // namespace

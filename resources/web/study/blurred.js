@@ -83,13 +83,16 @@
             var ignoredField = document.getElementById('ignored-characters');
             var letter = document.getElementById('match-letter');
             var word = document.getElementById('match-word');
-            Promise.all([native.source('matchLetterByLetter'), native.source('escapedIgnoredCharacters')]).then(function (values) {
-                letterByLetter = values[0] !== false;
-                ignored = unescapeIgnored(values[1]);
-                letter.checked = letterByLetter;
-                word.checked = !letterByLetter;
-                ignoredField.value = ignored;
-            });
+            // The typing settings are read again at every session: the deck may have been read anew.
+            function readSettings() {
+                Promise.all([native.source('matchLetterByLetter'), native.source('escapedIgnoredCharacters')]).then(function (values) {
+                    letterByLetter = values[0] !== false;
+                    ignored = unescapeIgnored(values[1]);
+                    letter.checked = letterByLetter;
+                    word.checked = !letterByLetter;
+                    ignoredField.value = ignored;
+                });
+            }
             letter.addEventListener('change', function () {
                 letterByLetter = true;
                 native.screen('setStringForUserDefaultsKey', 'letter', 'LWBlurMatchType');
@@ -142,9 +145,12 @@
                         return true;
                     }
                     return false;
+                },
+                startSession: function (number) {
+                    cards.startSession(number);
+                    readSettings();
                 }
             };
-            cards.start();
         }
     };
 })();

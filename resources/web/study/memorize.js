@@ -1,5 +1,6 @@
 // The memorise method's page script: a card's question, its answer revealed with Space (or the
-// button), then rated with 1, 2 or 3. The card flow is LWStudyCards (study.js, injected after this).
+// button), then rated with 1, 2 or 3. The card flow is LWStudyCards (study.js, injected after this);
+// each session begins when native code asks (startSession).
 (function () {
     'use strict';
 
@@ -14,9 +15,9 @@
                 stopAndShowSessionSummary: function () { cards.stopAndShowSummary(); },
                 speakOrPauseTopEditorText: function () { cards.speak('top'); },
                 speakOrPauseBottomEditorText: function () { cards.speak('bottom'); },
-                indexOfCurrentlyPresentedCard: function () { return cards.index(); }
+                indexOfCurrentlyPresentedCard: function () { return cards.index(); },
+                startSession: function (number) { cards.startSession(number); }
             };
-            cards.start();
         }
     };
 })();

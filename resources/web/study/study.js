@@ -8,6 +8,12 @@
 // the remote control); it passes each to the current method's object (window.lwStudyMethod, set by
 // the method's setup). LWStudyCards is the card flow of the memorise and typing methods.
 //
+// Sessions: the memorise and typing pages stay loaded from one session to the next. Their setup
+// only prepares the page; each session begins when native code calls StudyMethod.startSession(n)
+// (held until the setup has run). The page then tells native code didBeginStudySession(n) before
+// it reads anything, so the session's method answers from then on, and steps of the previous
+// session still under way do nothing.
+//
 // This script is injected after the method's own script; it runs the method's ready script (the
 // body's data-document-ready, "window.<Object>.setup()") once the channel is up.
 (function () {
@@ -67,6 +73,16 @@
         if (typeof zoom === 'number' && isFinite(zoom) && zoom > 0)
             document.documentElement.style.setProperty('--zoom', String(zoom));
     };
+    var pendingSession = null;
+    StudyMethod.startSession = function (number) {
+        var method = window.lwStudyMethod;
+        if (method && typeof method.startSession === 'function') {
+            pendingSession = null;
+            method.startSession(number);
+        } else {
+            pendingSession = number;
+        }
+    };
     StudyMethod.indexOfCurrentlyPresentedCard = function () {
         var method = window.lwStudyMethod;
         return method && typeof method.indexOfCurrentlyPresentedCard === 'function'
@@ -97,6 +113,8 @@
     // is answered before the next action reads the list.
     function LWStudyCards(hooks) {
         var self = this;
+        // The session shown; queued steps and answers of an earlier one do nothing.
+        var session = 0;
         var count = 0;
         var index = 0;
         var card = null;
@@ -114,7 +132,9 @@
         var revealButton = document.getElementById('reveal-button');
 
         function queue(step) {
-            chain = chain.then(step).catch(function (e) { console.log('JS Error: ' + e); });
+            var s = session;
+            chain = chain.then(function () { return s === session ? step(s) : undefined; })
+                .catch(function (e) { console.log('JS Error: ' + e); });
             return chain;
         }
         function fetchCard(i) {
@@ -124,7 +144,9 @@
             var after = index + 1;
             ahead = after < count ? fetchCard(after) : Promise.resolve(null);
         }
-        function display(record, i, later) {
+        function display(record, i, later, s) {
+            if (s !== session)
+                return;
             index = i;
             card = record;
             revealed = false;
@@ -156,22 +178,22 @@
                 prefetch();
             screen('setProgress', count > 0 ? i / count : 0);
         }
-        function show(i) {
+        function show(i, s) {
             if (i >= count)
-                return self.showSummary();
+                return showSummary(s);
             if (i < 0)
                 i = 0;
-            return fetchCard(i).then(function (record) { display(record, i); });
+            return fetchCard(i).then(function (record) { display(record, i, false, s); });
         }
-        function showAhead(i) {
+        function showAhead(i, s) {
             // The card after the rated one is the one fetched ahead, wherever the rating moved it.
             if (i >= count || !ahead)
-                return show(i);
+                return show(i, s);
             return ahead.then(function (record) {
                 if (record)
-                    display(record, i, true);
+                    display(record, i, true, s);
                 else
-                    return show(i);
+                    return show(i, s);
             });
         }
 
@@ -180,8 +202,16 @@
         self.isShowingSummary = function () { return summary; };
         self.currentCard = function () { return card; };
         self.secondsOnCard = function () { return Math.round((Date.now() - shownAt) / 1000); };
+        self.startSession = function (number) {
+            session += 1;
+            summary = false;
+            count = 0;
+            ahead = null;
+            screen('didBeginStudySession', number);
+            return self.start();
+        };
         self.start = function () {
-            return queue(function () {
+            return queue(function (s) {
                 return Promise.all([source('numberOfCards'), screen('boolForUserDefaultsKey', 'LWCoverAnswer'),
                     screen('boolForUserDefaultsKey', 'LWAutoSpeakTop'), screen('boolForUserDefaultsKey', 'LWAutoSpeakBottom'),
                     screen('boolForUserDefaultsKey', 'LWShuffleCards'), source('studyDirection'), screen('zoomLevel'),
@@ -199,7 +229,7 @@
                             direction.value = values[5];
                         StudyMethod.setZoomLevel(values[6]);
                         document.body.classList.toggle('no-animations', values[7] === true);
-                        return show(0);
+                        return show(0, s);
                     });
             });
         };
@@ -220,7 +250,7 @@
             });
         };
         self.rate = function (rating) {
-            return queue(function () {
+            return queue(function (s) {
                 if (summary || count === 0)
                     return;
                 var i = index;
@@ -232,37 +262,46 @@
                 // The rating goes out first; the card after it shows at once and the next action waits
                 // for the answer, which says where that card now is.
                 var answer = source(call, i, seconds);
-                var nextShown = showAhead(i + 1);
+                var nextShown = showAhead(i + 1, s);
                 return Promise.all([answer, nextShown]).then(function (results) {
                     var advance = rating === 'easy' || results[0] === true;
-                    if (summary)
+                    if (summary || s !== session)
                         return;
                     index = advance ? i + 1 : i;
                     if (index >= count)
-                        return self.showSummary();
+                        return showSummary(s);
                     prefetch();
                 });
             });
         };
-        self.next = function () { return queue(function () { return summary ? undefined : show(index + 1); }); };
-        self.previous = function () { return queue(function () { return summary || index <= 0 ? undefined : show(index - 1); }); };
+        self.next = function () { return queue(function (s) { return summary ? undefined : show(index + 1, s); }); };
+        self.previous = function () {
+            return queue(function (s) { return summary || index <= 0 ? undefined : show(index - 1, s); });
+        };
         self.shuffle = function (on) {
-            return queue(function () {
+            return queue(function (s) {
                 screen('setBoolForUserDefaultsKey', on, 'LWShuffleCards');
-                return source('shuffleCards', on).then(function () { return show(0); });
+                return source('shuffleCards', on).then(function () { return show(0, s); });
             });
         };
         self.rearrange = function (direction) {
-            return queue(function () {
+            return queue(function (s) {
                 var shuffle = document.getElementById('option-shuffle');
                 return source('rearrangeCardsBasedOnStudyDirectionAndShuffle', direction, !!(shuffle && shuffle.checked))
                     .then(function () { return source('numberOfCards'); })
-                    .then(function (n) { count = typeof n === 'number' ? n : 0; return show(0); });
+                    .then(function (n) {
+                        if (s !== session)
+                            return;
+                        count = typeof n === 'number' ? n : 0;
+                        return show(0, s);
+                    });
             });
         };
-        self.showSummary = function () {
+        function showSummary(s) {
             summary = true;
             return Promise.all([source('studySessionSummary'), source('statisticsForAllCards')]).then(function (values) {
+                if (s !== session)
+                    return;
                 var data = parsed(values[0], {}) || {};
                 var cards = parsed(values[1], []) || [];
                 stage.hidden = true;
@@ -303,8 +342,8 @@
                     hooks.summaryShown();
                 screen('didShowSessionSummary');
             });
-        };
-        self.stopAndShowSummary = function () { return queue(function () { return summary ? undefined : self.showSummary(); }); };
+        }
+        self.stopAndShowSummary = function () { return queue(function (s) { return summary ? undefined : showSummary(s); }); };
         self.startOver = function () {
             return queue(function () {
                 return source('startOverWithJustLearnedCardsDifficultCardsStillMemorizedCards',
@@ -399,5 +438,10 @@
             object[match[2]]();
     }
     if (typeof window.lwWhenBridgeReady === 'function')
-        window.lwWhenBridgeReady(function () { Promise.resolve().then(runDocumentReady); });
+        window.lwWhenBridgeReady(function () {
+            Promise.resolve().then(runDocumentReady).then(function () {
+                if (pendingSession !== null)
+                    StudyMethod.startSession(pendingSession);
+            });
+        });
 })();
