@@ -9,6 +9,12 @@
 //   study_session_start_ratio = (hand every card of the open deck to the study screen, until the page
 //                                reports its first card shown)
 //                              / (open the same file headless)
+//                                The screen is made with the deck and its page loads first, as in the
+//                                application, where the deck window makes the screen when it shows,
+//                                long before the user asks to study.
+//   study_session_cold_start_ratio = the same, handed to a screen in the turn that made it, so that
+//                                loading the study page is part of the time
+//                              / (open the same file headless)
 //   study_session_restart_ratio = the same for the next session on the same screen, whose study page
 //                                stays loaded (what starting again, or studying once more after
 //                                the page loaded with the deck window, costs)
@@ -124,11 +130,21 @@ void StudyScreenAtScale(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::vector<double> nextCard, start, restart;
+        std::vector<double> nextCard, start, coldStart, restart;
         for (int round = 0; round < kRounds; ++round) {
             const double headless = benchOpenHeadless(path, defaults);
+            double coldStarted = -1;
+            {
+                StudySession cold;
+                if (!openDeck(cold, path, defaults)) {
+                    state.SkipWithError("deck not opened");
+                    return;
+                }
+                coldStarted = startSession(cold);
+            }
             StudySession session;
-            if (!openDeck(session, path, defaults)) {
+            if (!openDeck(session, path, defaults)
+                || !benchSpinUntil([&] { return session.screen->isWebViewReady(); }, 120000)) {
                 state.SkipWithError("deck not opened");
                 return;
             }
@@ -137,11 +153,13 @@ void StudyScreenAtScale(benchmark::State& state)
             const double next = nextCardLatency(session);
             const double restarted = startSession(session);
             start.push_back(started > 0 && headless > 0 ? started / headless : -1);
+            coldStart.push_back(coldStarted > 0 && headless > 0 ? coldStarted / headless : -1);
             nextCard.push_back(next > 0 && empty > 0 ? next / empty : -1);
             restart.push_back(restarted > 0 && headless > 0 ? restarted / headless : -1);
         }
         benchReportRounds("study_next_card_ratio", nextCard);
         benchReportRounds("study_session_start_ratio", start);
+        benchReportRounds("study_session_cold_start_ratio", coldStart);
         benchReportRounds("study_session_restart_ratio", restart);
     }
 }
