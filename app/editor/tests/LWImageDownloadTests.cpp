@@ -15,21 +15,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace {
-
-QByteArray encoded(int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImageWriter(&buffer, format).write(image)) << format;
-    return bytes;
-}
-
-} // namespace
-
 // --- Fetching from a stand-in server ---------------------------------------------------------------------------
 
 namespace {
@@ -156,7 +141,7 @@ TEST_F(LWImageAttachmentsTest, WideImagesAreStoredScaledAndUnknownTypesUnchanged
                        "src=\"card-attachment://%1\">")
             .arg(scaled->imageFileName));
 
-    const QByteArray tiff = encoded(5, 4, "tiff");
+    const QByteArray tiff = lwTestImageInFormat(5, 4, "tiff");
     const std::optional<LWAttachedImageInfo> unknown
         = LWImageAttachments::attachmentDetailsForImageData(document, tiff, QStringLiteral("tif"));
     ASSERT_TRUE(unknown);

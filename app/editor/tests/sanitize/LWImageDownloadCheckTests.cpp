@@ -3,6 +3,7 @@
 // sanitizers.
 
 #include "LWImageDownloadCheck.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,17 +18,6 @@
 namespace {
 
 using Kind = LWImageDownloadCheck::SourceKind;
-
-QByteArray encoded(int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImageWriter(&buffer, format).write(image)) << format;
-    return bytes;
-}
 
 } // namespace
 
@@ -89,19 +79,19 @@ TEST(LWImageDownloadCheck, DataURLsDecodeWithinTheCap)
 TEST(LWImageDownloadCheck, OnlyBytesThatDecodeAsSupportedBitmapsAreAccepted)
 {
     QByteArray svg("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>");
-    QByteArray hugePng = encoded(2, 2, "png");
+    QByteArray hugePng = lwTestImageInFormat(2, 2, "png");
     // The width and height fields of the PNG header, claiming 100000 × 100000 pixels.
     const char huge[] = { 0, 1, char(0x86), char(0xA0) };
     hugePng.replace(16, 4, QByteArray(huge, 4));
     hugePng.replace(20, 4, QByteArray(huge, 4));
     const QList<std::pair<QByteArray, std::optional<QString>>> cases {
-        { encoded(3, 2, "png"), QStringLiteral("png") },
-        { encoded(3, 2, "jpeg"), QStringLiteral("jpeg") },
-        { encoded(3, 2, "bmp"), QStringLiteral("bmp") },
-        { encoded(3, 2, "tiff"), QStringLiteral("tiff") },
+        { lwTestImageInFormat(3, 2, "png"), QStringLiteral("png") },
+        { lwTestImageInFormat(3, 2, "jpeg"), QStringLiteral("jpeg") },
+        { lwTestImageInFormat(3, 2, "bmp"), QStringLiteral("bmp") },
+        { lwTestImageInFormat(3, 2, "tiff"), QStringLiteral("tiff") },
         { svg, std::nullopt },
         { QByteArray("<html><body>not found</body></html>"), std::nullopt },
-        { encoded(3, 2, "png").left(30), std::nullopt },
+        { lwTestImageInFormat(3, 2, "png").left(30), std::nullopt },
         { hugePng, std::nullopt },
         { QByteArray(), std::nullopt },
     };
