@@ -205,23 +205,8 @@
                 if (typeof values[2] === 'string')
                     document.getElementById('mc-new-test-direction').value = values[2];
                 document.getElementById('mc-available').textContent = typeof values[3] === 'number' ? '/ ' + values[3] : '';
-                var list = document.getElementById('summary-cards');
-                list.innerHTML = '';
-                entries.forEach(function (entry) {
-                    var item = document.createElement('li');
-                    item.className = entry.isDifficult ? 'difficult' : 'memorized';
-                    var title = document.createElement('div');
-                    title.innerHTML = entry.titleHTML || '';
-                    var subtitle = document.createElement('div');
-                    subtitle.className = 'subtitle';
-                    subtitle.textContent = entry.subtitle || '';
-                    var bar = document.createElement('div');
-                    bar.className = 'time-bar';
-                    bar.style.width = Math.max(0, Math.min(100, Number(entry.relativeTime) || 0)) + '%';
-                    item.appendChild(title);
-                    item.appendChild(subtitle);
-                    item.appendChild(bar);
-                    list.appendChild(item);
+                window.lwStudyNative.fillSummaryCards(entries, function (entry) {
+                    return entry.isDifficult ? 'difficult' : 'memorized';
                 });
                 screen('didShowSessionSummary');
             });

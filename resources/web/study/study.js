@@ -319,24 +319,9 @@
                         element.appendChild(number);
                         element.appendChild(title);
                     });
-                var list = document.getElementById('summary-cards');
-                list.innerHTML = '';
-                cards.forEach(function (entry) {
-                    var item = document.createElement('li');
-                    item.className = (entry.didJustLearn ? 'learned ' : '') + (entry.isDifficult ? 'difficult ' : '')
+                fillSummaryCards(cards, function (entry) {
+                    return (entry.didJustLearn ? 'learned ' : '') + (entry.isDifficult ? 'difficult ' : '')
                         + (entry.didConfirmAsMemorized ? 'memorized' : '');
-                    var title = document.createElement('div');
-                    title.innerHTML = entry.titleHTML || '';
-                    var subtitle = document.createElement('div');
-                    subtitle.className = 'subtitle';
-                    subtitle.textContent = entry.subtitle || '';
-                    var bar = document.createElement('div');
-                    bar.className = 'time-bar';
-                    bar.style.width = Math.max(0, Math.min(100, Number(entry.relativeTime) || 0)) + '%';
-                    item.appendChild(title);
-                    item.appendChild(subtitle);
-                    item.appendChild(bar);
-                    list.appendChild(item);
                 });
                 if (hooks.summaryShown)
                     hooks.summaryShown();
@@ -374,8 +359,31 @@
         if (direction)
             direction.addEventListener('change', function () { self.rearrange(direction.value); });
     }
+    // The summary's list of cards: a row per entry with its title (the application's markup), its
+    // subtitle and a bar of its share of the time; classOf gives the row's class.
+    function fillSummaryCards(entries, classOf) {
+        var list = document.getElementById('summary-cards');
+        list.innerHTML = '';
+        entries.forEach(function (entry) {
+            var item = document.createElement('li');
+            item.className = classOf(entry);
+            var title = document.createElement('div');
+            title.innerHTML = entry.titleHTML || '';
+            var subtitle = document.createElement('div');
+            subtitle.className = 'subtitle';
+            subtitle.textContent = entry.subtitle || '';
+            var bar = document.createElement('div');
+            bar.className = 'time-bar';
+            bar.style.width = Math.max(0, Math.min(100, Number(entry.relativeTime) || 0)) + '%';
+            item.appendChild(title);
+            item.appendChild(subtitle);
+            item.appendChild(bar);
+            list.appendChild(item);
+        });
+    }
+
     window.LWStudyCards = LWStudyCards;
-    window.lwStudyNative = { source: source, screen: screen, parsed: parsed };
+    window.lwStudyNative = { source: source, screen: screen, parsed: parsed, fillSummaryCards: fillSummaryCards };
 
     // --- Keys: the keys of studying, unless typing in a field (where the method decides)
 
