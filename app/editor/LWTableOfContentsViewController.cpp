@@ -330,8 +330,6 @@ bool LWTableOfContentsViewController::isImagePartOfDeck(const QString& imageFile
     return document && document->hasCardAttachmentWithName(imageFileName);
 }
 
-}
-
 void LWTableOfContentsViewController::updateTextFormattingWithStyles(quint64 styles)
 {
     m_textFormattingStyles = styles;
