@@ -1,6 +1,5 @@
 #include "LWHTMLFragment.h"
 
-#include <QHash>
 #include <algorithm>
 #include <initializer_list>
 
@@ -78,11 +77,17 @@ private:
 
 quint32 LWHTMLTag::traits(QStringView tagName)
 {
-    static const QHash<QStringView, quint32> table = [] {
-        QHash<QStringView, quint32> traits;
+    static const NameTable<quint32> table = [] {
+        std::vector<std::pair<QStringView, quint32>> traits;
         const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
-            for (QStringView name : names)
-                traits[name] |= trait;
+            for (QStringView name : names) {
+                const auto known = std::find_if(
+                    traits.begin(), traits.end(), [name](const auto& entry) { return entry.first == name; });
+                if (known != traits.end())
+                    known->second |= trait;
+                else
+                    traits.emplace_back(name, trait);
+            }
         };
         add({ u"br", u"img", u"area", u"base", u"col", u"embed", u"hr", u"input", u"link", u"meta", u"param",
                 u"source", u"track", u"wbr", u"basefont", u"bgsound", u"frame", u"keygen" },
@@ -112,7 +117,7 @@ quint32 LWHTMLTag::traits(QStringView tagName)
         add({ u"img" }, Image);
         add({ u"span" }, Span);
         add({ u"div" }, Division);
-        return traits;
+        return NameTable<quint32>(traits);
     }();
     return table.value(tagName);
 }

@@ -20,9 +20,11 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <deque>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // What HTML says about a tag name, as far as reading and writing markup needs it.
@@ -51,6 +53,78 @@ enum Trait : quint32 {
 };
 // The traits of a lower-case tag name; 0 for names HTML gives none of these.
 quint32 traits(QStringView tagName);
+
+// A name of at most kMaxPackedLength ASCII characters as one number (a character a byte), so that a
+// table of names is searched by comparing numbers instead of hashing or comparing text; 0 for any
+// other name.
+using PackedName = quint64;
+inline constexpr qsizetype kMaxPackedLength = 8;
+constexpr PackedName packedName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > kMaxPackedLength)
+        return 0;
+    PackedName key = 0;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u > 0x7f)
+            return 0;
+        key = (key << 8) | u;
+    }
+    return key;
+}
+
+// A fixed table of at most kMaxEntries names: short names in slots found by their packed form,
+// longer ones in a short list.
+template <typename Value>
+class NameTable {
+public:
+    static constexpr std::size_t kMaxEntries = 128;
+
+    explicit NameTable(const std::vector<std::pair<QStringView, Value>>& entries)
+    {
+        Q_ASSERT(entries.size() <= kMaxEntries);
+        for (const auto& [name, value] : entries) {
+            const PackedName key = packedName(name);
+            if (!key) {
+                m_longNames.emplace_back(name.toString(), value);
+                continue;
+            }
+            std::size_t slot = slotOf(key);
+            while (m_slots[slot].key && m_slots[slot].key != key)
+                slot = (slot + 1) % kSlots;
+            m_slots[slot] = { key, value };
+        }
+    }
+    Value value(QStringView name, Value missing = Value()) const
+    {
+        if (name.size() > kMaxPackedLength) {
+            for (const auto& [longName, value] : m_longNames) {
+                if (longName == name)
+                    return value;
+            }
+            return missing;
+        }
+        const PackedName key = packedName(name);
+        if (!key)
+            return missing;
+        for (std::size_t slot = slotOf(key); m_slots[slot].key; slot = (slot + 1) % kSlots) {
+            if (m_slots[slot].key == key)
+                return m_slots[slot].value;
+        }
+        return missing;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * kMaxEntries;
+    static std::size_t slotOf(PackedName key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % kSlots; }
+
+    struct Slot {
+        PackedName key = 0;
+        Value value {};
+    };
+    std::array<Slot, kSlots> m_slots {};
+    std::vector<std::pair<QString, Value>> m_longNames;
+};
 } // namespace LWHTMLTag
 
 struct LWHTMLAttribute {

@@ -21,11 +21,23 @@ bool isAsciiLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
+bool isUpperAsciiLetter(char16_t u)
+{
+    return u >= u'A' && u <= u'Z';
+}
+
+// The same text; compared in place, since most names differ in length or in their first letters.
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+}
+
 class Builder {
 public:
     Builder(LWHTMLFragment& fragment)
         : m_fragment(fragment)
         , m_source(fragment.sourceView())
+        , m_data(m_source.utf16())
     {
         m_open.push_back(fragment.root());
     }
@@ -37,13 +49,18 @@ public:
         const qsizetype n = m_source.size();
         qsizetype pos = 0;
         while (pos < n && !m_truncated) {
-            const qsizetype lt = m_source.indexOf(u'<', pos);
-            if (lt < 0) {
-                addText(m_source.sliced(pos));
-                break;
+            // Texts between tags are short in most markup: one plain scan finds the next tag and
+            // notes whether the text holds references, where a search call per text costs more.
+            qsizetype lt = pos;
+            bool hasReference = false;
+            while (lt < n && m_data[lt] != u'<') {
+                hasReference = hasReference || m_data[lt] == u'&';
+                ++lt;
             }
             if (lt > pos)
-                addText(m_source.sliced(pos, lt - pos));
+                addText(m_source.sliced(pos, lt - pos), hasReference);
+            if (lt >= n)
+                break;
             pos = lt;
             const QChar c1 = at(pos + 1);
             if (isAsciiLetter(c1)) {
@@ -55,7 +72,7 @@ public:
                 else if (c2 == u'>')
                     pos += 3;
                 else if (pos + 2 >= n) {
-                    addText(m_source.sliced(pos));
+                    addText(m_source.sliced(pos), false);
                     pos = n;
                 } else
                     pos = bogusComment(pos + 2);
@@ -64,7 +81,7 @@ public:
             } else if (c1 == u'?') {
                 pos = bogusComment(pos + 1);
             } else {
-                addText(m_source.sliced(pos, 1));
+                addText(m_source.sliced(pos, 1), false);
                 pos += 1;
             }
         }
@@ -72,6 +89,15 @@ public:
 
 private:
     QChar at(qsizetype i) const { return i < m_source.size() ? m_source.at(i) : QChar(); }
+
+    // The first `unit` at or after `from`; the end of the source when there is none.
+    qsizetype find(char16_t unit, qsizetype from) const
+    {
+        const qsizetype n = m_source.size();
+        while (from < n && m_data[from] != unit)
+            ++from;
+        return from;
+    }
 
     bool roomForNode()
     {
@@ -82,10 +108,11 @@ private:
 
     LWHTMLNode* current() const { return m_open.back(); }
 
-    // A name in lower case: the source's own text when it has no upper-case letters.
-    QStringView lowerCase(QStringView name)
+    // A name in lower case: the source's own text when it has no upper-case letters (which the scan
+    // that found the name has noted).
+    QStringView lowerCase(QStringView name, bool hasUpperCase)
     {
-        if (std::none_of(name.begin(), name.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        if (!hasUpperCase)
             return name;
         QString lowered = name.toString();
         for (QChar& c : lowered) {
@@ -95,18 +122,14 @@ private:
         return m_fragment.keep(std::move(lowered));
     }
 
-    QStringView decoded(QStringView text)
-    {
-        if (!text.contains(u'&'))
-            return text;
-        return m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
-    }
+    // The text with its character references replaced, for text known to hold an "&".
+    QStringView decoded(QStringView text) { return m_fragment.keep(pmStringByUnescapingHTML(text.toString())); }
 
-    void addText(QStringView text)
+    void addText(QStringView text, bool hasReference)
     {
         if (text.isEmpty() || !roomForNode())
             return;
-        m_fragment.appendChild(current(), m_fragment.createText(decoded(text)));
+        m_fragment.appendChild(current(), m_fragment.createText(hasReference ? decoded(text) : text));
     }
 
     qsizetype comment(qsizetype from)
@@ -128,9 +151,7 @@ private:
 
     qsizetype bogusComment(qsizetype from)
     {
-        qsizetype end = m_source.indexOf(u'>', from);
-        if (end < 0)
-            end = m_source.size();
+        const qsizetype end = find(u'>', from);
         const QStringView text = m_source.sliced(from, end - from);
         if (!text.startsWith(u"doctype", Qt::CaseInsensitive))
             addComment(text);
@@ -143,13 +164,16 @@ private:
             m_fragment.appendChild(current(), m_fragment.createComment(text));
     }
 
-    qsizetype nameEnd(qsizetype from) const
+    // The end of a tag name that begins at `from`; notes whether it has upper-case letters.
+    qsizetype nameEnd(qsizetype from, bool& hasUpperCase) const
     {
         qsizetype i = from;
+        hasUpperCase = false;
         while (i < m_source.size()) {
-            const QChar c = m_source.at(i);
+            const char16_t c = m_data[i];
             if (isBlank(c) || c == u'/' || c == u'>')
                 break;
+            hasUpperCase = hasUpperCase || isUpperAsciiLetter(c);
             ++i;
         }
         return i;
@@ -165,8 +189,9 @@ private:
     qsizetype startTag(qsizetype lt)
     {
         const qsizetype nameStart = lt + 1;
-        qsizetype i = nameEnd(nameStart);
-        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
+        bool hasUpperCase = false;
+        qsizetype i = nameEnd(nameStart, hasUpperCase);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
         m_attributes.clear();
         const qsizetype n = m_source.size();
         while (true) {
@@ -178,45 +203,56 @@ private:
                 break;
             }
             // An attribute name may begin with "=".
-            const qsizetype attributeStart = i++;
-            while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'/' && m_source.at(i) != u'>'
-                && m_source.at(i) != u'=')
+            const qsizetype attributeStart = i;
+            bool nameHasUpperCase = isUpperAsciiLetter(m_data[i]);
+            ++i;
+            while (i < n && !isBlank(m_data[i]) && m_data[i] != u'/' && m_data[i] != u'>' && m_data[i] != u'=') {
+                nameHasUpperCase = nameHasUpperCase || isUpperAsciiLetter(m_data[i]);
                 ++i;
+            }
             const QStringView attributeName = m_source.sliced(attributeStart, i - attributeStart);
-            while (i < n && isBlank(m_source.at(i)))
+            while (i < n && isBlank(m_data[i]))
                 ++i;
             QStringView value(u"");
-            if (i < n && m_source.at(i) == u'=') {
+            bool valueHasReference = false;
+            if (i < n && m_data[i] == u'=') {
                 ++i;
-                while (i < n && isBlank(m_source.at(i)))
+                while (i < n && isBlank(m_data[i]))
                     ++i;
-                if (i < n && (m_source.at(i) == u'"' || m_source.at(i) == u'\'')) {
-                    const qsizetype close = m_source.indexOf(m_source.at(i), i + 1);
-                    if (close < 0)
+                if (i < n && (m_data[i] == u'"' || m_data[i] == u'\'')) {
+                    const char16_t quote = m_data[i];
+                    qsizetype close = i + 1;
+                    while (close < n && m_data[close] != quote) {
+                        valueHasReference = valueHasReference || m_data[close] == u'&';
+                        ++close;
+                    }
+                    if (close >= n)
                         return n;
                     value = m_source.sliced(i + 1, close - i - 1);
                     i = close + 1;
                 } else {
                     const qsizetype valueStart = i;
-                    while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'>')
+                    while (i < n && !isBlank(m_data[i]) && m_data[i] != u'>') {
+                        valueHasReference = valueHasReference || m_data[i] == u'&';
                         ++i;
+                    }
                     value = m_source.sliced(valueStart, i - valueStart);
                 }
             }
-            addAttribute(lowerCase(attributeName), value);
+            addAttribute(lowerCase(attributeName, nameHasUpperCase), value, valueHasReference);
         }
         openElement(name);
         return rawTextEnd(name, i);
     }
 
-    void addAttribute(QStringView name, QStringView value)
+    void addAttribute(QStringView name, QStringView value, bool hasReference)
     {
         // A browser keeps the first of attributes with the same name.
         if (m_attributes.size() >= std::size_t(LWHTMLFragmentParser::kMaxAttributes)
             || std::any_of(m_attributes.begin(), m_attributes.end(),
-                [name](const LWHTMLAttribute& attribute) { return attribute.name == name; }))
+                [name](const PendingAttribute& attribute) { return sameText(attribute.name, name); }))
             return;
-        m_attributes.push_back({ name, value });
+        m_attributes.push_back({ name, value, hasReference });
     }
 
     // The element of a start tag whose attributes are in m_attributes.
@@ -231,8 +267,9 @@ private:
         if (!roomForNode())
             return;
         LWHTMLNode* element = m_fragment.createElement(name, traits);
-        for (const LWHTMLAttribute& attribute : m_attributes)
-            m_fragment.appendAttribute(element, attribute.name, decoded(attribute.value));
+        for (const PendingAttribute& attribute : m_attributes)
+            m_fragment.appendAttribute(
+                element, attribute.name, attribute.hasReference ? decoded(attribute.value) : attribute.value);
         m_fragment.appendChild(current(), element);
         m_lastElement = element;
         if (!(traits & (LWHTMLTag::Void | LWHTMLTag::RawText))
@@ -267,7 +304,8 @@ private:
         const QStringView text = m_source.sliced(from, end - from);
         if (!text.isEmpty() && roomForNode()) {
             const bool replacesReferences = name == u"title" || name == u"textarea";
-            m_fragment.appendChild(m_lastElement, m_fragment.createText(replacesReferences ? decoded(text) : text));
+            m_fragment.appendChild(m_lastElement,
+                m_fragment.createText(replacesReferences && text.contains(u'&') ? decoded(text) : text));
         }
         return next;
     }
@@ -275,10 +313,11 @@ private:
     qsizetype endTag(qsizetype lt)
     {
         const qsizetype nameStart = lt + 2;
-        const qsizetype i = nameEnd(nameStart);
-        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
-        qsizetype close = m_source.indexOf(u'>', i);
-        if (close < 0)
+        bool hasUpperCase = false;
+        const qsizetype i = nameEnd(nameStart, hasUpperCase);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
+        const qsizetype close = find(u'>', i);
+        if (close >= m_source.size())
             return m_source.size(); // cut off inside the tag: dropped
         if (name == u"br") {
             m_attributes.clear();
@@ -307,7 +346,8 @@ private:
 
     bool isOpen(QStringView name) const
     {
-        return std::any_of(m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return node->name() == name; });
+        return std::any_of(
+            m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return sameText(node->name(), name); });
     }
 
     // Closes the nearest open element of that name and those opened inside it; nothing when none is
@@ -315,7 +355,7 @@ private:
     void popUntil(QStringView name)
     {
         for (std::size_t i = m_open.size(); i-- > 1;) {
-            if (m_open[i]->name() == name) {
+            if (sameText(m_open[i]->name(), name)) {
                 while (m_open.size() > i)
                     pop();
                 return;
@@ -367,12 +407,20 @@ private:
             closeNearest(Anchor, 0);
     }
 
+    // An attribute of the start tag being read.
+    struct PendingAttribute {
+        QStringView name;
+        QStringView value;
+        bool hasReference; // holds an "&"
+    };
+
     LWHTMLFragment& m_fragment;
     QStringView m_source;
+    const char16_t* m_data;
     std::vector<LWHTMLNode*> m_open;
     // How many open elements have each trait (by bit number).
     std::array<int, 32> m_openTraits {};
-    std::vector<LWHTMLAttribute> m_attributes;
+    std::vector<PendingAttribute> m_attributes;
     LWHTMLNode* m_lastElement = nullptr;
     bool m_truncated = false;
 };
