@@ -32,7 +32,8 @@ public:
         reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text.at(i).unicode();
-            if (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<') {
+            // Every character to escape sorts at or before ">", so most characters take one test.
+            if (c > u'>' || (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<')) {
                 m_data[m_size++] = c;
                 continue;
             }
@@ -152,7 +153,7 @@ LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
-    node->m_name = tagName;
+    node->m_view = tagName;
     node->m_traits = tagTraits;
     return node;
 }
@@ -160,30 +161,23 @@ LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits
 LWHTMLNode* LWHTMLFragment::createText(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
-    node->m_text = text;
+    node->m_view = text;
     return node;
 }
 
 LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Comment);
-    node->m_text = text;
+    node->m_view = text;
     return node;
 }
 
 // --- Attributes ------------------------------------------------------------------------------------
 
-std::span<const LWHTMLAttribute> LWHTMLFragment::attributes(const LWHTMLNode* element) const
-{
-    if (!element->m_attributeCount)
-        return {};
-    return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
-}
-
 void LWHTMLFragment::appendAttribute(LWHTMLNode* element, QStringView name, QStringView value)
 {
     if (!element->m_attributeCount)
-        element->m_attributeBegin = m_attributes.size();
+        element->m_attributeBegin = quint32(m_attributes.size()); // fewer than 2^32: nodes are bounded
     Q_ASSERT(element->m_attributeBegin + element->m_attributeCount == m_attributes.size());
     m_attributes.push_back({ name, value });
     ++element->m_attributeCount;
@@ -310,16 +304,16 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
     while (current) {
         switch (current->m_kind) {
         case LWHTMLNode::Kind::Text:
-            out.appendEscaped(current->m_text);
+            out.appendEscaped(current->m_view);
             break;
         case LWHTMLNode::Kind::Comment:
             out.append(u"<!--");
-            out.append(current->m_text);
+            out.append(current->m_view);
             out.append(u"-->");
             break;
         case LWHTMLNode::Kind::Element:
             out.append(u'<');
-            out.append(current->m_name);
+            out.append(current->m_view);
             for (const LWHTMLAttribute& attribute : attributes(current)) {
                 out.append(u' ');
                 out.append(attribute.name);
@@ -334,7 +328,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             }
             if (!(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_name);
+                out.append(current->m_view);
                 out.append(u'>');
             }
             break;
@@ -345,7 +339,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             current = current->m_parent;
             if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_name);
+                out.append(current->m_view);
                 out.append(u'>');
             }
         }

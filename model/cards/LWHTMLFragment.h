@@ -134,18 +134,21 @@ struct LWHTMLAttribute {
 
 class LWHTMLNode {
 public:
-    enum class Kind { Fragment, Element, Text, Comment };
+    enum class Kind : quint8 { Fragment, Element, Text, Comment };
 
     Kind kind() const { return m_kind; }
     bool isElement() const { return m_kind == Kind::Element; }
     // Whether this is an element of that (lower-case) tag name.
-    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_name == tagName; }
+    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_view == tagName; }
     // The lower-case tag name of an element; empty for other nodes.
-    QStringView name() const { return m_name; }
+    QStringView name() const { return m_kind == Kind::Element ? m_view : QStringView(); }
     // The element's LWHTMLTag traits; 0 for other nodes.
     quint32 tagTraits() const { return m_traits; }
     // The text of a text or comment node.
-    QStringView text() const { return m_text; }
+    QStringView text() const
+    {
+        return m_kind == Kind::Text || m_kind == Kind::Comment ? m_view : QStringView();
+    }
 
     LWHTMLNode* parent() const { return m_parent; }
     LWHTMLNode* firstChild() const { return m_firstChild; }
@@ -157,17 +160,17 @@ public:
 private:
     friend class LWHTMLFragment;
 
-    Kind m_kind = Kind::Fragment;
-    QStringView m_name;
-    QStringView m_text;
+    // Kept small: a pasted document has a node for every few characters of its markup.
+    QStringView m_view; // an element's name, a text's or comment's text
     LWHTMLNode* m_parent = nullptr;
     LWHTMLNode* m_firstChild = nullptr;
     LWHTMLNode* m_lastChild = nullptr;
     LWHTMLNode* m_previousSibling = nullptr;
     LWHTMLNode* m_nextSibling = nullptr;
-    std::size_t m_attributeBegin = 0;
-    std::size_t m_attributeCount = 0;
+    quint32 m_attributeBegin = 0;
+    quint32 m_attributeCount = 0;
     quint32 m_traits = 0;
+    Kind m_kind = Kind::Fragment;
 };
 
 class LWHTMLFragment {
@@ -194,7 +197,12 @@ public:
 
     // --- Attributes
 
-    std::span<const LWHTMLAttribute> attributes(const LWHTMLNode* element) const;
+    std::span<const LWHTMLAttribute> attributes(const LWHTMLNode* element) const
+    {
+        if (!element->m_attributeCount)
+            return {};
+        return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
+    }
     // Only for the element made last among those with attributes (the one being built).
     void appendAttribute(LWHTMLNode* element, QStringView name, QStringView value);
     void setAttributeValue(LWHTMLNode* element, std::size_t index, QStringView value);

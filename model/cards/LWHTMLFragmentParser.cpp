@@ -2,6 +2,7 @@
 
 #include "PMStringAdditions.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -122,8 +123,20 @@ private:
         return m_fragment.keep(std::move(lowered));
     }
 
-    // The text with its character references replaced, for text known to hold an "&".
-    QStringView decoded(QStringView text) { return m_fragment.keep(pmStringByUnescapingHTML(text.toString())); }
+    // The text with its character references replaced, for text known to hold an "&". Short texts
+    // with references repeat in most markup (a "&nbsp;" in every empty paragraph of office
+    // documents): each is decoded once.
+    QStringView decoded(QStringView text)
+    {
+        if (text.size() > kMaxRememberedDecodingLength)
+            return m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+        const auto known = m_decodedTexts.constFind(text);
+        if (known != m_decodedTexts.cend())
+            return *known;
+        const QStringView result = m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+        m_decodedTexts.insert(text, result);
+        return result;
+    }
 
     void addText(QStringView text, bool hasReference)
     {
@@ -414,6 +427,8 @@ private:
         bool hasReference; // holds an "&"
     };
 
+    static constexpr qsizetype kMaxRememberedDecodingLength = 32;
+
     LWHTMLFragment& m_fragment;
     QStringView m_source;
     const char16_t* m_data;
@@ -421,6 +436,9 @@ private:
     // How many open elements have each trait (by bit number).
     std::array<int, 32> m_openTraits {};
     std::vector<PendingAttribute> m_attributes;
+    // Decoded short texts by their source text (views into the source, so at most one entry for
+    // every place in it).
+    QHash<QStringView, QStringView> m_decodedTexts;
     LWHTMLNode* m_lastElement = nullptr;
     bool m_truncated = false;
 };

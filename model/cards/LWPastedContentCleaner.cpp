@@ -6,7 +6,6 @@
 #include "LWHTMLFragmentParser.h"
 #include "PMLogger.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -28,13 +27,13 @@ enum class TagKind { Other, Allowed, Removed };
 // One look-up per element instead of a walk through both lists.
 TagKind kindOfTag(QStringView name)
 {
-    static const QHash<QStringView, TagKind> kinds = [] {
-        QHash<QStringView, TagKind> table;
+    static const LWHTMLTag::NameTable<TagKind> kinds = [] {
+        std::vector<std::pair<QStringView, TagKind>> table;
         for (const QString& tag : LWPastedContentCleaner::allowedTags())
-            table.insert(tag, TagKind::Allowed);
+            table.emplace_back(tag, TagKind::Allowed);
         for (const QString& tag : LWPastedContentCleaner::tagsToRemove())
-            table.insert(tag, TagKind::Removed);
-        return table;
+            table.emplace_back(tag, TagKind::Removed);
+        return LWHTMLTag::NameTable<TagKind>(table);
     }();
     return kinds.value(name, TagKind::Other);
 }
@@ -243,9 +242,10 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
     QString kept;
     qsizetype start = 0;
     while (start <= value.size()) {
-        qsizetype end = value.indexOf(QLatin1Char(';'), start);
-        if (end < 0)
-            end = value.size();
+        // Declarations are short: a plain scan finds their end sooner than a search call.
+        qsizetype end = start;
+        while (end < value.size() && value.at(end) != u';')
+            ++end;
         const QStringView part = value.sliced(start, end - start);
         for (const QString& entry : whiteList) {
             if (matches(part, entry)) {
@@ -390,7 +390,11 @@ void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
             } else if (kind == TagKind::Removed) {
                 fragment.remove(child);
             } else {
-                LWHTMLNode* replacement = fragment.createElement(child->name() == u"a" ? u"span" : u"div");
+                static const quint32 spanTraits = LWHTMLTag::traits(u"span");
+                static const quint32 divisionTraits = LWHTMLTag::traits(u"div");
+                const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
+                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanTraits)
+                                                   : fragment.createElement(u"div", divisionTraits);
                 for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
                     LWHTMLNode* next = grandchild->nextSibling();
                     if (grandchild->kind() != LWHTMLNode::Kind::Comment)
