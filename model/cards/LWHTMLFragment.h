@@ -64,8 +64,9 @@ constexpr PackedName packedName(QStringView name)
     if (name.isEmpty() || name.size() > kMaxPackedLength)
         return 0;
     PackedName key = 0;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
+    const char16_t* units = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = units[i];
         if (u == 0 || u > 0x7f)
             return 0;
         key = (key << 8) | u;

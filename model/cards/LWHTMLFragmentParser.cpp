@@ -27,6 +27,11 @@ bool isUpperAsciiLetter(char16_t u)
     return u >= u'A' && u <= u'Z';
 }
 
+// Names the parser itself looks for, made once.
+constexpr QStringView kHtml = u"html";
+constexpr QStringView kBody = u"body";
+constexpr QStringView kBr = u"br";
+
 // The same text; compared in place, since most names differ in length or in their first letters.
 bool sameText(QStringView a, QStringView b)
 {
@@ -273,7 +278,7 @@ private:
     {
         m_lastElement = nullptr;
         // A second html or body start tag only adds attributes in a browser: nothing to build here.
-        if ((name == u"html" || name == u"body") && isOpen(name))
+        if ((sameText(name, kHtml) || sameText(name, kBody)) && isOpen(name))
             return;
         const quint32 traits = LWHTMLTag::traits(name);
         closeImpliedElements(traits);
@@ -293,7 +298,7 @@ private:
     // After the start tag of a raw-text element: its text up to its end tag, as one text child.
     qsizetype rawTextEnd(QStringView name, qsizetype from)
     {
-        if (!m_lastElement || m_lastElement->name() != name || !(m_lastElement->tagTraits() & LWHTMLTag::RawText))
+        if (!m_lastElement || !(m_lastElement->tagTraits() & LWHTMLTag::RawText) || !sameText(m_lastElement->name(), name))
             return from;
         const qsizetype n = m_source.size();
         qsizetype search = from;
@@ -332,10 +337,10 @@ private:
         const qsizetype close = find(u'>', i);
         if (close >= m_source.size())
             return m_source.size(); // cut off inside the tag: dropped
-        if (name == u"br") {
+        if (sameText(name, kBr)) {
             m_attributes.clear();
             openElement(name);
-        } else if (name != u"html" && name != u"body") {
+        } else if (!sameText(name, kHtml) && !sameText(name, kBody)) {
             // Content after the end of the body still belongs to the body in a browser.
             popUntil(name);
         }

@@ -12,6 +12,13 @@ namespace {
 
 const QString kPendingScheme = QStringLiteral("pending");
 
+// The attribute names the cleaner decides on, compared as numbers.
+constexpr LWHTMLTag::PackedName kSrc = LWHTMLTag::packedName(u"src");
+constexpr LWHTMLTag::PackedName kWidth = LWHTMLTag::packedName(u"width");
+constexpr LWHTMLTag::PackedName kHeight = LWHTMLTag::packedName(u"height");
+constexpr LWHTMLTag::PackedName kClass = LWHTMLTag::packedName(u"class");
+constexpr LWHTMLTag::PackedName kStyle = LWHTMLTag::packedName(u"style");
+
 bool isOneOf(QStringView name, const QStringList& names)
 {
     return std::any_of(names.begin(), names.end(), [name](const QString& entry) { return entry == name; });
@@ -278,13 +285,14 @@ void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
         std::size_t index = 0;
         while (index < fragment.attributes(node).size()) {
             const LWHTMLAttribute attribute = fragment.attributes(node)[index];
-            if (isImage && attribute.name == u"src") {
+            const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
+            if (isImage && name == kSrc) {
                 if (!cleanImageSource(node, index, attribute.value))
                     return; // the image was replaced; the rest of it is left alone
                 ++index;
                 continue;
             }
-            if (isImage && (attribute.name == u"width" || attribute.name == u"height")) {
+            if (isImage && (name == kWidth || name == kHeight)) {
                 ++index;
                 continue;
             }
@@ -294,9 +302,9 @@ void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
                 continue;
             }
             QString kept;
-            if (attribute.name == u"class")
+            if (name == kClass)
                 kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
-            else if (attribute.name == u"style")
+            else if (name == kStyle)
                 kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
             if (kept.isEmpty()) {
                 fragment.removeAttribute(node, index);
