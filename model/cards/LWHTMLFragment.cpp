@@ -76,8 +76,11 @@ private:
 
 } // namespace
 
-quint32 LWHTMLTag::traits(QStringView tagName)
+namespace {
+
+const LWHTMLTag::NameTable<quint32>& traitTable()
 {
+    using namespace LWHTMLTag;
     static const NameTable<quint32> table = [] {
         std::vector<std::pair<QStringView, quint32>> traits;
         const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
@@ -120,7 +123,19 @@ quint32 LWHTMLTag::traits(QStringView tagName)
         add({ u"div" }, Division);
         return NameTable<quint32>(traits);
     }();
-    return table.value(tagName);
+    return table;
+}
+
+} // namespace
+
+quint32 LWHTMLTag::traits(QStringView tagName)
+{
+    return traitTable().value(tagName);
+}
+
+quint32 LWHTMLTag::traitsOfPackedName(PackedName name)
+{
+    return traitTable().valueOfPackedName(name);
 }
 
 LWHTMLFragment::LWHTMLFragment(QString source)

@@ -96,6 +96,15 @@ public:
             m_slots[slot] = { key, value };
         }
     }
+    // The value of a name packed with packedName() (not 0).
+    Value valueOfPackedName(PackedName key, Value missing = Value()) const
+    {
+        for (std::size_t slot = slotOf(key); m_slots[slot].key; slot = (slot + 1) % kSlots) {
+            if (m_slots[slot].key == key)
+                return m_slots[slot].value;
+        }
+        return missing;
+    }
     Value value(QStringView name, Value missing = Value()) const
     {
         if (name.size() > kMaxPackedLength) {
@@ -106,13 +115,7 @@ public:
             return missing;
         }
         const PackedName key = packedName(name);
-        if (!key)
-            return missing;
-        for (std::size_t slot = slotOf(key); m_slots[slot].key; slot = (slot + 1) % kSlots) {
-            if (m_slots[slot].key == key)
-                return m_slots[slot].value;
-        }
-        return missing;
+        return key ? valueOfPackedName(key, missing) : missing;
     }
 
 private:
@@ -126,6 +129,8 @@ private:
     std::array<Slot, kSlots> m_slots {};
     std::vector<std::pair<QString, Value>> m_longNames;
 };
+// The traits of a lower-case tag name packed with packedName() (not 0).
+quint32 traitsOfPackedName(PackedName name);
 } // namespace LWHTMLTag
 
 struct LWHTMLAttribute {

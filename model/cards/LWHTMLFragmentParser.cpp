@@ -116,10 +116,9 @@ private:
 
     // A name in lower case: the source's own text when it has no upper-case letters (which the scan
     // that found the name has noted).
-    QStringView lowerCase(QStringView name, bool hasUpperCase)
+    QStringView lowerCase(QStringView name, bool hasUpperCase) { return hasUpperCase ? lowered(name) : name; }
+    QStringView lowered(QStringView name)
     {
-        if (!hasUpperCase)
-            return name;
         QString lowered = name.toString();
         for (QChar& c : lowered) {
             if (c >= u'A' && c <= u'Z')
@@ -182,18 +181,30 @@ private:
             m_fragment.appendChild(current(), m_fragment.createComment(text));
     }
 
-    // The end of a tag name that begins at `from`; notes whether it has upper-case letters.
-    qsizetype nameEnd(qsizetype from, bool& hasUpperCase) const
+    // The end of a tag name that begins at `from`. Notes whether it has upper-case letters and
+    // packs its lower-case form as it goes (0 when it does not fit), so that its traits need no
+    // further pass over it.
+    qsizetype nameEnd(qsizetype from, bool& hasUpperCase, LWHTMLTag::PackedName& packed) const
     {
         qsizetype i = from;
         hasUpperCase = false;
+        packed = 0;
+        bool packable = true;
         while (i < m_source.size()) {
-            const char16_t c = m_data[i];
+            char16_t c = m_data[i];
             if (isBlank(c) || c == u'/' || c == u'>')
                 break;
-            hasUpperCase = hasUpperCase || isUpperAsciiLetter(c);
+            if (isUpperAsciiLetter(c)) {
+                hasUpperCase = true;
+                c += u'a' - u'A';
+            }
+            packable = packable && i - from < LWHTMLTag::kMaxPackedLength && c != 0 && c <= 0x7f;
+            if (packable)
+                packed = (packed << 8) | c;
             ++i;
         }
+        if (!packable)
+            packed = 0;
         return i;
     }
 
@@ -208,7 +219,8 @@ private:
     {
         const qsizetype nameStart = lt + 1;
         bool hasUpperCase = false;
-        qsizetype i = nameEnd(nameStart, hasUpperCase);
+        LWHTMLTag::PackedName packed = 0;
+        qsizetype i = nameEnd(nameStart, hasUpperCase, packed);
         const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
         m_attributes.clear();
         const qsizetype n = m_source.size();
@@ -259,7 +271,7 @@ private:
             }
             addAttribute(lowerCase(attributeName, nameHasUpperCase), value, valueHasReference);
         }
-        openElement(name);
+        openElement(name, packed ? LWHTMLTag::traitsOfPackedName(packed) : LWHTMLTag::traits(name));
         return rawTextEnd(name, i);
     }
 
@@ -274,13 +286,12 @@ private:
     }
 
     // The element of a start tag whose attributes are in m_attributes.
-    void openElement(QStringView name)
+    void openElement(QStringView name, quint32 traits)
     {
         m_lastElement = nullptr;
         // A second html or body start tag only adds attributes in a browser: nothing to build here.
         if ((sameText(name, kHtml) || sameText(name, kBody)) && isOpen(name))
             return;
-        const quint32 traits = LWHTMLTag::traits(name);
         closeImpliedElements(traits);
         if (!roomForNode())
             return;
@@ -332,14 +343,15 @@ private:
     {
         const qsizetype nameStart = lt + 2;
         bool hasUpperCase = false;
-        const qsizetype i = nameEnd(nameStart, hasUpperCase);
+        LWHTMLTag::PackedName packed = 0;
+        const qsizetype i = nameEnd(nameStart, hasUpperCase, packed);
         const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
         const qsizetype close = find(u'>', i);
         if (close >= m_source.size())
             return m_source.size(); // cut off inside the tag: dropped
         if (sameText(name, kBr)) {
             m_attributes.clear();
-            openElement(name);
+            openElement(name, LWHTMLTag::traits(name));
         } else if (!sameText(name, kHtml) && !sameText(name, kBody)) {
             // Content after the end of the body still belongs to the body in a browser.
             popUntil(name);
