@@ -168,7 +168,7 @@ LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
-    node->m_view = tagName;
+    node->setView(tagName);
     node->m_traits = tagTraits;
     return node;
 }
@@ -176,14 +176,14 @@ LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits
 LWHTMLNode* LWHTMLFragment::createText(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
-    node->m_view = text;
+    node->setView(text);
     return node;
 }
 
 LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Comment);
-    node->m_view = text;
+    node->setView(text);
     return node;
 }
 
@@ -191,6 +191,8 @@ LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 
 void LWHTMLFragment::appendAttribute(LWHTMLNode* element, QStringView name, QStringView value)
 {
+    if (element->m_attributeCount >= kMaxAttributesPerElement)
+        return;
     if (!element->m_attributeCount)
         element->m_attributeBegin = quint32(m_attributes.size()); // fewer than 2^32: nodes are bounded
     Q_ASSERT(element->m_attributeBegin + element->m_attributeCount == m_attributes.size());
@@ -319,16 +321,16 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
     while (current) {
         switch (current->m_kind) {
         case LWHTMLNode::Kind::Text:
-            out.appendEscaped(current->m_view);
+            out.appendEscaped(current->view());
             break;
         case LWHTMLNode::Kind::Comment:
             out.append(u"<!--");
-            out.append(current->m_view);
+            out.append(current->view());
             out.append(u"-->");
             break;
         case LWHTMLNode::Kind::Element:
             out.append(u'<');
-            out.append(current->m_view);
+            out.append(current->view());
             for (const LWHTMLAttribute& attribute : attributes(current)) {
                 out.append(u' ');
                 out.append(attribute.name);
@@ -343,7 +345,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             }
             if (!(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_view);
+                out.append(current->view());
                 out.append(u'>');
             }
             break;
@@ -354,7 +356,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             current = current->m_parent;
             if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_view);
+                out.append(current->view());
                 out.append(u'>');
             }
         }

@@ -22,6 +22,7 @@
 #include <QStringView>
 #include <array>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -138,22 +139,22 @@ struct LWHTMLAttribute {
     QStringView value;
 };
 
-class LWHTMLNode {
+class alignas(64) LWHTMLNode {
 public:
     enum class Kind : quint8 { Fragment, Element, Text, Comment };
 
     Kind kind() const { return m_kind; }
     bool isElement() const { return m_kind == Kind::Element; }
     // Whether this is an element of that (lower-case) tag name.
-    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_view == tagName; }
+    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && view() == tagName; }
     // The lower-case tag name of an element; empty for other nodes.
-    QStringView name() const { return m_kind == Kind::Element ? m_view : QStringView(); }
+    QStringView name() const { return m_kind == Kind::Element ? view() : QStringView(); }
     // The element's LWHTMLTag traits; 0 for other nodes.
     quint32 tagTraits() const { return m_traits; }
     // The text of a text or comment node.
     QStringView text() const
     {
-        return m_kind == Kind::Text || m_kind == Kind::Comment ? m_view : QStringView();
+        return m_kind == Kind::Text || m_kind == Kind::Comment ? view() : QStringView();
     }
 
     LWHTMLNode* parent() const { return m_parent; }
@@ -166,18 +167,29 @@ public:
 private:
     friend class LWHTMLFragment;
 
-    // Kept small: a pasted document has a node for every few characters of its markup.
-    QStringView m_view; // an element's name, a text's or comment's text
+    QStringView view() const { return QStringView(m_viewData, m_viewSize); }
+    void setView(QStringView view)
+    {
+        Q_ASSERT(view.size() <= qsizetype(std::numeric_limits<quint32>::max()));
+        m_viewData = view.utf16();
+        m_viewSize = quint32(view.size());
+    }
+
+    // One cache line a node: a pasted document has a node for every few characters of its markup,
+    // and every cleaning step walks them all.
+    const char16_t* m_viewData = nullptr; // an element's name, a text's or comment's text
     LWHTMLNode* m_parent = nullptr;
     LWHTMLNode* m_firstChild = nullptr;
     LWHTMLNode* m_lastChild = nullptr;
     LWHTMLNode* m_previousSibling = nullptr;
     LWHTMLNode* m_nextSibling = nullptr;
+    quint32 m_viewSize = 0;
     quint32 m_attributeBegin = 0;
-    quint32 m_attributeCount = 0;
     quint32 m_traits = 0;
+    quint16 m_attributeCount = 0;
     Kind m_kind = Kind::Fragment;
 };
+static_assert(sizeof(LWHTMLNode) == 64);
 
 class LWHTMLFragment {
 public:
@@ -209,7 +221,9 @@ public:
             return {};
         return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
     }
-    // Only for the element made last among those with attributes (the one being built).
+    // Only for the element made last among those with attributes (the one being built); an element
+    // keeps at most kMaxAttributesPerElement of them, and further ones are left out.
+    static constexpr std::size_t kMaxAttributesPerElement = std::numeric_limits<quint16>::max();
     void appendAttribute(LWHTMLNode* element, QStringView name, QStringView value);
     void setAttributeValue(LWHTMLNode* element, std::size_t index, QStringView value);
     void removeAttribute(LWHTMLNode* element, std::size_t index);
