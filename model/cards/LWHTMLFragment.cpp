@@ -30,8 +30,9 @@ public:
     void appendEscaped(QStringView text)
     {
         reserve(text.size());
+        const char16_t* units = text.utf16();
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
+            const char16_t c = units[i];
             // Every character to escape sorts at or before ">", so most characters take one test.
             if (c > u'>' || (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<')) {
                 m_data[m_size++] = c;
@@ -142,6 +143,9 @@ LWHTMLFragment::LWHTMLFragment(QString source)
     : m_source(std::move(source))
     , m_root(makeNode(LWHTMLNode::Kind::Fragment))
 {
+    // Markup has about one attribute for every few dozen characters: room for them from the start
+    // saves copying the store as it grows.
+    m_attributes.reserve(std::size_t(m_source.size() / 32));
 }
 
 QStringView LWHTMLFragment::keep(QString text)
@@ -153,7 +157,7 @@ QStringView LWHTMLFragment::keep(QString text)
 LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 {
     if (m_nodeCount % kNodesPerChunk == 0)
-        m_nodeChunks.push_back(std::make_unique<LWHTMLNode[]>(kNodesPerChunk));
+        m_nodeChunks.push_back(std::make_unique_for_overwrite<LWHTMLNode[]>(kNodesPerChunk)); // constructed once, not zeroed first
     LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
     ++m_nodeCount;
     node->m_kind = kind;

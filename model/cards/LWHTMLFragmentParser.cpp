@@ -7,6 +7,9 @@
 #include <array>
 #include <bit>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +28,33 @@ bool isAsciiLetter(QChar c)
 bool isUpperAsciiLetter(char16_t u)
 {
     return u >= u'A' && u <= u'Z';
+}
+
+// The first `stop` in data[from, n) (n when there is none); `seen` becomes true when a `note` comes
+// before it. Texts and attribute values make up most of any markup, so they are read eight
+// characters at a time where the processor allows.
+qsizetype scanTo(const char16_t* data, qsizetype from, qsizetype n, char16_t stop, char16_t note, bool& seen)
+{
+#if defined(__SSE2__)
+    const __m128i stops = _mm_set1_epi16(short(stop));
+    const __m128i notes = _mm_set1_epi16(short(note));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const unsigned stopBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, stops)));
+        const unsigned noteBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, notes)));
+        if (stopBits) {
+            const int at = std::countr_zero(stopBits); // two mask bits a character
+            seen |= (noteBits & ((1u << at) - 1)) != 0;
+            return from + at / 2;
+        }
+        seen |= noteBits != 0;
+    }
+#endif
+    while (from < n && data[from] != stop) {
+        seen |= data[from] == note;
+        ++from;
+    }
+    return from;
 }
 
 // Names the parser itself looks for, made once.
@@ -55,14 +85,9 @@ public:
         const qsizetype n = m_source.size();
         qsizetype pos = 0;
         while (pos < n && !m_truncated) {
-            // Texts between tags are short in most markup: one plain scan finds the next tag and
-            // notes whether the text holds references, where a search call per text costs more.
-            qsizetype lt = pos;
+            // One scan finds the next tag and notes whether the text before it holds references.
             bool hasReference = false;
-            while (lt < n && m_data[lt] != u'<') {
-                hasReference = hasReference || m_data[lt] == u'&';
-                ++lt;
-            }
+            const qsizetype lt = scanTo(m_data, pos, n, u'<', u'&', hasReference);
             if (lt > pos)
                 addText(m_source.sliced(pos, lt - pos), hasReference);
             if (lt >= n)
@@ -237,7 +262,7 @@ private:
             bool nameHasUpperCase = isUpperAsciiLetter(m_data[i]);
             ++i;
             while (i < n && !isBlank(m_data[i]) && m_data[i] != u'/' && m_data[i] != u'>' && m_data[i] != u'=') {
-                nameHasUpperCase = nameHasUpperCase || isUpperAsciiLetter(m_data[i]);
+                nameHasUpperCase |= isUpperAsciiLetter(m_data[i]);
                 ++i;
             }
             const QStringView attributeName = m_source.sliced(attributeStart, i - attributeStart);
@@ -251,11 +276,7 @@ private:
                     ++i;
                 if (i < n && (m_data[i] == u'"' || m_data[i] == u'\'')) {
                     const char16_t quote = m_data[i];
-                    qsizetype close = i + 1;
-                    while (close < n && m_data[close] != quote) {
-                        valueHasReference = valueHasReference || m_data[close] == u'&';
-                        ++close;
-                    }
+                    const qsizetype close = scanTo(m_data, i + 1, n, quote, u'&', valueHasReference);
                     if (close >= n)
                         return n;
                     value = m_source.sliced(i + 1, close - i - 1);
@@ -263,7 +284,7 @@ private:
                 } else {
                     const qsizetype valueStart = i;
                     while (i < n && !isBlank(m_data[i]) && m_data[i] != u'>') {
-                        valueHasReference = valueHasReference || m_data[i] == u'&';
+                        valueHasReference |= m_data[i] == u'&';
                         ++i;
                     }
                     value = m_source.sliced(valueStart, i - valueStart);

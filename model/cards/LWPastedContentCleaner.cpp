@@ -443,7 +443,7 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
             const bool emptyTag = !child->hasChildNodes()
                 && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
             if (emptyTag) {
-                PMLOG_DEBUG(QStringLiteral("Removing empty tag: %1").arg(child->name()));
+                PMLOG_DEBUG(QStringLiteral("Removing empty tag: ").append(child->name()));
                 fragment.remove(child);
             } else {
                 removeEmptyNodesOfTags(child);
