@@ -79,10 +79,10 @@ private:
 
 namespace {
 
-const LWHTMLTag::NameTable<quint32>& traitTable()
+const LWHTMLTag::NameTable<LWHTMLTag::Info>& tagTable()
 {
     using namespace LWHTMLTag;
-    static const NameTable<quint32> table = [] {
+    static const NameTable<Info> table = [] {
         std::vector<std::pair<QStringView, quint32>> traits;
         const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
             for (QStringView name : names) {
@@ -122,21 +122,30 @@ const LWHTMLTag::NameTable<quint32>& traitTable()
         add({ u"img" }, Image);
         add({ u"span" }, Span);
         add({ u"div" }, Division);
-        return NameTable<quint32>(traits);
+        // Common names with none of these traits, so that their elements get a number too.
+        add({ u"b", u"i", u"u", u"em", u"strong", u"sup", u"sub", u"font", u"small", u"s", u"strike", u"code",
+                u"body", u"head" },
+            0);
+        std::vector<std::pair<QStringView, Info>> infos;
+        for (const auto& [name, trait] : traits) {
+            Q_ASSERT(infos.size() < 255);
+            infos.emplace_back(name, Info { trait, quint8(infos.size() + 1) });
+        }
+        return NameTable<Info>(infos);
     }();
     return table;
 }
 
 } // namespace
 
-quint32 LWHTMLTag::traits(QStringView tagName)
+LWHTMLTag::Info LWHTMLTag::info(QStringView tagName)
 {
-    return traitTable().value(tagName);
+    return tagTable().value(tagName);
 }
 
-quint32 LWHTMLTag::traitsOfPackedName(PackedName name)
+LWHTMLTag::Info LWHTMLTag::infoOfPackedName(PackedName name)
 {
-    return traitTable().valueOfPackedName(name);
+    return tagTable().valueOfPackedName(name);
 }
 
 LWHTMLFragment::LWHTMLFragment(QString source)
@@ -166,14 +175,15 @@ LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
-    return createElement(tagName, LWHTMLTag::traits(tagName));
+    return createElement(tagName, LWHTMLTag::info(tagName));
 }
 
-LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
+LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
     node->setView(tagName);
-    node->m_traits = tagTraits;
+    node->m_traits = tagInfo.traits;
+    node->m_tagId = tagInfo.id;
     return node;
 }
 

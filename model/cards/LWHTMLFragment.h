@@ -52,8 +52,19 @@ enum Trait : quint32 {
     Span = 1u << 18,
     Division = 1u << 19, // div
 };
+// What the tag table knows of a lower-case tag name: its traits, and a number of its own (1 to 255)
+// that elements keep, so that later steps sort elements by name without reading names again. Both
+// are 0 for names the table does not hold.
+struct Info {
+    quint32 traits = 0;
+    quint8 id = 0;
+};
+Info info(QStringView tagName);
 // The traits of a lower-case tag name; 0 for names HTML gives none of these.
-quint32 traits(QStringView tagName);
+inline quint32 traits(QStringView tagName)
+{
+    return info(tagName).traits;
+}
 
 // A name of at most kMaxPackedLength ASCII characters as one number (a character a byte), so that a
 // table of names is searched by comparing numbers instead of hashing or comparing text; 0 for any
@@ -130,8 +141,8 @@ private:
     std::array<Slot, kSlots> m_slots {};
     std::vector<std::pair<QString, Value>> m_longNames;
 };
-// The traits of a lower-case tag name packed with packedName() (not 0).
-quint32 traitsOfPackedName(PackedName name);
+// The same for a lower-case tag name packed with packedName() (not 0).
+Info infoOfPackedName(PackedName name);
 } // namespace LWHTMLTag
 
 struct LWHTMLAttribute {
@@ -151,6 +162,8 @@ public:
     QStringView name() const { return m_kind == Kind::Element ? view() : QStringView(); }
     // The element's LWHTMLTag traits; 0 for other nodes.
     quint32 tagTraits() const { return m_traits; }
+    // The element's LWHTMLTag::Info id; 0 for other nodes and names the tag table does not hold.
+    quint8 tagId() const { return m_tagId; }
     // The text of a text or comment node.
     QStringView text() const
     {
@@ -188,6 +201,7 @@ private:
     quint32 m_traits = 0;
     quint16 m_attributeCount = 0;
     Kind m_kind = Kind::Fragment;
+    quint8 m_tagId = 0;
 };
 static_assert(sizeof(LWHTMLNode) == 64);
 
@@ -206,8 +220,8 @@ public:
 
     // New detached nodes. Names must be in lower case.
     LWHTMLNode* createElement(QStringView tagName);
-    // The same, for a caller that has looked up the name's LWHTMLTag traits already.
-    LWHTMLNode* createElement(QStringView tagName, quint32 tagTraits);
+    // The same, for a caller that has looked up the name's LWHTMLTag::Info already.
+    LWHTMLNode* createElement(QStringView tagName, LWHTMLTag::Info tagInfo);
     LWHTMLNode* createText(QStringView text);
     LWHTMLNode* createComment(QStringView text);
     // Every node made so far, root and detached nodes included.

@@ -292,7 +292,7 @@ private:
             }
             addAttribute(lowerCase(attributeName, nameHasUpperCase), value, valueHasReference);
         }
-        openElement(name, packed ? LWHTMLTag::traitsOfPackedName(packed) : LWHTMLTag::traits(name));
+        openElement(name, packed ? LWHTMLTag::infoOfPackedName(packed) : LWHTMLTag::info(name));
         return rawTextEnd(name, i);
     }
 
@@ -307,16 +307,17 @@ private:
     }
 
     // The element of a start tag whose attributes are in m_attributes.
-    void openElement(QStringView name, quint32 traits)
+    void openElement(QStringView name, LWHTMLTag::Info info)
     {
         m_lastElement = nullptr;
         // A second html or body start tag only adds attributes in a browser: nothing to build here.
         if ((sameText(name, kHtml) || sameText(name, kBody)) && isOpen(name))
             return;
+        const quint32 traits = info.traits;
         closeImpliedElements(traits);
         if (!roomForNode())
             return;
-        LWHTMLNode* element = m_fragment.createElement(name, traits);
+        LWHTMLNode* element = m_fragment.createElement(name, info);
         for (const PendingAttribute& attribute : m_attributes)
             m_fragment.appendAttribute(
                 element, attribute.name, attribute.hasReference ? decoded(attribute.value) : attribute.value);
@@ -372,7 +373,7 @@ private:
             return m_source.size(); // cut off inside the tag: dropped
         if (sameText(name, kBr)) {
             m_attributes.clear();
-            openElement(name, LWHTMLTag::traits(name));
+            openElement(name, LWHTMLTag::info(name));
         } else if (!sameText(name, kHtml) && !sameText(name, kBody)) {
             // Content after the end of the body still belongs to the body in a browser.
             popUntil(name);

@@ -7,6 +7,7 @@
 #include "PMLogger.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -32,7 +33,7 @@ bool isList(const LWHTMLNode* node)
 enum class TagKind { Other, Allowed, Removed };
 
 // One look-up per element instead of a walk through both lists.
-TagKind kindOfTag(QStringView name)
+TagKind kindOfTagName(QStringView name)
 {
     static const LWHTMLTag::NameTable<TagKind> kinds = [] {
         std::vector<std::pair<QStringView, TagKind>> table;
@@ -43,6 +44,27 @@ TagKind kindOfTag(QStringView name)
         return LWHTMLTag::NameTable<TagKind>(table);
     }();
     return kinds.value(name, TagKind::Other);
+}
+
+// The same for an element, by the number the tag table gave its name where it has one: the name
+// itself lies elsewhere in memory, and reading it for every element costs more than the rest.
+TagKind kindOfTag(const LWHTMLNode* element)
+{
+    static const std::array<TagKind, 256> kindsById = [] {
+        std::array<TagKind, 256> kinds;
+        kinds.fill(TagKind::Other);
+        for (const QString& tag : LWPastedContentCleaner::allowedTags()) {
+            if (const quint8 id = LWHTMLTag::info(tag).id)
+                kinds[id] = TagKind::Allowed;
+        }
+        for (const QString& tag : LWPastedContentCleaner::tagsToRemove()) {
+            if (const quint8 id = LWHTMLTag::info(tag).id)
+                kinds[id] = TagKind::Removed;
+        }
+        return kinds;
+    }();
+    const quint8 id = element->tagId();
+    return id ? kindsById[id] : kindOfTagName(element->name());
 }
 
 // Attribute names written back as they are must not be able to leave their place in the markup.
@@ -392,17 +414,17 @@ void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (child->isElement()) {
-            const TagKind kind = kindOfTag(child->name());
+            const TagKind kind = kindOfTag(child);
             if (kind == TagKind::Allowed) {
                 replaceAllDisallowedTags(child);
             } else if (kind == TagKind::Removed) {
                 fragment.remove(child);
             } else {
-                static const quint32 spanTraits = LWHTMLTag::traits(u"span");
-                static const quint32 divisionTraits = LWHTMLTag::traits(u"div");
+                static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
+                static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
                 const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
-                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanTraits)
-                                                   : fragment.createElement(u"div", divisionTraits);
+                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
+                                                   : fragment.createElement(u"div", divisionInfo);
                 for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
                     LWHTMLNode* next = grandchild->nextSibling();
                     if (grandchild->kind() != LWHTMLNode::Kind::Comment)
