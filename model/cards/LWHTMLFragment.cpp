@@ -18,7 +18,11 @@ public:
     void append(QStringView text)
     {
         reserve(text.size());
-        std::copy(text.utf16(), text.utf16() + text.size(), m_data + m_size);
+        // Names and markup pieces are a few characters long: copied in place, not by a library call.
+        const char16_t* units = text.utf16();
+        char16_t* out = m_data + m_size;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = units[i];
         m_size += text.size();
     }
     void append(char16_t c)

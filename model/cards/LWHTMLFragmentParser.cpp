@@ -65,7 +65,15 @@ constexpr QStringView kBr = u"br";
 // The same text; compared in place, since most names differ in length or in their first letters.
 bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
 }
 
 class Builder {
