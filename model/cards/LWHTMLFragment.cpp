@@ -1,6 +1,5 @@
 #include "LWHTMLFragment.h"
 
-#include <QHash>
 #include <algorithm>
 #include <initializer_list>
 
@@ -19,7 +18,11 @@ public:
     void append(QStringView text)
     {
         reserve(text.size());
-        std::copy(text.utf16(), text.utf16() + text.size(), m_data + m_size);
+        // Names and markup pieces are a few characters long: copied in place, not by a library call.
+        const char16_t* units = text.utf16();
+        char16_t* out = m_data + m_size;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = units[i];
         m_size += text.size();
     }
     void append(char16_t c)
@@ -31,9 +34,11 @@ public:
     void appendEscaped(QStringView text)
     {
         reserve(text.size());
+        const char16_t* units = text.utf16();
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text.at(i).unicode();
-            if (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<') {
+            const char16_t c = units[i];
+            // Every character to escape sorts at or before ">", so most characters take one test.
+            if (c > u'>' || (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<')) {
                 m_data[m_size++] = c;
                 continue;
             }
@@ -76,13 +81,22 @@ private:
 
 } // namespace
 
-quint32 LWHTMLTag::traits(QStringView tagName)
+namespace {
+
+const LWHTMLTag::NameTable<LWHTMLTag::Info>& tagTable()
 {
-    static const QHash<QStringView, quint32> table = [] {
-        QHash<QStringView, quint32> traits;
+    using namespace LWHTMLTag;
+    static const NameTable<Info> table = [] {
+        std::vector<std::pair<QStringView, quint32>> traits;
         const auto add = [&traits](std::initializer_list<QStringView> names, quint32 trait) {
-            for (QStringView name : names)
-                traits[name] |= trait;
+            for (QStringView name : names) {
+                const auto known = std::find_if(
+                    traits.begin(), traits.end(), [name](const auto& entry) { return entry.first == name; });
+                if (known != traits.end())
+                    known->second |= trait;
+                else
+                    traits.emplace_back(name, trait);
+            }
         };
         add({ u"br", u"img", u"area", u"base", u"col", u"embed", u"hr", u"input", u"link", u"meta", u"param",
                 u"source", u"track", u"wbr", u"basefont", u"bgsound", u"frame", u"keygen" },
@@ -112,15 +126,39 @@ quint32 LWHTMLTag::traits(QStringView tagName)
         add({ u"img" }, Image);
         add({ u"span" }, Span);
         add({ u"div" }, Division);
-        return traits;
+        // Common names with none of these traits, so that their elements get a number too.
+        add({ u"b", u"i", u"u", u"em", u"strong", u"sup", u"sub", u"font", u"small", u"s", u"strike", u"code",
+                u"body", u"head" },
+            0);
+        std::vector<std::pair<QStringView, Info>> infos;
+        for (const auto& [name, trait] : traits) {
+            Q_ASSERT(infos.size() < 255);
+            infos.emplace_back(name, Info { trait, quint8(infos.size() + 1) });
+        }
+        return NameTable<Info>(infos);
     }();
-    return table.value(tagName);
+    return table;
+}
+
+} // namespace
+
+LWHTMLTag::Info LWHTMLTag::info(QStringView tagName)
+{
+    return tagTable().value(tagName);
+}
+
+LWHTMLTag::Info LWHTMLTag::infoOfPackedName(PackedName name)
+{
+    return tagTable().valueOfPackedName(name);
 }
 
 LWHTMLFragment::LWHTMLFragment(QString source)
     : m_source(std::move(source))
     , m_root(makeNode(LWHTMLNode::Kind::Fragment))
 {
+    // Markup has about one attribute for every few dozen characters: room for them from the start
+    // saves copying the store as it grows.
+    m_attributes.reserve(std::size_t(m_source.size() / 32));
 }
 
 QStringView LWHTMLFragment::keep(QString text)
@@ -132,7 +170,7 @@ QStringView LWHTMLFragment::keep(QString text)
 LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 {
     if (m_nodeCount % kNodesPerChunk == 0)
-        m_nodeChunks.push_back(std::make_unique<LWHTMLNode[]>(kNodesPerChunk));
+        m_nodeChunks.push_back(std::make_unique_for_overwrite<LWHTMLNode[]>(kNodesPerChunk)); // constructed once, not zeroed first
     LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
     ++m_nodeCount;
     node->m_kind = kind;
@@ -141,44 +179,40 @@ LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
-    return createElement(tagName, LWHTMLTag::traits(tagName));
+    return createElement(tagName, LWHTMLTag::info(tagName));
 }
 
-LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, quint32 tagTraits)
+LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
-    node->m_name = tagName;
-    node->m_traits = tagTraits;
+    node->setView(tagName);
+    node->m_traits = tagInfo.traits;
+    node->m_tagId = tagInfo.id;
     return node;
 }
 
 LWHTMLNode* LWHTMLFragment::createText(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
-    node->m_text = text;
+    node->setView(text);
     return node;
 }
 
 LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 {
     LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Comment);
-    node->m_text = text;
+    node->setView(text);
     return node;
 }
 
 // --- Attributes ------------------------------------------------------------------------------------
 
-std::span<const LWHTMLAttribute> LWHTMLFragment::attributes(const LWHTMLNode* element) const
-{
-    if (!element->m_attributeCount)
-        return {};
-    return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
-}
-
 void LWHTMLFragment::appendAttribute(LWHTMLNode* element, QStringView name, QStringView value)
 {
+    if (element->m_attributeCount >= kMaxAttributesPerElement)
+        return;
     if (!element->m_attributeCount)
-        element->m_attributeBegin = m_attributes.size();
+        element->m_attributeBegin = quint32(m_attributes.size()); // fewer than 2^32: nodes are bounded
     Q_ASSERT(element->m_attributeBegin + element->m_attributeCount == m_attributes.size());
     m_attributes.push_back({ name, value });
     ++element->m_attributeCount;
@@ -305,16 +339,16 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
     while (current) {
         switch (current->m_kind) {
         case LWHTMLNode::Kind::Text:
-            out.appendEscaped(current->m_text);
+            out.appendEscaped(current->view());
             break;
         case LWHTMLNode::Kind::Comment:
             out.append(u"<!--");
-            out.append(current->m_text);
+            out.append(current->view());
             out.append(u"-->");
             break;
         case LWHTMLNode::Kind::Element:
             out.append(u'<');
-            out.append(current->m_name);
+            out.append(current->view());
             for (const LWHTMLAttribute& attribute : attributes(current)) {
                 out.append(u' ');
                 out.append(attribute.name);
@@ -329,7 +363,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             }
             if (!(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_name);
+                out.append(current->view());
                 out.append(u'>');
             }
             break;
@@ -340,7 +374,7 @@ QString LWHTMLFragment::html(const LWHTMLNode* node) const
             current = current->m_parent;
             if (current && current != node && current->isElement() && !(current->m_traits & LWHTMLTag::Void)) {
                 out.append(u"</");
-                out.append(current->m_name);
+                out.append(current->view());
                 out.append(u'>');
             }
         }

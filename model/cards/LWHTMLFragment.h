@@ -20,9 +20,12 @@
 
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // What HTML says about a tag name, as far as reading and writing markup needs it.
@@ -49,8 +52,97 @@ enum Trait : quint32 {
     Span = 1u << 18,
     Division = 1u << 19, // div
 };
+// What the tag table knows of a lower-case tag name: its traits, and a number of its own (1 to 255)
+// that elements keep, so that later steps sort elements by name without reading names again. Both
+// are 0 for names the table does not hold.
+struct Info {
+    quint32 traits = 0;
+    quint8 id = 0;
+};
+Info info(QStringView tagName);
 // The traits of a lower-case tag name; 0 for names HTML gives none of these.
-quint32 traits(QStringView tagName);
+inline quint32 traits(QStringView tagName)
+{
+    return info(tagName).traits;
+}
+
+// A name of at most kMaxPackedLength ASCII characters as one number (a character a byte), so that a
+// table of names is searched by comparing numbers instead of hashing or comparing text; 0 for any
+// other name.
+using PackedName = quint64;
+inline constexpr qsizetype kMaxPackedLength = 8;
+constexpr PackedName packedName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > kMaxPackedLength)
+        return 0;
+    PackedName key = 0;
+    const char16_t* units = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = units[i];
+        if (u == 0 || u > 0x7f)
+            return 0;
+        key = (key << 8) | u;
+    }
+    return key;
+}
+
+// A fixed table of at most kMaxEntries names: short names in slots found by their packed form,
+// longer ones in a short list.
+template <typename Value>
+class NameTable {
+public:
+    static constexpr std::size_t kMaxEntries = 128;
+
+    explicit NameTable(const std::vector<std::pair<QStringView, Value>>& entries)
+    {
+        Q_ASSERT(entries.size() <= kMaxEntries);
+        for (const auto& [name, value] : entries) {
+            const PackedName key = packedName(name);
+            if (!key) {
+                m_longNames.emplace_back(name.toString(), value);
+                continue;
+            }
+            std::size_t slot = slotOf(key);
+            while (m_slots[slot].key && m_slots[slot].key != key)
+                slot = (slot + 1) % kSlots;
+            m_slots[slot] = { key, value };
+        }
+    }
+    // The value of a name packed with packedName() (not 0).
+    Value valueOfPackedName(PackedName key, Value missing = Value()) const
+    {
+        for (std::size_t slot = slotOf(key); m_slots[slot].key; slot = (slot + 1) % kSlots) {
+            if (m_slots[slot].key == key)
+                return m_slots[slot].value;
+        }
+        return missing;
+    }
+    Value value(QStringView name, Value missing = Value()) const
+    {
+        if (name.size() > kMaxPackedLength) {
+            for (const auto& [longName, value] : m_longNames) {
+                if (longName == name)
+                    return value;
+            }
+            return missing;
+        }
+        const PackedName key = packedName(name);
+        return key ? valueOfPackedName(key, missing) : missing;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2 * kMaxEntries;
+    static std::size_t slotOf(PackedName key) { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % kSlots; }
+
+    struct Slot {
+        PackedName key = 0;
+        Value value {};
+    };
+    std::array<Slot, kSlots> m_slots {};
+    std::vector<std::pair<QString, Value>> m_longNames;
+};
+// The same for a lower-case tag name packed with packedName() (not 0).
+Info infoOfPackedName(PackedName name);
 } // namespace LWHTMLTag
 
 struct LWHTMLAttribute {
@@ -58,20 +150,25 @@ struct LWHTMLAttribute {
     QStringView value;
 };
 
-class LWHTMLNode {
+class alignas(64) LWHTMLNode {
 public:
-    enum class Kind { Fragment, Element, Text, Comment };
+    enum class Kind : quint8 { Fragment, Element, Text, Comment };
 
     Kind kind() const { return m_kind; }
     bool isElement() const { return m_kind == Kind::Element; }
     // Whether this is an element of that (lower-case) tag name.
-    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && m_name == tagName; }
+    bool isElement(QStringView tagName) const { return m_kind == Kind::Element && view() == tagName; }
     // The lower-case tag name of an element; empty for other nodes.
-    QStringView name() const { return m_name; }
+    QStringView name() const { return m_kind == Kind::Element ? view() : QStringView(); }
     // The element's LWHTMLTag traits; 0 for other nodes.
     quint32 tagTraits() const { return m_traits; }
+    // The element's LWHTMLTag::Info id; 0 for other nodes and names the tag table does not hold.
+    quint8 tagId() const { return m_tagId; }
     // The text of a text or comment node.
-    QStringView text() const { return m_text; }
+    QStringView text() const
+    {
+        return m_kind == Kind::Text || m_kind == Kind::Comment ? view() : QStringView();
+    }
 
     LWHTMLNode* parent() const { return m_parent; }
     LWHTMLNode* firstChild() const { return m_firstChild; }
@@ -83,18 +180,30 @@ public:
 private:
     friend class LWHTMLFragment;
 
-    Kind m_kind = Kind::Fragment;
-    QStringView m_name;
-    QStringView m_text;
+    QStringView view() const { return QStringView(m_viewData, m_viewSize); }
+    void setView(QStringView view)
+    {
+        Q_ASSERT(view.size() <= qsizetype(std::numeric_limits<quint32>::max()));
+        m_viewData = view.utf16();
+        m_viewSize = quint32(view.size());
+    }
+
+    // One cache line a node: a pasted document has a node for every few characters of its markup,
+    // and every cleaning step walks them all.
+    const char16_t* m_viewData = nullptr; // an element's name, a text's or comment's text
     LWHTMLNode* m_parent = nullptr;
     LWHTMLNode* m_firstChild = nullptr;
     LWHTMLNode* m_lastChild = nullptr;
     LWHTMLNode* m_previousSibling = nullptr;
     LWHTMLNode* m_nextSibling = nullptr;
-    std::size_t m_attributeBegin = 0;
-    std::size_t m_attributeCount = 0;
+    quint32 m_viewSize = 0;
+    quint32 m_attributeBegin = 0;
     quint32 m_traits = 0;
+    quint16 m_attributeCount = 0;
+    Kind m_kind = Kind::Fragment;
+    quint8 m_tagId = 0;
 };
+static_assert(sizeof(LWHTMLNode) == 64);
 
 class LWHTMLFragment {
 public:
@@ -111,8 +220,8 @@ public:
 
     // New detached nodes. Names must be in lower case.
     LWHTMLNode* createElement(QStringView tagName);
-    // The same, for a caller that has looked up the name's LWHTMLTag traits already.
-    LWHTMLNode* createElement(QStringView tagName, quint32 tagTraits);
+    // The same, for a caller that has looked up the name's LWHTMLTag::Info already.
+    LWHTMLNode* createElement(QStringView tagName, LWHTMLTag::Info tagInfo);
     LWHTMLNode* createText(QStringView text);
     LWHTMLNode* createComment(QStringView text);
     // Every node made so far, root and detached nodes included.
@@ -120,8 +229,15 @@ public:
 
     // --- Attributes
 
-    std::span<const LWHTMLAttribute> attributes(const LWHTMLNode* element) const;
-    // Only for the element made last among those with attributes (the one being built).
+    std::span<const LWHTMLAttribute> attributes(const LWHTMLNode* element) const
+    {
+        if (!element->m_attributeCount)
+            return {};
+        return { m_attributes.data() + element->m_attributeBegin, element->m_attributeCount };
+    }
+    // Only for the element made last among those with attributes (the one being built); an element
+    // keeps at most kMaxAttributesPerElement of them, and further ones are left out.
+    static constexpr std::size_t kMaxAttributesPerElement = std::numeric_limits<quint16>::max();
     void appendAttribute(LWHTMLNode* element, QStringView name, QStringView value);
     void setAttributeValue(LWHTMLNode* element, std::size_t index, QStringView value);
     void removeAttribute(LWHTMLNode* element, std::size_t index);

@@ -2,10 +2,14 @@
 
 #include "PMStringAdditions.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,11 +25,63 @@ bool isAsciiLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
+bool isUpperAsciiLetter(char16_t u)
+{
+    return u >= u'A' && u <= u'Z';
+}
+
+// The first `stop` in data[from, n) (n when there is none); `seen` becomes true when a `note` comes
+// before it. Texts and attribute values make up most of any markup, so they are read eight
+// characters at a time where the processor allows.
+qsizetype scanTo(const char16_t* data, qsizetype from, qsizetype n, char16_t stop, char16_t note, bool& seen)
+{
+#if defined(__SSE2__)
+    const __m128i stops = _mm_set1_epi16(short(stop));
+    const __m128i notes = _mm_set1_epi16(short(note));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const unsigned stopBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, stops)));
+        const unsigned noteBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, notes)));
+        if (stopBits) {
+            const int at = std::countr_zero(stopBits); // two mask bits a character
+            seen |= (noteBits & ((1u << at) - 1)) != 0;
+            return from + at / 2;
+        }
+        seen |= noteBits != 0;
+    }
+#endif
+    while (from < n && data[from] != stop) {
+        seen |= data[from] == note;
+        ++from;
+    }
+    return from;
+}
+
+// Names the parser itself looks for, made once.
+constexpr QStringView kHtml = u"html";
+constexpr QStringView kBody = u"body";
+constexpr QStringView kBr = u"br";
+
+// The same text; compared in place, since most names differ in length or in their first letters.
+bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 class Builder {
 public:
     Builder(LWHTMLFragment& fragment)
         : m_fragment(fragment)
         , m_source(fragment.sourceView())
+        , m_data(m_source.utf16())
     {
         m_open.push_back(fragment.root());
     }
@@ -37,13 +93,13 @@ public:
         const qsizetype n = m_source.size();
         qsizetype pos = 0;
         while (pos < n && !m_truncated) {
-            const qsizetype lt = m_source.indexOf(u'<', pos);
-            if (lt < 0) {
-                addText(m_source.sliced(pos));
-                break;
-            }
+            // One scan finds the next tag and notes whether the text before it holds references.
+            bool hasReference = false;
+            const qsizetype lt = scanTo(m_data, pos, n, u'<', u'&', hasReference);
             if (lt > pos)
-                addText(m_source.sliced(pos, lt - pos));
+                addText(m_source.sliced(pos, lt - pos), hasReference);
+            if (lt >= n)
+                break;
             pos = lt;
             const QChar c1 = at(pos + 1);
             if (isAsciiLetter(c1)) {
@@ -55,7 +111,7 @@ public:
                 else if (c2 == u'>')
                     pos += 3;
                 else if (pos + 2 >= n) {
-                    addText(m_source.sliced(pos));
+                    addText(m_source.sliced(pos), false);
                     pos = n;
                 } else
                     pos = bogusComment(pos + 2);
@@ -64,7 +120,7 @@ public:
             } else if (c1 == u'?') {
                 pos = bogusComment(pos + 1);
             } else {
-                addText(m_source.sliced(pos, 1));
+                addText(m_source.sliced(pos, 1), false);
                 pos += 1;
             }
         }
@@ -72,6 +128,15 @@ public:
 
 private:
     QChar at(qsizetype i) const { return i < m_source.size() ? m_source.at(i) : QChar(); }
+
+    // The first `unit` at or after `from`; the end of the source when there is none.
+    qsizetype find(char16_t unit, qsizetype from) const
+    {
+        const qsizetype n = m_source.size();
+        while (from < n && m_data[from] != unit)
+            ++from;
+        return from;
+    }
 
     bool roomForNode()
     {
@@ -82,11 +147,11 @@ private:
 
     LWHTMLNode* current() const { return m_open.back(); }
 
-    // A name in lower case: the source's own text when it has no upper-case letters.
-    QStringView lowerCase(QStringView name)
+    // A name in lower case: the source's own text when it has no upper-case letters (which the scan
+    // that found the name has noted).
+    QStringView lowerCase(QStringView name, bool hasUpperCase) { return hasUpperCase ? lowered(name) : name; }
+    QStringView lowered(QStringView name)
     {
-        if (std::none_of(name.begin(), name.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
-            return name;
         QString lowered = name.toString();
         for (QChar& c : lowered) {
             if (c >= u'A' && c <= u'Z')
@@ -95,18 +160,26 @@ private:
         return m_fragment.keep(std::move(lowered));
     }
 
+    // The text with its character references replaced, for text known to hold an "&". Short texts
+    // with references repeat in most markup (a "&nbsp;" in every empty paragraph of office
+    // documents): each is decoded once.
     QStringView decoded(QStringView text)
     {
-        if (!text.contains(u'&'))
-            return text;
-        return m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+        if (text.size() > kMaxRememberedDecodingLength)
+            return m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+        const auto known = m_decodedTexts.constFind(text);
+        if (known != m_decodedTexts.cend())
+            return *known;
+        const QStringView result = m_fragment.keep(pmStringByUnescapingHTML(text.toString()));
+        m_decodedTexts.insert(text, result);
+        return result;
     }
 
-    void addText(QStringView text)
+    void addText(QStringView text, bool hasReference)
     {
         if (text.isEmpty() || !roomForNode())
             return;
-        m_fragment.appendChild(current(), m_fragment.createText(decoded(text)));
+        m_fragment.appendChild(current(), m_fragment.createText(hasReference ? decoded(text) : text));
     }
 
     qsizetype comment(qsizetype from)
@@ -128,9 +201,7 @@ private:
 
     qsizetype bogusComment(qsizetype from)
     {
-        qsizetype end = m_source.indexOf(u'>', from);
-        if (end < 0)
-            end = m_source.size();
+        const qsizetype end = find(u'>', from);
         const QStringView text = m_source.sliced(from, end - from);
         if (!text.startsWith(u"doctype", Qt::CaseInsensitive))
             addComment(text);
@@ -143,15 +214,30 @@ private:
             m_fragment.appendChild(current(), m_fragment.createComment(text));
     }
 
-    qsizetype nameEnd(qsizetype from) const
+    // The end of a tag name that begins at `from`. Notes whether it has upper-case letters and
+    // packs its lower-case form as it goes (0 when it does not fit), so that its traits need no
+    // further pass over it.
+    qsizetype nameEnd(qsizetype from, bool& hasUpperCase, LWHTMLTag::PackedName& packed) const
     {
         qsizetype i = from;
+        hasUpperCase = false;
+        packed = 0;
+        bool packable = true;
         while (i < m_source.size()) {
-            const QChar c = m_source.at(i);
+            char16_t c = m_data[i];
             if (isBlank(c) || c == u'/' || c == u'>')
                 break;
+            if (isUpperAsciiLetter(c)) {
+                hasUpperCase = true;
+                c += u'a' - u'A';
+            }
+            packable = packable && i - from < LWHTMLTag::kMaxPackedLength && c != 0 && c <= 0x7f;
+            if (packable)
+                packed = (packed << 8) | c;
             ++i;
         }
+        if (!packable)
+            packed = 0;
         return i;
     }
 
@@ -165,8 +251,10 @@ private:
     qsizetype startTag(qsizetype lt)
     {
         const qsizetype nameStart = lt + 1;
-        qsizetype i = nameEnd(nameStart);
-        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
+        bool hasUpperCase = false;
+        LWHTMLTag::PackedName packed = 0;
+        qsizetype i = nameEnd(nameStart, hasUpperCase, packed);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
         m_attributes.clear();
         const qsizetype n = m_source.size();
         while (true) {
@@ -178,61 +266,69 @@ private:
                 break;
             }
             // An attribute name may begin with "=".
-            const qsizetype attributeStart = i++;
-            while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'/' && m_source.at(i) != u'>'
-                && m_source.at(i) != u'=')
+            const qsizetype attributeStart = i;
+            bool nameHasUpperCase = isUpperAsciiLetter(m_data[i]);
+            ++i;
+            while (i < n && !isBlank(m_data[i]) && m_data[i] != u'/' && m_data[i] != u'>' && m_data[i] != u'=') {
+                nameHasUpperCase |= isUpperAsciiLetter(m_data[i]);
                 ++i;
+            }
             const QStringView attributeName = m_source.sliced(attributeStart, i - attributeStart);
-            while (i < n && isBlank(m_source.at(i)))
+            while (i < n && isBlank(m_data[i]))
                 ++i;
             QStringView value(u"");
-            if (i < n && m_source.at(i) == u'=') {
+            bool valueHasReference = false;
+            if (i < n && m_data[i] == u'=') {
                 ++i;
-                while (i < n && isBlank(m_source.at(i)))
+                while (i < n && isBlank(m_data[i]))
                     ++i;
-                if (i < n && (m_source.at(i) == u'"' || m_source.at(i) == u'\'')) {
-                    const qsizetype close = m_source.indexOf(m_source.at(i), i + 1);
-                    if (close < 0)
+                if (i < n && (m_data[i] == u'"' || m_data[i] == u'\'')) {
+                    const char16_t quote = m_data[i];
+                    const qsizetype close = scanTo(m_data, i + 1, n, quote, u'&', valueHasReference);
+                    if (close >= n)
                         return n;
                     value = m_source.sliced(i + 1, close - i - 1);
                     i = close + 1;
                 } else {
                     const qsizetype valueStart = i;
-                    while (i < n && !isBlank(m_source.at(i)) && m_source.at(i) != u'>')
+                    while (i < n && !isBlank(m_data[i]) && m_data[i] != u'>') {
+                        valueHasReference |= m_data[i] == u'&';
                         ++i;
+                    }
                     value = m_source.sliced(valueStart, i - valueStart);
                 }
             }
-            addAttribute(lowerCase(attributeName), value);
+            addAttribute(lowerCase(attributeName, nameHasUpperCase), value, valueHasReference);
         }
-        openElement(name);
+        openElement(name, packed ? LWHTMLTag::infoOfPackedName(packed) : LWHTMLTag::info(name));
         return rawTextEnd(name, i);
     }
 
-    void addAttribute(QStringView name, QStringView value)
+    void addAttribute(QStringView name, QStringView value, bool hasReference)
     {
         // A browser keeps the first of attributes with the same name.
         if (m_attributes.size() >= std::size_t(LWHTMLFragmentParser::kMaxAttributes)
             || std::any_of(m_attributes.begin(), m_attributes.end(),
-                [name](const LWHTMLAttribute& attribute) { return attribute.name == name; }))
+                [name](const PendingAttribute& attribute) { return sameText(attribute.name, name); }))
             return;
-        m_attributes.push_back({ name, value });
+        m_attributes.push_back({ name, value, hasReference });
     }
 
     // The element of a start tag whose attributes are in m_attributes.
-    void openElement(QStringView name)
+    void openElement(QStringView name, LWHTMLTag::Info info)
     {
         m_lastElement = nullptr;
         // A second html or body start tag only adds attributes in a browser: nothing to build here.
-        if ((name == u"html" || name == u"body") && isOpen(name))
+        if ((sameText(name, kHtml) || sameText(name, kBody)) && isOpen(name))
             return;
-        const quint32 traits = LWHTMLTag::traits(name);
+        const quint32 traits = info.traits;
         closeImpliedElements(traits);
         if (!roomForNode())
             return;
-        LWHTMLNode* element = m_fragment.createElement(name, traits);
-        for (const LWHTMLAttribute& attribute : m_attributes)
-            m_fragment.appendAttribute(element, attribute.name, decoded(attribute.value));
+        LWHTMLNode* element = m_fragment.createElement(name, info);
+        for (const PendingAttribute& attribute : m_attributes)
+            m_fragment.appendAttribute(
+                element, attribute.name, attribute.hasReference ? decoded(attribute.value) : attribute.value);
         m_fragment.appendChild(current(), element);
         m_lastElement = element;
         if (!(traits & (LWHTMLTag::Void | LWHTMLTag::RawText))
@@ -243,7 +339,7 @@ private:
     // After the start tag of a raw-text element: its text up to its end tag, as one text child.
     qsizetype rawTextEnd(QStringView name, qsizetype from)
     {
-        if (!m_lastElement || m_lastElement->name() != name || !(m_lastElement->tagTraits() & LWHTMLTag::RawText))
+        if (!m_lastElement || !(m_lastElement->tagTraits() & LWHTMLTag::RawText) || !sameText(m_lastElement->name(), name))
             return from;
         const qsizetype n = m_source.size();
         qsizetype search = from;
@@ -267,7 +363,8 @@ private:
         const QStringView text = m_source.sliced(from, end - from);
         if (!text.isEmpty() && roomForNode()) {
             const bool replacesReferences = name == u"title" || name == u"textarea";
-            m_fragment.appendChild(m_lastElement, m_fragment.createText(replacesReferences ? decoded(text) : text));
+            m_fragment.appendChild(m_lastElement,
+                m_fragment.createText(replacesReferences && text.contains(u'&') ? decoded(text) : text));
         }
         return next;
     }
@@ -275,15 +372,17 @@ private:
     qsizetype endTag(qsizetype lt)
     {
         const qsizetype nameStart = lt + 2;
-        const qsizetype i = nameEnd(nameStart);
-        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart));
-        qsizetype close = m_source.indexOf(u'>', i);
-        if (close < 0)
+        bool hasUpperCase = false;
+        LWHTMLTag::PackedName packed = 0;
+        const qsizetype i = nameEnd(nameStart, hasUpperCase, packed);
+        const QStringView name = lowerCase(m_source.sliced(nameStart, i - nameStart), hasUpperCase);
+        const qsizetype close = find(u'>', i);
+        if (close >= m_source.size())
             return m_source.size(); // cut off inside the tag: dropped
-        if (name == u"br") {
+        if (sameText(name, kBr)) {
             m_attributes.clear();
-            openElement(name);
-        } else if (name != u"html" && name != u"body") {
+            openElement(name, LWHTMLTag::info(name));
+        } else if (!sameText(name, kHtml) && !sameText(name, kBody)) {
             // Content after the end of the body still belongs to the body in a browser.
             popUntil(name);
         }
@@ -307,7 +406,8 @@ private:
 
     bool isOpen(QStringView name) const
     {
-        return std::any_of(m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return node->name() == name; });
+        return std::any_of(
+            m_open.begin() + 1, m_open.end(), [name](const LWHTMLNode* node) { return sameText(node->name(), name); });
     }
 
     // Closes the nearest open element of that name and those opened inside it; nothing when none is
@@ -315,7 +415,7 @@ private:
     void popUntil(QStringView name)
     {
         for (std::size_t i = m_open.size(); i-- > 1;) {
-            if (m_open[i]->name() == name) {
+            if (sameText(m_open[i]->name(), name)) {
                 while (m_open.size() > i)
                     pop();
                 return;
@@ -367,12 +467,25 @@ private:
             closeNearest(Anchor, 0);
     }
 
+    // An attribute of the start tag being read.
+    struct PendingAttribute {
+        QStringView name;
+        QStringView value;
+        bool hasReference; // holds an "&"
+    };
+
+    static constexpr qsizetype kMaxRememberedDecodingLength = 32;
+
     LWHTMLFragment& m_fragment;
     QStringView m_source;
+    const char16_t* m_data;
     std::vector<LWHTMLNode*> m_open;
     // How many open elements have each trait (by bit number).
     std::array<int, 32> m_openTraits {};
-    std::vector<LWHTMLAttribute> m_attributes;
+    std::vector<PendingAttribute> m_attributes;
+    // Decoded short texts by their source text (views into the source, so at most one entry for
+    // every place in it).
+    QHash<QStringView, QStringView> m_decodedTexts;
     LWHTMLNode* m_lastElement = nullptr;
     bool m_truncated = false;
 };

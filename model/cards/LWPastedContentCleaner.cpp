@@ -6,12 +6,19 @@
 #include "LWHTMLFragmentParser.h"
 #include "PMLogger.h"
 
-#include <QHash>
 #include <algorithm>
+#include <array>
 
 namespace {
 
 const QString kPendingScheme = QStringLiteral("pending");
+
+// The attribute names the cleaner decides on, compared as numbers.
+constexpr LWHTMLTag::PackedName kSrc = LWHTMLTag::packedName(u"src");
+constexpr LWHTMLTag::PackedName kWidth = LWHTMLTag::packedName(u"width");
+constexpr LWHTMLTag::PackedName kHeight = LWHTMLTag::packedName(u"height");
+constexpr LWHTMLTag::PackedName kClass = LWHTMLTag::packedName(u"class");
+constexpr LWHTMLTag::PackedName kStyle = LWHTMLTag::packedName(u"style");
 
 bool isOneOf(QStringView name, const QStringList& names)
 {
@@ -26,17 +33,38 @@ bool isList(const LWHTMLNode* node)
 enum class TagKind { Other, Allowed, Removed };
 
 // One look-up per element instead of a walk through both lists.
-TagKind kindOfTag(QStringView name)
+TagKind kindOfTagName(QStringView name)
 {
-    static const QHash<QStringView, TagKind> kinds = [] {
-        QHash<QStringView, TagKind> table;
+    static const LWHTMLTag::NameTable<TagKind> kinds = [] {
+        std::vector<std::pair<QStringView, TagKind>> table;
         for (const QString& tag : LWPastedContentCleaner::allowedTags())
-            table.insert(tag, TagKind::Allowed);
+            table.emplace_back(tag, TagKind::Allowed);
         for (const QString& tag : LWPastedContentCleaner::tagsToRemove())
-            table.insert(tag, TagKind::Removed);
-        return table;
+            table.emplace_back(tag, TagKind::Removed);
+        return LWHTMLTag::NameTable<TagKind>(table);
     }();
     return kinds.value(name, TagKind::Other);
+}
+
+// The same for an element, by the number the tag table gave its name where it has one: the name
+// itself lies elsewhere in memory, and reading it for every element costs more than the rest.
+TagKind kindOfTag(const LWHTMLNode* element)
+{
+    static const std::array<TagKind, 256> kindsById = [] {
+        std::array<TagKind, 256> kinds;
+        kinds.fill(TagKind::Other);
+        for (const QString& tag : LWPastedContentCleaner::allowedTags()) {
+            if (const quint8 id = LWHTMLTag::info(tag).id)
+                kinds[id] = TagKind::Allowed;
+        }
+        for (const QString& tag : LWPastedContentCleaner::tagsToRemove()) {
+            if (const quint8 id = LWHTMLTag::info(tag).id)
+                kinds[id] = TagKind::Removed;
+        }
+        return kinds;
+    }();
+    const quint8 id = element->tagId();
+    return id ? kindsById[id] : kindOfTagName(element->name());
 }
 
 // Attribute names written back as they are must not be able to leave their place in the markup.
@@ -243,9 +271,10 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
     QString kept;
     qsizetype start = 0;
     while (start <= value.size()) {
-        qsizetype end = value.indexOf(QLatin1Char(';'), start);
-        if (end < 0)
-            end = value.size();
+        // Declarations are short: a plain scan finds their end sooner than a search call.
+        qsizetype end = start;
+        while (end < value.size() && value.at(end) != u';')
+            ++end;
         const QStringView part = value.sliced(start, end - start);
         for (const QString& entry : whiteList) {
             if (matches(part, entry)) {
@@ -278,13 +307,14 @@ void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
         std::size_t index = 0;
         while (index < fragment.attributes(node).size()) {
             const LWHTMLAttribute attribute = fragment.attributes(node)[index];
-            if (isImage && attribute.name == u"src") {
+            const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
+            if (isImage && name == kSrc) {
                 if (!cleanImageSource(node, index, attribute.value))
                     return; // the image was replaced; the rest of it is left alone
                 ++index;
                 continue;
             }
-            if (isImage && (attribute.name == u"width" || attribute.name == u"height")) {
+            if (isImage && (name == kWidth || name == kHeight)) {
                 ++index;
                 continue;
             }
@@ -294,9 +324,9 @@ void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
                 continue;
             }
             QString kept;
-            if (attribute.name == u"class")
+            if (name == kClass)
                 kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
-            else if (attribute.name == u"style")
+            else if (name == kStyle)
                 kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
             if (kept.isEmpty()) {
                 fragment.removeAttribute(node, index);
@@ -384,13 +414,17 @@ void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (child->isElement()) {
-            const TagKind kind = kindOfTag(child->name());
+            const TagKind kind = kindOfTag(child);
             if (kind == TagKind::Allowed) {
                 replaceAllDisallowedTags(child);
             } else if (kind == TagKind::Removed) {
                 fragment.remove(child);
             } else {
-                LWHTMLNode* replacement = fragment.createElement(child->name() == u"a" ? u"span" : u"div");
+                static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
+                static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
+                const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
+                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
+                                                   : fragment.createElement(u"div", divisionInfo);
                 for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
                     LWHTMLNode* next = grandchild->nextSibling();
                     if (grandchild->kind() != LWHTMLNode::Kind::Comment)
@@ -431,7 +465,7 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
             const bool emptyTag = !child->hasChildNodes()
                 && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
             if (emptyTag) {
-                PMLOG_DEBUG(QStringLiteral("Removing empty tag: %1").arg(child->name()));
+                PMLOG_DEBUG(QStringLiteral("Removing empty tag: ").append(child->name()));
                 fragment.remove(child);
             } else {
                 removeEmptyNodesOfTags(child);
