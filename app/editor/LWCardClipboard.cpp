@@ -62,6 +62,8 @@ LWCardList LWCardClipboard::originalCards(const LWCardList& cards)
 {
     LWCardList originals;
     QSet<const LWCard*> seen;
+    originals.reserve(cards.size());
+    seen.reserve(cards.size());
     for (const std::shared_ptr<LWCard>& card : cards) {
         std::shared_ptr<LWCard> original = card;
         if (const auto* reversed = dynamic_cast<const LWReversedStudyCard*>(card.get()))
@@ -137,10 +139,14 @@ QString LWCardClipboard::htmlOfCards(const LWCardList& cards)
 std::optional<QMap<QString, QByteArray>> LWCardClipboard::loadImagesOfCards(
     const LWCardList& cards, const LWFlashcardsDocument* sourceDocument, const QStringList& alsoNames)
 {
+    // A set for the promised names: a list lookup per name grows with the square of the images.
     QStringList names = imageNamesUsedInCards(cards);
+    QSet<QString> known(names.cbegin(), names.cend());
     for (const QString& name : alsoNames) {
-        if (!names.contains(name))
+        if (!known.contains(name)) {
+            known.insert(name);
             names << name;
+        }
     }
     LWCopiedCardsPasteboardInfo::AttachmentReader reader;
     if (sourceDocument)

@@ -40,7 +40,7 @@ bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QStri
         return true;
     };
     qsizetype from = 0;
-    for (qsizetype colon = scheme.size() + 1; (colon = text.indexOf(u':', colon)) >= 0; ++colon) {
+    for (qsizetype colon = scheme.size() + 1; (colon = text.indexOf(QChar(u':'), colon)) >= 0; ++colon) {
         const qsizetype quote = colon - scheme.size() - 1;
         if (quote < from || !isLinkQuote(text[quote]) || !isScheme(quote + 1))
             continue;
@@ -50,8 +50,9 @@ bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QStri
             ++end;
         if (end == size || !isLinkQuote(text[end]))
             continue;
-        const QString name = LWCardImageSupport::_lastPathComponent(html.mid(start, end - start));
-        if (FileWrapper::isSafeFileName(name))
+        // Cards often show the same image: a name already found needs no second check.
+        const QString name = LWCardImageSupport::_lastPathComponent(text.sliced(start, end - start));
+        if (!output.contains(name) && FileWrapper::isSafeFileName(name))
             output.insert(name);
         // The search goes on after the closing quote.
         from = end + 1;

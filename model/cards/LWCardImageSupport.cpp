@@ -238,7 +238,7 @@ QString LWCardImageSupport::rewriteAttachmentLinksInHtml(
     return result;
 }
 
-QString LWCardImageSupport::_lastPathComponent(const QString& path)
+QString LWCardImageSupport::_lastPathComponent(QStringView path)
 {
     qsizetype end = path.size();
     while (end > 0 && path.at(end - 1) == QLatin1Char('/'))
@@ -246,7 +246,7 @@ QString LWCardImageSupport::_lastPathComponent(const QString& path)
     if (end == 0)
         return path.isEmpty() ? QString() : QStringLiteral("/");
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-    return path.mid(slash + 1, end - slash - 1);
+    return path.mid(slash + 1, end - slash - 1).toString();
 }
 
 QString LWCardImageSupport::_stringByDeletingLastPathComponent(const QString& path)

@@ -96,7 +96,7 @@ public:
 
     // Path helpers over link text, as the platform's path functions treat it: trailing "/" are
     // ignored; "a/b.png" -> "b.png", "a/b/" -> "b", "/" -> "/", "" -> "".
-    static QString _lastPathComponent(const QString& path);
+    static QString _lastPathComponent(QStringView path);
     // "//id/a.png" -> "//id", "a.png" -> "", "/a" -> "/".
     static QString _stringByDeletingLastPathComponent(const QString& path);
 };
