@@ -2,7 +2,8 @@
 //
 // Reports paste_clean_ratio = (median time to clean a 1 MB HTML fragment copied from an office
 // document, LWPastedContentCleaner) / (median time of one pass over the same text that only counts its
-// tags), both measured in this run over 5 rounds. The fragment is a whole document as word processors
+// tags), both measured in this run over kRounds rounds, a counting pass and a cleaning in turn, so that
+// what else the machine does weighs on both alike (the counting pass takes well under a millisecond). The fragment is a whole document as word processors
 // put it on the clipboard: a head with styles, paragraphs with classes and inline styles, fonts and
 // spans, empty paragraph marks, conditional comments, lists and tables.
 #include "BenchMetrics.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 constexpr qsizetype kFragmentLength = 1024 * 1024;
 
 QString officeFragment()
@@ -58,16 +59,17 @@ qsizetype countTags(const QString& text)
 }
 
 template <typename Work>
-double medianSeconds(Work work)
+double secondsOf(Work work)
 {
-    std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        rounds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(rounds.begin(), rounds.begin() + kRounds / 2, rounds.end());
-    return rounds[kRounds / 2];
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size()) / 2, values.end());
+    return values[values.size() / 2];
 }
 
 void PasteClean(benchmark::State& state)
@@ -75,11 +77,16 @@ void PasteClean(benchmark::State& state)
     const QString fragment = officeFragment();
     LWPastedContentCleaner cleaner;
     for (auto _ : state) {
-        const double counting = medianSeconds([&] { benchmark::DoNotOptimize(countTags(fragment)); });
-        const double cleaning = medianSeconds([&] {
-            LWCleanedContent cleaned = cleaner.cleanedContent({ fragment, std::nullopt, {} });
-            benchmark::DoNotOptimize(cleaned);
-        });
+        std::vector<double> countingRounds, cleaningRounds;
+        for (int round = 0; round < kRounds; ++round) {
+            countingRounds.push_back(secondsOf([&] { benchmark::DoNotOptimize(countTags(fragment)); }));
+            cleaningRounds.push_back(secondsOf([&] {
+                LWCleanedContent cleaned = cleaner.cleanedContent({ fragment, std::nullopt, {} });
+                benchmark::DoNotOptimize(cleaned);
+            }));
+        }
+        const double counting = median(countingRounds);
+        const double cleaning = median(cleaningRounds);
         state.counters["ratio"] = cleaning / counting;
         benchReportMetric("paste_clean_ratio", cleaning / counting);
     }
