@@ -36,11 +36,7 @@ class CoverStyleSheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LWTableOfContentsViewController::setDefaultCardsPageFactory(
-            [this](LWDeckTreeController&, LWFlashcardsDocument*, LWCardsPage*& pageOut) {
-                pageOut = &page;
-                return std::make_unique<QWidget>();
-            });
+        lwUseRecordingCardsPage(page);
         auto deck = std::make_shared<LWDeck>();
         deck->setCards({ lwTestStudyCard("a") });
         document = std::make_unique<LWFlashcardsDocument>();

@@ -11,6 +11,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWStudyCard.h"
 #include "LWTableOfContentsCardOperations.h"
+#include "LWTableOfContentsViewController.h"
 #include "LWTopicCard.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
@@ -336,3 +337,14 @@ protected:
 private:
     int m_saves = 0;
 };
+
+// Editor views made from here on show `page` as their card page (in a plain widget), until the test
+// resets the factory with setDefaultCardsPageFactory({}).
+inline void lwUseRecordingCardsPage(LWRecordingCardsPage& page)
+{
+    LWTableOfContentsViewController::setDefaultCardsPageFactory(
+        [&page](LWDeckTreeController&, LWFlashcardsDocument*, LWCardsPage*& pageOut) {
+            pageOut = &page;
+            return std::make_unique<QWidget>();
+        });
+}

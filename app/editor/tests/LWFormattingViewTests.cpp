@@ -20,11 +20,7 @@ class LWFormattingViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LWTableOfContentsViewController::setDefaultCardsPageFactory(
-            [this](LWDeckTreeController&, LWFlashcardsDocument*, LWCardsPage*& pageOut) {
-                pageOut = &page;
-                return std::make_unique<QWidget>();
-            });
+        lwUseRecordingCardsPage(page);
         auto deck = std::make_shared<LWDeck>();
         deck->setCards({ lwTestStudyCard("a") });
         document.setUserDefaults(&defaults);

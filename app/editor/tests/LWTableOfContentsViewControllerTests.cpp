@@ -41,11 +41,7 @@ class TableOfContentsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LWTableOfContentsViewController::setDefaultCardsPageFactory(
-            [this](LWDeckTreeController&, LWFlashcardsDocument*, LWCardsPage*& pageOut) {
-                pageOut = &page;
-                return std::make_unique<QWidget>();
-            });
+        lwUseRecordingCardsPage(page);
         // A study screen that is only a view, to switch away from the editor.
         registry.registerViewClass(LWDeckViewRegistry::kBetterStudyViewControllerClassName,
             [] { return new LWDeckRepresentationViewController; });
