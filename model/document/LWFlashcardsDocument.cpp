@@ -218,18 +218,21 @@ Error LWFlashcardsDocument::errorStateWriteError(const QString& path) const
     return error;
 }
 
+std::optional<Error> LWFlashcardsDocument::writeRefusal(const QString& path) const
+{
+    if (m_isMetadataOnly)
+        return metadataOnlyWriteError(path);
+    if (m_isErrorState || !m_deck)
+        return errorStateWriteError(path);
+    return std::nullopt;
+}
+
 bool LWFlashcardsDocument::canSave(Error* error) const
 {
-    const QString path = filePath().value_or(displayName());
-    if (m_isMetadataOnly) {
-        setOutError(error, metadataOnlyWriteError(path));
-        return false;
-    }
-    if (m_isErrorState || !m_deck) {
-        setOutError(error, errorStateWriteError(path));
-        return false;
-    }
-    return true;
+    const std::optional<Error> refusal = writeRefusal(filePath().value_or(displayName()));
+    if (refusal)
+        setOutError(error, *refusal);
+    return !refusal;
 }
 
 bool LWFlashcardsDocument::writeToURL(
@@ -248,12 +251,8 @@ bool LWFlashcardsDocument::writeToURL(
     });
 
     // canSave refused these already; this is the last line of defence for the file.
-    if (m_isMetadataOnly) {
-        setOutError(error, metadataOnlyWriteError(path));
-        return false;
-    }
-    if (m_isErrorState || !m_deck) {
-        setOutError(error, errorStateWriteError(path));
+    if (const std::optional<Error> refusal = writeRefusal(path)) {
+        setOutError(error, *refusal);
         return false;
     }
 

@@ -269,6 +269,8 @@ private:
     bool pruneKeepingReferencedNames(const QStringList& keep);
     void pruneBeforeClosing();
     void waitForRunningWrite();
+    // Why this document may not be written to `path` (metadata only, or not read): nothing when it may.
+    std::optional<Error> writeRefusal(const QString& path) const;
     void writeThumbnails(const QString& path, const SaveCapture& capture);
 
     // The live documents of the process, whose unpacked copies the sweep keeps
