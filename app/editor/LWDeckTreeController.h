@@ -216,11 +216,12 @@ private:
     double zoomLevel() const;
     // The page identifiers of the cards and of all their descendants, parents first, without repeats.
     static QStringList pageIdsOfCards(const LWCardList& cards);
-    // Inserts the card into the model and its cards into the page, from `pagePosition` on when it is
-    // known (the position the card's walk begins at), else from the position found by walking the tree;
-    // answers the position after its last card, or nothing when it was not inserted.
+    // Inserts the run of sibling cards (the first at `path`) into the model and their cards into the
+    // page, from `pagePosition` on when it is known (the position the run's walk begins at), else from
+    // the position found by walking the tree; answers the position after its last card, or nothing
+    // when the run was not inserted.
     std::optional<qint64> insertAndMirror(
-        const std::shared_ptr<LWCard>& card, const PMIndexPath& path, std::optional<qint64> pagePosition = {});
+        const LWCardList& run, const PMIndexPath& path, std::optional<qint64> pagePosition = {});
     qint64 positionOfCardOnPage(const LWCard* card) const;
     void mirrorSelection(bool animate);
     void selectionModelDidChange();

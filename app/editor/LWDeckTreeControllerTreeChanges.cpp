@@ -68,18 +68,18 @@ QStringList LWDeckTreeController::pageIdsOfCards(const LWCardList& cards)
 }
 
 std::optional<qint64> LWDeckTreeController::insertAndMirror(
-    const std::shared_ptr<LWCard>& card, const PMIndexPath& path, std::optional<qint64> pagePosition)
+    const LWCardList& run, const PMIndexPath& path, std::optional<qint64> pagePosition)
 {
     ++m_quietSelectionChanges;
-    const bool inserted = m_model->insertCard(card, path);
+    const bool inserted = m_model->insertCards(run, path);
     --m_quietSelectionChanges;
     if (!inserted)
         return std::nullopt;
     // Each card of a topic gets its own place on the page, right after the cards before it: one walk
     // of the tree finds where the first goes, the others follow it.
-    qint64 position = pagePosition ? *pagePosition : positionOfCardOnPage(card.get());
+    qint64 position = pagePosition ? *pagePosition : positionOfCardOnPage(run.first().get());
     const double zoom = zoomLevel();
-    lwWalkCards({ card }, [&](const std::shared_ptr<LWCard>& node) {
+    lwWalkCards(run, [&](const std::shared_ptr<LWCard>& node) {
         m_page.insertCard(node, position++, !m_disableUpdatingSequenceNumbers, zoom);
         return true;
     });
@@ -88,7 +88,7 @@ std::optional<qint64> LWDeckTreeController::insertAndMirror(
 
 bool LWDeckTreeController::insertObject(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)
 {
-    if (!insertAndMirror(card, path))
+    if (!insertAndMirror({ card }, path))
         return false;
     if (m_selectsInsertedObjects)
         setSelectionIndexPaths({ m_model->indexPathForCard(card.get()).value_or(path) });
@@ -98,16 +98,39 @@ bool LWDeckTreeController::insertObject(const std::shared_ptr<LWCard>& card, con
 void LWDeckTreeController::insertObjects(const LWCardList& cards, const QList<PMIndexPath>& paths)
 {
     LWCardList inserted;
-    // A card that goes right after the card inserted before it takes the page positions after that
-    // card's, without another walk of the tree (a paste of thousands of cards stays linear).
+    // Cards whose paths follow each other among the same siblings go in as one run (one announcement
+    // to the outline), and a run that goes right after the one inserted before it takes the page
+    // positions after that run's, without another walk of the tree: a paste of thousands of cards
+    // stays linear.
     std::optional<qint64> nextPosition;
     std::optional<PMIndexPath> nextPath;
-    for (qsizetype i = 0; i < cards.size() && i < paths.size(); ++i) {
-        const bool follows = nextPath && paths.at(i) == *nextPath;
-        nextPosition = insertAndMirror(cards.at(i), paths.at(i), follows ? nextPosition : std::nullopt);
-        nextPath = nextPosition ? std::optional(pmIndexPathByAdvancingLastIndex(paths.at(i))) : std::nullopt;
-        if (nextPosition)
-            inserted << cards.at(i);
+    const qsizetype count = std::min(cards.size(), paths.size());
+    for (qsizetype start = 0; start < count;) {
+        qsizetype end = start + 1;
+        while (end < count && paths.at(end) == pmIndexPathByAdvancingLastIndex(paths.at(end - 1)))
+            ++end;
+        const LWCardList run = cards.mid(start, end - start);
+        const bool follows = nextPath && paths.at(start) == *nextPath;
+        std::optional<qint64> position = insertAndMirror(run, paths.at(start), follows ? nextPosition : std::nullopt);
+        if (position) {
+            inserted << run;
+            nextPosition = position;
+            nextPath = pmIndexPathByAdvancingLastIndex(paths.at(end - 1));
+        } else if (end - start > 1) {
+            // A refused run (a card already in the tree, say) goes in card by card, so that only the
+            // refused cards stay out.
+            for (qsizetype i = start; i < end; ++i) {
+                const bool cardFollows = nextPath && paths.at(i) == *nextPath;
+                nextPosition = insertAndMirror({ cards.at(i) }, paths.at(i), cardFollows ? nextPosition : std::nullopt);
+                nextPath = nextPosition ? std::optional(pmIndexPathByAdvancingLastIndex(paths.at(i))) : std::nullopt;
+                if (nextPosition)
+                    inserted << cards.at(i);
+            }
+        } else {
+            nextPosition.reset();
+            nextPath.reset();
+        }
+        start = end;
     }
     if (!m_selectsInsertedObjects || inserted.isEmpty())
         return;

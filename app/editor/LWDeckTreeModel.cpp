@@ -6,6 +6,8 @@
 #include "LWTopicCard.h"
 #include "PMLogger.h"
 
+#include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -158,19 +160,27 @@ PMIndexPath LWDeckTreeModel::indexPathForIndex(const QModelIndex& index) const
 
 bool LWDeckTreeModel::insertCard(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)
 {
-    if (!m_deck || !card || path.isEmpty()) {
-        PMLOG_WARN(QStringLiteral("Cannot insert a card at %1: no deck, no card or no path").arg(pathText(path)));
+    return insertCards({ card }, path);
+}
+
+bool LWDeckTreeModel::insertCards(const LWCardList& cards, const PMIndexPath& path)
+{
+    if (!m_deck || cards.isEmpty() || cards.contains(nullptr) || path.isEmpty()) {
+        PMLOG_WARN(QStringLiteral("Cannot insert cards at %1: no deck, no card or no path").arg(pathText(path)));
         return false;
     }
-    bool alreadyInTree = false;
-    lwWalkCards({ card }, [&](const std::shared_ptr<LWCard>& node) {
-        alreadyInTree = containsCard(node.get());
-        return !alreadyInTree;
+    // Every card of the run with its subtree, each once and none already in the tree.
+    QSet<const LWCard*> incoming;
+    bool refused = false;
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& node) {
+        refused = containsCard(node.get()) || incoming.contains(node.get());
+        if (refused)
+            PMLOG_WARN(QStringLiteral("Cannot insert %1: it is already in the card tree").arg(node->description()));
+        incoming.insert(node.get());
+        return !refused;
     });
-    if (alreadyInTree) {
-        PMLOG_WARN(QStringLiteral("Cannot insert %1: it is already in the card tree").arg(card->description()));
+    if (refused)
         return false;
-    }
     const PMIndexPath parentPath = path.first(path.size() - 1);
     const std::shared_ptr<LWCard> parentCard = parentPath.isEmpty() ? nullptr : cardAtIndexPath(parentPath);
     LWTopicCard* parentTopic = asTopic(parentCard);
@@ -182,12 +192,16 @@ bool LWDeckTreeModel::insertCard(const std::shared_ptr<LWCard>& card, const PMIn
         PMLOG_WARN(QStringLiteral("Cannot insert a card at %1: no such place in the card tree").arg(pathText(path)));
         return false;
     }
-    if (LWTopicCard* topic = asTopic(card))
-        removeNullCards(topic->mutableCards());
+    for (const std::shared_ptr<LWCard>& card : cards)
+        if (LWTopicCard* topic = asTopic(card))
+            removeNullCards(topic->mutableCards());
     ++m_revision;
-    beginInsertRows(indexForCard(parentTopic), int(row), int(row));
-    list->insert(qsizetype(row), card);
-    noteSubtree(card, parentTopic);
+    // One announcement for the whole run: views lay out once, not once per card.
+    beginInsertRows(indexForCard(parentTopic), int(row), int(row + quint64(cards.size()) - 1));
+    list->insert(qsizetype(row), cards.size(), nullptr);
+    std::copy(cards.cbegin(), cards.cend(), list->begin() + qsizetype(row));
+    for (const std::shared_ptr<LWCard>& card : cards)
+        noteSubtree(card, parentTopic);
     endInsertRows();
     return true;
 }

@@ -67,6 +67,10 @@ public:
     // root or a topic card, and the last index may be at most the number of that parent's cards.
     // False (logged) for any other path, a null card, or a card already in the tree.
     bool insertCard(const std::shared_ptr<LWCard>& card, const PMIndexPath& path);
+    // Inserts the cards (with their subtrees) as one run of siblings, the first at `path`, in one
+    // announcement to the views. Nothing is inserted when the place is refused as above or any card
+    // is null, already in the tree, or given twice.
+    bool insertCards(const LWCardList& cards, const PMIndexPath& path);
     // Removes the card at the path (with its subtree) and answers it; null when the path names none.
     std::shared_ptr<LWCard> removeCardAtIndexPath(const PMIndexPath& path);
     // The texts of these cards changed: their rows show the new text.

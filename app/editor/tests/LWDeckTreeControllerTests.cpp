@@ -65,6 +65,32 @@ TEST_F(LWDeckTreeControllerTest, ABatchRenumbersThePageOnceAtItsEnd)
     EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 2 }, { 3 }, { 4 } }));
 }
 
+TEST_F(LWDeckTreeControllerTest, ARunOfSiblingsIsAnnouncedOnceAndARefusedCardStaysOut)
+{
+    QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<std::pair<int, int>> announced;
+    QObject::connect(controller->model(), &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { announced << std::pair(first, last); });
+
+    // Three siblings in one announcement, then a card into the topic that the first of them is.
+    controller->insertObjects({ keyed(lwTestTopic("New", {}), 10), keyed(lwTestStudyCard("x"), 11),
+                                  keyed(lwTestStudyCard("y"), 12), keyed(lwTestStudyCard("z"), 13) },
+        { { 0 }, { 1 }, { 2 }, { 0, 0 } });
+    EXPECT_EQ(tree(), "New[z] x y T1[a b] c");
+    EXPECT_EQ(announced, (QList<std::pair<int, int>> { { 0, 2 }, { 0, 0 } }));
+    EXPECT_EQ(page.takeCalls().mid(0, 4),
+        QStringList({ "insertCard(c10, 1, true)", "insertCard(c11, 2, true)", "insertCard(c12, 3, true)",
+            "insertCard(c13, 2, true)" }));
+
+    // A card already in the tree refuses its run, whose other cards then go in one by one.
+    announced.clear();
+    const std::shared_ptr<LWCard> x = controller->model()->cardAtIndexPath({ 1 });
+    controller->insertObjects(
+        { keyed(lwTestStudyCard("w"), 14), x, keyed(lwTestStudyCard("v"), 15) }, { { 3 }, { 4 }, { 5 } });
+    EXPECT_EQ(tree(), "New[z] x y w T1[a b] v c");
+    EXPECT_EQ(announced, (QList<std::pair<int, int>> { { 3, 3 }, { 5, 5 } }));
+}
+
 TEST_F(LWDeckTreeControllerTest, RemovingATopicDeletesItAndItsCardsInOnePageCall)
 {
     controller->removeObjectsAtArrangedObjectIndexPaths({ { 0 } });
