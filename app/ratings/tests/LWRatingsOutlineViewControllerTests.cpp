@@ -280,6 +280,7 @@ TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
     EXPECT_EQ(groupTitles().first(), QStringLiteral("Not Studied (1 card)"));
     EXPECT_EQ(storedGrouping(), QStringLiteral("leitner_asc"));
     EXPECT_TRUE(document->isDocumentEdited()) << "the choice is saved with the document";
+    EXPECT_FALSE(document->undoManager()->canUndo()) << "without an undo step";
     const auto entries = ratings->entries();
     ratings->groupingStrategySegmentedControl()->button(3)->click();
     EXPECT_EQ(ratings->entries(), entries) << "the same grouping again changes nothing";

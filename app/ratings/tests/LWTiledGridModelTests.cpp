@@ -1,6 +1,9 @@
 // The rows and the tile selection of the tiled grid.
 #include "LWRatingsTestSupport.h"
 #include "LWTiledGridModel.h"
+#include "LWTiledOutlineView.h"
+
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -199,4 +202,24 @@ TEST(LWTiledGridModel, Keyboard)
 
     LWTiledGridModel empty = grid({ 0 });
     EXPECT_FALSE(empty.moveCurrent(M::Right, Qt::NoModifier));
+}
+
+TEST(LWTiledOutlineView, PaintsOnlyTheTilesInView)
+{
+    LWTiledOutlineView view;
+    view.setEntryHeight(70);
+    view.resize(800, 600);
+    view.show();
+    const LWStudyCardList many = cards(20000);
+    view.reloadTiledData({ LWTiledOutlineViewGroup::groupEntryWithRepresentedObject(QStringLiteral("all"), many) });
+    ASSERT_EQ(view.gridModel().numberOfColumns(), 3);
+    view.setAllGroupsExpanded(true);
+    view.viewport()->grab();
+    const qint64 rowsInView = view.viewport()->height() / 70 + 2;
+    EXPECT_GT(view.numberOfTilesPaintedLast(), 0);
+    EXPECT_LE(view.numberOfTilesPaintedLast(), rowsInView * 3);
+    // The last tile is reached by scrolling, and is a tile like the first.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_FALSE(view.visualRectOfEntry({ 0, 6666, 1 }).isEmpty());
+    EXPECT_EQ(view.itemAtRow(view.gridModel().numberOfVisibleRows() - 1, 1), many.last());
 }
