@@ -55,8 +55,13 @@ void LWTiledOutlineView::setMinimumEntryWidth(qint64 width)
 
 void LWTiledOutlineView::reloadTiledData(const LWTiledOutlineViewGroupList& groups)
 {
-    for (const QPointer<QWidget>& view : m_groupViews)
-        delete view.data();
+    // Later, not now: a reload may come from a header's own button.
+    for (const QPointer<QWidget>& view : m_groupViews) {
+        if (view) {
+            view->hide();
+            view->deleteLater();
+        }
+    }
     m_groupViews.clear();
     m_groupViewShown.clear();
     // The column count follows the width once the view has one; before its first layout the grid

@@ -270,6 +270,22 @@ TEST_F(RatingsViewTest, RatingsShowWhileTheViewShowsAndTilesEditAndCopyTheirCard
     EXPECT_EQ(keysOf(*controller->currentViewController()->cards()), QStringList({ "-1", "3" }));
 }
 
+TEST_F(RatingsViewTest, HeaderClicksFoldGroups)
+{
+    clickTile(3, 1);
+    const QPoint title(header(0)->width() / 2, 4);
+    QTest::mouseClick(header(0), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_FALSE(grid()->gridModel().isExpanded(0));
+    EXPECT_TRUE(grid()->gridModel().isExpanded(1));
+    EXPECT_EQ(keysOf(grid()->selectedEntries()), QStringList({ "4" })) << "a header click keeps the selection";
+    QTest::mouseClick(header(1), Qt::LeftButton, Qt::ControlModifier, title);
+    for (qint64 g = 0; g < 4; ++g)
+        EXPECT_FALSE(grid()->gridModel().isExpanded(g)) << g;
+    QTest::mouseClick(header(2), Qt::LeftButton, Qt::ControlModifier, title);
+    for (qint64 g = 0; g < 4; ++g)
+        EXPECT_TRUE(grid()->gridModel().isExpanded(g)) << g;
+}
+
 TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
 {
     EXPECT_FALSE(storedGrouping().has_value());
