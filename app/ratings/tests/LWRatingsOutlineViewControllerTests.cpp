@@ -284,6 +284,12 @@ TEST_F(RatingsViewTest, HeaderClicksFoldGroups)
     QTest::mouseClick(header(2), Qt::LeftButton, Qt::ControlModifier, title);
     for (qint64 g = 0; g < 4; ++g)
         EXPECT_TRUE(grid()->gridModel().isExpanded(g)) << g;
+
+    // The context menu's study command studies the selection.
+    ASSERT_TRUE(ratings->studySelectionAction()->isEnabled());
+    ratings->studySelectionAction()->trigger();
+    ASSERT_EQ(controller->currentViewClass(), LWDeckViewRegistry::kBetterStudyViewControllerClassName);
+    EXPECT_EQ(keysOf(*controller->currentViewController()->cards()), QStringList({ "4" }));
 }
 
 TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
