@@ -333,28 +333,12 @@ void LWTiledOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 void LWTiledOutlineView::keyPressEvent(QKeyEvent* event)
 {
     using Move = LWTiledGridModel::Move;
+    static constexpr std::pair<int, Move> kMoves[] = { { Qt::Key_Left, Move::Left }, { Qt::Key_Right, Move::Right },
+        { Qt::Key_Up, Move::Up }, { Qt::Key_Down, Move::Down }, { Qt::Key_Home, Move::Home }, { Qt::Key_End, Move::End } };
     std::optional<Move> move;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        move = Move::Left;
-        break;
-    case Qt::Key_Right:
-        move = Move::Right;
-        break;
-    case Qt::Key_Up:
-        move = Move::Up;
-        break;
-    case Qt::Key_Down:
-        move = Move::Down;
-        break;
-    case Qt::Key_Home:
-        move = Move::Home;
-        break;
-    case Qt::Key_End:
-        move = Move::End;
-        break;
-    default:
-        break;
+    for (const auto& [key, m] : kMoves) {
+        if (event->key() == key)
+            move = m;
     }
     if (move) {
         if (m_model.moveCurrent(*move, event->modifiers())) {
