@@ -25,11 +25,15 @@ constexpr int kDeckSize = 20000;
 constexpr int kRounds = 7;
 
 struct CountingBuilder : LWGroupBuilder {
-    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(const QString& title, const LWStudyCardList& cards) override
+    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(
+        const QString& title, const LWStudyCardList& cards) override
     {
         return LWTiledOutlineViewGroup::groupEntryWithRepresentedObject(title, cards);
     }
-    bool isEmptyGroup(const LWTiledOutlineViewGroup& group) override { return group.representedEntryObjects().isEmpty(); }
+    bool isEmptyGroup(const LWTiledOutlineViewGroup& group) override
+    {
+        return group.representedEntryObjects().isEmpty();
+    }
     bool includeCardCountsInTitles() override { return true; }
 };
 

@@ -198,7 +198,8 @@ LWTiledOutlineViewGroupList LWLeitnerGroupingStrategy::groupStudyCards(
                 lwPluralizeZero(count, commonText("PluralizeNoDifficultCards"), commonText("PluralizeOneDifficultCard"),
                     commonText("PluralizeTwoOrMoreDifficultCards")));
         } else if (box <= 2) {
-            const QVariantList frequency { commonText(box == 1 ? "LeitnerFrequencySpaceOnce" : "LeitnerFrequencySpaceTwice") };
+            const QVariantList frequency { commonText(
+                box == 1 ? "LeitnerFrequencySpaceOnce" : "LeitnerFrequencySpaceTwice") };
             title = titleWithCount(QStringLiteral("Box %1").arg(box),
                 lwPluralizeZero(count, LWStudyFormat(commonText("PluralizeLeitnerNoCardsRecalledFormat"), frequency),
                     LWStudyFormat(commonText("PluralizeLeitnerOneCardRecalledFormat"), frequency),
@@ -244,9 +245,8 @@ QString LWLastStudiedGroupingStrategy::_groupTitleWithBase(
         if (_isToDo(card->studyStats()->combinedConfidenceAndDifficulty()))
             ++toDo;
     }
-    const QString suffix = toDo < 1
-        ? QString()
-        : QStringLiteral(" \u2014 %1 %2").arg(toDo).arg(commonText("LastStudiedGroupingToDo"));
+    const QString suffix
+        = toDo < 1 ? QString() : QStringLiteral(" \u2014 %1 %2").arg(toDo).arg(commonText("LastStudiedGroupingToDo"));
     return QStringLiteral("%1 (%2%3)").arg(base, pluralizedCards(cards.size()), suffix);
 }
 
@@ -275,7 +275,8 @@ LWTiledOutlineViewGroupList LWLastStudiedGroupingStrategy::groupStudyCards(
             base = commonText("LastStudiedGroupingOlderCards");
         else
             base = LWStudyFormat(commonText("LastStudiedGroupingWeeksAgoFormat"), { i });
-        groups << groupBuilder.makeGroupWithTitle(_groupTitleWithBase(base, buckets[size_t(i)], counts), buckets[size_t(i)]);
+        groups << groupBuilder.makeGroupWithTitle(
+            _groupTitleWithBase(base, buckets[size_t(i)], counts), buckets[size_t(i)]);
     }
     while (!groups.isEmpty() && groupBuilder.isEmptyGroup(*groups.last()))
         groups.removeLast();

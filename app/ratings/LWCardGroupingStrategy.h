@@ -26,7 +26,8 @@ public:
     virtual ~LWGroupBuilder() = default;
     // Never null.
     virtual std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(
-        const QString& title, const LWStudyCardList& cards) = 0;
+        const QString& title, const LWStudyCardList& cards)
+        = 0;
     virtual bool isEmptyGroup(const LWTiledOutlineViewGroup& group) = 0;
     // Asked once per grouping.
     virtual bool includeCardCountsInTitles() = 0;

@@ -31,7 +31,7 @@ public:
     static std::optional<QString> labelText(double overallPercentage);
     struct Angles {
         double greenEnd; // 90 + round(green share of 360)
-        double redEnd;   // greenEnd + red share of 360
+        double redEnd; // greenEnd + red share of 360
     };
     static Angles anglesFor(const QSizeF& progress);
 

@@ -1,10 +1,10 @@
 #include "LWProgressViews.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextOption>
 #include <QTimer>
@@ -188,8 +188,8 @@ void LWBigProgressIndicatorView::centreIndicator()
     if (!m_progressIndicator)
         return;
     const QSize indicator = m_progressIndicator->size();
-    m_progressIndicator->move(int(std::lround((width() - indicator.width()) * 0.5)),
-        int(std::lround((height() - indicator.height()) * 0.5)));
+    m_progressIndicator->move(
+        int(std::lround((width() - indicator.width()) * 0.5)), int(std::lround((height() - indicator.height()) * 0.5)));
 }
 
 void LWBigProgressIndicatorView::showEvent(QShowEvent* event)

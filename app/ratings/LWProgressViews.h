@@ -41,7 +41,7 @@ public:
     void setDirection(std::optional<qint64> direction);
 
     struct Layout {
-        QRect bar;   // empty when no bar is drawn
+        QRect bar; // empty when no bar is drawn
         QRect label; // the text rectangle; empty when no label is drawn
     };
     // Bar and label rectangles in Qt coordinates for a view of `size`: half = round(width / 2);

@@ -96,8 +96,8 @@ LWRatingsOutlineViewController::LWRatingsOutlineViewController(QWidget* parent)
     connect(m_copyAction, &QAction::triggered, this, &LWRatingsOutlineViewController::copy);
     addAction(m_copyAction);
     m_studySelectionAction->setEnabled(false);
-    connect(m_studySelectionAction, &QAction::triggered, this,
-        [this] { studyCards(m_outlineView->selectedEntries()); });
+    connect(
+        m_studySelectionAction, &QAction::triggered, this, [this] { studyCards(m_outlineView->selectedEntries()); });
 
     // No document yet: this first load always gives the default.
     _loadUserPreferredGroupingStrategy();
@@ -125,8 +125,8 @@ void LWRatingsOutlineViewController::setFlashcardsDocument(LWFlashcardsDocument*
         });
         m_textsConnection
             = connect(document, &LWFlashcardsDocument::cardsChanged, m_outlineView, &LWTiledOutlineView::reloadEntries);
-        m_countsConnection
-            = connect(document, &LWFlashcardsDocument::countsChanged, this, &LWRatingsOutlineViewController::updateDeckStatus);
+        m_countsConnection = connect(
+            document, &LWFlashcardsDocument::countsChanged, this, &LWRatingsOutlineViewController::updateDeckStatus);
     }
     _loadUserPreferredGroupingStrategy();
     updateDeckStatus();

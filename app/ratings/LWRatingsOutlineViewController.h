@@ -86,7 +86,8 @@ public:
 
     // --- LWGroupBuilder
 
-    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(const QString& title, const LWStudyCardList& cards) override;
+    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(
+        const QString& title, const LWStudyCardList& cards) override;
     bool isEmptyGroup(const LWTiledOutlineViewGroup& group) override;
     bool includeCardCountsInTitles() override { return true; }
 
@@ -99,7 +100,8 @@ public:
         const std::shared_ptr<LWStudyCard>& entry) override;
     void outlineViewSelectionDidChangeInGroupWithView(
         LWTiledOutlineView* outlineView, QWidget* view, qint64 selectedItems) override;
-    void outlineViewDidDoubleClickOnEntry(LWTiledOutlineView* outlineView, const std::shared_ptr<LWStudyCard>& entry) override;
+    void outlineViewDidDoubleClickOnEntry(
+        LWTiledOutlineView* outlineView, const std::shared_ptr<LWStudyCard>& entry) override;
 
     // Depth first, in list order: study cards, each followed by a reversed copy when its reverse
     // direction has ratings; topics give their cards; anything else is left out.

@@ -174,8 +174,8 @@ LWCTimeAgoDateFormatter::LWCTimeAgoDateFormatter(LWRatingsClock clock)
 {
 }
 
-std::optional<QString> LWCTimeAgoDateFormatter::stringFromDate(const std::optional<QDateTime>& date,
-    const std::optional<QDateTime>& referenceDate, bool* isTodayOrYesterday) const
+std::optional<QString> LWCTimeAgoDateFormatter::stringFromDate(
+    const std::optional<QDateTime>& date, const std::optional<QDateTime>& referenceDate, bool* isTodayOrYesterday) const
 {
     if (!date || !referenceDate || !date->isValid() || !referenceDate->isValid())
         return std::nullopt;
@@ -309,9 +309,13 @@ QString LWAverageConfidenceLevelToSummaryTransformer::transformedValue(double x)
         return deckText("StudyStatsNotyetstudied");
     const char* word;
     if (x > 50)
-        word = x < 80 ? "CardConfidenceChallenging" : x < 90 ? "CardConfidenceSomewhatChallending" : "CardConfidenceEasy";
+        word = x < 80 ? "CardConfidenceChallenging"
+            : x < 90  ? "CardConfidenceSomewhatChallending"
+                      : "CardConfidenceEasy";
     else
-        word = x > 40 ? "CardDifficultySomewhatDifficult" : x > 20 ? "CardDifficultyDifficult" : "CardDifficultVeryDifficult";
+        word = x > 40 ? "CardDifficultySomewhatDifficult"
+            : x > 20  ? "CardDifficultyDifficult"
+                      : "CardDifficultVeryDifficult";
     return format(deckText("AverageConfidenceLevelForCardFormat"), { deckText(word) });
 }
 

@@ -182,7 +182,8 @@ LWStudyCardList LWTiledGridModel::selectedEntries() const
 LWStudyCardList LWTiledGridModel::selectedEntriesForGroup(const LWTiledOutlineViewGroup* group) const
 {
     LWStudyCardList entries;
-    const auto it = std::find_if(m_groups.cbegin(), m_groups.cend(), [group](const auto& g) { return g.get() == group; });
+    const auto it
+        = std::find_if(m_groups.cbegin(), m_groups.cend(), [group](const auto& g) { return g.get() == group; });
     if (!group || it == m_groups.cend())
         return entries;
     const qint64 groupIndex = it - m_groups.cbegin();
@@ -197,8 +198,8 @@ LWStudyCardList LWTiledGridModel::selectedEntriesForGroup(const LWTiledOutlineVi
 
 qint64 LWTiledGridModel::numberOfSelectedEntriesInGroup(qint64 groupIndex) const
 {
-    return std::count_if(
-        m_selection.cbegin(), m_selection.cend(), [groupIndex](const Selection& s) { return s.groupIndex == groupIndex; });
+    return std::count_if(m_selection.cbegin(), m_selection.cend(),
+        [groupIndex](const Selection& s) { return s.groupIndex == groupIndex; });
 }
 
 LWTiledGridModel::SelectionList LWTiledGridModel::allPositions(bool visibleOnly) const
@@ -328,7 +329,8 @@ bool LWTiledGridModel::moveCurrent(Move move, Qt::KeyboardModifiers modifiers)
             const qint64 step = move == Move::Up ? -1 : 1;
             qint64 rowNumber = -1;
             for (size_t i = 0; i < m_rows.size(); ++i) {
-                if (m_rows[i].groupIndex == from->groupIndex && m_rows[i].rowIndexInsideGroup == from->rowIndexInsideGroup) {
+                if (m_rows[i].groupIndex == from->groupIndex
+                    && m_rows[i].rowIndexInsideGroup == from->rowIndexInsideGroup) {
                     rowNumber = qint64(i);
                     break;
                 }

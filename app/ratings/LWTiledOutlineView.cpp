@@ -223,7 +223,8 @@ void LWTiledOutlineView::paintEvent(QPaintEvent* event)
     const QColor gridColor = palette().color(QPalette::Mid).lighter(130);
     m_tilesPainted = 0;
 
-    qint64 row = std::upper_bound(m_rowTops.begin(), m_rowTops.begin() + rows, top + dirty.top()) - m_rowTops.begin() - 1;
+    qint64 row
+        = std::upper_bound(m_rowTops.begin(), m_rowTops.begin() + rows, top + dirty.top()) - m_rowTops.begin() - 1;
     row = std::max<qint64>(row, 0);
     for (; row < rows; ++row) {
         const qint64 y = m_rowTops[size_t(row)] - top;
@@ -231,7 +232,8 @@ void LWTiledOutlineView::paintEvent(QPaintEvent* event)
             break;
         const LWTiledGridModel::Row r = m_model.rowAt(row);
         if (r.isGroup()) {
-            painter.fillRect(QRect(0, int(y), viewport()->width(), int(m_groupHeight)), palette().color(QPalette::Window));
+            painter.fillRect(
+                QRect(0, int(y), viewport()->width(), int(m_groupHeight)), palette().color(QPalette::Window));
             continue;
         }
         qint64 x = 0;
@@ -311,8 +313,7 @@ void LWTiledOutlineView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const auto [row, column] = rowAndColumnAt(event->position().toPoint());
-    const bool onHeader
-        = m_model.mouseDown(row, column, LWTiledGridModel::clickModeForModifiers(event->modifiers()));
+    const bool onHeader = m_model.mouseDown(row, column, LWTiledGridModel::clickModeForModifiers(event->modifiers()));
     notifyDelegateOfGroupSelectionChanges();
     if (onHeader)
         toggleGroup(m_model.rowAt(row).groupIndex, relevantModifiers(event->modifiers()) == Qt::ControlModifier);
@@ -333,8 +334,9 @@ void LWTiledOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 void LWTiledOutlineView::keyPressEvent(QKeyEvent* event)
 {
     using Move = LWTiledGridModel::Move;
-    static constexpr std::pair<int, Move> kMoves[] = { { Qt::Key_Left, Move::Left }, { Qt::Key_Right, Move::Right },
-        { Qt::Key_Up, Move::Up }, { Qt::Key_Down, Move::Down }, { Qt::Key_Home, Move::Home }, { Qt::Key_End, Move::End } };
+    static constexpr std::pair<int, Move> kMoves[]
+        = { { Qt::Key_Left, Move::Left }, { Qt::Key_Right, Move::Right }, { Qt::Key_Up, Move::Up },
+              { Qt::Key_Down, Move::Down }, { Qt::Key_Home, Move::Home }, { Qt::Key_End, Move::End } };
     std::optional<Move> move;
     for (const auto& [key, m] : kMoves) {
         if (event->key() == key)

@@ -48,7 +48,8 @@ public:
     virtual void outlineViewSelectionDidChangeInGroupWithView(
         LWTiledOutlineView* outlineView, QWidget* view, qint64 selectedItems)
         = 0;
-    virtual void outlineViewDidDoubleClickOnEntry(LWTiledOutlineView* outlineView, const std::shared_ptr<LWStudyCard>& entry)
+    virtual void outlineViewDidDoubleClickOnEntry(
+        LWTiledOutlineView* outlineView, const std::shared_ptr<LWStudyCard>& entry)
         = 0;
 };
 

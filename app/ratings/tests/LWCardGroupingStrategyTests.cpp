@@ -46,8 +46,7 @@ TEST(LWStatsSortDescriptor, UnratedLastInBothDirections)
 {
     const LWStudyCardList cards = mixedCards();
     const LWStatsSortDescriptor ascending(QStringLiteral("studyStats"), true);
-    EXPECT_EQ(tops(ascending.sorted(cards)),
-        QStringList({ "wrong", "unsure1", "unsure3", "right", "new1", "new2" }));
+    EXPECT_EQ(tops(ascending.sorted(cards)), QStringList({ "wrong", "unsure1", "unsure3", "right", "new1", "new2" }));
     EXPECT_EQ(tops(ascending.reversedSortDescriptor().sorted(cards)),
         QStringList({ "right", "unsure3", "unsure1", "wrong", "new1", "new2" }));
     EXPECT_EQ(ascending.reversedSortDescriptor().key(), QStringLiteral("studyStats"));
@@ -65,8 +64,9 @@ TEST(LWStatsSortDescriptor, UnratedLastInBothDirections)
 TEST(LWDifficultyGroupingStrategy, ThresholdsOrderAndTitles)
 {
     using S = LWDifficultyGroupingStrategy;
-    const std::pair<double, S::Group> values[] = { { -50, S::Difficult }, { 0.01, S::Difficult }, { 9.99, S::Difficult },
-        { 10.0, S::SomewhatDifficult }, { 79.99, S::SomewhatDifficult }, { 80.0, S::Memorized }, { 100, S::Memorized } };
+    const std::pair<double, S::Group> values[]
+        = { { -50, S::Difficult }, { 0.01, S::Difficult }, { 9.99, S::Difficult }, { 10.0, S::SomewhatDifficult },
+              { 79.99, S::SomewhatDifficult }, { 80.0, S::Memorized }, { 100, S::Memorized } };
     for (const auto& [value, group] : values)
         EXPECT_EQ(S::_groupForCombinedValue(value), group) << value;
 
@@ -89,16 +89,16 @@ TEST(LWAlphabeticGroupingStrategy, OneGroupWithTheCountAlways)
 {
     RecordingBuilder builder;
     builder.counts = false;
-    const LWStudyCardList cards
-        = { studyCard(QStringLiteral("<b>banana</b>")), studyCard(QStringLiteral("Apple")), studyCard(QStringLiteral("cherry")) };
+    const LWStudyCardList cards = { studyCard(QStringLiteral("<b>banana</b>")), studyCard(QStringLiteral("Apple")),
+        studyCard(QStringLiteral("cherry")) };
     const auto up = LWAlphabeticGroupingStrategy().groupStudyCards(cards, true, builder);
     ASSERT_EQ(up.size(), 1);
     EXPECT_EQ(up[0]->representedGroupObject(), QStringLiteral("A → Z (3 cards)"));
     EXPECT_EQ(tops(up[0]->representedEntryObjects()), QStringList({ "Apple", "<b>banana</b>", "cherry" }));
     const auto down = LWAlphabeticGroupingStrategy().groupStudyCards(cards.mid(0, 1), false, builder);
     EXPECT_EQ(down[0]->representedGroupObject(), QStringLiteral("Z → A (1 card)"));
-    EXPECT_EQ(titles(LWAlphabeticGroupingStrategy().groupStudyCards({}, true, builder)),
-        QStringList({ "A → Z (no cards)" }));
+    EXPECT_EQ(
+        titles(LWAlphabeticGroupingStrategy().groupStudyCards({}, true, builder)), QStringList({ "A → Z (no cards)" }));
 }
 
 TEST_F(LeitnerBoxes, NumberOfBoxesIsClampedInTheStrategy)
@@ -111,7 +111,8 @@ TEST_F(LeitnerBoxes, NumberOfBoxesIsClampedInTheStrategy)
     for (const auto& [value, boxes] : settings) {
         defaults->setObject(QStringLiteral("LWNumberOfLeitnerBoxes"), value);
         EXPECT_EQ(strategy._numberOfLeitnerBoxes(), boxes) << value.toString().toStdString();
-        EXPECT_EQ(strategy.groupStudyCards({ studyCard(QStringLiteral("x"), QList<qint64>(40, 1)) }, true, builder).size(),
+        EXPECT_EQ(
+            strategy.groupStudyCards({ studyCard(QStringLiteral("x"), QList<qint64>(40, 1)) }, true, builder).size(),
             boxes + 1);
     }
 }
@@ -123,10 +124,10 @@ TEST_F(LeitnerBoxes, RunsOfRightAnswersAndTitles)
     for (const auto& [ratings, run] : runs)
         EXPECT_EQ(LWLeitnerGroupingStrategy::_countCorrectRatingsInARow(LWStudyStats(ratings)), run);
 
-    const LWStudyCardList cards = { studyCard(QStringLiteral("two"), { 1, 1, 2, 1, 1 }),
-        studyCard(QStringLiteral("unsure"), { 1, 1, 3 }), studyCard(QStringLiteral("many"), QList<qint64>(30, 1)),
-        studyCard(QStringLiteral("one"), { 2, 1 }), studyCard(QStringLiteral("wrong"), { 2 }),
-        studyCard(QStringLiteral("new")) };
+    const LWStudyCardList cards
+        = { studyCard(QStringLiteral("two"), { 1, 1, 2, 1, 1 }), studyCard(QStringLiteral("unsure"), { 1, 1, 3 }),
+              studyCard(QStringLiteral("many"), QList<qint64>(30, 1)), studyCard(QStringLiteral("one"), { 2, 1 }),
+              studyCard(QStringLiteral("wrong"), { 2 }), studyCard(QStringLiteral("new")) };
     RecordingBuilder builder;
     const auto groups = LWLeitnerGroupingStrategy(defaults.get()).groupStudyCards(cards, true, builder);
     EXPECT_EQ(titles(groups),
@@ -146,10 +147,17 @@ TEST(LWLastStudiedGroupingStrategy, WeeklyBucketsByCalendarDay)
         std::optional<QDateTime> lastStudied;
         qint64 bucket;
     } cases[] = {
-        { at(2026, 6, 15, 0), 0 }, { at(2026, 6, 14, 23), 1 }, { at(2026, 6, 8), 1 }, { at(2026, 6, 7), 2 },
-        { at(2026, 5, 4), 6 }, { at(2026, 5, 3), 7 }, { at(2020, 1, 1), 7 },
+        { at(2026, 6, 15, 0), 0 },
+        { at(2026, 6, 14, 23), 1 },
+        { at(2026, 6, 8), 1 },
+        { at(2026, 6, 7), 2 },
+        { at(2026, 5, 4), 6 },
+        { at(2026, 5, 3), 7 },
+        { at(2020, 1, 1), 7 },
         // A date after today counts as today; a rated card without a date is old.
-        { at(2026, 6, 16), 0 }, { at(2027, 1, 1), 0 }, { std::nullopt, 7 },
+        { at(2026, 6, 16), 0 },
+        { at(2027, 1, 1), 0 },
+        { std::nullopt, 7 },
     };
     for (const Case& c : cases) {
         LWStudyStats stats({ 1 });
@@ -163,10 +171,11 @@ TEST(LWLastStudiedGroupingStrategy, WeeklyBucketsByCalendarDay)
 TEST(LWLastStudiedGroupingStrategy, TitlesToDoCountsAndTrailingEmptyBuckets)
 {
     const LWLastStudiedGroupingStrategy strategy(juneClock());
-    const LWStudyCardList cards = { studyCard(QStringLiteral("today-right"), { 1, 1, 1, 1, 1, 1, 1, 1 }, at(2026, 6, 15)),
-        studyCard(QStringLiteral("today-unsure"), { 3 }, at(2026, 6, 15)),
-        studyCard(QStringLiteral("three-weeks"), { 2 }, at(2026, 5, 26)), studyCard(QStringLiteral("new")),
-        studyCard(QStringLiteral("future"), { 1, 1, 1, 1, 1, 1, 1, 1 }, at(2026, 9, 1)) };
+    const LWStudyCardList cards
+        = { studyCard(QStringLiteral("today-right"), { 1, 1, 1, 1, 1, 1, 1, 1 }, at(2026, 6, 15)),
+              studyCard(QStringLiteral("today-unsure"), { 3 }, at(2026, 6, 15)),
+              studyCard(QStringLiteral("three-weeks"), { 2 }, at(2026, 5, 26)), studyCard(QStringLiteral("new")),
+              studyCard(QStringLiteral("future"), { 1, 1, 1, 1, 1, 1, 1, 1 }, at(2026, 9, 1)) };
     RecordingBuilder builder;
     const auto groups = strategy.groupStudyCards(cards, true, builder);
     EXPECT_EQ(titles(groups),

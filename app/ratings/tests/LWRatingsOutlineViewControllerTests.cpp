@@ -36,7 +36,7 @@ QString label(const std::shared_ptr<LWCard>& card)
 // An editor that only records what it is asked.
 class RecordingEditor : public LWDeckRepresentationViewController, public LWDeckEditorOperations {
 public:
-    QStringList *calls = nullptr;
+    QStringList* calls = nullptr;
     void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card) override
     {
         *calls << QStringLiteral("top ") + label(card);
@@ -212,7 +212,8 @@ TEST_F(RatingsViewTest, StudiesTheSelectedTilesOfAGroupOrTheWholeGroup)
     clickTile(1, 2, Qt::ControlModifier);
     EXPECT_EQ(buttonTitles(), QStringList({ "Study", "Study (2)", "Study", "Study" }));
     EXPECT_EQ(keysOf(*ratings->cardsForStudyingBasedOnSelection()), QStringList({ "-1", "5" }));
-    EXPECT_EQ(keysOf(*ratings->cardsForStudyingStartingAtSelectedCard()), QStringList({ "-1", "3", "5", "1", "4", "2" }));
+    EXPECT_EQ(
+        keysOf(*ratings->cardsForStudyingStartingAtSelectedCard()), QStringList({ "-1", "3", "5", "1", "4", "2" }));
 
     QTest::mouseClick(header(1)->studyButton(), Qt::LeftButton);
     auto* study = controller->currentViewController();
@@ -222,7 +223,8 @@ TEST_F(RatingsViewTest, StudiesTheSelectedTilesOfAGroupOrTheWholeGroup)
     // Back to the ratings: grouped anew with nothing selected; a group's button then studies all of it.
     controller->switchToRatings();
     EXPECT_TRUE(ratings->cardsForStudyingBasedOnSelection()->isEmpty());
-    EXPECT_EQ(keysOf(*ratings->cardsForStudyingStartingAtSelectedCard()), QStringList({ "2", "-1", "3", "5", "1", "4" }));
+    EXPECT_EQ(
+        keysOf(*ratings->cardsForStudyingStartingAtSelectedCard()), QStringList({ "2", "-1", "3", "5", "1", "4" }));
     ASSERT_NE(header(3), nullptr);
     QTest::mouseClick(header(3)->studyButton(), Qt::LeftButton);
     ASSERT_EQ(controller->currentViewClass(), LWDeckViewRegistry::kBetterStudyViewControllerClassName);
@@ -320,8 +322,8 @@ TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
         { "shuffled", "difficulty", false, 2, "alphabetically" },
     };
     for (const Case& c : cases) {
-        document->userDocumentSettings()->setStringSetting(QString::fromLatin1(c.stored),
-            LWRatingsOutlineViewController::kPreferredGroupingStrategyKey);
+        document->userDocumentSettings()->setStringSetting(
+            QString::fromLatin1(c.stored), LWRatingsOutlineViewController::kPreferredGroupingStrategyKey);
         LWRatingsOutlineViewController view;
         view.setFlashcardsDocument(document.get());
         view.setDeck(document->deck());

@@ -48,11 +48,15 @@ inline std::shared_ptr<LWStudyCard> studyCard(const QString& top, const QList<qi
 struct RecordingBuilder : LWGroupBuilder {
     bool counts = true;
     int countQuestions = 0;
-    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(const QString& title, const LWStudyCardList& cards) override
+    std::shared_ptr<LWTiledOutlineViewGroup> makeGroupWithTitle(
+        const QString& title, const LWStudyCardList& cards) override
     {
         return LWTiledOutlineViewGroup::groupEntryWithRepresentedObject(title, cards);
     }
-    bool isEmptyGroup(const LWTiledOutlineViewGroup& group) override { return group.representedEntryObjects().isEmpty(); }
+    bool isEmptyGroup(const LWTiledOutlineViewGroup& group) override
+    {
+        return group.representedEntryObjects().isEmpty();
+    }
     bool includeCardCountsInTitles() override
     {
         ++countQuestions;

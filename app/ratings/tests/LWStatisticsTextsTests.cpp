@@ -142,13 +142,14 @@ TEST(LWStatisticsTexts, MiniSummaryAndRoughDistance)
 
     const LWDateDistance distance(juneClock());
     const QDateTime reference = at(2026, 6, 15);
-    const std::pair<int, const char*> days[] = { { 3, "3 days ago" }, { 5, "5 days ago" }, { 6, "About a week ago" },
-        { 8, "About a week ago" }, { 12, "2 weeks ago" }, { 20, "3 weeks ago" }, { 25, "About a month ago" },
-        { 30, "About a month ago" }, { 45, "2 months ago" }, { 100, "3 months ago" }, { 338, "About a year ago" },
-        { 350, "About a year ago" }, { 374, "About a year ago" }, { 375, "More than a year ago" },
-        { 400, "More than a year ago" } };
+    const std::pair<int, const char*> days[]
+        = { { 3, "3 days ago" }, { 5, "5 days ago" }, { 6, "About a week ago" }, { 8, "About a week ago" },
+              { 12, "2 weeks ago" }, { 20, "3 weeks ago" }, { 25, "About a month ago" }, { 30, "About a month ago" },
+              { 45, "2 months ago" }, { 100, "3 months ago" }, { 338, "About a year ago" }, { 350, "About a year ago" },
+              { 374, "About a year ago" }, { 375, "More than a year ago" }, { 400, "More than a year ago" } };
     for (const auto& [count, expected] : days)
-        EXPECT_EQ(distance.roughDistanceFromDate(reference.addDays(-count), reference), QString::fromUtf8(expected)) << count;
+        EXPECT_EQ(distance.roughDistanceFromDate(reference.addDays(-count), reference), QString::fromUtf8(expected))
+            << count;
     EXPECT_EQ(distance.roughDistanceFromNowForDate(at(2026, 6, 15, 2)), QStringLiteral("Today"));
     EXPECT_EQ(distance.roughDistanceFromNowForDate(at(2026, 6, 14, 23)), QStringLiteral("Yesterday"));
 }

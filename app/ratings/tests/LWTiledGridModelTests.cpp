@@ -4,7 +4,6 @@
 #include "LWTiledOutlineView.h"
 
 #include <QScrollBar>
-
 #include <gtest/gtest.h>
 
 using namespace lwtest;
