@@ -8,6 +8,7 @@
 #include "LWCommandLine.h"
 #include "LWCurrentDeckWindow.h"
 #include "LWDeckViewRegistry.h"
+#include "LWRatingsViewRegistration.h"
 #include "LWStudyScreenRegistration.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     // Deck windows make the card editor, which shows its cards in the web card page.
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterRatingsView(LWDeckViewRegistry::sharedRegistry());
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);

@@ -1,0 +1,10 @@
+#include "LWRatingsViewRegistration.h"
+
+#include "LWDeckViewRegistry.h"
+#include "LWRatingsOutlineViewController.h"
+
+void LWRegisterRatingsView(LWDeckViewRegistry& registry)
+{
+    registry.registerViewClass(
+        LWDeckViewRegistry::kRatingsOutlineViewControllerClassName, [] { return new LWRatingsOutlineViewController; });
+}
