@@ -9,6 +9,8 @@
 #include "LWCurrentDeckWindow.h"
 #include "LWDeckViewRegistry.h"
 #include "LWStudyScreenRegistration.h"
+#include "AvahiServiceBrowser.h"
+#include "RemoteControlNetworkReceiver.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -96,6 +98,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Avahi's DNS-SD compatibility library would otherwise warn on every start.
+    qputenv("AVAHI_COMPAT_NOWARN", "1");
     // QtWebEngine needs its schemes and shared OpenGL contexts before the QApplication exists.
     LWRegisterWebSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -126,6 +130,10 @@ int main(int argc, char** argv)
     // Deck windows make the card editor, which shows its cards in the web card page.
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
+    // The remote control: one receiver for every study screen, made before any deck window. It goes
+    // quietly before the windows do, so that no observer hears of it while the process ends.
+    RemoteControlNetworkReceiver remoteControlReceiver(AvahiServiceBrowser::factory(), UserDefaults::standard());
+    RemoteControlReceiver::setSharedInstance(&remoteControlReceiver);
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);
@@ -149,10 +157,11 @@ int main(int argc, char** argv)
         delegate.handleOpenArguments(arguments);
     });
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, &LWAppDelegate::lastWindowClosed);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&documents, &delegate] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&documents, &delegate, &remoteControlReceiver] {
         // Whatever is still open saves what it has before the process ends.
         documents.closeAllDocumentsAndWait();
         delegate.applicationWillTerminate();
+        remoteControlReceiver.shutDown();
     });
 
     delegate.applicationWillFinishLaunching();
