@@ -91,7 +91,8 @@ void LineBasedCommandHandler::handleEvent(StreamSide side, StreamEvent event)
         (isInput ? m_isInputStreamReady : m_isOutputStreamReady) = true;
         configureStream(side);
         trace(isInput ? QStringLiteral("Input stream open completed.") : QStringLiteral("Output stream open completed."));
-        if (m_isInputStreamReady && m_isOutputStreamReady) {
+        if (m_isInputStreamReady && m_isOutputStreamReady && !m_didAnnounceAccepting) {
+            m_didAnnounceAccepting = true;
             if (m_delegate)
                 m_delegate->lineBasedCommandHandlerIsAcceptingCommands(this);
             if (self && !m_isClosed)

@@ -86,6 +86,7 @@ private:
     bool m_isInputStreamReady = false;
     bool m_isOutputStreamReady = false;
     bool m_outputStreamHasSpaceAvailable = false;
+    bool m_didAnnounceAccepting = false;
     bool m_isClosed = false;
     std::optional<QDateTime> m_dateOfLastPingReceived;
     QTimer m_healthCheckTimer;

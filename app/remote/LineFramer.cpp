@@ -4,8 +4,10 @@
 
 std::optional<QString> LineFramer::decodeLine(QByteArrayView bytes)
 {
-    // A fresh decoder per line; a leading byte-order mark is text like any other.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // A leading byte-order mark is text like any other; a character cut off at the end is an error
+    // (a stateless decoder does not wait for its rest).
+    QStringDecoder decoder(
+        QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
