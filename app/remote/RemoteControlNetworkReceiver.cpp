@@ -159,7 +159,7 @@ void RemoteControlNetworkReceiver::remoteServiceConsumerDidNotSearch(RemoteServi
             "Devices cannot be found: network discovery is unavailable. Is the Avahi daemon (avahi-daemon) running?"));
         return;
     }
-    m_searchRestartTimer.start(kFirstSearchRestartDelayMs << m_searchRestarts);
+    m_searchRestartTimer.start(m_firstSearchRestartDelayMs << m_searchRestarts);
     ++m_searchRestarts;
 }
 

@@ -48,6 +48,9 @@ public:
     // Ends the connection and browsing without a signal (the application is going away).
     void shutDown();
 
+    // The wait before the first restart after a search error (doubling for each further one).
+    void setFirstSearchRestartDelayMs(int delay) { m_firstSearchRestartDelayMs = delay; }
+
     // The consumer, made on first use.
     RemoteServiceConsumer& remoteServiceConsumer();
     // The services of the latest discovery, in the consumer's order.
@@ -72,5 +75,6 @@ private:
     std::optional<QString> m_discoveryProblem;
     QTimer m_searchRestartTimer;
     int m_searchRestarts = 0;
+    int m_firstSearchRestartDelayMs = kFirstSearchRestartDelayMs;
     bool m_isRestarting = false;
 };

@@ -1,0 +1,90 @@
+// The receiver over a scripted browser: its states, its signals and its answer to search errors.
+#include "RemoteControlNetworkReceiver.h"
+#include "RemoteTestSupport.h"
+#include "UserDefaults.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        receiver = std::make_unique<RemoteControlNetworkReceiver>(FakeBrowser::factory(log), defaults);
+        receiver->setFirstSearchRestartDelayMs(1);
+        const auto record = [this](const char* name) { return [this, name] { events << QLatin1String(name); }; };
+        QObject::connect(receiver.get(), &RemoteControlReceiver::didBeginPairing, record("pairing"));
+        QObject::connect(receiver.get(), &RemoteControlReceiver::didStop, record("stop"));
+        QObject::connect(receiver.get(), &RemoteControlReceiver::didPairWithDevice,
+            [this](const QString& name) { events << QStringLiteral("paired ") + name; });
+        QObject::connect(receiver.get(), &RemoteControlReceiver::didDiscoverServices,
+            [this](const QStringList& names) { events << QStringLiteral("found ") + names.join(QLatin1Char(',')); });
+        QObject::connect(receiver.get(), &RemoteControlReceiver::didReceiveCommand,
+            [this](const QString& command) { events << QStringLiteral("command ") + command; });
+    }
+    int statesTrue() const { return int(receiver->isOff()) + int(receiver->isPairing()) + int(receiver->isPairedWithDevice()); }
+
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    std::shared_ptr<FakeBrowser::Log> log = std::make_shared<FakeBrowser::Log>();
+    std::unique_ptr<RemoteControlNetworkReceiver> receiver;
+    QStringList events;
+};
+
+TEST_F(ReceiverTest, StatesAndSignalsFollowTheDeviceFromPairingToGone)
+{
+    auto streams = std::make_shared<FakeStreamPair::Shared>();
+    log->servicesAtSearch = { fakeService(QStringLiteral("Phone"), streams) };
+    LineBasedCommandHandler::setIdentifier(QString());
+    EXPECT_TRUE(receiver->isOff());
+    receiver->on();
+    receiver->on();
+    EXPECT_EQ(LineBasedCommandHandler::Identifier(), "LWK_Mac");
+    EXPECT_TRUE(receiver->isPairing());
+    EXPECT_EQ(receiver->pairedDeviceName(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains("found Phone"); }));
+    receiver->sendCommand(QStringLiteral("m"));
+
+    receiver->connectToService(QStringLiteral("Phone"));
+    streams->pair->fire(StreamSide::Input, StreamEvent::OpenCompleted);
+    streams->pair->fire(StreamSide::Output, StreamEvent::OpenCompleted);
+    EXPECT_TRUE(receiver->isPairedWithDevice());
+    EXPECT_EQ(receiver->pairedDeviceName(), "Phone");
+    receiver->on();
+    streams->incoming = "E\r\nzz\r\n";
+    streams->pair->drain();
+    EXPECT_EQ(statesTrue(), 1);
+
+    streams->pair->fire(StreamSide::Input, StreamEvent::EndEncountered);
+    EXPECT_TRUE(receiver->isOff());
+    EXPECT_TRUE(streams->written.isEmpty()) << "nothing went out while no device was connected";
+    receiver->off();
+    EXPECT_EQ(events, (QStringList { "pairing", "found Phone", "paired Phone", "command E", "command zz", "stop", "stop" }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(log->living.size(), 0) << "the consumer browses only after a new on";
+}
+
+TEST_F(ReceiverTest, SearchErrorsRestartAFewTimesThenSayDiscoveryIsUnavailable)
+{
+    log->errorAtSearch = QVariantMap { { QStringLiteral("NSNetServicesErrorCode"), -65537 } };
+    QSignalSpy problems(receiver.get(), &RemoteControlReceiver::discoveryProblemChanged);
+    receiver->on();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver->discoveryProblem().has_value(); }));
+    EXPECT_TRUE(receiver->isPairing()) << "stays waiting for a device";
+    EXPECT_EQ(events.count("stop"), RemoteControlNetworkReceiver::kMaxSearchRestarts);
+    EXPECT_EQ(events.count("pairing"), RemoteControlNetworkReceiver::kMaxSearchRestarts + 1);
+    EXPECT_EQ(problems.count(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(log->searches, RemoteControlNetworkReceiver::kMaxSearchRestarts + 1) << "no further tries";
+
+    // Switched off and on by the user: discovery gets its tries again.
+    receiver->off();
+    log->errorAtSearch.reset();
+    receiver->on();
+    EXPECT_FALSE(receiver->discoveryProblem().has_value());
+}
+
+} // namespace
