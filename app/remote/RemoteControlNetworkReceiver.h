@@ -6,7 +6,7 @@
 // starts the consumer and emits didBeginPairing, Off stops it and emits didStop, Paired emits
 // didPairWithDevice with the device name.
 //
-// Search errors: logged; unless off, the receiver restarts (off, then on) after 2 s, doubling, at
+// Search errors: logged; unless off, the receiver restarts (off, then on) after 1 s, doubling, at
 // most kMaxSearchRestarts times in a row; after that it stays pairing and discoveryProblem() says
 // that discovery is unavailable, until a service is found or the user switches it on anew.
 //
@@ -27,8 +27,8 @@ public:
         Kind kind = Kind::Off;
         QString deviceName; // Paired only
     };
-    static constexpr int kMaxSearchRestarts = 5;
-    static constexpr int kFirstSearchRestartDelayMs = 2000;
+    static constexpr int kMaxSearchRestarts = 3;
+    static constexpr int kFirstSearchRestartDelayMs = 1000;
 
     RemoteControlNetworkReceiver(RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults, QObject* parent = nullptr);
     ~RemoteControlNetworkReceiver() override;
