@@ -14,6 +14,7 @@
 // the receiver's signal, the study screen's dispatch and the page call. Only discovery is skipped
 // (the service is handed to the consumer as a browser would). The ratio is the median of 5 rounds.
 #include "BenchMetrics.h"
+#include "BenchStudyPage.h"
 #include "BenchSupport.h"
 #include "LWBetterStudyViewController.h"
 #include "LWDeckViewRegistry.h"
@@ -175,23 +176,6 @@ double ratingLatency(RemoteSession& session)
     return benchMedian(latencies);
 }
 
-double emptyCallLatency(RemoteSession& session)
-{
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        benchSpinUntil([] { return false; }, kSettleMs);
-        bool answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        LWJSProxy_callJavaScriptFunction(session.screen->webPage(), QStringLiteral("StudyMethod"),
-            { QStringLiteral("indexOfCurrentlyPresentedCard") }, [&answered](const QVariant&) { answered = true; });
-        if (!benchSpinUntil([&] { return answered; }, 10000))
-            return -1;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return benchMedian(latencies);
-}
-
 void RemoteCommandToStudyPage(benchmark::State& state)
 {
     LWDeckViewRegistry registry;
@@ -211,7 +195,7 @@ void RemoteCommandToStudyPage(benchmark::State& state)
                 state.SkipWithError("no paired study session");
                 return;
             }
-            const double empty = emptyCallLatency(session);
+            const double empty = benchEmptyStudyPageCallLatency(session.screen->webPage(), kCalls, kSettleMs);
             const double reveal = revealLatency(session);
             const double rating = ratingLatency(session);
             ratios.push_back(reveal > 0 && empty > 0 ? reveal / empty : -1);

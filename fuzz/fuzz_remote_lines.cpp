@@ -24,7 +24,7 @@ Framed frame(QByteArrayView bytes, qsizetype chunk)
     Framed result;
     LineFramer framer;
     for (qsizetype at = 0; at < bytes.size() && result.withinBounds; at += chunk) {
-        result.withinBounds = framer.append(bytes.mid(at, std::min(chunk, bytes.size() - at)), [&](const LineFramer::Line& line) {
+        result.withinBounds = framer.append(bytes.sliced(at, std::min(chunk, bytes.size() - at)), [&](const LineFramer::Line& line) {
             result.lines.append(line);
             return true;
         });

@@ -45,6 +45,20 @@ QSocketNotifier* watch(DNSServiceRef ref, QObject* owner)
     return notifier;
 }
 
+// Ends a request of the library: the notifier goes with deleteLater (this may run inside its signal).
+void release(DNSServiceRef& ref, QSocketNotifier*& notifier)
+{
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        notifier = nullptr;
+    }
+    if (ref) {
+        DNSServiceRefDeallocate(ref);
+        ref = nullptr;
+    }
+}
+
 } // namespace
 
 AvahiServiceBrowser::AvahiServiceBrowser(QObject* parent)
@@ -79,15 +93,7 @@ void AvahiServiceBrowser::searchForServices(const QString& type, const QString& 
 
 void AvahiServiceBrowser::stop()
 {
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
-    }
-    if (m_ref) {
-        DNSServiceRefDeallocate(m_ref);
-        m_ref = nullptr;
-    }
+    release(m_ref, m_notifier);
     m_found.clear();
 }
 
@@ -158,15 +164,7 @@ AvahiServiceStreams::~AvahiServiceStreams()
 
 void AvahiServiceStreams::releaseResolver()
 {
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
-    }
-    if (m_ref) {
-        DNSServiceRefDeallocate(m_ref);
-        m_ref = nullptr;
-    }
+    release(m_ref, m_notifier);
 }
 
 void AvahiServiceStreams::startOpening()

@@ -140,7 +140,9 @@ void LineBasedCommandHandler::processReceivedBytes(QByteArrayView bytes)
     const QPointer<LineBasedCommandHandler> self(this);
     const bool withinBounds = m_inputFramer.append(bytes, [this, &self](const LineFramer::Line& line) {
         if (!line.isValidText) {
-            RC_LOG_WARN(QStringLiteral("Dropped a received line that is not UTF-8 text."));
+            // Once per connection: a peer must not be able to fill the log.
+            if (m_droppedLines++ == 0)
+                RC_LOG_WARN(QStringLiteral("Dropped a received line that is not UTF-8 text (further ones are dropped silently)."));
             return true;
         }
         trace(QStringLiteral("Received command: ") + line.text);

@@ -87,6 +87,7 @@ private:
     bool m_isOutputStreamReady = false;
     bool m_outputStreamHasSpaceAvailable = false;
     bool m_didAnnounceAccepting = false;
+    qint64 m_droppedLines = 0;
     bool m_isClosed = false;
     std::optional<QDateTime> m_dateOfLastPingReceived;
     QTimer m_healthCheckTimer;
