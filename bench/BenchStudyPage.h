@@ -16,8 +16,8 @@ inline double benchEmptyStudyPageCallLatency(QWebEnginePage* page, int calls, in
         bool answered = false;
         QElapsedTimer timer;
         timer.start();
-        LWJSProxy_callJavaScriptFunction(page, QStringLiteral("StudyMethod"), { QStringLiteral("indexOfCurrentlyPresentedCard") },
-            [&answered](const QVariant&) { answered = true; });
+        LWJSProxy_callJavaScriptFunction(page, QStringLiteral("StudyMethod"),
+            { QStringLiteral("indexOfCurrentlyPresentedCard") }, [&answered](const QVariant&) { answered = true; });
         if (!benchSpinUntil([&] { return answered; }, 10000))
             return -1;
         latencies.push_back(timer.nsecsElapsed() / 1e9);

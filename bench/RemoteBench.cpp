@@ -55,10 +55,13 @@ public:
         service->streamFactory = [port]() -> std::unique_ptr<ByteStreamPair> {
             return std::make_unique<TcpStreamPair>(QStringLiteral("127.0.0.1"), port);
         };
-        QMetaObject::invokeMethod(this, [this, service] {
-            if (delegate())
-                delegate()->netServiceBrowserDidFindService(this, service, false);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, service] {
+                if (delegate())
+                    delegate()->netServiceBrowserDidFindService(this, service, false);
+            },
+            Qt::QueuedConnection);
     }
     void stop() override { }
 
@@ -93,7 +96,8 @@ bool openPairedSession(RemoteSession& session, const QString& path, UserDefaults
     QObject::connect(&session.phoneServer, &QTcpServer::newConnection,
         [&session] { session.phone = session.phoneServer.nextPendingConnection(); });
     const quint16 port = session.phoneServer.serverPort();
-    session.receiver = std::make_unique<RemoteControlNetworkReceiver>([port] { return new LoopbackBrowser(port); }, defaults);
+    session.receiver
+        = std::make_unique<RemoteControlNetworkReceiver>([port] { return new LoopbackBrowser(port); }, defaults);
     RemoteControlReceiver::setSharedInstance(session.receiver.get());
 
     session.document = std::make_unique<LWFlashcardsDocument>();
@@ -129,8 +133,8 @@ double revealLatency(RemoteSession& session)
 {
     bool probing = false;
     bool answered = false;
-    const QMetaObject::Connection probe = QObject::connect(session.receiver.get(), &RemoteControlReceiver::didReceiveCommand,
-        [&](const QString&) {
+    const QMetaObject::Connection probe = QObject::connect(
+        session.receiver.get(), &RemoteControlReceiver::didReceiveCommand, [&](const QString&) {
             if (!probing)
                 return;
             probing = false;

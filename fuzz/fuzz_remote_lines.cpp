@@ -24,10 +24,11 @@ Framed frame(QByteArrayView bytes, qsizetype chunk)
     Framed result;
     LineFramer framer;
     for (qsizetype at = 0; at < bytes.size() && result.withinBounds; at += chunk) {
-        result.withinBounds = framer.append(bytes.sliced(at, std::min(chunk, bytes.size() - at)), [&](const LineFramer::Line& line) {
-            result.lines.append(line);
-            return true;
-        });
+        result.withinBounds
+            = framer.append(bytes.sliced(at, std::min(chunk, bytes.size() - at)), [&](const LineFramer::Line& line) {
+                  result.lines.append(line);
+                  return true;
+              });
     }
     if (!result.withinBounds)
         result.lines.clear(); // what came before the overflow depends on where the bytes were cut
@@ -74,7 +75,10 @@ struct Collector : LineBasedCommandHandlerDelegate {
     int closes = 0;
     void lineBasedCommandHandlerDidCloseConnection(LineBasedCommandHandler*) override { ++closes; }
     void lineBasedCommandHandlerIsAcceptingCommands(LineBasedCommandHandler*) override { }
-    void lineBasedCommandHandlerDidReceiveCommand(LineBasedCommandHandler*, const QString& command) override { commands << command; }
+    void lineBasedCommandHandlerDidReceiveCommand(LineBasedCommandHandler*, const QString& command) override
+    {
+        commands << command;
+    }
 };
 
 } // namespace

@@ -24,8 +24,8 @@ QByteArray libraryDomain(const QString& domain)
 void DNSSD_API browseReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType errorCode,
     const char* serviceName, const char* regtype, const char* replyDomain, void* context)
 {
-    static_cast<AvahiServiceBrowser*>(context)->handleReply((flags & kDNSServiceFlagsAdd) != 0, interfaceIndex, errorCode,
-        QString::fromUtf8(serviceName ? serviceName : ""), QString::fromUtf8(regtype ? regtype : ""),
+    static_cast<AvahiServiceBrowser*>(context)->handleReply((flags & kDNSServiceFlagsAdd) != 0, interfaceIndex,
+        errorCode, QString::fromUtf8(serviceName ? serviceName : ""), QString::fromUtf8(regtype ? regtype : ""),
         QString::fromUtf8(replyDomain ? replyDomain : ""));
 }
 
@@ -81,8 +81,8 @@ void AvahiServiceBrowser::searchForServices(const QString& type, const QString& 
     stop();
     DNSServiceRef ref = nullptr;
     // No flags: the compatibility layer refuses every one of them.
-    const DNSServiceErrorType error = DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, libraryType(type).constData(),
-        libraryDomain(domain).constData(), browseReply, this);
+    const DNSServiceErrorType error = DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny,
+        libraryType(type).constData(), libraryDomain(domain).constData(), browseReply, this);
     if (error != kDNSServiceErr_NoError) {
         reportSearchError(error);
         return;
@@ -101,14 +101,17 @@ void AvahiServiceBrowser::reportSearchError(int errorCode)
 {
     const QVariantMap dictionary { { QStringLiteral("NSNetServicesErrorCode"), errorCode },
         { QStringLiteral("NSNetServicesErrorDomain"), 10 } };
-    QMetaObject::invokeMethod(this, [this, dictionary] {
-        if (delegate())
-            delegate()->netServiceBrowserDidNotSearch(this, dictionary);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, dictionary] {
+            if (delegate())
+                delegate()->netServiceBrowserDidNotSearch(this, dictionary);
+        },
+        Qt::QueuedConnection);
 }
 
-void AvahiServiceBrowser::handleReply(bool isAdd, quint32, int errorCode, const QString& name, const QString& type,
-    const QString& domain)
+void AvahiServiceBrowser::handleReply(
+    bool isAdd, quint32, int errorCode, const QString& name, const QString& type, const QString& domain)
 {
     if (errorCode != kDNSServiceErr_NoError) {
         // Also how a lost connection to the daemon shows.
@@ -138,15 +141,18 @@ void AvahiServiceBrowser::handleReply(bool isAdd, quint32, int errorCode, const 
         m_found.erase(it);
     }
     const DNSServiceRef ref = m_ref;
-    QMetaObject::invokeMethod(this, [this, isAdd, service, ref] {
-        // Nothing from a search that has been stopped since.
-        if (!delegate() || m_ref != ref || !m_ref)
-            return;
-        if (isAdd)
-            delegate()->netServiceBrowserDidFindService(this, service, false);
-        else
-            delegate()->netServiceBrowserDidRemoveService(this, service, false);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, isAdd, service, ref] {
+            // Nothing from a search that has been stopped since.
+            if (!delegate() || m_ref != ref || !m_ref)
+                return;
+            if (isAdd)
+                delegate()->netServiceBrowserDidFindService(this, service, false);
+            else
+                delegate()->netServiceBrowserDidRemoveService(this, service, false);
+        },
+        Qt::QueuedConnection);
 }
 
 AvahiServiceStreams::AvahiServiceStreams(QString name, QString type, QString domain, QObject* parent)
@@ -170,8 +176,9 @@ void AvahiServiceStreams::releaseResolver()
 void AvahiServiceStreams::startOpening()
 {
     DNSServiceRef ref = nullptr;
-    const DNSServiceErrorType error = DNSServiceResolve(&ref, 0, kDNSServiceInterfaceIndexAny, m_name.toUtf8().constData(),
-        libraryType(m_type).constData(), libraryDomain(m_domain).constData(), resolveReply, this);
+    const DNSServiceErrorType error
+        = DNSServiceResolve(&ref, 0, kDNSServiceInterfaceIndexAny, m_name.toUtf8().constData(),
+            libraryType(m_type).constData(), libraryDomain(m_domain).constData(), resolveReply, this);
     if (error != kDNSServiceErr_NoError) {
         failOpening(QStringLiteral("Could not resolve the service (error %1)").arg(error));
         return;
@@ -183,15 +190,18 @@ void AvahiServiceStreams::startOpening()
 void AvahiServiceStreams::handleResolved(int errorCode, const QString& hostTarget, quint16 port)
 {
     // Called from inside the library: the resolver goes after the call has returned.
-    QMetaObject::invokeMethod(this, [this, errorCode, hostTarget, port] {
-        if (!m_ref)
-            return;
-        releaseResolver();
-        if (errorCode != kDNSServiceErr_NoError || hostTarget.isEmpty() || port == 0) {
-            failOpening(QStringLiteral("Could not resolve the service (error %1)").arg(errorCode));
-            return;
-        }
-        RC_LOG_DEBUG(QStringLiteral("Resolved remote control service to %1 port %2").arg(hostTarget).arg(port));
-        connectToHost(hostTarget, port);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, errorCode, hostTarget, port] {
+            if (!m_ref)
+                return;
+            releaseResolver();
+            if (errorCode != kDNSServiceErr_NoError || hostTarget.isEmpty() || port == 0) {
+                failOpening(QStringLiteral("Could not resolve the service (error %1)").arg(errorCode));
+                return;
+            }
+            RC_LOG_DEBUG(QStringLiteral("Resolved remote control service to %1 port %2").arg(hostTarget).arg(port));
+            connectToHost(hostTarget, port);
+        },
+        Qt::QueuedConnection);
 }

@@ -30,10 +30,12 @@ public:
 
     static RemoteServiceBrowserFactory factory();
 
-    void setIncludesPeerToPeer(bool) override {}
+    void setIncludesPeerToPeer(bool) override { }
     bool includesPeerToPeer() const override { return false; }
     void searchForServices(const QString& type, const QString& domain) override;
     void stop() override;
+    // Whether the library took the search (false without avahi-daemon or the system bus).
+    bool isSearching() const { return m_ref != nullptr; }
 
     // The library's callback, in the terms of this class.
     void handleReply(bool isAdd, quint32 interfaceIndex, int errorCode, const QString& name, const QString& type,

@@ -14,8 +14,8 @@ std::optional<QVariant> property(const QString& path, const QString& interface, 
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interface << name;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -32,8 +32,8 @@ QString objectPath(const std::optional<QVariant>& value)
 
 std::optional<QString> LWWifiNetworkName()
 {
-    const QString primary = objectPath(property(QStringLiteral("/org/freedesktop/NetworkManager"), kService,
-        QStringLiteral("PrimaryConnection")));
+    const QString primary = objectPath(
+        property(QStringLiteral("/org/freedesktop/NetworkManager"), kService, QStringLiteral("PrimaryConnection")));
     if (primary.isEmpty() || primary == QLatin1String("/"))
         return std::nullopt;
     const QString active = kService + QStringLiteral(".Connection.Active");
@@ -43,7 +43,8 @@ std::optional<QString> LWWifiNetworkName()
     const QString accessPoint = objectPath(property(primary, active, QStringLiteral("SpecificObject")));
     if (accessPoint.isEmpty() || accessPoint == QLatin1String("/"))
         return std::nullopt;
-    const std::optional<QVariant> ssid = property(accessPoint, kService + QStringLiteral(".AccessPoint"), QStringLiteral("Ssid"));
+    const std::optional<QVariant> ssid
+        = property(accessPoint, kService + QStringLiteral(".AccessPoint"), QStringLiteral("Ssid"));
     if (!ssid)
         return std::nullopt;
     const QString name = QString::fromUtf8(ssid->toByteArray()).trimmed();

@@ -23,6 +23,8 @@ QString& identifierValue()
 constexpr int kKeepAliveIdleSeconds = 10;
 constexpr int kKeepAliveIntervalSeconds = 5;
 constexpr int kKeepAliveProbes = 3;
+// Written bytes that stay unacknowledged this long end the connection too.
+constexpr int kUnacknowledgedTimeoutMs = 25000;
 constexpr int kHealthCheckIntervalMs = 4000;
 constexpr double kPingOverdueSeconds = 6.0;
 
@@ -49,14 +51,16 @@ void LineBasedCommandHandler::setIdentifier(const QString& identifier)
     identifierValue() = identifier;
 }
 
-LineBasedCommandHandler::LineBasedCommandHandler(std::unique_ptr<ByteStreamPair> streams, LineBasedCommandHandlerDelegate* delegate)
+LineBasedCommandHandler::LineBasedCommandHandler(
+    std::unique_ptr<ByteStreamPair> streams, LineBasedCommandHandlerDelegate* delegate)
     : m_streams(std::move(streams))
     , m_delegate(delegate)
 {
     Q_ASSERT(m_streams);
     m_healthCheckTimer.setSingleShot(true);
     m_healthCheckTimer.setInterval(kHealthCheckIntervalMs);
-    connect(&m_healthCheckTimer, &QTimer::timeout, this, &LineBasedCommandHandler::runCombinedHealthCheckAndScheduleNextOne);
+    connect(&m_healthCheckTimer, &QTimer::timeout, this,
+        &LineBasedCommandHandler::runCombinedHealthCheckAndScheduleNextOne);
 }
 
 LineBasedCommandHandler::~LineBasedCommandHandler()
@@ -67,7 +71,8 @@ LineBasedCommandHandler::~LineBasedCommandHandler()
 void LineBasedCommandHandler::trace(const QString& message) const
 {
     if constexpr (LOG_CONNECTION_DETAILS)
-        logDebug(Identifier() + QStringLiteral(": ") + message, QStringLiteral(__FILE__), QStringLiteral("_debug"), __LINE__);
+        logDebug(Identifier() + QStringLiteral(": ") + message, QStringLiteral(__FILE__), QStringLiteral("_debug"),
+            __LINE__);
 }
 
 void LineBasedCommandHandler::openStreams()
@@ -90,7 +95,8 @@ void LineBasedCommandHandler::handleEvent(StreamSide side, StreamEvent event)
         const bool isInput = side == StreamSide::Input;
         (isInput ? m_isInputStreamReady : m_isOutputStreamReady) = true;
         configureStream(side);
-        trace(isInput ? QStringLiteral("Input stream open completed.") : QStringLiteral("Output stream open completed."));
+        trace(
+            isInput ? QStringLiteral("Input stream open completed.") : QStringLiteral("Output stream open completed."));
         if (m_isInputStreamReady && m_isOutputStreamReady && !m_didAnnounceAccepting) {
             m_didAnnounceAccepting = true;
             if (m_delegate)
@@ -122,7 +128,8 @@ void LineBasedCommandHandler::handleEvent(StreamSide side, StreamEvent event)
         if (m_outputBuffer.isEmpty()) {
             trace(QStringLiteral("Output stream has space available, but we have nothing to write."));
         } else {
-            trace(QStringLiteral("Output stream has space available and we have %1 bytes to write.").arg(m_outputBuffer.size()));
+            trace(QStringLiteral("Output stream has space available and we have %1 bytes to write.")
+                      .arg(m_outputBuffer.size()));
             writeOutputBuffer();
         }
         return;
@@ -142,14 +149,16 @@ void LineBasedCommandHandler::processReceivedBytes(QByteArrayView bytes)
         if (!line.isValidText) {
             // Once per connection: a peer must not be able to fill the log.
             if (m_droppedLines++ == 0)
-                RC_LOG_WARN(QStringLiteral("Dropped a received line that is not UTF-8 text (further ones are dropped silently)."));
+                RC_LOG_WARN(QStringLiteral(
+                    "Dropped a received line that is not UTF-8 text (further ones are dropped silently)."));
             return true;
         }
         trace(QStringLiteral("Received command: ") + line.text);
         if (line.text == PingCommand) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (m_dateOfLastPingReceived)
-                trace(QStringLiteral("Got next ping after %1 seconds.").arg(m_dateOfLastPingReceived->msecsTo(now) / 1000.0));
+                trace(QStringLiteral("Got next ping after %1 seconds.")
+                          .arg(m_dateOfLastPingReceived->msecsTo(now) / 1000.0));
             else
                 trace(QStringLiteral("Received FIRST ping"));
             m_dateOfLastPingReceived = now;
@@ -162,7 +171,8 @@ void LineBasedCommandHandler::processReceivedBytes(QByteArrayView bytes)
     if (!self || m_isClosed)
         return;
     if (!withinBounds) {
-        RC_LOG_WARN(QStringLiteral("Received a line over %1 bytes. Closing the connection.").arg(LineFramer::kMaxLineBytes));
+        RC_LOG_WARN(
+            QStringLiteral("Received a line over %1 bytes. Closing the connection.").arg(LineFramer::kMaxLineBytes));
         closeStreams();
         return;
     }
@@ -227,7 +237,8 @@ void LineBasedCommandHandler::configureStream(StreamSide side)
 {
     const int descriptor = m_streams->nativeSocket();
     if (descriptor < 0) {
-        RC_LOG_WARN_IN(side == StreamSide::Input ? QStringLiteral("_configureInputStream") : QStringLiteral("_configureOuputStream"),
+        RC_LOG_WARN_IN(side == StreamSide::Input ? QStringLiteral("_configureInputStream")
+                                                 : QStringLiteral("_configureOuputStream"),
             QStringLiteral("Error getting native socket handle for stream: ") + m_streams->description(side));
         return;
     }
@@ -238,6 +249,7 @@ void LineBasedCommandHandler::configureStream(StreamSide side)
         setIntOption(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds, "TCP_KEEPINTVL", function);
         setIntOption(descriptor, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "TCP_KEEPCNT", function);
     }
+    setIntOption(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, kUnacknowledgedTimeoutMs, "TCP_USER_TIMEOUT", function);
 }
 
 void LineBasedCommandHandler::runCombinedHealthCheckAndScheduleNextOne()
@@ -250,8 +262,9 @@ void LineBasedCommandHandler::runCombinedHealthCheckAndScheduleNextOne()
         return;
     if (m_dateOfLastPingReceived) {
         const double age = m_dateOfLastPingReceived->msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0;
-        trace(age > kPingOverdueSeconds ? QStringLiteral("PING OVERDUE. %1 s since last ping received.").arg(age)
-                                        : QStringLiteral("Ping still within bounds at %1s since last ping received.").arg(age));
+        trace(age > kPingOverdueSeconds
+                ? QStringLiteral("PING OVERDUE. %1 s since last ping received.").arg(age)
+                : QStringLiteral("Ping still within bounds at %1s since last ping received.").arg(age));
     } else {
         trace(QStringLiteral("No first ping from other party yet..."));
     }
@@ -265,7 +278,8 @@ void LineBasedCommandHandler::runCombinedHealthCheckAndScheduleNextOne()
         int type = 0;
         socklen_t length = sizeof type;
         const bool valid = ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
-        trace(QStringLiteral("Socket ") + name + (valid ? QStringLiteral(" is valid") : QStringLiteral(" NOT valid anymore!")));
+        trace(QStringLiteral("Socket ") + name
+            + (valid ? QStringLiteral(" is valid") : QStringLiteral(" NOT valid anymore!")));
     }
     if (!m_streams->errorString().isEmpty())
         trace(QStringLiteral("Stream error: ") + m_streams->errorString());

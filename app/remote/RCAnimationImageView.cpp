@@ -50,7 +50,8 @@ const LWKeyframeTrack& Animation_RCAnimationImageView::ringOpacityTrack()
 
 const LWKeyframeTrack& Animation_RCAnimationImageView::cardPositionYTrack()
 {
-    static const LWKeyframeTrack track = LWKeyframeTrack::fromSteps({ 37, 37, 60, 60, 37 }, { 1.1, 0.5, 1.5, 0.5 }, kCycleSeconds);
+    static const LWKeyframeTrack track
+        = LWKeyframeTrack::fromSteps({ 37, 37, 60, 60, 37 }, { 1.1, 0.5, 1.5, 0.5 }, kCycleSeconds);
     return track;
 }
 
@@ -93,7 +94,8 @@ void Animation_RCAnimationImageView::paintEvent(QPaintEvent*)
     painter.rotate(kCoverRotationRadians * 180.0 / M_PI);
     painter.setPen(QPen(darkGrey, 1));
     painter.setBrush(lightGrey);
-    painter.drawRect(QRectF(-kCoverFrame.width() / 2, -kCoverFrame.height() / 2, kCoverFrame.width(), kCoverFrame.height()));
+    painter.drawRect(
+        QRectF(-kCoverFrame.width() / 2, -kCoverFrame.height() / 2, kCoverFrame.width(), kCoverFrame.height()));
     painter.restore();
 
     // The rings: invisible except while the animation shows them.

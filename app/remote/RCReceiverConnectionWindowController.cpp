@@ -56,8 +56,8 @@ QString RCReceiverConnectionWindowController::rawText(TabIdentifier identifier)
     return QString();
 }
 
-std::optional<RCReceiverConnectionWindowController::TabIdentifier> RCReceiverConnectionWindowController::tabIdentifierFromRawText(
-    const QString& text)
+std::optional<RCReceiverConnectionWindowController::TabIdentifier>
+RCReceiverConnectionWindowController::tabIdentifierFromRawText(const QString& text)
 {
     for (TabIdentifier identifier : { TabIdentifier::Pick, TabIdentifier::Waiting, TabIdentifier::Paired })
         if (rawText(identifier) == text)
@@ -75,8 +75,8 @@ void RCReceiverConnectionWindowController::forgetConfirmedDevices()
     confirmedDevices().clear();
 }
 
-RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(RemoteControlReceiver& receiver, QWidget* parent,
-    NetworkNameProvider networkName)
+RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(
+    RemoteControlReceiver& receiver, QWidget* parent, NetworkNameProvider networkName)
     : QDialog(parent)
     , m_receiver(&receiver)
     , m_networkName(networkName ? std::move(networkName) : NetworkNameProvider(LWWifiNetworkName))
@@ -131,7 +131,8 @@ RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(Remot
 
     connect(pickCancel, &QPushButton::clicked, this, &RCReceiverConnectionWindowController::cancelWaitingSheet);
     connect(waitingCancel, &QPushButton::clicked, this, &RCReceiverConnectionWindowController::cancelWaitingSheet);
-    connect(m_pickConnectButton, &QPushButton::clicked, this, &RCReceiverConnectionWindowController::connectToSelectedDevice);
+    connect(m_pickConnectButton, &QPushButton::clicked, this,
+        &RCReceiverConnectionWindowController::connectToSelectedDevice);
     connect(disconnectButton, &QPushButton::clicked, this, &RCReceiverConnectionWindowController::disconnectFromDevice);
     connect(m_pairedDoneButton, &QPushButton::clicked, this, &RCReceiverConnectionWindowController::justCloseSheet);
     // Closing the window any other way (Escape, the window's close button) stops observing too.
@@ -142,11 +143,13 @@ RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(Remot
 void RCReceiverConnectionWindowController::windowDidLoad()
 {
     m_rcAnimationView->awakeFromNib();
-    connect(m_pickTableView, &QListWidget::itemSelectionChanged, this, &RCReceiverConnectionWindowController::tableViewSelectionDidChange);
+    connect(m_pickTableView, &QListWidget::itemSelectionChanged, this,
+        &RCReceiverConnectionWindowController::tableViewSelectionDidChange);
     showState();
     if (m_receiver) {
         m_isObserving = true;
-        connect(m_receiver, &RemoteControlReceiver::didStop, this, &RCReceiverConnectionWindowController::remoteControlReceiverDidStop);
+        connect(m_receiver, &RemoteControlReceiver::didStop, this,
+            &RCReceiverConnectionWindowController::remoteControlReceiverDidStop);
         connect(m_receiver, &RemoteControlReceiver::didBeginPairing, this,
             &RCReceiverConnectionWindowController::remoteControlReceiverDidBeginPairing);
         connect(m_receiver, &RemoteControlReceiver::didPairWithDevice, this,
@@ -161,7 +164,8 @@ void RCReceiverConnectionWindowController::windowDidLoad()
     QTimer::singleShot(500, m_rcAnimationView, &RCAnimationImageView::setupAnimations);
 }
 
-std::optional<RCReceiverConnectionWindowController::TabIdentifier> RCReceiverConnectionWindowController::selectedTab() const
+std::optional<RCReceiverConnectionWindowController::TabIdentifier>
+RCReceiverConnectionWindowController::selectedTab() const
 {
     const QWidget* current = m_tabView->currentWidget();
     return current ? tabIdentifierFromRawText(current->objectName()) : std::nullopt;
@@ -171,7 +175,8 @@ QString RCReceiverConnectionWindowController::instructions() const
 {
     const std::optional<QString> network = m_networkName();
     const QString networkText = network
-        ? LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("RemoteControlConnectedToNetworkFormat")), { *network })
+        ? LWStudyFormat(
+            LWMainBundleLocalizedString(QStringLiteral("RemoteControlConnectedToNetworkFormat")), { *network })
         : LWMainBundleLocalizedString(QStringLiteral("RemoteControlNetworkNotConnected"));
     QString text = LWMainBundleLocalizedString(QStringLiteral("RemoteControlInstructions"));
     return text.replace(QStringLiteral("NETWORK"), networkText);
@@ -203,8 +208,9 @@ void RCReceiverConnectionWindowController::showPairedTab()
 {
     m_pairedInstructionsTextField->setText(instructions());
     const std::optional<QString> name = m_receiver ? m_receiver->pairedDeviceName() : std::nullopt;
-    m_pairedStatusTextField->setText(LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("RemoteControlStatusConnectedToFormat")),
-        { name.value_or(QStringLiteral("???")) }));
+    m_pairedStatusTextField->setText(
+        LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("RemoteControlStatusConnectedToFormat")),
+            { name.value_or(QStringLiteral("???")) }));
     m_tabView->setCurrentWidget(m_tabView->findChild<QWidget*>(rawText(TabIdentifier::Paired)));
     m_pairedDoneButton->setDefault(true);
 }
@@ -280,9 +286,7 @@ void RCReceiverConnectionWindowController::remoteControlReceiverDidStop()
         m_receiver->on();
 }
 
-void RCReceiverConnectionWindowController::remoteControlReceiverDidReceiveCommand(const QString&)
-{
-}
+void RCReceiverConnectionWindowController::remoteControlReceiverDidReceiveCommand(const QString&) { }
 
 void RCReceiverConnectionWindowController::remoteControlReceiverDidDiscoverServices(const QStringList& services)
 {

@@ -38,8 +38,8 @@ public:
     using NetworkNameProvider = std::function<std::optional<QString>()>;
 
     // The Wi-Fi name comes from NetworkManager unless a provider is given (tests).
-    RCReceiverConnectionWindowController(RemoteControlReceiver& receiver, QWidget* parent = nullptr,
-        NetworkNameProvider networkName = {});
+    RCReceiverConnectionWindowController(
+        RemoteControlReceiver& receiver, QWidget* parent = nullptr, NetworkNameProvider networkName = {});
 
     std::optional<TabIdentifier> selectedTab() const;
     // The devices offered on the "Pick" page.

@@ -5,10 +5,14 @@
 
 #include <QString>
 
-void logDebug(const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
-void logInfo(const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
-void logWarn(const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
-void logError(const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
+void logDebug(
+    const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
+void logInfo(
+    const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
+void logWarn(
+    const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
+void logError(
+    const QString& message, const QString& file = QString(), const QString& function = QString(), int line = 0);
 
 #define RC_LOG_DEBUG(message) logDebug((message), QStringLiteral(__FILE__), QString::fromUtf8(Q_FUNC_INFO), __LINE__)
 #define RC_LOG_INFO(message) logInfo((message), QStringLiteral(__FILE__), QString::fromUtf8(Q_FUNC_INFO), __LINE__)

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-RemoteControlNetworkReceiver::RemoteControlNetworkReceiver(RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults,
-    QObject* parent)
+RemoteControlNetworkReceiver::RemoteControlNetworkReceiver(
+    RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults, QObject* parent)
     : RemoteControlReceiver(parent)
     , m_browserFactory(std::move(browserFactory))
     , m_defaults(defaults)
@@ -35,7 +35,8 @@ void RemoteControlNetworkReceiver::shutDown()
 RemoteServiceConsumer& RemoteControlNetworkReceiver::remoteServiceConsumer()
 {
     if (!m_consumer) {
-        m_consumer = new RemoteServiceConsumer(RemoteControlAPIService::BonjourServiceType, m_browserFactory, m_defaults, this);
+        m_consumer = new RemoteServiceConsumer(
+            RemoteControlAPIService::BonjourServiceType, m_browserFactory, m_defaults, this);
         m_consumer->setDelegate(this);
     }
     return *m_consumer;
@@ -120,7 +121,8 @@ void RemoteControlNetworkReceiver::setDiscoveryProblem(std::optional<QString> pr
     emit discoveryProblemChanged();
 }
 
-void RemoteControlNetworkReceiver::remoteServiceConsumerDiscoveredServices(RemoteServiceConsumer*, const RemoteNetServiceList& services)
+void RemoteControlNetworkReceiver::remoteServiceConsumerDiscoveredServices(
+    RemoteServiceConsumer*, const RemoteNetServiceList& services)
 {
     m_discoveredServices = services;
     m_searchRestarts = 0;
@@ -131,7 +133,8 @@ void RemoteControlNetworkReceiver::remoteServiceConsumerDiscoveredServices(Remot
     emit didDiscoverServices(names);
 }
 
-void RemoteControlNetworkReceiver::remoteServiceConsumerDidConnectToPublisher(RemoteServiceConsumer*, const QString& publisherName)
+void RemoteControlNetworkReceiver::remoteServiceConsumerDidConnectToPublisher(
+    RemoteServiceConsumer*, const QString& publisherName)
 {
     setState({ State::Kind::Paired, publisherName });
 }
@@ -141,12 +144,14 @@ void RemoteControlNetworkReceiver::remoteServiceConsumerDidDisconnectFromPublish
     setState({ State::Kind::Off, {} });
 }
 
-void RemoteControlNetworkReceiver::remoteServiceConsumerDidReceiveCommandFromPublisher(RemoteServiceConsumer*, const QString& command)
+void RemoteControlNetworkReceiver::remoteServiceConsumerDidReceiveCommandFromPublisher(
+    RemoteServiceConsumer*, const QString& command)
 {
     emit didReceiveCommand(command);
 }
 
-void RemoteControlNetworkReceiver::remoteServiceConsumerDidNotSearch(RemoteServiceConsumer*, const QVariantMap& errorDictionary)
+void RemoteControlNetworkReceiver::remoteServiceConsumerDidNotSearch(
+    RemoteServiceConsumer*, const QVariantMap& errorDictionary)
 {
     QStringList entries;
     for (auto it = errorDictionary.cbegin(); it != errorDictionary.cend(); ++it)

@@ -30,7 +30,8 @@ public:
     static constexpr int kMaxSearchRestarts = 3;
     static constexpr int kFirstSearchRestartDelayMs = 1000;
 
-    RemoteControlNetworkReceiver(RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults, QObject* parent = nullptr);
+    RemoteControlNetworkReceiver(
+        RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults, QObject* parent = nullptr);
     ~RemoteControlNetworkReceiver() override;
 
     const State& state() const { return m_state; }

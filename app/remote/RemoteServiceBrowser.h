@@ -18,8 +18,12 @@ class RemoteServiceBrowser;
 class RemoteServiceBrowserDelegate {
 public:
     virtual ~RemoteServiceBrowserDelegate() = default;
-    virtual void netServiceBrowserDidFindService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) = 0;
-    virtual void netServiceBrowserDidRemoveService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) = 0;
+    virtual void netServiceBrowserDidFindService(
+        RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing)
+        = 0;
+    virtual void netServiceBrowserDidRemoveService(
+        RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing)
+        = 0;
     virtual void netServiceBrowserDidNotSearch(RemoteServiceBrowser* browser, const QVariantMap& errorDictionary) = 0;
 };
 

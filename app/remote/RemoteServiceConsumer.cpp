@@ -9,8 +9,7 @@
 namespace {
 
 // Payloads go with deleteLater: the state may change inside one of their own calls.
-template <typename T>
-std::shared_ptr<T> ownLater(T* object)
+template <typename T> std::shared_ptr<T> ownLater(T* object)
 {
     return std::shared_ptr<T>(object, [](T* doomed) { doomed->deleteLater(); });
 }
@@ -22,8 +21,8 @@ QString pointerText(const void* pointer)
 
 } // namespace
 
-RemoteServiceConsumer::RemoteServiceConsumer(QString serviceType, RemoteServiceBrowserFactory browserFactory,
-    UserDefaults& defaults, QObject* parent)
+RemoteServiceConsumer::RemoteServiceConsumer(
+    QString serviceType, RemoteServiceBrowserFactory browserFactory, UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_serviceType(std::move(serviceType))
     , m_browserFactory(std::move(browserFactory))
@@ -137,7 +136,8 @@ void RemoteServiceConsumer::connectToServiceNow(const RemoteNetServicePtr& servi
     RC_LOG_DEBUG(QStringLiteral("Connected to: %1/%2/port %3/%4/%5/%6")
                      .arg(service->name, service->type, QString::number(service->port), service->domain,
                          service->hostName.value_or(QStringLiteral("hostname n/a")),
-                         service->includesPeerToPeer ? QStringLiteral("incl. peer-to-peer") : QStringLiteral("NO peer-to-peer")));
+                         service->includesPeerToPeer ? QStringLiteral("incl. peer-to-peer")
+                                                     : QStringLiteral("NO peer-to-peer")));
 }
 
 void RemoteServiceConsumer::noteFailedConnection()
@@ -151,7 +151,8 @@ void RemoteServiceConsumer::sendCommand(const QString& command)
         connected->commandHandler->sendCommand(command);
 }
 
-void RemoteServiceConsumer::netServiceBrowserDidFindService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing)
+void RemoteServiceConsumer::netServiceBrowserDidFindService(
+    RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing)
 {
     const auto* searching = std::get_if<Searching>(&m_state);
     if (!searching || searching->browser.get() != browser || !service)
@@ -164,7 +165,8 @@ void RemoteServiceConsumer::netServiceBrowserDidFindService(RemoteServiceBrowser
         m_delegate->remoteServiceConsumerDiscoveredServices(this, services);
 }
 
-void RemoteServiceConsumer::netServiceBrowserDidRemoveService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool)
+void RemoteServiceConsumer::netServiceBrowserDidRemoveService(
+    RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool)
 {
     const auto* searching = std::get_if<Searching>(&m_state);
     if (!searching || searching->browser.get() != browser || !service)

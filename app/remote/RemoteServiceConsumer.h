@@ -16,6 +16,7 @@
 // The delegate is not owned (cleared or outliving the consumer). Destroying a consumer stops it.
 // Main thread.
 
+#include "LWUserDefaultsKeys.h"
 #include "LineBasedCommandHandler.h"
 #include "RemoteServiceBrowser.h"
 
@@ -29,11 +30,18 @@ class RemoteServiceConsumer;
 class RemoteServiceConsumerDelegate {
 public:
     virtual ~RemoteServiceConsumerDelegate() = default;
-    virtual void remoteServiceConsumerDidConnectToPublisher(RemoteServiceConsumer* consumer, const QString& publisherName) = 0;
-    virtual void remoteServiceConsumerDidReceiveCommandFromPublisher(RemoteServiceConsumer* consumer, const QString& command) = 0;
-    virtual void remoteServiceConsumerDidNotSearch(RemoteServiceConsumer* consumer, const QVariantMap& errorDictionary) = 0;
+    virtual void remoteServiceConsumerDidConnectToPublisher(
+        RemoteServiceConsumer* consumer, const QString& publisherName)
+        = 0;
+    virtual void remoteServiceConsumerDidReceiveCommandFromPublisher(
+        RemoteServiceConsumer* consumer, const QString& command)
+        = 0;
+    virtual void remoteServiceConsumerDidNotSearch(RemoteServiceConsumer* consumer, const QVariantMap& errorDictionary)
+        = 0;
     virtual void remoteServiceConsumerDidDisconnectFromPublisher(RemoteServiceConsumer* consumer) = 0;
-    virtual void remoteServiceConsumerDiscoveredServices(RemoteServiceConsumer* consumer, const RemoteNetServiceList& services) = 0;
+    virtual void remoteServiceConsumerDiscoveredServices(
+        RemoteServiceConsumer* consumer, const RemoteNetServiceList& services)
+        = 0;
 };
 
 class RemoteServiceConsumer : public QObject,
@@ -41,7 +49,8 @@ class RemoteServiceConsumer : public QObject,
                               private LineBasedCommandHandlerDelegate {
     Q_OBJECT
 public:
-    static inline const QString kIncludePeerToPeerKey = QStringLiteral("LWRemoteIncludePeerToPeer");
+    // LWRemoteIncludePeerToPeer, which the "settings" URL command writes.
+    static inline const QString& kIncludePeerToPeerKey = LWUserDefaultsKeys::kRemoteIncludePeerToPeer;
     static constexpr int kFirstRetryDelayMs = 1000;
     static constexpr int kLastRetryDelayMs = 30000;
 
@@ -83,8 +92,10 @@ private:
     void connectToServiceNow(const RemoteNetServicePtr& service);
     void noteFailedConnection();
 
-    void netServiceBrowserDidFindService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) override;
-    void netServiceBrowserDidRemoveService(RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) override;
+    void netServiceBrowserDidFindService(
+        RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) override;
+    void netServiceBrowserDidRemoveService(
+        RemoteServiceBrowser* browser, const RemoteNetServicePtr& service, bool moreComing) override;
     void netServiceBrowserDidNotSearch(RemoteServiceBrowser* browser, const QVariantMap& errorDictionary) override;
     void lineBasedCommandHandlerDidCloseConnection(LineBasedCommandHandler* handler) override;
     void lineBasedCommandHandlerIsAcceptingCommands(LineBasedCommandHandler* handler) override;

@@ -33,7 +33,8 @@ void TcpStreamPair::open()
         return;
     m_connectTimer.start();
     // Events come from the event loop, never from inside open().
-    QMetaObject::invokeMethod(this, [this] { startOpening(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { startOpening(); }, Qt::QueuedConnection);
 }
 
 void TcpStreamPair::startOpening()
@@ -89,10 +90,13 @@ void TcpStreamPair::connectToHost(const QString& host, quint16 port)
             if (m_socket->bytesAvailable() > 0)
                 postBytesAvailableIfNeeded();
             else
-                QMetaObject::invokeMethod(this, [this] {
-                    if (!m_inputClosed)
-                        report(StreamSide::Input, StreamEvent::EndEncountered);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (!m_inputClosed)
+                            report(StreamSide::Input, StreamEvent::EndEncountered);
+                    },
+                    Qt::QueuedConnection);
         });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
@@ -117,10 +121,13 @@ void TcpStreamPair::failOpening(const QString& reason)
         m_socket->abort();
     m_errorString = reason;
     RC_LOG_WARN(reason);
-    QMetaObject::invokeMethod(this, [this] {
-        if (!m_inputClosed)
-            report(StreamSide::Input, StreamEvent::ErrorOccurred);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_inputClosed)
+                report(StreamSide::Input, StreamEvent::ErrorOccurred);
+        },
+        Qt::QueuedConnection);
 }
 
 void TcpStreamPair::postBytesAvailableIfNeeded()
@@ -128,16 +135,19 @@ void TcpStreamPair::postBytesAvailableIfNeeded()
     if (m_bytesAvailablePosted || !m_socket || m_socket->bytesAvailable() <= 0)
         return;
     m_bytesAvailablePosted = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_bytesAvailablePosted = false;
-        if (m_inputClosed || !m_socket || m_socket->bytesAvailable() <= 0) {
-            if (!m_inputClosed && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
-                report(StreamSide::Input, StreamEvent::EndEncountered);
-            return;
-        }
-        report(StreamSide::Input, StreamEvent::HasBytesAvailable);
-        postBytesAvailableIfNeeded();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bytesAvailablePosted = false;
+            if (m_inputClosed || !m_socket || m_socket->bytesAvailable() <= 0) {
+                if (!m_inputClosed && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
+                    report(StreamSide::Input, StreamEvent::EndEncountered);
+                return;
+            }
+            report(StreamSide::Input, StreamEvent::HasBytesAvailable);
+            postBytesAvailableIfNeeded();
+        },
+        Qt::QueuedConnection);
 }
 
 void TcpStreamPair::close(StreamSide side)

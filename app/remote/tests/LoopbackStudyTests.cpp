@@ -3,8 +3,8 @@
 #include "LWBetterStudyViewController.h"
 #include "LWFlashcardsDocumentTestSupport.h"
 #include "LWJSProxy.h"
-#include "LWWebPage.h"
 #include "LWTopicCard.h"
+#include "LWWebPage.h"
 #include "RCReceiverConnectionWindowController.h"
 #include "RemoteControlNetworkReceiver.h"
 #include "RemoteTestSupport.h"
@@ -28,7 +28,8 @@ protected:
         auto deck = std::make_shared<LWDeck>();
         LWCardList cards;
         for (const char* top : { "first", "second", "third" })
-            cards << LWStudyCard::studyCardWithTop(QLatin1String(top), QLatin1String(top) + QStringLiteral(" answer"), 0);
+            cards << LWStudyCard::studyCardWithTop(
+                QLatin1String(top), QLatin1String(top) + QStringLiteral(" answer"), 0);
         deck->setCards(cards);
         deck->finishInitialization();
         ASSERT_TRUE(writeDeckFile(path, deck));
@@ -55,11 +56,15 @@ protected:
     QVariant pageValue(const QString& objectName, const QVariantList& call)
     {
         std::optional<QVariant> result;
-        LWJSProxy_callJavaScriptFunction(screen->webPage(), objectName, call, [&](const QVariant& value) { result = value; });
+        LWJSProxy_callJavaScriptFunction(
+            screen->webPage(), objectName, call, [&](const QVariant& value) { result = value; });
         waitFor([&] { return result.has_value(); });
         return result.value_or(QVariant());
     }
-    int cardIndex() { return pageValue(QStringLiteral("StudyMethod"), { QStringLiteral("indexOfCurrentlyPresentedCard") }).toInt(); }
+    int cardIndex()
+    {
+        return pageValue(QStringLiteral("StudyMethod"), { QStringLiteral("indexOfCurrentlyPresentedCard") }).toInt();
+    }
     QString typedAnswer()
     {
         std::optional<QVariant> result;
@@ -68,7 +73,10 @@ protected:
         waitFor([&] { return result.has_value(); });
         return result.value_or(QVariant()).toString();
     }
-    QString methodType() const { return LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get()); }
+    QString methodType() const
+    {
+        return LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get());
+    }
     // Writes the line as the phone does and waits until the screen has had it.
     void send(const QByteArray& bytes)
     {
@@ -94,7 +102,8 @@ protected:
 
 TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
 {
-    document->userDocumentSettings()->setStringSetting(QStringLiteral("memorize"), QStringLiteral("LWPreferredStudyMethod"));
+    document->userDocumentSettings()->setStringSetting(
+        QStringLiteral("memorize"), QStringLiteral("LWPreferredStudyMethod"));
     screen->setCards(document->deck()->cards());
     ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady() && cardsShown > 0; }));
     screen->activateWindow();
@@ -104,7 +113,8 @@ TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
     // Pairing: the phone is found and offered; the user connects.
     receiver->on();
     RCReceiverConnectionWindowController sheet(*receiver, screen.get(), [] { return std::nullopt; });
-    ASSERT_TRUE(waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
+    ASSERT_TRUE(
+        waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
     EXPECT_FALSE(receiver->isPairedWithDevice());
     sheet.connectToSelectedDevice();
     ASSERT_TRUE(waitFor([&] { return receiver->isPairedWithDevice(); }));
@@ -133,7 +143,9 @@ TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
     const int shown = cardsShown;
     send("t\r\n");
     EXPECT_EQ(methodType(), "blurred");
-    ASSERT_TRUE(waitFor([&] { return phone.lines() == QStringList({ "m", "t" }) && screen->isWebViewReady() && cardsShown > shown; }));
+    ASSERT_TRUE(waitFor([&] {
+        return phone.lines() == QStringList({ "m", "t" }) && screen->isWebViewReady() && cardsShown > shown;
+    }));
     // Typing, with a character cut between two writes.
     phone.write("lfirst \xC3");
     QTest::qWait(20);

@@ -72,7 +72,8 @@ TEST_F(PairingSheetTest, PairedPageNamesTheDeviceAndTheNetwork)
     EXPECT_EQ(sheet->selectedTab(), Tab::Paired);
     EXPECT_EQ(sheet->pairedStatusTextField()->text(), "Connected to Test Phone");
     EXPECT_TRUE(sheet->pairedDoneButton()->isDefault());
-    EXPECT_TRUE(sheet->instructions().contains("(with the name “Home NETWORK”)")) << sheet->instructions().toStdString();
+    EXPECT_TRUE(sheet->instructions().contains("(with the name “Home NETWORK”)"))
+        << sheet->instructions().toStdString();
     network.reset();
     EXPECT_TRUE(sheet->instructions().contains("(currently not connected)"));
     EXPECT_FALSE(sheet->instructions().contains("NETWORK"));
@@ -109,16 +110,29 @@ TEST(PairingAnimation, TracksHoldTheirKeysJumpAndRestForTheRestOfTheCycle)
         double value;
     };
     const Case cases[] = {
-        { "scale", 0.0, 0 }, { "scale", 0.5, 0.5 }, { "scale", 1.5, 1 }, { "scale", 1.999, 1 }, { "scale", 2.0, 0 },
-        { "scale", 2.5, 0.5 }, { "scale", 6.9, 1 },
-        { "opacity", 0.25, 1 }, { "opacity", 1.1, 0 }, { "opacity", 1.99, 0 }, { "opacity", 2.0, 1 }, { "opacity", 3.1, 0 },
+        { "scale", 0.0, 0 },
+        { "scale", 0.5, 0.5 },
+        { "scale", 1.5, 1 },
+        { "scale", 1.999, 1 },
+        { "scale", 2.0, 0 },
+        { "scale", 2.5, 0.5 },
+        { "scale", 6.9, 1 },
+        { "opacity", 0.25, 1 },
+        { "opacity", 1.1, 0 },
+        { "opacity", 1.99, 0 },
+        { "opacity", 2.0, 1 },
+        { "opacity", 3.1, 0 },
         { "opacity", 6.9, 0 },
-        { "card", 1.1, 37 }, { "card", 1.35, 48.5 }, { "card", 2.0, 60 }, { "card", 3.6, 37 }, { "card", 6.9, 37 },
+        { "card", 1.1, 37 },
+        { "card", 1.35, 48.5 },
+        { "card", 2.0, 60 },
+        { "card", 3.6, 37 },
+        { "card", 6.9, 37 },
     };
     for (const Case& c : cases) {
         const LWKeyframeTrack& track = QLatin1String(c.track) == QLatin1String("scale") ? A::ringScaleTrack()
             : QLatin1String(c.track) == QLatin1String("opacity")                        ? A::ringOpacityTrack()
-                                                                                       : A::cardPositionYTrack();
+                                                                                        : A::cardPositionYTrack();
         EXPECT_NEAR(track.valueAt(c.seconds / A::kCycleSeconds), c.value, 1e-9) << c.track << " at " << c.seconds;
     }
 

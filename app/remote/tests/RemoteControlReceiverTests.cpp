@@ -1,4 +1,5 @@
 // The receiver over a scripted browser: its states, its signals and its answer to search errors.
+#include "AvahiServiceBrowser.h"
 #include "RemoteControlNetworkReceiver.h"
 #include "RemoteTestSupport.h"
 #include "UserDefaults.h"
@@ -25,7 +26,10 @@ protected:
         QObject::connect(receiver.get(), &RemoteControlReceiver::didReceiveCommand,
             [this](const QString& command) { events << QStringLiteral("command ") + command; });
     }
-    int statesTrue() const { return int(receiver->isOff()) + int(receiver->isPairing()) + int(receiver->isPairedWithDevice()); }
+    int statesTrue() const
+    {
+        return int(receiver->isOff()) + int(receiver->isPairing()) + int(receiver->isPairedWithDevice());
+    }
 
     QTemporaryDir dir;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
@@ -62,7 +66,8 @@ TEST_F(ReceiverTest, StatesAndSignalsFollowTheDeviceFromPairingToGone)
     EXPECT_TRUE(receiver->isOff());
     EXPECT_TRUE(streams->written.isEmpty()) << "nothing went out while no device was connected";
     receiver->off();
-    EXPECT_EQ(events, (QStringList { "pairing", "found Phone", "paired Phone", "command E", "command zz", "stop", "stop" }));
+    EXPECT_EQ(
+        events, (QStringList { "pairing", "found Phone", "paired Phone", "command E", "command zz", "stop", "stop" }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(log->living.size(), 0) << "the consumer browses only after a new on";
 }
@@ -88,3 +93,22 @@ TEST_F(ReceiverTest, SearchErrorsRestartAFewTimesThenSayDiscoveryIsUnavailable)
 }
 
 } // namespace
+
+TEST(AvahiDiscovery, WithoutTheDaemonTheReceiverSaysDiscoveryIsUnavailable)
+{
+    qputenv("AVAHI_COMPAT_NOWARN", "1");
+    AvahiServiceBrowser probe;
+    probe.searchForServices(QStringLiteral("_lwkrc1._tcp."), QStringLiteral("local"));
+    if (probe.isSearching())
+        GTEST_SKIP() << "avahi-daemon runs here: discovery is available";
+    probe.stop();
+
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    RemoteControlNetworkReceiver receiver(AvahiServiceBrowser::factory(), defaults);
+    receiver.setFirstSearchRestartDelayMs(1);
+    receiver.on();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.discoveryProblem().has_value(); }));
+    EXPECT_TRUE(receiver.discoveryProblem()->contains(QStringLiteral("avahi-daemon")));
+    EXPECT_TRUE(receiver.isPairing());
+}

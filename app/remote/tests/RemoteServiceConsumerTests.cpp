@@ -22,10 +22,14 @@ struct RecordingConsumerDelegate : RemoteServiceConsumerDelegate {
     {
         events << QStringLiteral("command ") + command;
     }
-    void remoteServiceConsumerDidNotSearch(RemoteServiceConsumer*, const QVariantMap&) override { events << QStringLiteral("not searched"); }
+    void remoteServiceConsumerDidNotSearch(RemoteServiceConsumer*, const QVariantMap&) override
+    {
+        events << QStringLiteral("not searched");
+    }
     void remoteServiceConsumerDidDisconnectFromPublisher(RemoteServiceConsumer* from) override
     {
-        events << QStringLiteral("disconnected while ") + RemoteServiceConsumer::describe(from->state()).section(QLatin1Char('('), 0, 0);
+        events << QStringLiteral("disconnected while ")
+                + RemoteServiceConsumer::describe(from->state()).section(QLatin1Char('('), 0, 0);
     }
     void remoteServiceConsumerDiscoveredServices(RemoteServiceConsumer*, const RemoteNetServiceList& services) override
     {
@@ -40,7 +44,8 @@ class ConsumerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        consumer = std::make_unique<RemoteServiceConsumer>(QStringLiteral("_lwkrc1._tcp."), FakeBrowser::factory(log), defaults);
+        consumer = std::make_unique<RemoteServiceConsumer>(
+            QStringLiteral("_lwkrc1._tcp."), FakeBrowser::factory(log), defaults);
         consumer->setDelegate(&delegate);
     }
     FakeBrowser* browser() const { return log->living.isEmpty() ? nullptr : log->living.last(); }
@@ -65,7 +70,8 @@ TEST_F(ConsumerTest, BrowsingListsServicesInOrderAndTellsOfThemWhenNoMoreAreComi
     EXPECT_EQ(log->type, "_lwkrc1._tcp.");
     EXPECT_EQ(log->domain, "local");
 
-    const auto a = fakeService(QStringLiteral("A")), b = fakeService(QStringLiteral("B")), c = fakeService(QStringLiteral("C"));
+    const auto a = fakeService(QStringLiteral("A")), b = fakeService(QStringLiteral("B")),
+               c = fakeService(QStringLiteral("C"));
     browser()->find(a, true);
     browser()->find(b, true);
     EXPECT_TRUE(delegate.lists.isEmpty());

@@ -49,16 +49,19 @@ public:
         m_searching = true;
         const RemoteNetServiceList services = m_log->servicesAtSearch;
         const std::optional<QVariantMap> error = m_log->errorAtSearch;
-        QMetaObject::invokeMethod(this, [this, services, error] {
-            if (!m_searching || !delegate())
-                return;
-            if (error) {
-                delegate()->netServiceBrowserDidNotSearch(this, *error);
-                return;
-            }
-            for (qsizetype i = 0; i < services.size(); ++i)
-                delegate()->netServiceBrowserDidFindService(this, services[i], i + 1 < services.size());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, services, error] {
+                if (!m_searching || !delegate())
+                    return;
+                if (error) {
+                    delegate()->netServiceBrowserDidNotSearch(this, *error);
+                    return;
+                }
+                for (qsizetype i = 0; i < services.size(); ++i)
+                    delegate()->netServiceBrowserDidFindService(this, services[i], i + 1 < services.size());
+            },
+            Qt::QueuedConnection);
     }
     void stop() override
     {
@@ -66,8 +69,14 @@ public:
         m_searching = false;
     }
 
-    void find(const RemoteNetServicePtr& service, bool moreComing) { delegate()->netServiceBrowserDidFindService(this, service, moreComing); }
-    void remove(const RemoteNetServicePtr& service) { delegate()->netServiceBrowserDidRemoveService(this, service, false); }
+    void find(const RemoteNetServicePtr& service, bool moreComing)
+    {
+        delegate()->netServiceBrowserDidFindService(this, service, moreComing);
+    }
+    void remove(const RemoteNetServicePtr& service)
+    {
+        delegate()->netServiceBrowserDidRemoveService(this, service, false);
+    }
     bool isSearching() const { return m_searching; }
 
 private:
@@ -83,7 +92,8 @@ inline RemoteNetServicePtr fakeService(const QString& name, std::shared_ptr<Fake
     service->type = QStringLiteral("_lwkrc1._tcp.");
     service->domain = QStringLiteral("local.");
     if (streams)
-        service->streamFactory = [streams]() -> std::unique_ptr<ByteStreamPair> { return std::make_unique<FakeStreamPair>(streams); };
+        service->streamFactory
+            = [streams]() -> std::unique_ptr<ByteStreamPair> { return std::make_unique<FakeStreamPair>(streams); };
     return service;
 }
 
@@ -106,9 +116,7 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
             socket = server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this] {
-                received += socket->readAll();
-            });
+            QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { received += socket->readAll(); });
         });
     }
     quint16 port() const { return server.serverPort(); }

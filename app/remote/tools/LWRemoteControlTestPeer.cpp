@@ -32,7 +32,8 @@ void DNSSD_API registered(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType er
     const char* domain, void*)
 {
     if (error == kDNSServiceErr_NoError)
-        print(QStringLiteral("# published \"%1\" as %2 in %3").arg(QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain)));
+        print(QStringLiteral("# published \"%1\" as %2 in %3")
+                  .arg(QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain)));
     else
         print(QStringLiteral("# publishing failed (error %1)").arg(error));
 }
@@ -49,8 +50,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({ QStringLiteral("name"), QStringLiteral("The service (device) name."), QStringLiteral("name"),
         QStringLiteral("Test Phone") });
-    parser.addOption({ QStringLiteral("port"), QStringLiteral("The TCP port to listen on (0: any)."), QStringLiteral("port"),
-        QStringLiteral("0") });
+    parser.addOption({ QStringLiteral("port"), QStringLiteral("The TCP port to listen on (0: any)."),
+        QStringLiteral("port"), QStringLiteral("0") });
     parser.addOption({ QStringLiteral("no-ping"), QStringLiteral("Send no keep-alive lines.") });
     parser.process(app);
 
@@ -70,8 +71,10 @@ int main(int argc, char** argv)
         print(QStringLiteral("# cannot publish the service (error %1): is avahi-daemon running?").arg(error));
         registration = nullptr;
     } else {
-        registrationNotifier = std::make_unique<QSocketNotifier>(DNSServiceRefSockFD(registration), QSocketNotifier::Read);
-        QObject::connect(registrationNotifier.get(), &QSocketNotifier::activated, [registration] { DNSServiceProcessResult(registration); });
+        registrationNotifier
+            = std::make_unique<QSocketNotifier>(DNSServiceRefSockFD(registration), QSocketNotifier::Read);
+        QObject::connect(registrationNotifier.get(), &QSocketNotifier::activated,
+            [registration] { DNSServiceProcessResult(registration); });
     }
 
     QTcpSocket* peer = nullptr;
@@ -95,7 +98,8 @@ int main(int argc, char** argv)
             print(QStringLiteral("# connected from %1").arg(peer->peerAddress().toString()));
             QObject::connect(peer, &QTcpSocket::readyRead, [&] {
                 const bool ok = framer.append(peer->readAll(), [](const LineFramer::Line& line) {
-                    print(line.isValidText ? QStringLiteral("< ") + line.text : QStringLiteral("# a line that is not UTF-8"));
+                    print(line.isValidText ? QStringLiteral("< ") + line.text
+                                           : QStringLiteral("# a line that is not UTF-8"));
                     return true;
                 });
                 if (!ok) {

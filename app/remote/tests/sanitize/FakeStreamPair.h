@@ -41,8 +41,14 @@ public:
     }
 
     void open() override { m_shared->opened = true; }
-    void close(StreamSide side) override { (side == StreamSide::Input ? m_shared->inputClosed : m_shared->outputClosed) = true; }
-    bool isClosed(StreamSide side) const override { return side == StreamSide::Input ? m_shared->inputClosed : m_shared->outputClosed; }
+    void close(StreamSide side) override
+    {
+        (side == StreamSide::Input ? m_shared->inputClosed : m_shared->outputClosed) = true;
+    }
+    bool isClosed(StreamSide side) const override
+    {
+        return side == StreamSide::Input ? m_shared->inputClosed : m_shared->outputClosed;
+    }
     qint64 read(char* data, qint64 maxLength) override
     {
         ++m_shared->reads;

@@ -169,20 +169,37 @@ TEST_F(LineChannel, TheConnectionEndsOnceWhateverEndsIt)
         int closes;
     };
     const Case cases[] = {
-        { "closed twice", [](LineChannel& t) { t.handler->closeStreams(); t.handler->closeStreams(); }, 1 },
-        { "end on the output side", [](LineChannel& t) { t.pair().fire(StreamSide::Output, StreamEvent::EndEncountered); }, 1 },
-        { "error on the input side", [](LineChannel& t) { t.pair().fire(StreamSide::Input, StreamEvent::ErrorOccurred); }, 1 },
-        { "read of nothing", [](LineChannel& t) { t.pair().fire(StreamSide::Input, StreamEvent::HasBytesAvailable); }, 1 },
-        { "write that fails", [](LineChannel& t) {
-              t.streams->writeLimit = 0;
-              t.pair().fire(StreamSide::Output, StreamEvent::HasSpaceAvailable);
-              t.handler->sendCommand(QStringLiteral("m"));
-          }, 1 },
-        { "line over the cap", [](LineChannel& t) {
-              t.streams->incoming = QByteArray(LineFramer::kMaxLineBytes + 2, 'x');
-              t.pair().drain();
-          }, 1 },
-        { "delegate cleared first", [](LineChannel& t) { t.handler->setDelegate(nullptr); t.handler->closeStreams(); }, 0 },
+        { "closed twice",
+            [](LineChannel& t) {
+                t.handler->closeStreams();
+                t.handler->closeStreams();
+            },
+            1 },
+        { "end on the output side",
+            [](LineChannel& t) { t.pair().fire(StreamSide::Output, StreamEvent::EndEncountered); }, 1 },
+        { "error on the input side",
+            [](LineChannel& t) { t.pair().fire(StreamSide::Input, StreamEvent::ErrorOccurred); }, 1 },
+        { "read of nothing", [](LineChannel& t) { t.pair().fire(StreamSide::Input, StreamEvent::HasBytesAvailable); },
+            1 },
+        { "write that fails",
+            [](LineChannel& t) {
+                t.streams->writeLimit = 0;
+                t.pair().fire(StreamSide::Output, StreamEvent::HasSpaceAvailable);
+                t.handler->sendCommand(QStringLiteral("m"));
+            },
+            1 },
+        { "line over the cap",
+            [](LineChannel& t) {
+                t.streams->incoming = QByteArray(LineFramer::kMaxLineBytes + 2, 'x');
+                t.pair().drain();
+            },
+            1 },
+        { "delegate cleared first",
+            [](LineChannel& t) {
+                t.handler->setDelegate(nullptr);
+                t.handler->closeStreams();
+            },
+            0 },
     };
     for (const Case& c : cases) {
         SetUp();
