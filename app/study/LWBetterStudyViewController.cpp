@@ -576,6 +576,10 @@ bool LWBetterStudyViewController::isMainDocumentWindow() const
 {
     const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate();
     const QWidget* main = delegate ? delegate->mainDocumentWindow() : QApplication::activeWindow();
+    // A sheet shown on the deck window (the pairing sheet, while the phone is already paired) leaves
+    // that window the main one, as sheets do.
+    while (main && main != window() && main->isWindow() && main->parentWidget())
+        main = main->parentWidget()->window();
     return main && main == window();
 }
 

@@ -9,6 +9,7 @@
 #include "RemoteControlNetworkReceiver.h"
 #include "RemoteTestSupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
@@ -110,11 +111,16 @@ TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
     ASSERT_TRUE(waitFor([&] { return screen->isMainDocumentWindow(); }));
     QObject::connect(receiver.get(), &RemoteControlReceiver::didReceiveCommand, [this] { ++commands; });
 
-    // Pairing: the phone is found and offered; the user connects.
-    receiver->on();
-    RCReceiverConnectionWindowController sheet(*receiver, screen.get(), [] { return std::nullopt; });
-    ASSERT_TRUE(
-        waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
+    // Pairing from the study screen's menu: the phone is found and offered; the user connects.
+    screen->menuAction(QStringLiteral("pairWithiOSRemote:"))->trigger();
+    RCReceiverConnectionWindowController* found = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        found = screen->window()->findChild<RCReceiverConnectionWindowController*>();
+        return found && found->isVisible();
+    }));
+    EXPECT_TRUE(receiver->isPairing());
+    RCReceiverConnectionWindowController& sheet = *found;
+    ASSERT_TRUE(waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
     EXPECT_FALSE(receiver->isPairedWithDevice());
     sheet.connectToSelectedDevice();
     ASSERT_TRUE(waitFor([&] { return receiver->isPairedWithDevice(); }));
