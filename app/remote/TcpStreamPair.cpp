@@ -86,17 +86,8 @@ void TcpStreamPair::connectToHost(const QString& host, quint16 port)
         });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] {
             m_connectTimer.stop();
-            // Bytes that came with the close are read first.
-            if (m_socket->bytesAvailable() > 0)
-                postBytesAvailableIfNeeded();
-            else
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (!m_inputClosed)
-                            report(StreamSide::Input, StreamEvent::EndEncountered);
-                    },
-                    Qt::QueuedConnection);
+            // Bytes that came with the close are read first, then the end is reported.
+            postBytesAvailableIfNeeded();
         });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
             if (error == QAbstractSocket::RemoteHostClosedError)
@@ -132,20 +123,25 @@ void TcpStreamPair::failOpening(const QString& reason)
 
 void TcpStreamPair::postBytesAvailableIfNeeded()
 {
-    if (m_bytesAvailablePosted || !m_socket || m_socket->bytesAvailable() <= 0)
+    if (m_bytesAvailablePosted || !m_socket)
         return;
+    const bool ended = m_socket->state() == QAbstractSocket::UnconnectedState;
+    if (m_socket->bytesAvailable() <= 0 && !ended)
+        return;
+    // Unread bytes are announced again until read; the end comes after the last of them.
     m_bytesAvailablePosted = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_bytesAvailablePosted = false;
-            if (m_inputClosed || !m_socket || m_socket->bytesAvailable() <= 0) {
-                if (!m_inputClosed && m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
-                    report(StreamSide::Input, StreamEvent::EndEncountered);
+            if (m_inputClosed || !m_socket)
                 return;
+            if (m_socket->bytesAvailable() > 0) {
+                report(StreamSide::Input, StreamEvent::HasBytesAvailable);
+                postBytesAvailableIfNeeded();
+            } else if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+                report(StreamSide::Input, StreamEvent::EndEncountered);
             }
-            report(StreamSide::Input, StreamEvent::HasBytesAvailable);
-            postBytesAvailableIfNeeded();
         },
         Qt::QueuedConnection);
 }
