@@ -93,6 +93,7 @@ void AvahiServiceBrowser::searchForServices(const QString& type, const QString& 
 
 void AvahiServiceBrowser::stop()
 {
+    ++m_generation;
     release(m_ref, m_notifier);
     m_found.clear();
 }
@@ -140,12 +141,12 @@ void AvahiServiceBrowser::handleReply(
         service = it->service;
         m_found.erase(it);
     }
-    const DNSServiceRef ref = m_ref;
+    const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
         this,
-        [this, isAdd, service, ref] {
+        [this, isAdd, service, generation] {
             // Nothing from a search that has been stopped since.
-            if (!delegate() || m_ref != ref || !m_ref)
+            if (!delegate() || m_generation != generation)
                 return;
             if (isAdd)
                 delegate()->netServiceBrowserDidFindService(this, service, false);

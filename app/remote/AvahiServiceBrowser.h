@@ -51,6 +51,8 @@ private:
         int reports = 0;
     };
     QHash<QString, Found> m_found;
+    // Counts the stops, so that reports queued before one are dropped.
+    quint64 m_generation = 0;
 };
 
 // The streams of a service found by AvahiServiceBrowser: open() resolves the service to a host

@@ -120,7 +120,8 @@ TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
     }));
     EXPECT_TRUE(receiver->isPairing());
     RCReceiverConnectionWindowController& sheet = *found;
-    ASSERT_TRUE(waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
+    ASSERT_TRUE(
+        waitFor([&] { return sheet.selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick; }));
     EXPECT_FALSE(receiver->isPairedWithDevice());
     sheet.connectToSelectedDevice();
     ASSERT_TRUE(waitFor([&] { return receiver->isPairedWithDevice(); }));

@@ -112,3 +112,48 @@ TEST(AvahiDiscovery, WithoutTheDaemonTheReceiverSaysDiscoveryIsUnavailable)
     EXPECT_TRUE(receiver.discoveryProblem()->contains(QStringLiteral("avahi-daemon")));
     EXPECT_TRUE(receiver.isPairing());
 }
+
+struct BrowserRecorder : RemoteServiceBrowserDelegate {
+    QStringList events;
+    void netServiceBrowserDidFindService(
+        RemoteServiceBrowser*, const RemoteNetServicePtr& service, bool moreComing) override
+    {
+        events << QStringLiteral("found ") + service->name + (moreComing ? QStringLiteral(" +") : QString());
+    }
+    void netServiceBrowserDidRemoveService(RemoteServiceBrowser*, const RemoteNetServicePtr& service, bool) override
+    {
+        events << QStringLiteral("removed ") + service->name;
+    }
+    void netServiceBrowserDidNotSearch(RemoteServiceBrowser*, const QVariantMap&) override
+    {
+        events << QStringLiteral("error");
+    }
+};
+
+TEST(AvahiDiscovery, ReportsOfOneServiceOnSeveralInterfacesMakeOneService)
+{
+    AvahiServiceBrowser browser;
+    BrowserRecorder recorder;
+    browser.setDelegate(&recorder);
+    const QString type = QStringLiteral("_lwkrc1._tcp."), local = QStringLiteral("local.");
+    // IPv4 and IPv6 on two interfaces: four reports of one phone.
+    for (quint32 interface : { 2u, 2u, 3u, 3u })
+        browser.handleReply(true, interface, 0, QStringLiteral("Phone"), type, local);
+    browser.handleReply(true, 2, 0, QStringLiteral("Tablet"), type, local);
+    for (int i = 0; i < 3; ++i)
+        browser.handleReply(false, 2, 0, QStringLiteral("Phone"), type, local);
+    EXPECT_TRUE(recorder.events.isEmpty()) << "reported from the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events, (QStringList { "found Phone", "found Tablet" }));
+    browser.handleReply(false, 3, 0, QStringLiteral("Phone"), type, local);
+    browser.handleReply(false, 3, 0, QStringLiteral("Unknown"), type, local);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events.last(), "removed Phone");
+
+    // After a stop, reports still queued are dropped; a lost daemon is a search error.
+    browser.handleReply(true, 2, 0, QStringLiteral("Late"), type, local);
+    browser.stop();
+    browser.handleReply(true, 0, -65537, QString(), type, local);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.events, (QStringList { "found Phone", "found Tablet", "removed Phone", "error" }));
+}

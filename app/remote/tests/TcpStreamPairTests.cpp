@@ -13,14 +13,18 @@ struct Recorder : LineBasedCommandHandlerDelegate {
     bool closed = false;
     void lineBasedCommandHandlerDidCloseConnection(LineBasedCommandHandler*) override { closed = true; }
     void lineBasedCommandHandlerIsAcceptingCommands(LineBasedCommandHandler*) override { accepting = true; }
-    void lineBasedCommandHandlerDidReceiveCommand(LineBasedCommandHandler*, const QString& command) override { commands << command; }
+    void lineBasedCommandHandlerDidReceiveCommand(LineBasedCommandHandler*, const QString& command) override
+    {
+        commands << command;
+    }
 };
 
 TEST(TcpStreamPair, LinesSentInOneSegmentBeforeTheCloseAllArriveThenTheClose)
 {
     LoopbackPhone phone;
     Recorder recorder;
-    LineBasedCommandHandler handler(std::make_unique<TcpStreamPair>(QStringLiteral("127.0.0.1"), phone.port()), &recorder);
+    LineBasedCommandHandler handler(
+        std::make_unique<TcpStreamPair>(QStringLiteral("127.0.0.1"), phone.port()), &recorder);
     handler.openStreams();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.accepting && phone.socket; }));
     handler.sendCommand(QStringLiteral("m"));
