@@ -127,6 +127,12 @@ bool openPairedSession(RemoteSession& session, const QString& path, UserDefaults
     return benchSpinUntil([&] { return session.receiver->isPairedWithDevice() && session.phone; }, 10000);
 }
 
+void phoneWrites(RemoteSession& session, const QByteArray& line)
+{
+    session.phone->write(line);
+    session.phone->flush();
+}
+
 // Calls the page as soon as a command from the phone arrived: its answer comes back after the page
 // ran whatever the command asked of it (the study screen's calls were made first, in order).
 double revealLatency(RemoteSession& session)
@@ -141,43 +147,30 @@ double revealLatency(RemoteSession& session)
             LWJSProxy_callJavaScriptFunction(session.screen->webPage(), QStringLiteral("StudyMethod"),
                 { QStringLiteral("indexOfCurrentlyPresentedCard") }, [&answered](const QVariant&) { answered = true; });
         });
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        benchSpinUntil([] { return false; }, kSettleMs);
-        probing = true;
-        answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        session.phone->write("r\r\n");
-        session.phone->flush();
-        if (!benchSpinUntil([&] { return answered; }, 10000))
-            break;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-        // The next card, so that every reveal shows a hidden answer.
-        session.phone->write("n\r\n");
-        session.phone->flush();
-    }
+    const double latency = benchStudyPageLatency(
+        kCalls, kSettleMs,
+        [&]() -> std::function<bool()> {
+            probing = true;
+            answered = false;
+            phoneWrites(session, "r\r\n");
+            return [&answered] { return answered; };
+        },
+        // The next card first, so that every reveal shows a hidden answer.
+        [&session] { phoneWrites(session, "n\r\n"); });
     QObject::disconnect(probe);
-    return int(latencies.size()) == kCalls ? benchMedian(latencies) : -1;
+    return latency;
 }
 
 double ratingLatency(RemoteSession& session)
 {
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        session.phone->write("r\r\n");
-        session.phone->flush();
-        benchSpinUntil([] { return false; }, kSettleMs);
-        const int before = session.cardsShown;
-        QElapsedTimer timer;
-        timer.start();
-        session.phone->write("e\r\n");
-        session.phone->flush();
-        if (!benchSpinUntil([&] { return session.cardsShown > before; }, 10000))
-            return -1;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return benchMedian(latencies);
+    return benchStudyPageLatency(
+        kCalls, kSettleMs,
+        [&session]() -> std::function<bool()> {
+            const int before = session.cardsShown;
+            phoneWrites(session, "e\r\n");
+            return [&session, before] { return session.cardsShown > before; };
+        },
+        [&session] { phoneWrites(session, "r\r\n"); });
 }
 
 void RemoteCommandToStudyPage(benchmark::State& state)

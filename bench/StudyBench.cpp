@@ -88,18 +88,11 @@ double startSession(StudySession& session)
 
 double nextCardLatency(StudySession& session)
 {
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        benchSpinUntil([] { return false; }, kSettleMs);
+    return benchStudyPageLatency(kCalls, kSettleMs, [&session]() -> std::function<bool()> {
         const int before = session.cardsShown;
-        QElapsedTimer timer;
-        timer.start();
         session.screen->rateShownCard(QStringLiteral("easy"));
-        if (!benchSpinUntil([&] { return session.cardsShown > before; }, 10000))
-            return -1;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return benchMedian(latencies);
+        return [&session, before] { return session.cardsShown > before; };
+    });
 }
 
 void StudyScreenAtScale(benchmark::State& state)
