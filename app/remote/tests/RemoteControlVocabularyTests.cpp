@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Companion applications match these texts byte for byte, the misspelt one included.
+// The service type is what companion applications publish; the notification names are the ones the
+// receiver has always had, the misspelt one included.
 TEST(RemoteControlVocabulary, ServiceTypeAndNotificationNamesStayAsPublished)
 {
     const std::pair<QString, const char*> values[] = {
