@@ -10,6 +10,8 @@
 #include "LWDeckViewRegistry.h"
 #include "LWRatingsViewRegistration.h"
 #include "LWStudyScreenRegistration.h"
+#include "AvahiServiceBrowser.h"
+#include "RemoteControlNetworkReceiver.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
@@ -97,6 +99,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Avahi's DNS-SD compatibility library would otherwise warn on every start.
+    qputenv("AVAHI_COMPAT_NOWARN", "1");
     // QtWebEngine needs its schemes and shared OpenGL contexts before the QApplication exists.
     LWRegisterWebSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -128,6 +132,10 @@ int main(int argc, char** argv)
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
     LWRegisterRatingsView(LWDeckViewRegistry::sharedRegistry());
+    // The remote control: one receiver for every study screen, made before any deck window. It goes
+    // quietly before the windows do, so that no observer hears of it while the process ends.
+    RemoteControlNetworkReceiver remoteControlReceiver(AvahiServiceBrowser::factory(), UserDefaults::standard());
+    RemoteControlReceiver::setSharedInstance(&remoteControlReceiver);
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);
@@ -151,10 +159,11 @@ int main(int argc, char** argv)
         delegate.handleOpenArguments(arguments);
     });
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &delegate, &LWAppDelegate::lastWindowClosed);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&documents, &delegate] {
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&documents, &delegate, &remoteControlReceiver] {
         // Whatever is still open saves what it has before the process ends.
         documents.closeAllDocumentsAndWait();
         delegate.applicationWillTerminate();
+        remoteControlReceiver.shutDown();
     });
 
     delegate.applicationWillFinishLaunching();

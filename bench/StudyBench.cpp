@@ -21,6 +21,7 @@
 //                              / (open the same file headless)
 // Each ratio is the median of 5 rounds; the screen is made anew in every round.
 #include "BenchMetrics.h"
+#include "BenchStudyPage.h"
 #include "BenchSupport.h"
 #include "LWBetterStudyViewController.h"
 #include "LWDeckViewRegistry.h"
@@ -87,35 +88,11 @@ double startSession(StudySession& session)
 
 double nextCardLatency(StudySession& session)
 {
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        benchSpinUntil([] { return false; }, kSettleMs);
+    return benchStudyPageLatency(kCalls, kSettleMs, [&session]() -> std::function<bool()> {
         const int before = session.cardsShown;
-        QElapsedTimer timer;
-        timer.start();
         session.screen->rateShownCard(QStringLiteral("easy"));
-        if (!benchSpinUntil([&] { return session.cardsShown > before; }, 10000))
-            return -1;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return benchMedian(latencies);
-}
-
-double emptyCallLatency(StudySession& session)
-{
-    std::vector<double> latencies;
-    for (int i = 0; i < kCalls; ++i) {
-        benchSpinUntil([] { return false; }, kSettleMs);
-        bool answered = false;
-        QElapsedTimer timer;
-        timer.start();
-        LWJSProxy_callJavaScriptFunction(session.screen->webPage(), QStringLiteral("StudyMethod"),
-            { QStringLiteral("indexOfCurrentlyPresentedCard") }, [&answered](const QVariant&) { answered = true; });
-        if (!benchSpinUntil([&] { return answered; }, 10000))
-            return -1;
-        latencies.push_back(timer.nsecsElapsed() / 1e9);
-    }
-    return benchMedian(latencies);
+        return [&session, before] { return session.cardsShown > before; };
+    });
 }
 
 void StudyScreenAtScale(benchmark::State& state)
@@ -149,7 +126,7 @@ void StudyScreenAtScale(benchmark::State& state)
                 return;
             }
             const double started = startSession(session);
-            const double empty = emptyCallLatency(session);
+            const double empty = benchEmptyStudyPageCallLatency(session.screen->webPage(), kCalls, kSettleMs);
             const double next = nextCardLatency(session);
             const double restarted = startSession(session);
             start.push_back(started > 0 && headless > 0 ? started / headless : -1);

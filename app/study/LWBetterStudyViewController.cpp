@@ -23,14 +23,12 @@
 #include "LWWebSchemes.h"
 #include "LWWebView.h"
 #include "PMLogger.h"
+#include "RCReceiverConnectionWindowController.h"
 #include "RemoteControlReceiver.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
@@ -578,6 +576,10 @@ bool LWBetterStudyViewController::isMainDocumentWindow() const
 {
     const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate();
     const QWidget* main = delegate ? delegate->mainDocumentWindow() : QApplication::activeWindow();
+    // A sheet shown on the deck window (the pairing sheet, while the phone is already paired) leaves
+    // that window the main one, as sheets do.
+    while (main && main != window() && main->isWindow() && main->parentWidget())
+        main = main->parentWidget()->window();
     return main && main == window();
 }
 
@@ -744,24 +746,6 @@ void LWBetterStudyViewController::presentPairingSheet(RemoteControlReceiver& rec
         sheetDidEnd();
         return;
     }
-    // The sheet says whether a phone is paired, following the receiver while it shows.
-    auto* dialog = new QDialog(window());
-    dialog->setWindowTitle(tr("Remote Control"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* state = new QLabel(dialog);
-    state->setWordWrap(true);
-    QPointer<RemoteControlReceiver> watched(&receiver);
-    const auto showState = [state, watched] {
-        state->setText(watched && watched->isPairedWithDevice()
-                ? LWStudyRemoteControl::pairedButtonTitle()
-                : tr("Open the remote control on your phone, on the same network, to pair it."));
-    };
-    showState();
-    connect(&receiver, &RemoteControlReceiver::didPairWithDevice, state, showState);
-    connect(&receiver, &RemoteControlReceiver::didStop, state, showState);
-    layout->addWidget(state);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    auto* dialog = new RCReceiverConnectionWindowController(receiver, window());
     DocumentSheet::begin(*document, dialog, [sheetDidEnd = std::move(sheetDidEnd)](int) { sheetDidEnd(); });
 }

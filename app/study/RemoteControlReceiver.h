@@ -1,8 +1,9 @@
 #pragma once
-// RemoteControlReceiver: what the study screen uses of the remote control (a phone that drives the
-// study screen over the local network). The network side derives from this class and installs its
-// one instance with setSharedInstance; until one is installed there is no receiver and the study
-// screen offers no pairing.
+// RemoteControlReceiver: what the study screen and the pairing sheet use of the remote control (a
+// phone that drives the study screen over the local network). The network side
+// (RemoteControlNetworkReceiver) derives from this class and installs its one instance with
+// setSharedInstance; until one is installed there is no receiver and the study screen offers no
+// pairing.
 //
 // The receiver is off, pairing (browsing for the phone's service) or paired with a device. Its
 // notifications are the signals below, emitted on the main thread:
@@ -10,7 +11,8 @@
 //   didPairWithDevice    "LWRemoteControlRecieverDidPairWithDevice" (the device name)
 //   didReceiveCommand    "LWRemoteControlReceiverDidReceiveCommand" (the command line without its end)
 //   didStop              "LWRemoteControlReceiverDidStop"
-//   didDiscoverServices  "LWRemoteControlReceiverDidDiscoverServices" (the services found)
+//   didDiscoverServices  "LWRemoteControlReceiverDidDiscoverServices" (the names of the services found)
+// and discoveryProblemChanged when discovery becomes unavailable or works again.
 // Command texts come from a network peer: they are untrusted.
 //
 // Ownership: the shared instance is not owned by its users and outlives every deck window. Main thread.
@@ -18,6 +20,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "RemoteControlAPICommands.h"
 
@@ -31,7 +34,14 @@ public:
     static void setSharedInstance(RemoteControlReceiver* receiver);
 
     virtual bool isOff() const = 0;
+    virtual bool isPairing() const = 0;
     virtual bool isPairedWithDevice() const = 0;
+    // The connected device's name (peer-supplied: plain text only); none unless paired.
+    virtual std::optional<QString> pairedDeviceName() const = 0;
+    // Connects to the service of that name from the latest didDiscoverServices; nothing unless pairing.
+    virtual void connectToService(const QString& serviceName) = 0;
+    // Why no device can be found (discovery unavailable); none while discovery works.
+    virtual std::optional<QString> discoveryProblem() const = 0;
     // When off: starts browsing for the phone and emits didBeginPairing; otherwise changes nothing.
     virtual void on() = 0;
     // Stops browsing, drops the connection and emits didStop.
@@ -45,4 +55,5 @@ signals:
     void didReceiveCommand(const QString& command);
     void didStop();
     void didDiscoverServices(const QStringList& services);
+    void discoveryProblemChanged();
 };

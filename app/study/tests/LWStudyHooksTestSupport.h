@@ -16,8 +16,17 @@ public:
     int onCalls = 0;
     int offCalls = 0;
 
+    QStringList connectRequests;
+
     bool isOff() const override { return off_; }
+    bool isPairing() const override { return !off_ && !paired; }
     bool isPairedWithDevice() const override { return paired; }
+    std::optional<QString> pairedDeviceName() const override
+    {
+        return paired ? std::optional<QString>(QStringLiteral("Test Phone")) : std::nullopt;
+    }
+    void connectToService(const QString& serviceName) override { connectRequests.append(serviceName); }
+    std::optional<QString> discoveryProblem() const override { return std::nullopt; }
     void on() override
     {
         ++onCalls;

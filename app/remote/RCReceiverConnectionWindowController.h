@@ -1,0 +1,104 @@
+#pragma once
+// RCReceiverConnectionWindowController: the sheet in which the user pairs a phone or tablet with
+// the study screen. Three pages: "Waiting" (instructions and the pairing animation while the
+// receiver looks for a device; a note when discovery is unavailable), "Pick" (the devices found, to
+// choose from) and "Paired" (the connected device's name). It drives the receiver and follows its
+// signals; it never talks to the network itself.
+//
+// Nothing is connected without the user: a single device found is offered for confirmation
+// ("Connect to “name”?") the first time; only a device the user has confirmed in this run of the
+// application is connected to again without asking. Device names come from the network: they are
+// shown as plain text and never used as a format.
+//
+// End codes: 0 after cancel or disconnect (receiver off), 1 after close (receiver unchanged).
+//
+// Ownership: the study screen shows it through DocumentSheet, which deletes it. The receiver is
+// shared and outlives it. Main thread.
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class RCAnimationImageView;
+class RemoteControlReceiver;
+
+class RCReceiverConnectionWindowController : public QDialog {
+    Q_OBJECT
+public:
+    enum class TabIdentifier { Pick, Waiting, Paired };
+    static QString rawText(TabIdentifier identifier);
+    static std::optional<TabIdentifier> tabIdentifierFromRawText(const QString& text);
+
+    using NetworkNameProvider = std::function<std::optional<QString>()>;
+
+    // The Wi-Fi name comes from NetworkManager unless a provider is given (tests).
+    RCReceiverConnectionWindowController(
+        RemoteControlReceiver& receiver, QWidget* parent = nullptr, NetworkNameProvider networkName = {});
+
+    std::optional<TabIdentifier> selectedTab() const;
+    // The devices offered on the "Pick" page.
+    const QStringList& remoteServices() const { return m_remoteServices; }
+    bool isObservingReceiver() const { return m_isObserving; }
+
+    // The actions of the sheet's buttons.
+    void cancelWaitingSheet();
+    void disconnectFromDevice();
+    void justCloseSheet();
+    void connectToSelectedDevice();
+
+    // The instructions with the network's name (or "currently not connected") in place of NETWORK.
+    QString instructions() const;
+
+    // Devices confirmed by the user in this run.
+    static bool isConfirmedDevice(const QString& name);
+    static void forgetConfirmedDevices();
+
+    // Widgets, for tests.
+    QListWidget* pickTableView() const { return m_pickTableView; }
+    QPushButton* pickConnectButton() const { return m_pickConnectButton; }
+    QPushButton* pairedDoneButton() const { return m_pairedDoneButton; }
+    QLabel* pairedStatusTextField() const { return m_pairedStatusTextField; }
+    QLabel* waitingInstructionsTextField() const { return m_waitingInstructionsTextField; }
+    QLabel* pickPromptTextField() const { return m_pickPromptTextField; }
+    QLabel* discoveryProblemTextField() const { return m_discoveryProblemTextField; }
+    RCAnimationImageView* rcAnimationView() const { return m_rcAnimationView; }
+
+private:
+    void windowDidLoad();
+    void showState();
+    void showWaitingTab();
+    void showPairedTab();
+    void showPickTab(const QString& prompt);
+    void showDiscoveryProblem();
+    void tableViewSelectionDidChange();
+    void stopObserving();
+    void endSheet(int code);
+
+    void remoteControlReceiverDidBeginPairing();
+    void remoteControlReceiverDidPairWithDevice(const QString& deviceName);
+    void remoteControlReceiverDidStop();
+    void remoteControlReceiverDidReceiveCommand(const QString& command);
+    void remoteControlReceiverDidDiscoverServices(const QStringList& services);
+
+    QPointer<RemoteControlReceiver> m_receiver;
+    NetworkNameProvider m_networkName;
+    QStringList m_remoteServices;
+    bool m_isObserving = false;
+
+    QStackedWidget* m_tabView = nullptr;
+    QLabel* m_waitingInstructionsTextField = nullptr;
+    QLabel* m_discoveryProblemTextField = nullptr;
+    QLabel* m_pairedInstructionsTextField = nullptr;
+    QLabel* m_pairedStatusTextField = nullptr;
+    QPushButton* m_pairedDoneButton = nullptr;
+    QLabel* m_pickPromptTextField = nullptr;
+    QListWidget* m_pickTableView = nullptr;
+    QPushButton* m_pickConnectButton = nullptr;
+    RCAnimationImageView* m_rcAnimationView = nullptr;
+};

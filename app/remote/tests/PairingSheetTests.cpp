@@ -1,0 +1,149 @@
+// The pairing sheet over a scripted receiver: which page shows, when it connects, how it ends.
+#include "RCAnimationImageView.h"
+#include "RCReceiverConnectionWindowController.h"
+#include "RemoteTestSupport.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Tab = RCReceiverConnectionWindowController::TabIdentifier;
+
+class PairingSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RCReceiverConnectionWindowController::forgetConfirmedDevices();
+        receiver.on();
+        sheet = new RCReceiverConnectionWindowController(receiver, &window, [this] { return network; });
+        QObject::connect(sheet, &QDialog::finished, [this](int code) { endCode = code; });
+        sheet->open();
+    }
+    void TearDown() override { delete sheet; }
+
+    LWFakeRemoteControlReceiver receiver;
+    QWidget window;
+    std::optional<QString> network;
+    RCReceiverConnectionWindowController* sheet = nullptr;
+    std::optional<int> endCode;
+};
+
+TEST_F(PairingSheetTest, NothingIsConnectedUntilTheUserHasChosenTheDevice)
+{
+    EXPECT_EQ(sheet->selectedTab(), Tab::Waiting);
+    emit receiver.didDiscoverServices({ QStringLiteral("Anna's <b>Phone</b> %1 %@") });
+    EXPECT_EQ(sheet->selectedTab(), Tab::Pick) << "a single device is offered, not connected";
+    EXPECT_TRUE(receiver.connectRequests.isEmpty());
+    EXPECT_EQ(sheet->pickPromptTextField()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(sheet->pickPromptTextField()->text(), "Connect to “Anna's <b>Phone</b> %1 %@”?");
+    EXPECT_TRUE(sheet->pickConnectButton()->isEnabled());
+    sheet->pickConnectButton()->click();
+    EXPECT_EQ(receiver.connectRequests, QStringList { "Anna's <b>Phone</b> %1 %@" });
+
+    // Once chosen, the same device alone is connected again without asking; others are not.
+    emit receiver.didDiscoverServices({ QStringLiteral("Anna's <b>Phone</b> %1 %@") });
+    EXPECT_EQ(receiver.connectRequests.size(), 2);
+    emit receiver.didDiscoverServices({ QStringLiteral("Stranger") });
+    EXPECT_EQ(receiver.connectRequests.size(), 2);
+
+    // Two devices: Connect waits for a choice; a choice outside the list does nothing.
+    emit receiver.didDiscoverServices({ QStringLiteral("A"), QStringLiteral("B") });
+    EXPECT_EQ(sheet->remoteServices(), (QStringList { "A", "B" }));
+    EXPECT_FALSE(sheet->pickConnectButton()->isEnabled());
+    sheet->connectToSelectedDevice();
+    EXPECT_EQ(receiver.connectRequests.size(), 2);
+    sheet->pickTableView()->setCurrentRow(1);
+    EXPECT_TRUE(sheet->pickConnectButton()->isEnabled());
+    sheet->connectToSelectedDevice();
+    EXPECT_EQ(receiver.connectRequests.last(), "B");
+    emit receiver.didDiscoverServices({});
+    EXPECT_EQ(sheet->selectedTab(), Tab::Pick);
+    EXPECT_EQ(sheet->pickTableView()->count(), 0);
+}
+
+TEST_F(PairingSheetTest, PairedPageNamesTheDeviceAndTheNetwork)
+{
+    network = QStringLiteral("Home NETWORK");
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("Test Phone"));
+    EXPECT_EQ(sheet->selectedTab(), Tab::Paired);
+    EXPECT_EQ(sheet->pairedStatusTextField()->text(), "Connected to Test Phone");
+    EXPECT_TRUE(sheet->pairedDoneButton()->isDefault());
+    EXPECT_TRUE(sheet->instructions().contains("(with the name “Home NETWORK”)"))
+        << sheet->instructions().toStdString();
+    network.reset();
+    EXPECT_TRUE(sheet->instructions().contains("(currently not connected)"));
+    EXPECT_FALSE(sheet->instructions().contains("NETWORK"));
+
+    // Closing keeps the device paired.
+    sheet->justCloseSheet();
+    EXPECT_EQ(endCode, 1);
+    EXPECT_TRUE(receiver.paired);
+    EXPECT_FALSE(sheet->isObservingReceiver());
+}
+
+TEST_F(PairingSheetTest, TheSheetKeepsTheReceiverPairingUntilCancelled)
+{
+    // The receiver stops on its own (the phone went away): back to waiting for one.
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("Test Phone"));
+    receiver.off();
+    EXPECT_FALSE(receiver.isOff()) << "switched on again";
+    EXPECT_EQ(sheet->selectedTab(), Tab::Waiting);
+
+    const int onCalls = receiver.onCalls;
+    sheet->cancelWaitingSheet();
+    EXPECT_EQ(endCode, 0);
+    EXPECT_TRUE(receiver.isOff()) << "the sheet stopped listening before the stop";
+    EXPECT_EQ(receiver.onCalls, onCalls);
+}
+
+TEST(PairingAnimation, TracksHoldTheirKeysJumpAndRestForTheRestOfTheCycle)
+{
+    using A = Animation_RCAnimationImageView;
+    struct Case {
+        const char* track;
+        double seconds;
+        double value;
+    };
+    const Case cases[] = {
+        { "scale", 0.0, 0 },
+        { "scale", 0.5, 0.5 },
+        { "scale", 1.5, 1 },
+        { "scale", 1.999, 1 },
+        { "scale", 2.0, 0 },
+        { "scale", 2.5, 0.5 },
+        { "scale", 6.9, 1 },
+        { "opacity", 0.25, 1 },
+        { "opacity", 1.1, 0 },
+        { "opacity", 1.99, 0 },
+        { "opacity", 2.0, 1 },
+        { "opacity", 3.1, 0 },
+        { "opacity", 6.9, 0 },
+        { "card", 1.1, 37 },
+        { "card", 1.35, 48.5 },
+        { "card", 2.0, 60 },
+        { "card", 3.6, 37 },
+        { "card", 6.9, 37 },
+    };
+    for (const Case& c : cases) {
+        const LWKeyframeTrack& track = QLatin1String(c.track) == QLatin1String("scale") ? A::ringScaleTrack()
+            : QLatin1String(c.track) == QLatin1String("opacity")                        ? A::ringOpacityTrack()
+                                                                                        : A::cardPositionYTrack();
+        EXPECT_NEAR(track.valueAt(c.seconds / A::kCycleSeconds), c.value, 1e-9) << c.track << " at " << c.seconds;
+    }
+
+    RCAnimationImageView view;
+    view.awakeFromNib();
+    Animation_RCAnimationImageView* inner = view.animationView();
+    view.awakeFromNib();
+    EXPECT_EQ(view.animationView(), inner);
+    EXPECT_EQ(view.findChildren<Animation_RCAnimationImageView*>().size(), 1);
+    view.setupAnimations();
+    EXPECT_TRUE(inner->isAnimating());
+}
+
+} // namespace
