@@ -8,10 +8,10 @@
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
 #include "LWOperationReporter.h"
+#include "LWSharedDeckReplies.h"
 #include "LWTopicCard.h"
 #include "PMBundleAdditions.h"
 #include "PMLogger.h"
-#include "PMStringAdditions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,17 +172,6 @@ QByteArray LWDeckUpload::multipartBody(const QList<FormPart>& parts, const QByte
     return body;
 }
 
-std::optional<QString> LWDeckUpload::shareLinkFromAnswer(const QByteArray& body)
-{
-    const QString trimmed = pmStringByTrimming(QString::fromUtf8(body));
-    if (!trimmed.toLower().startsWith(QLatin1String("http")))
-        return std::nullopt;
-    // The link is opened in the browser: it must be a web address, not merely begin like one.
-    if (!LWHTTPTransfer::isFetchableURL(QUrl(trimmed, QUrl::StrictMode)))
-        return std::nullopt;
-    return trimmed;
-}
-
 std::optional<QString> LWDeckUpload::_fileMIMEType(const QString& fileName)
 {
     return LWCMimeType::mimeTypeForFileName(fileName);
@@ -285,7 +274,7 @@ void LWDeckUpload::run(LWOperationReporter& reporter)
         return;
     }
     PMLOG_DEBUG(QStringLiteral("Uploaded deck"));
-    const std::optional<QString> link = shareLinkFromAnswer(*answer.body);
+    const std::optional<QString> link = LWSharedDeckReplies::shareLinkFromUploadAnswer(*answer.body);
     if (!link) {
         PMLOG_WARN(QStringLiteral("Invalid shared deck link from server: %1").arg(QString::fromUtf8(answer.body->left(500))));
         reporter.fail(std::nullopt);

@@ -82,8 +82,6 @@ public:
     static QByteArray userAgentHeader();
     // The multipart/form-data body of `parts` with `boundary`.
     static QByteArray multipartBody(const QList<FormPart>& parts, const QByteArray& boundary);
-    // The share link in an answer body, or nothing (class comment).
-    static std::optional<QString> shareLinkFromAnswer(const QByteArray& body);
     // The MIME type of a file name's extension, or nothing.
     static std::optional<QString> _fileMIMEType(const QString& fileName);
 

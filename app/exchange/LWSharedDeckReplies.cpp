@@ -1,5 +1,8 @@
 #include "LWSharedDeckReplies.h"
 
+#include "LWHTTPTransfer.h"
+#include "PMStringAdditions.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,4 +69,14 @@ std::optional<QString> LWSharedDeckReplies::imageFileNameOfAddress(const QString
     if (!isSafeFileName(name))
         return std::nullopt;
     return name;
+}
+
+std::optional<QString> LWSharedDeckReplies::shareLinkFromUploadAnswer(const QByteArray& body)
+{
+    const QString trimmed = pmStringByTrimming(QString::fromUtf8(body));
+    if (!trimmed.toLower().startsWith(QLatin1String("http")))
+        return std::nullopt;
+    if (!LWHTTPTransfer::isFetchableURL(QUrl(trimmed, QUrl::StrictMode)))
+        return std::nullopt;
+    return trimmed;
 }

@@ -11,6 +11,9 @@
 // a temporary file's name and an attachment name of the deck, it must be a single safe file name (no
 // "/", "\", NUL or control character, not "." or "..", at most 255 UTF-8 bytes), else there is none.
 //
+// Upload answer: the body, trimmed of white space and line breaks, is the share link when it begins
+// with "http" (any case) and is an http or https URL with a host (the link is opened in the browser).
+//
 // Pure functions; any thread.
 
 #include <QByteArray>
@@ -38,4 +41,7 @@ public:
     // The safe file name of an image address (class comment); nothing when it has none.
     static std::optional<QString> imageFileNameOfAddress(const QString& address);
     static bool isSafeFileName(const QString& name);
+
+    // The share link in the upload's answer, or nothing.
+    static std::optional<QString> shareLinkFromUploadAnswer(const QByteArray& body);
 };

@@ -17,6 +17,13 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class RecordingReporter : public LWOperationReporter {
 public:
