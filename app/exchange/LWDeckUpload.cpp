@@ -203,7 +203,9 @@ void LWDeckUpload::run(LWOperationReporter& reporter)
         LWTopicCard::findAllStudyCardsIn(copy->cards(), studyCards);
         numCards = studyCards.size();
         for (const QString& name : m_cardImageNames) {
-            if (const std::optional<QUrl> url = m_document->fileURLforSharingAttachmentWithFileName(name))
+            // A name without an attachment file is left out without a word.
+            const std::optional<QUrl> url = m_document->fileURLforSharingAttachmentWithFileName(name);
+            if (url && QFileInfo::exists(url->toLocalFile()))
                 imageFiles.append({ name, url->toLocalFile() });
         }
     });
