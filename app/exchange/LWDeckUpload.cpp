@@ -286,5 +286,6 @@ void LWDeckUpload::run(LWOperationReporter& reporter)
         std::lock_guard lock(m_mutex);
         m_sharedLink = link;
     }
-    reporter.reportCurrentStep(text("UploadDeckDoneUploading"));
+    // The sheet shows the link, which the activity also copies.
+    reporter.reportCurrentStep(text("UploadDeckDoneUploading") + QLatin1Char(' ') + *link);
 }

@@ -5,6 +5,7 @@
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDeckWindowHost.h"
+#include "LWExchangeActivities.h"
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
@@ -177,12 +178,22 @@ void LWApplicationUI::presentError(const Error& error)
     m_windowing->presentError(error);
 }
 
-void LWApplicationUI::beginImportingCardsFromSharedDeck(Document*, const QString& sharedDeckShortId)
+void LWApplicationUI::beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId)
 {
-    presentError(Error::make(QStringLiteral("LWAppDelegateErrorDomain"), 1,
-        tr("The shared deck “%1” cannot be imported: importing shared decks is not available in this version "
-           "of Lernwick.")
-            .arg(sharedDeckShortId)));
+    for (WindowController* controller : m_windowing->windowControllers(document)) {
+        auto* host = qobject_cast<LWDeckWindowHost*>(controller);
+        if (!host)
+            continue;
+        // The activity asks the user before anything is imported; it lives until its completion, and
+        // goes after that has returned.
+        auto activity = std::make_shared<LWImportCardsFromSharedDeckActivity>(
+            LWServiceEndpoints::fromUserDefaults(m_defaults), sharedDeckShortId);
+        auto holder = std::make_shared<std::shared_ptr<LWImportCardsFromSharedDeckActivity>>(activity);
+        activity->performActivityFor(host->deckWindowController(), [this, holder] {
+            QMetaObject::invokeMethod(this, [holder] { holder->reset(); }, Qt::QueuedConnection);
+        });
+        return;
+    }
 }
 
 void LWApplicationUI::openDeckAtPath(const QString& path)
