@@ -1,5 +1,6 @@
 #include "LWDeckPrintHTML.h"
 
+#include "LWCardWalk.h"
 #include "LWTopicCard.h"
 #include "PMStringAdditions.h"
 
@@ -73,39 +74,22 @@ QString LWDeckPrintHTML::cardPages(const LWStudyCardList& cards, const Prefixes&
 
 qint64 LWDeckPrintHTML::_appendLectureNotesForCards(const LWCardList& cards, QString& into, qint64 level, qint64 number)
 {
-    // An explicit stack of (list, position, level): decks nest topics to any depth.
-    struct Frame {
-        const LWCardList* list;
-        qsizetype next;
-        qint64 level;
-    };
-    QList<Frame> stack { { &cards, 0, level } };
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next >= frame.list->size()) {
-            stack.removeLast();
-            continue;
-        }
-        const std::shared_ptr<LWCard>& card = frame.list->at(frame.next++);
-        if (!card)
-            continue;
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card, qsizetype depth) {
         if (card->isTopicCard()) {
-            const auto& topic = static_cast<const LWTopicCard&>(*card);
-            const QString tag = QString::number(frame.level);
-            into += QStringLiteral("<h") + tag + QLatin1Char('>') + topic.title().value_or(QString()) + QStringLiteral("</h")
-                + tag + QStringLiteral(">\n\n");
-            const qint64 childLevel = frame.level + 1;
-            stack.append({ topic.cards(), 0, childLevel });
+            const QString tag = QString::number(level + depth);
+            const std::optional<QString>& title = static_cast<const LWTopicCard&>(*card).title();
+            into += QStringLiteral("<h") + tag + QLatin1Char('>') + title.value_or(QString()) + QStringLiteral("</h") + tag
+                + QStringLiteral(">\n\n");
         } else if (card->isStudyCard()) {
             const auto& studyCard = static_cast<const LWStudyCard&>(*card);
             into += QStringLiteral("<div class='study card'><table><tr><td><div class='top editor'>")
-                + studyCard.top().value_or(QString())
-                + QStringLiteral("</div></td><td class='card-sequence'>") + QString::number(number)
-                + QStringLiteral("</td></tr><tr><td colspan='2'><div class='bottom editor'>")
+                + studyCard.top().value_or(QString()) + QStringLiteral("</div></td><td class='card-sequence'>")
+                + QString::number(number) + QStringLiteral("</td></tr><tr><td colspan='2'><div class='bottom editor'>")
                 + studyCard.bottom().value_or(QString()) + QStringLiteral("</div></td></tr></table></div>\n");
             ++number;
         }
-    }
+        return true;
+    });
     return number;
 }
 
