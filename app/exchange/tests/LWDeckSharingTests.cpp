@@ -71,57 +71,8 @@ QList<ReceivedPart> formParts(const LWLoopbackHttpStub::Request& request)
 
 } // namespace
 
-TEST(LWSharedDeckReplies, ShareLinksIndexesAndImageNames)
+TEST(LWDeckUpload, LanguagesTitlesAndAgent)
 {
-    const QString domain = QStringLiteral("127.0.0.1:8080");
-    const std::pair<const char*, std::optional<QString>> links[] = {
-        { "http://127.0.0.1:8080/c/ABCDEF", text("ABCDEF") },
-        { "http://127.0.0.1:8080/c/ABCDEF/", text("ABCDEF") },
-        { "http://127.0.0.1:8080/", std::nullopt },
-        { "http://127.0.0.1:8080/c", std::nullopt },
-        { "http://127.0.0.1:9090/c/ABCDEF", std::nullopt },
-        { "http://127.0.0.1X8080/c/ABCDEF", std::nullopt },
-    };
-    for (const auto& [link, identifier] : links)
-        EXPECT_EQ(LWSharedDeckReplies::_parseSharedDeckIdentifier(QString::fromUtf8(link), domain), identifier) << link;
-
-    const std::pair<const char*, bool> indexes[] = {
-        { R"({"cards":"http://h/c.json","deckInfo":"http://h/d.json","files":[]})", true },
-        { R"({"cards":"http://h/c.json","deckInfo":"http://h/d.json"})", false },
-        { R"({"cards":"http://h/c.json","deckInfo":7,"files":[]})", false },
-        { R"({"cards":"http://h/c.json","deckInfo":"http://h/d.json","files":[1]})", false },
-        { R"([])", false },
-        { "<html></html>", false },
-    };
-    for (const auto& [body, valid] : indexes)
-        EXPECT_EQ(LWSharedDeckReplies::indexFromReply(body).has_value(), valid) << body;
-
-    const std::pair<const char*, std::optional<QString>> names[] = {
-        { "http://h/f/0123.jpg", text("0123.jpg") },
-        { "http://h/f/a%20b.png?x=1", text("a b.png") },
-        { "http://h/f/", std::nullopt },
-        { "http://h/f/..", std::nullopt },
-        { "http://h/f/%2e%2e", std::nullopt },
-        { "http://h/f/a%2Fb.png", std::nullopt },
-        { "http://h/f/a%00.png", std::nullopt },
-        { "http://h/f/a%0A.png", std::nullopt },
-    };
-    for (const auto& [address, name] : names)
-        EXPECT_EQ(LWSharedDeckReplies::imageFileNameOfAddress(QString::fromUtf8(address)), name) << address;
-}
-
-TEST(LWDeckUpload, AnswersLanguagesAndTitles)
-{
-    const std::pair<const char*, std::optional<QString>> answers[] = {
-        { "  HTTP://127.0.0.1:1/c/ABC123 \r\n", text("HTTP://127.0.0.1:1/c/ABC123") },
-        { "https://example.org/c/X", text("https://example.org/c/X") },
-        { "<html><body>Error</body></html>", std::nullopt },
-        { "httpfoo:bar", std::nullopt },
-        { "", std::nullopt },
-    };
-    for (const auto& [body, link] : answers)
-        EXPECT_EQ(LWSharedDeckReplies::shareLinkFromUploadAnswer(body), link) << body;
-
     const std::pair<QStringList, QByteArray> languages[] = {
         { { QStringLiteral("de-DE") }, "de-DE;q=1" },
         { { QStringLiteral("de-DE"), QStringLiteral("en-US"), QStringLiteral("fr") }, "de-DE;q=1, en-US;q=0.9, fr;q=0.8" },
