@@ -20,7 +20,8 @@ LWHTTPResult refused(const QString& why)
     return result;
 }
 
-LWHTTPResult run(QNetworkAccessManager& manager, QNetworkReply* reply, const LWHTTPLimits& limits,
+// Waits for `reply` (of a manager of this thread) within the limits; deletes it.
+LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
     const LWHTTPTransfer::CancelTest& isCancelled, const LWHTTPTransfer::UploadProgress& progress)
 {
     LWHTTPResult result;
@@ -80,7 +81,6 @@ LWHTTPResult run(QNetworkAccessManager& manager, QNetworkReply* reply, const LWH
     if (failure.isEmpty() && reply->error() != QNetworkReply::NoError && result.status == 0)
         failure = reply->errorString();
     delete reply;
-    Q_UNUSED(manager);
     if (!failure.isEmpty()) {
         result.error = failure;
         return result;
@@ -119,7 +119,7 @@ LWHTTPResult LWHTTPTransfer::get(const QUrl& url, const LWHTTPLimits& limits, co
     if (onMainThread())
         return refused(QStringLiteral("Blocking requests are not made on the main thread"));
     QNetworkAccessManager manager;
-    return run(manager, manager.get(makeRequest(url, limits)), limits, isCancelled, {});
+    return run(manager.get(makeRequest(url, limits)), limits, isCancelled, {});
 }
 
 LWHTTPResult LWHTTPTransfer::post(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
@@ -133,5 +133,5 @@ LWHTTPResult LWHTTPTransfer::post(const QUrl& url, const QList<QPair<QByteArray,
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkAccessManager manager;
-    return run(manager, manager.post(request, body), limits, isCancelled, progress);
+    return run(manager.post(request, body), limits, isCancelled, progress);
 }
