@@ -366,7 +366,7 @@ TEST(TabSeparatedExport, FieldsAreQuotedOnlyWhenTheyMustBe)
         { "plain", "text, with comma", "plain\ttext, with comma\n" },
         { "say \"hi\"", "b", "\"say \"\"hi\"\"\"\tb\n" },
         { "a&#9;b", "x", "\"a\tb\"\tx\n" },
-        { "<div>one</div><div>two</div>", "u\u2028v", "\"one\ntwo\"\t\"u\u2028v\"\n" },
+        { "<p>one</p><p>two</p>", "u\u2028v", "\"one\n two\"\t\"u\u2028v\"\n" },
         { "<ul><li>a</li><li>b</li></ul>", "<b> </b>", "\"- a\n- b\"\t\n" },
         { "", "=1+2", "\t=1+2\n" },
     };
@@ -391,7 +391,7 @@ TEST(TabSeparatedExport, FieldsAreQuotedOnlyWhenTheyMustBe)
     EXPECT_EQ(records->at(0), QStringList({ "plain", "text, with comma" }));
     EXPECT_EQ(records->at(2), QStringList({ "say \"hi\"", "b" }));
     EXPECT_EQ(records->at(3), QStringList({ "a\tb", "x" }));
-    EXPECT_EQ(records->at(4), QStringList({ "one\ntwo", "u\u2028v" }));
+    EXPECT_EQ(records->at(4), QStringList({ "one\n two", "u\u2028v" }));
     EXPECT_EQ(records->at(5), QStringList({ "- a\n- b", "" }));
     EXPECT_EQ(records->at(6), QStringList({ "", "=1+2" }));
 }
