@@ -1,6 +1,6 @@
 #include "LWExportCardsAsTSVFileActivity.h"
 
-#include "LWDelimitedTextReader.h"
+#include "LWCsvParserWrapper.h"
 #include "LWExchangePanels.h"
 #include "LWFlashcardsDocument.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
@@ -12,18 +12,6 @@
 #include <QSaveFile>
 #include <QWidget>
 
-QString LWExportCardsAsTSVFileActivity::fieldText(const QString& text)
-{
-    const bool quoted = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char('"') || c == QLatin1Char('\t') || LWDelimitedTextReader::isLineBreak(c.unicode());
-    });
-    if (!quoted)
-        return text;
-    QString doubled = text;
-    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
 QString LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(const LWCardList& cards)
 {
     LWStudyCardList studyCards;
@@ -33,9 +21,9 @@ QString LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(const LWCardLis
     transformer.setUsePrettyLists(true);
     QString text;
     for (const std::shared_ptr<LWStudyCard>& card : std::as_const(studyCards)) {
-        text += fieldText(transformer.transformedValue(card->top()).value_or(QString()));
+        text += LWCsvParserWrapper::delimitedField(transformer.transformedValue(card->top()).value_or(QString()), QLatin1Char('\t'));
         text += QLatin1Char('\t');
-        text += fieldText(transformer.transformedValue(card->bottom()).value_or(QString()));
+        text += LWCsvParserWrapper::delimitedField(transformer.transformedValue(card->bottom()).value_or(QString()), QLatin1Char('\t'));
         text += QLatin1Char('\n');
     }
     return text;

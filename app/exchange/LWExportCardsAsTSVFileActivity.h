@@ -28,6 +28,4 @@ public:
 
     // The file's text for the deck's top-level cards.
     static QString tabSeparatedTextForCards(const LWCardList& cards);
-    // One field as the file holds it.
-    static QString fieldText(const QString& text);
 };
