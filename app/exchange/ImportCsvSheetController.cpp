@@ -285,21 +285,8 @@ void ImportCsvSheetController::reloadImportedCards()
         warnings << LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvMalformedTextFormat")),
             { reader.failedRecordNumber() });
     } else {
-        const qsizetype count = std::min<qsizetype>(records->size(), MAX_CARDS_TO_IMPORT);
-        rows.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QStringList& record = records->at(i);
-            ImportedCard row;
-            row.number = QStringLiteral("%1.").arg(i + 1);
-            row.question = record.value(0);
-            row.answer = record.value(1);
-            row.ignored = record.mid(2).join(QLatin1Char(' '));
-            if (m_doRemoveHtmlFormatting) {
-                row.question = removeHtmlFormatting(row.question);
-                row.answer = removeHtmlFormatting(row.answer);
-            }
-            rows.append(std::move(row));
-        }
+        rows = importedCardsForRecords(records->first(std::min<qsizetype>(records->size(), MAX_CARDS_TO_IMPORT)),
+            m_doRemoveHtmlFormatting);
         if (records->size() > MAX_CARDS_TO_IMPORT) {
             warnings << LWStudyFormat(
                 LWCommonLocalizedString(QStringLiteral("ImportCsvOnlyFirstXFormat")), { MAX_CARDS_TO_IMPORT });
@@ -308,6 +295,37 @@ void ImportCsvSheetController::reloadImportedCards()
     setImportedCards(rows);
     if (m_importWarningTextField)
         m_importWarningTextField->setText(warnings.join(QLatin1Char('\n')));
+}
+
+QList<ImportedCard> ImportCsvSheetController::importedCardsForRecords(
+    const QList<QStringList>& records, bool removeHtml)
+{
+    QList<ImportedCard> rows;
+    rows.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QStringList& record = records.at(i);
+        ImportedCard row;
+        row.number = QString::number(i + 1) + QLatin1Char('.');
+        row.question = record.value(0);
+        row.answer = record.value(1);
+        if (record.size() > 2)
+            row.ignored = record.mid(2).join(QLatin1Char(' '));
+        if (removeHtml) {
+            row.question = removeHtmlFormatting(row.question);
+            row.answer = removeHtmlFormatting(row.answer);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<QStringList> ImportCsvSheetController::cardsToImport(const QList<ImportedCard>& rows)
+{
+    QList<QStringList> cards;
+    cards.reserve(rows.size());
+    for (const ImportedCard& row : rows)
+        cards.append({ cardSideHtml(row.question), cardSideHtml(row.answer) });
+    return cards;
 }
 
 QString ImportCsvSheetController::removeHtmlFormatting(const QString& text)
@@ -327,16 +345,29 @@ QString ImportCsvSheetController::removeHtmlFormatting(const QString& text)
 
 QString ImportCsvSheetController::cardSideHtml(const QString& text)
 {
+    // Most fields hold nothing to escape and no line break: they stay as they are, without the passes.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        switch (c.unicode()) {
+        case u'&':
+        case u'"':
+        case u'\'':
+        case u'<':
+        case u'>':
+        case u'\r':
+        case u'\n':
+        case 0x2028:
+            return true;
+        }
+        return false;
+    });
+    if (plain)
+        return text;
     return LWCsvParserWrapper::fixAndReplaceLineBreaksIn(pmStringByEscapingHTML(text), QStringLiteral("<br />\n"));
 }
 
 QList<QStringList> ImportCsvSheetController::getCardsToImport() const
 {
-    QList<QStringList> cards;
-    cards.reserve(m_importedCards.size());
-    for (const ImportedCard& row : m_importedCards)
-        cards.append({ cardSideHtml(row.question), cardSideHtml(row.answer) });
-    return cards;
+    return cardsToImport(m_importedCards);
 }
 
 // --- Actions ---------------------------------------------------------------------------------------

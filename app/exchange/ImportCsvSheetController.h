@@ -74,6 +74,12 @@ public:
     QString encoding() const { return m_encoding; }
     const QString& encodedText() const { return m_encodedText; }
 
+    // Preview rows for records, in order (at most MAX_CARDS_TO_IMPORT is the caller's business), with
+    // HTML removed from question and answer when asked.
+    static QList<ImportedCard> importedCardsForRecords(const QList<QStringList>& records, bool removeHtml);
+    // [question HTML, answer HTML] for each row.
+    static QList<QStringList> cardsToImport(const QList<ImportedCard>& rows);
+
     // The pipeline of one text: line breaks removed, block ends and <br> to line feeds, other tags
     // removed, character references resolved.
     static QString removeHtmlFormatting(const QString& text);

@@ -17,6 +17,15 @@ LWImportCardsFromCSVActivity::LWImportCardsFromCSVActivity() = default;
 
 LWImportCardsFromCSVActivity::~LWImportCardsFromCSVActivity() = default;
 
+LWCardList LWImportCardsFromCSVActivity::studyCardsForSides(const QList<QStringList>& sides)
+{
+    LWCardList cards;
+    cards.reserve(sides.size());
+    for (const QStringList& pair : sides)
+        cards.append(LWStudyCard::studyCardWithTop(pair.value(0), pair.value(1), -1));
+    return cards;
+}
+
 void LWImportCardsFromCSVActivity::performActivityFor(
     LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
 {
@@ -63,11 +72,7 @@ void LWImportCardsFromCSVActivity::_importCardsFromCSVorTSVFile(
             if (alive.expired())
                 return;
             if (returnCode == 1 && controller) {
-                LWCardList cards;
-                const QList<QStringList> sides = m_importSheetController->getCardsToImport();
-                cards.reserve(sides.size());
-                for (const QStringList& pair : sides)
-                    cards.append(LWStudyCard::studyCardWithTop(pair.value(0), pair.value(1), -1));
+                const LWCardList cards = studyCardsForSides(m_importSheetController->getCardsToImport());
                 if (cards.isEmpty()) {
                     controller->switchToEditor();
                 } else {

@@ -8,6 +8,7 @@
 //
 // The open panel is LWExchangePanels' chooseFileToOpen. Main thread only.
 
+#include "LWCard.h"
 #include "LWDocumentModalActivity.h"
 
 #include <QString>
@@ -25,6 +26,9 @@ public:
 
     void performActivityFor(
         LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
+
+    // A new study card (key -1: the insertion gives the key) for each [question, answer] pair.
+    static LWCardList studyCardsForSides(const QList<QStringList>& sides);
 
     ImportCsvSheetController* importSheetController() const { return m_importSheetController.get(); }
 
