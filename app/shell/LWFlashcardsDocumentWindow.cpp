@@ -3,6 +3,7 @@
 #include "LWDeckRepresentationViewController.h"
 #include "LWDeckWindowMenuValidation.h"
 #include "LWDeckWindowZoom.h"
+#include "LWSendCopyShareMenuDelegate.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWTOCSplitViewDelegate.h"
 #include "LWTocSplitView.h"
@@ -156,6 +157,7 @@ void LWFlashcardsDocumentWindow::addDocumentCommands(QMenu* fileMenu)
     addCommand(exportMenu, tr("PDF Lecture Notes…"), A::kExportCardsAsLectureNotesPDF, 0, {},
         [c] { c->exportCardsAsLectureNotesPDF(); });
     m_sendCopyMenu = fileMenu->addMenu(tr("Send a &Copy"));
+    new LWSendCopyShareMenuDelegate(c, m_sendCopyMenu);
     addCommand(fileMenu, tr("&Upload Deck and Copy Link…"), A::kUploadDeckAndCopyLink, 0, {},
         [c] { c->uploadDeckAndCopyLink(); });
     fileMenu->addSeparator();

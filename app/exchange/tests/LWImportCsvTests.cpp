@@ -12,6 +12,9 @@
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWImportCardsFromCSVActivity.h"
+#include "LWSendCopyShareMenuDelegate.h"
+#include "LWSharingServices.h"
+#include "TestImages.h"
 #include "LWTableOfContentsViewController.h"
 
 #include <QAction>
@@ -19,6 +22,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringEncoder>
@@ -417,4 +422,75 @@ TEST_F(DeckWindowImportTest, TheExportWritesTheFileChosenAndSaysWhenItCannot)
         done();
     });
     EXPECT_TRUE(ran);
+}
+
+TEST_F(DeckWindowImportTest, TheCopyToSendHasNoStatisticsAndLeavesTheDeckAlone)
+{
+    const QByteArray png = lwTestPngOfSolidColor(4, 3, Qt::red);
+    document->addNewAttachmentWithData(png, QStringLiteral("pic.png"));
+    auto pictured = std::static_pointer_cast<LWStudyCard>(card(4));
+    pictured->setTop(QStringLiteral("c <img src=\"card-attachment://pic.png\">"));
+    pictured->rate(3);
+    document->updateChangeCount(DocumentChangeType::ChangeDone);
+    const bool edited = document->isDocumentEdited();
+
+    QStringList paths;
+    for (int copy = 0; copy < 2; ++copy) {
+        LWSendCopyShareMenuDelegate::_makeSharableTempCopyOfDocument(document.get(), folder.path(),
+            [&paths](const std::optional<QString>& path, const std::optional<Error>& error) {
+                EXPECT_FALSE(error);
+                paths << path.value_or(QString());
+            });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&paths] { return paths.size() == 2; }, 20000));
+    EXPECT_NE(QFileInfo(paths[0]).absolutePath(), QFileInfo(paths[1]).absolutePath());
+    EXPECT_EQ(QFileInfo(paths[0]).fileName(), document->derivedFileBaseName() + QStringLiteral(".flashcards"));
+
+    LWFlashcardsDocument copy;
+    copy.setUserDefaults(&defaults);
+    Error error;
+    ASSERT_TRUE(copy.initWithContentsOfURL(paths[0], LWFlashcardsDocument::flashcardsDocumentUTI(), &error))
+        << error.toString().toStdString();
+    EXPECT_EQ(lwTreeText(copy.deck()->cards()), tree());
+    LWStudyCardList copied;
+    LWTopicCard::findAllStudyCardsIn(copy.deck()->cards(), copied);
+    for (const auto& studyCard : copied) {
+        EXPECT_EQ(studyCard->studyStats()->numberOfRatings(), 0);
+        EXPECT_EQ(studyCard->reverseStudyStats()->numberOfRatings(), 0);
+    }
+    EXPECT_EQ(copy.dataForAttachmentWithName(QStringLiteral("pic.png")), png);
+    copy.close();
+
+    EXPECT_EQ(pictured->studyStats()->numberOfRatings(), 1);
+    EXPECT_EQ(document->isDocumentEdited(), edited);
+}
+
+TEST_F(DeckWindowImportTest, TheSendACopyMenuOffersTheServicesForTheCopy)
+{
+    QList<QUrl> revealed;
+    const auto previous = LWSharingServices::setFileRevealer([&revealed](const QList<QUrl>& files) {
+        revealed = files;
+        return true;
+    });
+    QMenu menu;
+    auto* delegate = new LWSendCopyShareMenuDelegate(controller.get(), &menu);
+    delegate->setTemporaryFolderProvider([this] { return std::optional(folder.path()); });
+    delegate->menuNeedsUpdate(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Preparing a Copy…"));
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 3; }, 20000));
+    QStringList titles;
+    for (QAction* action : menu.actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({ "Email", "Show in File Manager", "Copy File" }));
+    menu.actions().at(1)->trigger();
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(revealed.first().toLocalFile()));
+
+    // Without a folder for copies: the error item.
+    delegate->setTemporaryFolderProvider([] { return std::nullopt; });
+    delegate->menuNeedsUpdate(&menu);
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 1 && menu.actions().first()->text() == QStringLiteral("The Copy Could Not Be Made"); }, 20000));
+    LWSharingServices::setFileRevealer(previous);
 }
