@@ -64,6 +64,18 @@ LWCsvParserWrapper::Reading LWCsvParserWrapper::parseData(const QByteArray& data
     return reading;
 }
 
+QString LWCsvParserWrapper::delimitedField(const QString& text, QChar delimiter)
+{
+    const bool quoted = std::any_of(text.cbegin(), text.cend(), [delimiter](QChar c) {
+        return c == QLatin1Char('"') || c == delimiter || LWDelimitedTextReader::isLineBreak(c.unicode());
+    });
+    if (!quoted)
+        return text;
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
 QString LWCsvParserWrapper::fixAndReplaceLineBreaksIn(const QString& text, const QString& replacement)
 {
     QString result = text;

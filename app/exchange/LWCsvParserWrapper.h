@@ -31,6 +31,11 @@ public:
     static Reading parseData(const QByteArray& data, const QString& encoding, bool sanitizeFields,
         const QString& delimiter, qint64 maxRowsToParse, std::optional<QChar> quote = QLatin1Char('"'));
 
+    // One field as a writer of delimited text puts it: as it is, unless it holds a double quote, the
+    // delimiter or a line break; then enclosed in double quotes with its quotes doubled. Read back
+    // with sanitising, it gives the text again.
+    static QString delimitedField(const QString& text, QChar delimiter);
+
     // Literal replacements over the whole text, in this order: CR LF to LF, a lone CR to LF, every LF
     // to `replacement`, every LINE SEPARATOR (U+2028) to `replacement`.
     static QString fixAndReplaceLineBreaksIn(const QString& text, const QString& replacement);

@@ -18,7 +18,10 @@ void LWDelimitedTextReader::endField(QStringView text, qsizetype segmentStart, q
 
 void LWDelimitedTextReader::endRecord()
 {
+    const qsizetype fields = m_record.size();
     m_records.append(std::exchange(m_record, QStringList()));
+    // Records of a file mostly have the same number of fields: one allocation each.
+    m_record.reserve(fields);
 }
 
 bool LWDelimitedTextReader::feed(QStringView text)
@@ -35,7 +38,7 @@ bool LWDelimitedTextReader::feed(QStringView text)
     const char16_t* chars = text.utf16();
 
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = chars[i];
+        char16_t c = chars[i];
         switch (m_state) {
         case State::BetweenRecords:
             if (isLineBreak(c))
@@ -60,6 +63,9 @@ bool LWDelimitedTextReader::feed(QStringView text)
             }
             break;
         case State::Unquoted:
+            // Most characters are ordinary: skip them without the state machine.
+            while (!isLineBreak(c) && c != delimiter && !(quoting && c == quote) && i + 1 < size)
+                c = chars[++i];
             if (c == delimiter) {
                 endField(text, segment, i);
                 segment = -1;
@@ -77,6 +83,8 @@ bool LWDelimitedTextReader::feed(QStringView text)
             }
             break;
         case State::Quoted:
+            while (c != quote && i + 1 < size)
+                c = chars[++i];
             if (c == quote) {
                 if (sanitize && segment >= 0) {
                     m_field.append(text.sliced(segment, i - segment));

@@ -293,6 +293,10 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
         revert->setEnabled(document && m_windowing->canRevertDocumentToSaved(document, document->isErrorState()));
     });
     file->addSeparator();
+    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(&window)) {
+        deckWindow->addDocumentCommands(file);
+        file->addSeparator();
+    }
     file->addAction(tr("&Welcome Window"), this, [this] {
         if (m_appDelegate)
             m_appDelegate->showWelcomeRecentDecksWindow();

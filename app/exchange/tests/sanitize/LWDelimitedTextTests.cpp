@@ -181,3 +181,77 @@ TEST(TextEncodingGuesser, ListsAndFindsEncodingsByTheirIanaNames)
     EXPECT_TRUE(wrong->lossy);
     EXPECT_EQ(wrong->text, QStringLiteral("caf\uFFFD"));
 }
+
+TEST(DelimitedTextReader, HostileTextsReadCleanlyAndWithinTheirSize)
+{
+    QString manyDelimiters(200000, QLatin1Char(','));
+    QString openQuote = QStringLiteral("\"") + QString(100000, QLatin1Char('x'));
+    QString quotes(100002, QLatin1Char('"'));
+    QString oddUnits = QStringLiteral("a?,?b\n?,\uFFFF");
+    oddUnits[1] = QChar(0xD800);
+    oddUnits[3] = QChar(0xDC00);
+    oddUnits[6] = QChar(0);
+    const struct {
+        QString text;
+        bool failed;
+        qsizetype records;
+    } cases[] = {
+        { manyDelimiters, false, 1 },
+        { openQuote, false, 0 },
+        { quotes, false, 1 },
+        { QString(100000, QLatin1Char('\n')), false, 0 },
+        { oddUnits, false, 2 },
+        { QStringLiteral("\"a\"\"\",\"b\"\"\"x"), true, 0 },
+    };
+    for (const auto& c : cases) {
+        LWDelimitedTextReader reader({});
+        reader.feed(c.text);
+        reader.finish();
+        EXPECT_EQ(reader.failed(), c.failed);
+        if (c.failed)
+            continue;
+        EXPECT_EQ(reader.records().size(), c.records);
+        qsizetype characters = 0;
+        for (const QStringList& record : reader.records()) {
+            for (const QString& field : record)
+                characters += field.size();
+        }
+        EXPECT_LE(characters, c.text.size());
+    }
+}
+
+TEST(DelimitedTextReader, WrittenFieldsReadBack)
+{
+    const QStringList record = { "plain", "with,comma", "with\ttab", "say \"hi\"", "two\r\nlines", "", "\u2028" };
+    for (const QChar delimiter : { QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t') }) {
+        QStringList fields;
+        for (const QString& field : record)
+            fields << LWCsvParserWrapper::delimitedField(field, delimiter);
+        const QString text = fields.join(delimiter) + QLatin1Char('\n');
+        EXPECT_EQ(LWCsvParserWrapper::parse(text, true, QString(delimiter), 0), QList<QStringList>({ record }));
+    }
+    EXPECT_EQ(LWCsvParserWrapper::delimitedField(QStringLiteral("a,b"), QLatin1Char('\t')), QStringLiteral("a,b"));
+}
+
+TEST(DelimitedTextReader, FileBytesAreReadPieceByPieceInTheirEncoding)
+{
+    // More than one piece, with characters cut at the pieces' edges.
+    QString text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += QStringLiteral("Frage %1 – ü\t\"Antwort\n€ %1\"\n").arg(i);
+    const QByteArray utf8 = text.toUtf8();
+    const LWCsvParserWrapper::Reading all = LWCsvParserWrapper::parseData(utf8, "UTF-8", true, "\t", 0);
+    EXPECT_FALSE(all.failed);
+    EXPECT_FALSE(all.lossy);
+    EXPECT_EQ(all.records, LWCsvParserWrapper::parse(text, true, "\t", 0).value());
+    const LWCsvParserWrapper::Reading first = LWCsvParserWrapper::parseData(utf8, "UTF-8", true, "\t", 3);
+    ASSERT_EQ(first.records.size(), 3);
+    EXPECT_EQ(first.records.at(2), QStringList({ "Frage 2 – ü", "Antwort\n€ 2" }));
+
+    const LWCsvParserWrapper::Reading wrong = LWCsvParserWrapper::parseData(QByteArray("caf\xE9\tx\n"), "UTF-8", true, "\t", 0);
+    EXPECT_TRUE(wrong.lossy);
+    EXPECT_TRUE(LWCsvParserWrapper::parseData(utf8, "no-such-encoding", true, "\t", 0).failed);
+    const LWCsvParserWrapper::Reading stray = LWCsvParserWrapper::parseData("a\nb\"c\n", "UTF-8", true, ",", 0);
+    EXPECT_TRUE(stray.failed);
+    EXPECT_EQ(stray.failedRecordNumber, 2);
+}
