@@ -5,11 +5,12 @@
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDeckWindowHost.h"
-#include "LWExchangeActivities.h"
+#include "LWExchangeServices.h"
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWMainBundleStrings.h"
+#include "LWWebExchangeRegistration.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
 #include "WindowController.h"
@@ -61,6 +62,8 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_windowing(std::make_unique<DocumentWindowing>(controller))
 {
     LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
+    // The deck windows' web imports, upload, printing and PDF exports.
+    LWRegisterWebExchangeServices(LWExchangeServices::shared(), defaults);
     m_windowing->registerWindowFactory(LWFlashcardsDocument::flashcardsDocumentUTI(), tr("Flashcards"),
         [](Document& document) -> std::unique_ptr<WindowController> {
             return std::make_unique<LWDeckWindowHost>(qobject_cast<LWFlashcardsDocument*>(&document));
@@ -180,19 +183,12 @@ void LWApplicationUI::presentError(const Error& error)
 
 void LWApplicationUI::beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId)
 {
+    // The deck window runs the import as its activity; it asks the user before anything is imported.
     for (WindowController* controller : m_windowing->windowControllers(document)) {
-        auto* host = qobject_cast<LWDeckWindowHost*>(controller);
-        if (!host)
-            continue;
-        // The activity asks the user before anything is imported; it lives until its completion, and
-        // goes after that has returned.
-        auto activity = std::make_shared<LWImportCardsFromSharedDeckActivity>(
-            LWServiceEndpoints::fromUserDefaults(m_defaults), sharedDeckShortId);
-        auto holder = std::make_shared<std::shared_ptr<LWImportCardsFromSharedDeckActivity>>(activity);
-        activity->performActivityFor(host->deckWindowController(), [this, holder] {
-            QMetaObject::invokeMethod(this, [holder] { holder->reset(); }, Qt::QueuedConnection);
-        });
-        return;
+        if (auto* host = qobject_cast<LWDeckWindowHost*>(controller)) {
+            host->deckWindowController()->beginImportingCardsFromSharedDeck(sharedDeckShortId);
+            return;
+        }
     }
 }
 
