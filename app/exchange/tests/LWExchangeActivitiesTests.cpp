@@ -7,11 +7,17 @@
 #include "LWExchangeActivities.h"
 #include "LWExchangeTestSupport.h"
 #include "LWFlashcardsDocument.h"
+#include "LWFlashcardsDocumentTestSupport.h"
+#include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWLoopbackHttpStub.h"
 #include "LWMainBundleStrings.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -117,4 +123,50 @@ TEST_F(LWExchangeActivitiesTest, PromptsThatAreDeclinedCompleteAtOnce)
     EXPECT_EQ(completions, 2);
     EXPECT_FALSE(shared.progressWindowController());
     EXPECT_TRUE(stub.requests().isEmpty());
+}
+
+TEST_F(LWExchangeActivitiesTest, UploadAsksAboutTheAccountNameThenCopiesAndOpensTheLink)
+{
+    // A saved deck in a window of its own.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Verbs.flashcards"));
+    ASSERT_TRUE(writeDeckFile(path, documentTestDeck(), { { QStringLiteral("a.png"), imageBytes(8, 8, "PNG") } }));
+    LWFlashcardsDocument saved;
+    Error error;
+    ASSERT_TRUE(saved.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(), &error));
+    LWFlashcardsDocumentWindowController window(&saved, registry);
+    window.window();
+    stub.setRoute("POST", "/cards/upload.php", { 200, "text/plain", stub.base().toUtf8() + "/c/XYZ789\n" });
+
+    QList<QUrl> opened;
+    LWUploadAndCopyLinkActivity activity(endpoints, { QStringLiteral("a.png") }, [&](const QUrl& url) { opened.append(url); });
+    int completions = 0;
+    activity.performActivityFor(&window, [&] { completions++; });
+    if (!LWUploadAndCopyLinkActivity::accountName().isEmpty()) {
+        QMessageBox* question = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const QList<QMessageBox*> boxes = window.window()->findChildren<QMessageBox*>();
+            question = boxes.isEmpty() ? nullptr : boxes.first();
+            return question && question->isVisible();
+        }));
+        EXPECT_TRUE(question->text().contains(LWUploadAndCopyLinkActivity::accountName()));
+        const QString omit = LWMainBundleLocalizedString(QStringLiteral("UploadDeckAuthorNameOmitButton"));
+        for (QAbstractButton* button : question->buttons()) {
+            if (button->text() == omit) {
+                button->click();
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return activity.progressWindowController() && activity.progressWindowController()->openButton()->isEnabled();
+    }));
+    activity.progressWindowController()->openButton()->click();
+    ASSERT_TRUE(waitFor([&] { return completions == 1; }));
+
+    const QString link = stub.base() + QStringLiteral("/c/XYZ789");
+    EXPECT_EQ(opened, QList<QUrl>({ QUrl(link) }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    ASSERT_EQ(stub.requests().size(), 1);
+    EXPECT_FALSE(stub.requests().first().body.contains("name=\"authorName\""));
 }
