@@ -4,10 +4,13 @@
 #include "LWDeckPrintPaper.h"
 #include "LWExchangeTestSupport.h"
 #include "LWFlashcardsDocument.h"
+#include "LWMainBundleStrings.h"
 #include "LWTopicCard.h"
 #include "UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -233,6 +236,40 @@ TEST_F(LWDeckPrintControllerTest, APageThatNeverAnswersStillEndsTheJob)
         });
     EXPECT_EQ(done, true);
     EXPECT_TRUE(QFileInfo(output).size() > 0);
+}
+
+TEST_F(LWDeckPrintControllerTest, APrintoutWhosePageNeverAnswersIsAskedAboutAndPreviewed)
+{
+    // The page never reports whether the cards fit: after the time limit the user is asked as for
+    // cards that do not fit, and Preview opens the printout as a PDF.
+    QWidget window;
+    QList<QUrl> opened;
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.printWhenReadyRunModalIn(&window, std::move(completion));
+            QMessageBox* question = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+                question = boxes.isEmpty() ? nullptr : boxes.first();
+                return question != nullptr;
+            }, 60000));
+            const QString preview = LWMainBundleLocalizedString(QStringLiteral("PrintCardsDidNotFitPreviewButton"));
+            for (QAbstractButton* button : question->buttons()) {
+                if (button->text() == preview) {
+                    button->click();
+                    break;
+                }
+            }
+        },
+        [&](LWDeckPrintController& printer) {
+            printer.setPageScriptResourcePaths({});
+            printer.setTimeLimit(std::chrono::milliseconds(500));
+            printer.setURLOpener([&](const QUrl& url) { opened.append(url); });
+        });
+    EXPECT_EQ(done, true);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().isLocalFile());
+    EXPECT_GT(QFileInfo(opened.first().toLocalFile()).size(), 0);
 }
 
 TEST(LWDeckPrintController, WritesOnlyPDFs)
