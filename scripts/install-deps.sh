@@ -11,8 +11,10 @@ packages=(
   qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev libxcb1-dev
   zlib1g-dev libminizip-dev libsnappy-dev libavahi-compat-libdnssd-dev avahi-daemon libnss-mdns
+  libuchardet-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  poppler-utils
 )
 
 missing=()

@@ -1,81 +1,28 @@
 #include "LWImageDownloader.h"
 
+#include "LWHTTPTransfer.h"
 #include "LWImageAttachments.h"
 #include "LWImageDownloadCheck.h"
 #include "PMLogger.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
-
-namespace {
-
-std::optional<QByteArray> fetchFromWeb(const QUrl& url, const LWImageDownloader::Limits& limits, QString* error)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(int(limits.timeLimit.count()));
-    QNetworkReply* reply = manager.get(request);
-
-    QByteArray bytes;
-    QString failure;
-    QEventLoop loop;
-    const auto giveUp = [&](const QString& why) {
-        if (failure.isEmpty())
-            failure = why;
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limits.maxBytes)
-            giveUp(QStringLiteral("The image is larger than %1 bytes").arg(limits.maxBytes));
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        bytes += reply->read(limits.maxBytes + 1 - bytes.size());
-        if (bytes.size() > limits.maxBytes)
-            giveUp(QStringLiteral("The image is larger than %1 bytes").arg(limits.maxBytes));
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The transfer timeout only measures pauses; a reply that trickles is stopped here.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop,
-        [&] { giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit.count())); });
-    deadline.start(limits.timeLimit);
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    if (failure.isEmpty()) {
-        bytes += reply->read(limits.maxBytes + 1 - bytes.size());
-        if (bytes.size() > limits.maxBytes)
-            failure = QStringLiteral("The image is larger than %1 bytes").arg(limits.maxBytes);
-    }
-    delete reply;
-    if (!failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-} // namespace
 
 std::optional<QByteArray> LWImageDownloader::fetch(
     const QString& urlText, const QString& temporaryFolder, const Limits& limits, QString* errorDescription)
 {
     switch (LWImageDownloadCheck::kindOfSource(urlText, temporaryFolder)) {
-    case LWImageDownloadCheck::SourceKind::Web:
-        return fetchFromWeb(QUrl(urlText, QUrl::StrictMode), limits, errorDescription);
+    case LWImageDownloadCheck::SourceKind::Web: {
+        const LWHTTPResult result = LWHTTPTransfer::get(
+            QUrl(urlText, QUrl::StrictMode), LWHTTPLimits { limits.timeLimit, limits.maxBytes });
+        // Only a successful answer carries an image; an error page does not.
+        if (result.body && result.isSuccessStatus())
+            return result.body;
+        if (errorDescription)
+            *errorDescription = result.error.isEmpty() ? QStringLiteral("HTTP status %1").arg(result.status) : result.error;
+        return std::nullopt;
+    }
     case LWImageDownloadCheck::SourceKind::Data: {
         std::optional<QByteArray> bytes = LWImageDownloadCheck::decodeDataURL(urlText, limits.maxBytes);
         if (!bytes && errorDescription)

@@ -5,6 +5,7 @@
 #include "LWApplicationLifetime.h"
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
+#include "LWServiceEndpoints.h"
 #include "LWSessionTemporaryDirectory.h"
 #include "LWUserDefaultsKeys.h"
 #include "PMFileSystem.h"
@@ -98,6 +99,8 @@ void LWAppDelegate::registerDefaultsAndRecordLaunch()
         { LWFlashcardsDocument::kPreferredTagForDecksWithUnstudiedCardsKey,
             LWMainBundleLocalizedString(QStringLiteral("DueCardsDefaultTagName")) },
     });
+
+    LWServiceEndpoints::registerDefaults(m_defaults);
 
     if (m_defaults.objectForKey(LWUserDefaultsKeys::kFirstLaunchTime)) {
         m_isFirstLaunch = false;

@@ -5,10 +5,12 @@
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDeckWindowHost.h"
+#include "LWExchangeServices.h"
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWMainBundleStrings.h"
+#include "LWWebExchangeRegistration.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
 #include "WindowController.h"
@@ -60,6 +62,8 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_windowing(std::make_unique<DocumentWindowing>(controller))
 {
     LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
+    // The deck windows' web imports, upload, printing and PDF exports.
+    LWRegisterWebExchangeServices(LWExchangeServices::shared(), defaults);
     m_windowing->registerWindowFactory(LWFlashcardsDocument::flashcardsDocumentUTI(), tr("Flashcards"),
         [](Document& document) -> std::unique_ptr<WindowController> {
             return std::make_unique<LWDeckWindowHost>(qobject_cast<LWFlashcardsDocument*>(&document));
@@ -177,12 +181,15 @@ void LWApplicationUI::presentError(const Error& error)
     m_windowing->presentError(error);
 }
 
-void LWApplicationUI::beginImportingCardsFromSharedDeck(Document*, const QString& sharedDeckShortId)
+void LWApplicationUI::beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId)
 {
-    presentError(Error::make(QStringLiteral("LWAppDelegateErrorDomain"), 1,
-        tr("The shared deck “%1” cannot be imported: importing shared decks is not available in this version "
-           "of Lernwick.")
-            .arg(sharedDeckShortId)));
+    // The deck window runs the import as its activity; it asks the user before anything is imported.
+    for (WindowController* controller : m_windowing->windowControllers(document)) {
+        if (auto* host = qobject_cast<LWDeckWindowHost*>(controller)) {
+            host->deckWindowController()->beginImportingCardsFromSharedDeck(sharedDeckShortId);
+            return;
+        }
+    }
 }
 
 void LWApplicationUI::openDeckAtPath(const QString& path)
@@ -282,6 +289,10 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
         revert->setEnabled(document && m_windowing->canRevertDocumentToSaved(document, document->isErrorState()));
     });
     file->addSeparator();
+    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(&window)) {
+        deckWindow->addDocumentCommands(file);
+        file->addSeparator();
+    }
     file->addAction(tr("&Welcome Window"), this, [this] {
         if (m_appDelegate)
             m_appDelegate->showWelcomeRecentDecksWindow();

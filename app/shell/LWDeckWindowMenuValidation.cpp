@@ -35,5 +35,15 @@ LWMenuItemValidation LWValidateDeckWindowMenuItem(const QString& action, int tag
         return { state.canRedo, std::nullopt };
     if (action == A::kShowFindPanel)
         return { state.hasFindPanel, std::nullopt };
+    if (action == A::kImportCardsFromCram || action == A::kImportCardsFromQuizlet)
+        return { state.hasWebImports, std::nullopt };
+    if (action == A::kImportCardsFromSharedDeck)
+        return { state.hasSharedDeckImport, std::nullopt };
+    if (action == A::kUploadDeckAndCopyLink)
+        return { state.hasUpload, std::nullopt };
+    if (action == A::kPrintDocument)
+        return { state.hasPrinting, std::nullopt };
+    if (action == A::kExportCardsAsPDF || action == A::kExportCardsAsLectureNotesPDF)
+        return { state.hasPDFExport, std::nullopt };
     return { true, std::nullopt };
 }

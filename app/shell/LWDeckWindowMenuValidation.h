@@ -10,7 +10,8 @@
 // sizes always, all only when the current view can zoom (a custom size is checked when its tag is
 // the zoom in percent); undo and redo when the undo target can. Commands that switch to the study
 // screen or the ratings view also need that view to exist in this build (a creator registered),
-// and the find commands a find panel. Every other command is on.
+// and the find commands a find panel; the web imports, the upload, printing and the PDF exports need
+// their part of the application to be there. Every other command is on.
 //
 // Pure; any thread.
 
@@ -36,6 +37,15 @@ inline const QString kZoomToCustomSize = QStringLiteral("zoomToCustomSize:");
 inline const QString kUndo = QStringLiteral("undo:");
 inline const QString kRedo = QStringLiteral("redo:");
 inline const QString kShowFindPanel = QStringLiteral("showFindPanel:");
+inline const QString kImportCardsFromCSVFile = QStringLiteral("importCardsFromCSVFile:");
+inline const QString kImportCardsFromCram = QStringLiteral("importCardsFromCram:");
+inline const QString kImportCardsFromQuizlet = QStringLiteral("importCardsFromQuizlet:");
+inline const QString kImportCardsFromSharedDeck = QStringLiteral("importCardsFromSharedDeck:");
+inline const QString kUploadDeckAndCopyLink = QStringLiteral("uploadDeckAndCopyLink:");
+inline const QString kExportAllCardsAsTSV = QStringLiteral("exportAllCardsAsTSV:");
+inline const QString kExportCardsAsPDF = QStringLiteral("exportCardsAsPDF:");
+inline const QString kExportCardsAsLectureNotesPDF = QStringLiteral("exportCardsAsLectureNotesPDF:");
+inline const QString kPrintDocument = QStringLiteral("printDocument:");
 } // namespace LWDeckWindowAction
 
 struct LWDeckWindowMenuState {
@@ -51,6 +61,11 @@ struct LWDeckWindowMenuState {
     bool hasFindPanel = false;
     bool canUndo = false;
     bool canRedo = false;
+    bool hasWebImports = false;
+    bool hasSharedDeckImport = false;
+    bool hasUpload = false;
+    bool hasPrinting = false;
+    bool hasPDFExport = false;
 };
 
 struct LWMenuItemValidation {

@@ -3,6 +3,7 @@
 #include "LWDeckRepresentationViewController.h"
 #include "LWDeckWindowMenuValidation.h"
 #include "LWDeckWindowZoom.h"
+#include "LWSendCopyShareMenuDelegate.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWTOCSplitViewDelegate.h"
 #include "LWTocSplitView.h"
@@ -137,6 +138,31 @@ void LWFlashcardsDocumentWindow::buildMenus()
         [c] { c->openSelectedCardsInProgressView(); });
     study->addSeparator();
     addCommand(study, tr("Preferred Voices…"), A::kChoosePreferredVoices, 0, {}, [c] { c->choosePreferredVoices(); });
+}
+
+void LWFlashcardsDocumentWindow::addDocumentCommands(QMenu* fileMenu)
+{
+    namespace A = LWDeckWindowAction;
+    LWFlashcardsDocumentWindowController* c = m_controller;
+    QMenu* import = fileMenu->addMenu(tr("&Import"));
+    addCommand(import, tr("Text File (CSV, TSV)…"), A::kImportCardsFromCSVFile, 0, {},
+        [c] { c->importCardsFromCSVFile(); });
+    addCommand(import, tr("Cram Set…"), A::kImportCardsFromCram, 0, {}, [c] { c->importCardsFromCram(); });
+    addCommand(import, tr("Quizlet Set…"), A::kImportCardsFromQuizlet, 0, {}, [c] { c->importCardsFromQuizlet(); });
+    addCommand(import, tr("Shared Deck…"), A::kImportCardsFromSharedDeck, 0, {},
+        [c] { c->importCardsFromSharedDeck(); });
+    QMenu* exportMenu = fileMenu->addMenu(tr("&Export"));
+    addCommand(exportMenu, tr("Tab-Separated Text…"), A::kExportAllCardsAsTSV, 0, {}, [c] { c->exportAllCardsAsTSV(); });
+    addCommand(exportMenu, tr("PDF Cards…"), A::kExportCardsAsPDF, 0, {}, [c] { c->exportCardsAsPDF(); });
+    addCommand(exportMenu, tr("PDF Lecture Notes…"), A::kExportCardsAsLectureNotesPDF, 0, {},
+        [c] { c->exportCardsAsLectureNotesPDF(); });
+    m_sendCopyMenu = fileMenu->addMenu(tr("Send a &Copy"));
+    new LWSendCopyShareMenuDelegate(c, m_sendCopyMenu);
+    addCommand(fileMenu, tr("&Upload Deck and Copy Link…"), A::kUploadDeckAndCopyLink, 0, {},
+        [c] { c->uploadDeckAndCopyLink(); });
+    fileMenu->addSeparator();
+    addCommand(fileMenu, tr("&Print…"), A::kPrintDocument, 0, QKeySequence::Print, [c] { c->printDocument(); });
+    refreshActionStates();
 }
 
 QAction* LWFlashcardsDocumentWindow::addCommand(QMenu* menu, const QString& text, const QString& name, int tag,

@@ -53,6 +53,11 @@ public:
     QAction* actionForCommand(const QString& action, int tag = 0) const;
     // Re-validates every action.
     void refreshActionStates();
+    // Adds the deck's import, export, sharing and print commands to the application's File menu
+    // (called by the application menu hook).
+    void addDocumentCommands(QMenu* fileMenu);
+    // File ▸ Send a Copy, once the document commands are there.
+    QMenu* sendCopyMenu() const { return m_sendCopyMenu; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +81,7 @@ private:
     QStackedWidget* m_contentStack;
     QActionGroup* m_viewPicker;
     QMenu* m_viewMenu = nullptr;
+    QMenu* m_sendCopyMenu = nullptr;
     QList<QAction*> m_segments;
     QList<Command> m_commands;
     QPointer<LWUndoTarget> m_boundUndoTarget;

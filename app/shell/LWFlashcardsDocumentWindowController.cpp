@@ -1,4 +1,5 @@
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWExchangeServices.h"
 
 #include "Alert.h"
 #include "DocumentSheet.h"
@@ -345,6 +346,12 @@ LWDeckWindowMenuState LWFlashcardsDocumentWindowController::menuState() const
     LWUndoTarget* undoTarget = windowWillReturnUndoManager();
     state.canUndo = undoTarget->canUndo();
     state.canRedo = undoTarget->canRedo();
+    const LWExchangeServices& services = LWExchangeServices::shared();
+    state.hasWebImports = bool(services.makeCramOrQuizletImportActivity);
+    state.hasSharedDeckImport = bool(services.makeSharedDeckImportActivity);
+    state.hasUpload = bool(services.makeUploadActivity);
+    state.hasPrinting = bool(services.printDeck);
+    state.hasPDFExport = bool(services.saveDeckAsPDF);
     return state;
 }
 

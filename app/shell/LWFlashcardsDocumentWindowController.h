@@ -37,9 +37,11 @@
 #include <optional>
 
 class LWDeckWindowShell;
+class LWDocumentModalActivity;
 class LWFlashcardsDocumentWindow;
 class LWDeckEditorOperations;
 class LWUndoTarget;
+class QMessageBox;
 
 class LWFlashcardsDocumentWindowController : public QObject,
                                              public LWFlashcardsDocumentDelegate,
@@ -133,6 +135,35 @@ public:
     // Switches; `completion` gets the editor's answer (false when there is no editor).
     void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion);
 
+    // --- Imports, exports, the upload and other activities (LWFlashcardsDocumentWindowControllerActivities)
+
+    // Runs `activity` for this window unless one runs already (then a beep): inside an activity of the
+    // document, so it waits for saves and earlier sheets; its completion frees the place.
+    void _performModalActivty(std::shared_ptr<LWDocumentModalActivity> activity);
+    const std::shared_ptr<LWDocumentModalActivity>& modalActivity() const { return m_modalActivity; }
+    void importCardsFromCSVFile();
+    void importCardsFromCram();
+    void importCardsFromQuizlet();
+    void importCardsFromSharedDeck();
+    // The "downloaddeck" command: nothing for an absent identifier.
+    void beginImportingCardsFromSharedDeck(const std::optional<QString>& sharedDeckShortId);
+    // Saves first, then uploads with the names of the images the cards use.
+    void uploadDeckAndCopyLink();
+    // Not under the one-activity rule: a document activity of its own.
+    void exportAllCardsAsTSV();
+    void exportCardsAsPDF();
+    void exportCardsAsLectureNotesPDF();
+    bool isExportingPDF() const { return m_exportingPDF; }
+    // The document's print command: a beep while a print job of this window runs.
+    void printDocument();
+    bool isPrinting() const { return m_printing; }
+    // An error alert with the title and message as a sheet, within an activity of the document; the
+    // error is logged through the document's willPresentError.
+    void presentGeneralErrorAsActivity(const QString& title, const QString& message);
+    // `alert` (owned from now on) as a sheet within an activity of the document; `handler`, when
+    // given, gets the response before the activity ends.
+    void presentGeneralAlert(QMessageBox* alert, std::function<void(int response)> handler = {});
+
     // --- Find: tag 1 find next, 2 find previous (a beep while the panel is hidden), else show it.
 
     void showFindPanel(int tag);
@@ -174,6 +205,12 @@ private:
     double m_zoomLevel = 1.0;
     // The zoom setting as last read or saved, to tell whether the zoom alone changed.
     qint64 m_savedZoomSetting = 0;
+
+    void exportPDF(bool lectureNotes);
+
+    std::shared_ptr<LWDocumentModalActivity> m_modalActivity;
+    bool m_exportingPDF = false;
+    bool m_printing = false;
 
     LWUndoTarget* m_documentUndoTarget;
     LWUndoTarget* m_dummyUndoManager;

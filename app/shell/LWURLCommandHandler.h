@@ -42,9 +42,8 @@ public:
     virtual Document* openUntitledDocumentAndDisplay(Error* error) = 0;
     // Shows the error to the user.
     virtual void presentError(const Error& error) = 0;
-    // Asked to import the shared deck into the (new) document. The deck window has no shared-deck
-    // import in this version, so the application's implementation (LWApplicationUI) tells the user
-    // that the deck cannot be imported.
+    // Asked to import the shared deck into the (new) document: the application's implementation
+    // (LWApplicationUI) runs the deck window's shared-deck import, which asks the user first.
     virtual void beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId) = 0;
 };
 

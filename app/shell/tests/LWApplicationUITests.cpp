@@ -10,6 +10,9 @@
 #include "LWCardsPageWebView.h"
 #include "LWDeckTreeController.h"
 #include "LWDeckWindowHost.h"
+#include "LWServiceEndpoints.h"
+#include "LWTextFieldPrompt.h"
+#include "LWURLCommandHandler.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWTableOfContentsViewController.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -265,6 +269,33 @@ TEST_F(LWApplicationUITest, ANewDeckPutsTheCaretIntoItsFirstQuestion)
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(editor->cardsPageWidget()->isAncestorOf(focus) || focus == editor->cardsPageWidget())
         << focus->metaObject()->className();
+
+    document->updateChangeCount(DocumentChangeType::ChangeCleared);
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 20000));
+}
+
+TEST_F(LWApplicationUITest, ASharedDeckLinkMakesANewDeckAndAsksBeforeImporting)
+{
+    RunningApplication app(controller, defaults, m_settingsDir.path());
+    LWURLCommandHandler commands(defaults, app.ui);
+    commands.handleURLEvent(QStringLiteral("lernwick://downloaddeck/ABC123"));
+    ASSERT_EQ(controller.documents().size(), 1);
+    Document* document = controller.documents().first();
+    LWFlashcardsDocumentWindow* window = app.windowOf(document);
+    ASSERT_NE(window, nullptr);
+    // The link only fills the prompt in; the user decides.
+    LWTextFieldPrompt* prompt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<LWTextFieldPrompt*> prompts = window->findChildren<LWTextFieldPrompt*>();
+        prompt = prompts.isEmpty() ? nullptr : prompts.first();
+        return prompt && prompt->isVisible();
+    }, 20000));
+    EXPECT_EQ(prompt->textField()->text(),
+        LWServiceEndpoints::fromUserDefaults(defaults).sharingSite + QStringLiteral("/c/ABC123"));
+    QPointer<LWTextFieldPrompt> asked(prompt);
+    prompt->buttons().last()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked; }, 20000));
 
     document->updateChangeCount(DocumentChangeType::ChangeCleared);
     window->close();

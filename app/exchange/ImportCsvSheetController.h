@@ -1,0 +1,140 @@
+#pragma once
+// ImportCsvSheetController: the sheet of the delimited-text import. For one file it reads the bytes,
+// guesses the encoding, the delimiter and whether the fields carry HTML, and previews up to
+// MAX_CARDS_TO_IMPORT records; the user may change the encoding, the delimiter, the quote character
+// and the removal of HTML, each change rebuilding the preview. Import ends the sheet with 1, Cancel
+// (or Escape) with 0; sheetEnded reports it. getCardsToImport gives the card sides for the rows.
+//
+// Beyond the plain rules, the sheet says what goes wrong instead of showing an empty preview: a file
+// that cannot be read (missing, too large), a text that is not delimited text (a quote out of place,
+// with the record's number), characters the encoding cannot decode. The row-limit warning shows only
+// when records are really left out. The quote buttons choose the quote character (double quote,
+// single quote, or no quoting).
+//
+// Files larger than kMaximumFileSize are refused. The logic runs without showing the window (tests
+// call windowDidLoad through window() and the actions directly). Main thread only. The controller owns
+// its window until it is destroyed (the window is then deleted later, so it may end inside its own
+// signal).
+
+#include "ImportedCard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QRadioButton;
+class QTableView;
+class ImportedCardsTableModel;
+
+class ImportCsvSheetController : public QObject {
+    Q_OBJECT
+public:
+    enum class Delimiter { Comma = 0, Semicolon = 1, Tab = 2 };
+    enum class QuoteSymbol { DoubleQuote = 0, SingleQuote = 1, NotQuoted = 2 };
+
+    static constexpr qint64 MAX_CARDS_TO_IMPORT = 1000;
+    static constexpr qint64 kDelimiterTrialRecords = 100;
+    static constexpr qsizetype kHtmlSniffCharacters = 10240;
+    static constexpr qint64 kMaximumFileSize = 100 * 1024 * 1024;
+
+    explicit ImportCsvSheetController(const QString& csvPath, QObject* parent = nullptr);
+    ~ImportCsvSheetController() override;
+
+    // The sheet, made and started (windowDidLoad) on first use.
+    QDialog* window();
+
+    // --- Actions of the sheet's controls
+    void cancelImporting();
+    void importCards();
+    void importNow();
+    void removeHmtlChanged();
+    void quoteSymbolChanged(QAbstractButton* sender);
+    void encodingChanged();
+    void delimiterChanged(QAbstractButton* sender);
+
+    // [question HTML, answer HTML] for every preview row, in order.
+    QList<QStringList> getCardsToImport() const;
+
+    const QList<ImportedCard>& importedCards() const { return m_importedCards; }
+    void setImportedCards(const QList<ImportedCard>& cards);
+
+    QString csvPath() const { return m_csvPath; }
+    Delimiter delimiter() const { return m_delimiter; }
+    QuoteSymbol quoteSymbol() const { return m_quoteSymbol; }
+    bool doRemoveHtmlFormatting() const { return m_doRemoveHtmlFormatting; }
+    QString encoding() const { return m_encoding; }
+    const QString& encodedText() const { return m_encodedText; }
+
+    // Preview rows for records, in order (at most MAX_CARDS_TO_IMPORT is the caller's business), with
+    // HTML removed from question and answer when asked.
+    static QList<ImportedCard> importedCardsForRecords(const QList<QStringList>& records, bool removeHtml);
+    // [question HTML, answer HTML] for each row.
+    static QList<QStringList> cardsToImport(const QList<ImportedCard>& rows);
+
+    // The pipeline of one text: line breaks removed, block ends and <br> to line feeds, other tags
+    // removed, character references resolved.
+    static QString removeHtmlFormatting(const QString& text);
+    // One side of a card: HTML-escaped, every line break "<br />" and a line feed.
+    static QString cardSideHtml(const QString& text);
+    static QString delimiterText(Delimiter delimiter);
+
+    // Views, for tests.
+    QComboBox* encodingPopup() const { return m_encodingPopup; }
+    QCheckBox* removeHtmlButton() const { return m_removeHtmlButton; }
+    QRadioButton* commaButton() const { return m_commaButton; }
+    QRadioButton* semicolonButton() const { return m_semicolonButton; }
+    QRadioButton* tabButton() const { return m_tabButton; }
+    QRadioButton* doubleQuoteButton() const { return m_doubleQuoteButton; }
+    QRadioButton* singleQuoteButton() const { return m_singleQuoteButton; }
+    QRadioButton* notQuotedButton() const { return m_NotQuotedButton; }
+    QLabel* importWarningTextField() const { return m_importWarningTextField; }
+    QTableView* previewTable() const { return m_previewTable; }
+
+signals:
+    void sheetEnded(int returnCode);
+
+private:
+    void buildWindow();
+    void windowDidLoad();
+    void readFileAndGuessEncoding();
+    std::optional<QByteArray> readFile();
+    void fillEncodingPopup();
+    void guessDelimiter();
+    void detectHtmlFormatting();
+    void reloadImportedCards();
+    qint64 countRowsWithQuestionAndAnswer(Delimiter delimiter) const;
+    std::optional<QChar> quoteCharacter() const;
+    void endSheet(int returnCode);
+
+    QString m_csvPath;
+    QList<ImportedCard> m_importedCards;
+    Delimiter m_delimiter = Delimiter::Comma;
+    QuoteSymbol m_quoteSymbol = QuoteSymbol::DoubleQuote;
+    bool m_doRemoveHtmlFormatting = false;
+    QString m_encodedText;
+    QString m_encoding = QStringLiteral("UTF-8");
+    // What went wrong with reading or decoding the file, shown above the preview.
+    QString m_fileProblem;
+
+    QPointer<QDialog> m_window;
+    QComboBox* m_encodingPopup = nullptr;
+    QCheckBox* m_removeHtmlButton = nullptr;
+    QRadioButton* m_NotQuotedButton = nullptr;
+    QRadioButton* m_singleQuoteButton = nullptr;
+    QRadioButton* m_doubleQuoteButton = nullptr;
+    QRadioButton* m_tabButton = nullptr;
+    QRadioButton* m_semicolonButton = nullptr;
+    QRadioButton* m_commaButton = nullptr;
+    QLabel* m_importWarningTextField = nullptr;
+    QTableView* m_previewTable = nullptr;
+    ImportedCardsTableModel* m_tableModel = nullptr;
+};

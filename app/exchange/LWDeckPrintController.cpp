@@ -1,0 +1,432 @@
+#include "LWDeckPrintController.h"
+
+#include "Alert.h"
+#include "LWAppDelegate.h"
+#include "LWCMimeType.h"
+#include "LWCardImageSupport.h"
+#include "LWDeckPrintHTML.h"
+#include "LWDeckPrintPaper.h"
+#include "LWFlashcardsDocument.h"
+#include "LWJSProxy.h"
+#include "LWMainBundleStrings.h"
+#include "LWTopicCard.h"
+#include "LWWebPage.h"
+#include "LWWebPageBridge.h"
+#include "LWWebPageSchemeHandler.h"
+#include "LWWebSchemes.h"
+#include "PMLogger.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QUuid>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace {
+
+const QString kTemplateFolder = QStringLiteral(":/web/print/");
+const QString kPrintScript = QStringLiteral(":/web/print/print.js");
+constexpr qint64 kMaxCoverImageBytes = 10 * 1024 * 1024;
+
+QString text(const char* key)
+{
+    return LWMainBundleLocalizedString(QString::fromLatin1(key));
+}
+
+std::optional<QString> readTemplate(const QString& name)
+{
+    QFile file(kTemplateFolder + name + QStringLiteral(".html"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        PMLOG_WARN(QStringLiteral("Print template missing: %1").arg(name));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The cover picture as an address the page may load: pages load no files, so its bytes go inline.
+std::optional<QString> coverImageAddress(const std::optional<QString>& path)
+{
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxCoverImageBytes)
+        return std::nullopt;
+    const std::optional<QString> type = LWCMimeType::mimeTypeForFileName(QFileInfo(*path).fileName());
+    if (!type || !type->startsWith(QLatin1String("image/")))
+        return std::nullopt;
+    return QStringLiteral("data:%1;base64,%2").arg(*type, QString::fromLatin1(file.readAll().toBase64()));
+}
+
+// Today in the user's locale, in the medium date style ("Dec 17, 2026", "17.12.2026"), without time.
+QString mediumDateText()
+{
+    const QByteArray localeName = QLocale().name().toUtf8();
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale(localeName.constData())));
+    if (!format)
+        return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    icu::UnicodeString result;
+    format->format(icu::Calendar::getNow(), result);
+    return QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
+}
+
+QPageLayout layoutFor(bool landscape)
+{
+    return QPageLayout(LWDeckPrintPaper::pageSizeForPaperName(text("ExportDeckInsidePDFPaperName")),
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(32, 32, 32, 32), QPageLayout::Point);
+}
+
+} // namespace
+
+void LWDeckPrintBridge::log(const QString& message)
+{
+    m_controller->js_log(message);
+}
+
+void LWDeckPrintBridge::didAdjustContentSizeForAllCards(bool fit)
+{
+    m_controller->js_didAdjustContentSizeForAllCards(fit);
+}
+
+LWDeckPrintController::LWDeckPrintController(
+    LWFlashcardsDocument* document, DocumentController* controller, QObject* parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_pageScripts({ kPrintScript })
+    , m_profile(new QWebEngineProfile(this))
+    , m_appBridge(new LWDeckPrintBridge(this, this))
+    , m_consoleBridge(new LWDeckPrintBridge(this, this))
+{
+    LWInstallWebSchemeHandlers(m_profile, controller);
+    m_page = new LWWebPage(LWWebPage::Kind::Print, m_profile, this);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &LWDeckPrintController::pageLoaded);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_stage == Stage::Ended || m_stage == Stage::Idle)
+            return;
+        PMLOG_WARN(QStringLiteral("The print view's renderer ended for deck: %1")
+                       .arg(m_document ? m_document->derivedFileBaseName() : QString()));
+        end(false);
+    });
+    m_timeLimitTimer.setSingleShot(true);
+    connect(&m_timeLimitTimer, &QTimer::timeout, this, &LWDeckPrintController::timeLimitReached);
+}
+
+LWDeckPrintController::~LWDeckPrintController()
+{
+    if (!m_generatedPagePath.isEmpty())
+        LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
+    // A page goes before its profile.
+    delete m_view;
+    delete m_page;
+}
+
+void LWDeckPrintController::printWhenReadyRunModalIn(QWidget* window, Completion completion)
+{
+    m_clientWindow = window;
+    m_outputPath.clear();
+    start(Job::Print, std::move(completion));
+}
+
+void LWDeckPrintController::saveAsPDFtoURL(
+    const QString& outputPath, const std::optional<QString>& coverImagePath, Completion completion)
+{
+    m_outputPath = outputPath;
+    m_coverImagePath = coverImagePath;
+    start(Job::PDF, std::move(completion));
+}
+
+void LWDeckPrintController::saveAsLectureNotesPDFtoURL(
+    const QString& outputPath, const std::optional<QString>& coverImagePath, Completion completion)
+{
+    m_outputPath = outputPath;
+    m_coverImagePath = coverImagePath;
+    start(Job::LectureNotes, std::move(completion));
+}
+
+QString LWDeckPrintController::jobName() const
+{
+    switch (m_job) {
+    case Job::PDF:
+        return QStringLiteral("Save as PDF");
+    case Job::LectureNotes:
+        return QStringLiteral("Save as Lecture Notes");
+    case Job::Print:
+        break;
+    }
+    return QStringLiteral("Print");
+}
+
+QString LWDeckPrintController::pageHTML(bool* ok) const
+{
+    *ok = false;
+    const std::shared_ptr<LWDeck>& deck = m_document->deck();
+    if (!deck)
+        return {};
+    QString pages;
+    QString page;
+    if (m_job == Job::LectureNotes) {
+        const std::optional<QString> notes = readTemplate(QStringLiteral("lecture-notes"));
+        if (!notes)
+            return {};
+        LWDeckPrintHTML::_appendLectureNotesForCards(deck->cards(), pages, 1, 1);
+        page = LWDeckPrintHTML::fillPages(*notes, pages);
+    } else {
+        const std::optional<QString> cardsTemplate = readTemplate(QStringLiteral("print-cards"));
+        if (!cardsTemplate)
+            return {};
+        if (m_job == Job::PDF) {
+            const std::optional<QString> cover = readTemplate(QStringLiteral("pdf-cover-pages"));
+            if (!cover)
+                return {};
+            pages += LWDeckPrintHTML::coverPage(*cover,
+                { coverImageAddress(m_coverImagePath), m_document->derivedFileBaseName(), mediumDateText(),
+                    deck->studyCardsCount(), text("SaveAsPDFFlashcardSingluar"), text("SaveAsPDFFlashcardPlural") });
+        }
+        LWStudyCardList cards;
+        LWTopicCard::findAllStudyCardsIn(deck->cards(), cards);
+        pages += LWDeckPrintHTML::cardPages(cards, { text("PrintedDeckQuestionPrefix"), text("PrintedDeckAnswerPrefix") });
+        page = LWDeckPrintHTML::fillPages(*cardsTemplate, pages);
+    }
+    *ok = true;
+    // Card images load from the open document through the attachment scheme.
+    return LWCardImageSupport::rewriteAttachmentLinksInHtml(page, m_document->transientIdentifier());
+}
+
+void LWDeckPrintController::start(Job job, Completion completion)
+{
+    m_job = job;
+    m_completion = std::move(completion);
+    bool ok = false;
+    const QString html = m_document ? pageHTML(&ok) : QString();
+    Error error;
+    if (ok
+        && !LWInstallWebPageBridge(m_page,
+            { { QStringLiteral("console"), m_consoleBridge }, { QStringLiteral("LWApp"), m_appBridge } }, m_pageScripts,
+            &error))
+        ok = false;
+    if (!ok) {
+        m_stage = Stage::Loading;
+        // The completion runs after this call returns, as it does for every other outcome.
+        QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (job == Job::Print) {
+        // Printing goes through a view; it is never shown.
+        m_view = new QWebEngineView();
+        m_view->setAttribute(Qt::WA_DontShowOnScreen);
+        m_view->resize(1200, 500);
+        m_view->setPage(m_page);
+        connect(m_view, &QWebEngineView::printFinished, this, [this](bool success) {
+            if (m_stage == Stage::Printing)
+                end(success);
+        });
+    }
+    m_generatedPagePath = LWWebPageSchemeHandler::registerGeneratedPage(html.toUtf8());
+    // A load always ends (finished, failed, or the renderer gone), so it needs no time limit of its own.
+    m_stage = Stage::Loading;
+    m_page->load(LWWebPageURL(m_generatedPagePath));
+}
+
+void LWDeckPrintController::pageLoaded(bool ok)
+{
+    if (m_stage != Stage::Loading)
+        return;
+    const QString deckName = m_document ? m_document->derivedFileBaseName() : QString();
+    if (!ok) {
+        PMLOG_WARN(QStringLiteral("Failed loading print view for deck: %1. Error:%2'").arg(deckName, QStringLiteral("load failed")));
+        end(false);
+        return;
+    }
+    PMLOG_DEBUG(QStringLiteral("Finished loading print view for deck: %1.").arg(deckName));
+    if (m_job == Job::LectureNotes)
+        saveWebViewAsPDFNow();
+    else
+        adjustContentSizeForAllCards();
+}
+
+void LWDeckPrintController::adjustContentSizeForAllCards()
+{
+    m_stage = Stage::Fitting;
+    m_timeLimitTimer.start(m_timeLimit);
+    LWJSProxy_callJavaScriptFunction(
+        m_page, QStringLiteral("deckPrinter"), { QStringLiteral("adjustContentSizeForAllCards") });
+}
+
+void LWDeckPrintController::js_log(const QString& message)
+{
+    PMLOG_INFO(QStringLiteral("JS: %1").arg(message));
+}
+
+void LWDeckPrintController::js_didAdjustContentSizeForAllCards(bool fit)
+{
+    if (m_stage != Stage::Fitting)
+        return;
+    m_timeLimitTimer.stop();
+    PMLOG_DEBUG(QStringLiteral("JS callback: adjusted content for all cards. Cards did %1fit.")
+                    .arg(fit ? QString() : QStringLiteral("NOT ")));
+    if (m_job != Job::Print)
+        saveWebViewAsPDFNow();
+    else if (fit)
+        printNow();
+    else
+        cardsDidNotFit();
+}
+
+void LWDeckPrintController::cardsDidNotFit()
+{
+    m_stage = Stage::Asking;
+    QMessageBox* alert = makeAlert({ text("PrintCardsDidNotFitMessage"), text("PrintCardsDidNotFitDetails"),
+                                       { text("PrintCardsDidNotFitPreviewButton"), text("PrintCardsDidNotFitContinueButton") } },
+        m_clientWindow);
+    QPointer<LWDeckPrintController> weak(this);
+    beginAlertSheet(alert, [weak](int response) {
+        if (!weak || weak->m_stage != Stage::Asking)
+            return;
+        if (response == kAlertFirstButtonReturn)
+            weak->openPreview();
+        else
+            weak->printNow();
+    });
+}
+
+void LWDeckPrintController::printNow()
+{
+    m_stage = Stage::Printing;
+    // The printer lives as long as the controller: the view prints into it after the dialog closed.
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter* printer = m_printer.get();
+    printer->setPageLayout(layoutFor(true));
+    printer->setDocName(m_document ? m_document->derivedFileBaseName() : QString());
+    auto* dialog = new QPrintDialog(printer, m_clientWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<LWDeckPrintController> weak(this);
+    connect(dialog, &QDialog::finished, this, [weak, printer](int result) {
+        if (!weak || weak->m_stage != Stage::Printing)
+            return;
+        if (result != QDialog::Accepted || !weak->m_view) {
+            weak->end(false);
+            return;
+        }
+        PMLOG_DEBUG(QStringLiteral("Started print operation for deck: %1")
+                        .arg(weak->m_document ? weak->m_document->derivedFileBaseName() : QString()));
+        weak->m_view->print(printer);
+    });
+    dialog->open();
+}
+
+void LWDeckPrintController::openPreview()
+{
+    m_stage = Stage::WritingPDF;
+    const QString folder = m_temporaryFolder.isEmpty() ? LWSessionTemporaryDirectoryPath().value_or(QDir::tempPath())
+                                                       : m_temporaryFolder;
+    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    m_timeLimitTimer.start(m_pdfTimeLimit);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [this, path](const QString&, bool ok) {
+        if (m_stage != Stage::WritingPDF)
+            return;
+        m_timeLimitTimer.stop();
+        if (ok) {
+            PMLOG_DEBUG(QStringLiteral("Opened deck as PDF in Preview"));
+            const QUrl url = QUrl::fromLocalFile(path);
+            if (m_urlOpener)
+                m_urlOpener(url);
+            else
+                QDesktopServices::openUrl(url);
+        }
+        end(ok);
+    }, Qt::SingleShotConnection);
+    m_page->printToPdf(path, layoutFor(true));
+}
+
+void LWDeckPrintController::saveWebViewAsPDFNow()
+{
+    m_stage = Stage::WritingPDF;
+    const QString folder = m_temporaryFolder.isEmpty() ? LWSessionTemporaryDirectoryPath().value_or(QDir::tempPath())
+                                                       : m_temporaryFolder;
+    const QString temporaryPath
+        = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    PMLOG_DEBUG(QStringLiteral("About to print deck to PDF."));
+    m_timeLimitTimer.start(m_pdfTimeLimit);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [this, temporaryPath](const QString&, bool ok) {
+        if (m_stage != Stage::WritingPDF)
+            return;
+        m_timeLimitTimer.stop();
+        if (!ok) {
+            PMLOG_WARN(QStringLiteral("Printing deck to PDF failed."));
+            end(false);
+            return;
+        }
+        const QString targetFolder = QFileInfo(m_outputPath).absolutePath();
+        if (!QFileInfo(targetFolder).isDir())
+            QDir().mkpath(targetFolder);
+        end(compressPDFatURL(temporaryPath, m_outputPath));
+    }, Qt::SingleShotConnection);
+    m_page->printToPdf(temporaryPath, layoutFor(m_job != Job::LectureNotes));
+}
+
+bool LWDeckPrintController::compressPDFatURL(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || in.peek(5) != "%PDF-")
+        return false;
+    PMLOG_DEBUG(QStringLiteral("Writing the PDF as it is: its streams are compressed already."));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+    }
+    return out.commit();
+}
+
+void LWDeckPrintController::timeLimitReached()
+{
+    const QString deckName = m_document ? m_document->derivedFileBaseName() : QString();
+    switch (m_stage) {
+    case Stage::Fitting:
+        // The page never answered: a file is saved as it is, a printout is asked about.
+        PMLOG_WARN(QStringLiteral("The print view did not fit the cards in time for deck: %1").arg(deckName));
+        if (m_job == Job::Print)
+            cardsDidNotFit();
+        else
+            saveWebViewAsPDFNow();
+        return;
+    case Stage::WritingPDF:
+        PMLOG_WARN(QStringLiteral("The print view did not answer in time for deck: %1").arg(deckName));
+        end(false);
+        return;
+    default:
+        return;
+    }
+}
+
+void LWDeckPrintController::end(bool success)
+{
+    if (m_stage == Stage::Ended)
+        return;
+    m_stage = Stage::Ended;
+    m_timeLimitTimer.stop();
+    PMLOG_DEBUG(QStringLiteral("%1 operation did run. Result: %2 Thread: main")
+                    .arg(jobName(), success ? QStringLiteral("success") : QStringLiteral("failed")));
+    if (!m_generatedPagePath.isEmpty()) {
+        LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
+        m_generatedPagePath.clear();
+    }
+    m_clientWindow = nullptr;
+    m_document = nullptr;
+    if (Completion completion = std::exchange(m_completion, {}))
+        completion(success);
+}

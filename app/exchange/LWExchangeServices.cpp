@@ -1,0 +1,7 @@
+#include "LWExchangeServices.h"
+
+LWExchangeServices& LWExchangeServices::shared()
+{
+    static LWExchangeServices services;
+    return services;
+}

@@ -1,0 +1,286 @@
+#include "DocumentController.h"
+#include "LWDeckPrintController.h"
+#include "LWDeckPrintHTML.h"
+#include "LWDeckPrintPaper.h"
+#include "LWExchangeTestSupport.h"
+#include "LWFlashcardsDocument.h"
+#include "LWMainBundleStrings.h"
+#include "LWTopicCard.h"
+#include "UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<LWStudyCard> card(const QString& top, const QString& bottom, qint64 key)
+{
+    return LWStudyCard::studyCardWithTop(top, bottom, key);
+}
+
+const LWDeckPrintHTML::Prefixes kPrefixes { QStringLiteral("Q"), QStringLiteral("A") };
+
+// The slots of one page: the "data-card" values in page order.
+QStringList slotsOf(const QString& page)
+{
+    QStringList result;
+    static const QRegularExpression dataCard(QStringLiteral("data-card='([a-z0-9]*)'"));
+    for (const QRegularExpressionMatch& match : dataCard.globalMatch(page))
+        result.append(match.captured(1));
+    return result;
+}
+
+// The text of a PDF (pdftotext), or nothing when poppler-utils are missing.
+std::optional<QString> runTool(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000))
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(LWDeckPrintHTML, FourCardsAPageAnswersMirrored)
+{
+    LWStudyCardList cards;
+    for (qint64 i = 1; i <= 5; ++i)
+        cards.append(card(QStringLiteral("q%1").arg(i), QStringLiteral("a%1").arg(i), 10 + i));
+    cards[2]->setBottom(QString()); // an empty answer has no header
+
+    EXPECT_EQ(LWDeckPrintHTML::_renderPageWithCards(cards, 0, true, kPrefixes),
+        QStringLiteral("<table class='front'><tbody><tr><th class='frontc11'>Q1</th><th class='frontc12'>Q2</th></tr>"
+                       "<tr><td class='card'><div class='editor top' data-card='frontc11'>q1</div></td>"
+                       "<td class='card'><div class='editor top' data-card='frontc12'>q2</div></td></tr>"
+                       "<tr><th class='frontc13'>Q3</th><th class='frontc14'>Q4</th></tr>"
+                       "<tr><td class='card'><div class='editor top' data-card='frontc13'>q3</div></td>"
+                       "<td class='card'><div class='editor top' data-card='frontc14'>q4</div></td></tr></tbody></table>"));
+    const QString back = LWDeckPrintHTML::_renderPageWithCards(cards, 0, false, kPrefixes);
+    EXPECT_EQ(slotsOf(back), QStringList({ "backc12", "backc11", "backc14", "backc13" }));
+    EXPECT_TRUE(back.contains(QStringLiteral("<th class='backc14'>A4</th><th class='backc13'></th>")));
+
+    const QString pages = LWDeckPrintHTML::cardPages(cards, kPrefixes);
+    EXPECT_EQ(pages.count(QStringLiteral("<table class='front'>")), 2);
+    EXPECT_EQ(pages.count(QStringLiteral("<table class='back'>")), 2);
+    // The last sheet: card 5 top left in front, top right behind; empty slots have the side alone.
+    const QString lastFront = LWDeckPrintHTML::_renderPageWithCards(cards, 4, true, kPrefixes);
+    EXPECT_EQ(slotsOf(lastFront), QStringList({ "frontc15", "front", "front", "front" }));
+    EXPECT_TRUE(lastFront.contains(QStringLiteral("<th class='front'></th>")));
+    EXPECT_EQ(slotsOf(LWDeckPrintHTML::_renderPageWithCards(cards, 4, false, kPrefixes)),
+        QStringList({ "back", "backc15", "back", "back" }));
+    EXPECT_TRUE(LWDeckPrintHTML::cardPages({}, kPrefixes).isEmpty());
+}
+
+TEST(LWDeckPrintHTML, LectureNotesNestHeadingsAndNumberOnAcrossTopics)
+{
+    // Seven topics deep, an untitled topic, cards before and after.
+    LWCardList cards { card(QStringLiteral("one"), QStringLiteral("1"), 1) };
+    std::shared_ptr<LWTopicCard> outer = LWTopicCard::topicCardWithTitle(QStringLiteral("T1"), 2);
+    cards.append(outer);
+    std::shared_ptr<LWTopicCard> current = outer;
+    for (int level = 2; level <= 7; ++level) {
+        auto inner = LWTopicCard::topicCardWithTitle(
+            level == 3 ? std::nullopt : std::optional<QString>(QStringLiteral("T%1").arg(level)), 10 + level);
+        current->setCards({ inner });
+        current = inner;
+    }
+    current->setCards({ card(QStringLiteral("deep"), QStringLiteral("d"), 30) });
+    cards.append(card(QStringLiteral("last"), QString(), 31));
+
+    QString notes;
+    EXPECT_EQ(LWDeckPrintHTML::_appendLectureNotesForCards(cards, notes, 1, 1), 4);
+    EXPECT_TRUE(notes.startsWith(QStringLiteral(
+        "<div class='study card'><table><tr><td><div class='top editor'>one</div></td><td class='card-sequence'>1</td>"
+        "</tr><tr><td colspan='2'><div class='bottom editor'>1</div></td></tr></table></div>\n<h1>T1</h1>\n\n<h2>T2</h2>\n\n"
+        "<h3></h3>\n\n")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("<h7>T7</h7>\n\n<div class='study card'>")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("<td class='card-sequence'>2</td>")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("last</div></td><td class='card-sequence'>3</td>")));
+}
+
+TEST(LWDeckPrintHTML, CoverFillsEveryPlaceholderEscaped)
+{
+    const QString coverTemplate = QStringLiteral(
+        "<img src=\"@@COVER_IMAGE_PATH@@\"><h1>@@DECK_TITLE@@</h1><p>@@NUMBER_OF_CARDS_TEXT@@</p><p>@@SAVED_DATE@@</p>");
+    const std::pair<qint64, const char*> counts[] = { { 0, "0 cards" }, { 1, "1 card" }, { 2, "2 cards" } };
+    for (const auto& [count, expected] : counts) {
+        const QString page = LWDeckPrintHTML::coverPage(coverTemplate,
+            { std::nullopt, QStringLiteral("Verbs & <Nouns>"), QStringLiteral("17 Dec 2026"), count,
+                QStringLiteral("card"), QStringLiteral("cards") });
+        EXPECT_EQ(page,
+            QStringLiteral("<img src=\"\"><h1>Verbs &amp; &lt;Nouns&gt;</h1><p>%1</p><p>17 Dec 2026</p>")
+                .arg(QString::fromUtf8(expected)));
+    }
+    const QString withImage = LWDeckPrintHTML::coverPage(coverTemplate,
+        { QStringLiteral("data:image/png;base64,a\"b"), QString(), QString(), 1, QString(), QString() });
+    EXPECT_TRUE(withImage.startsWith(QStringLiteral("<img src=\"data:image/png;base64,a&quot;b\">")));
+}
+
+TEST(LWDeckPrintPaper, NamesAndLocaleFallback)
+{
+    const QLocale metric(QLocale::German, QLocale::Germany);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QStringLiteral("A4"), us).id(), QPageSize::A4);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QStringLiteral("iso-a4"), us).id(), QPageSize::A4);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QStringLiteral("na-letter"), metric).id(), QPageSize::Letter);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QStringLiteral("Letter"), metric).id(), QPageSize::Letter);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QString(), us).id(), QPageSize::Letter);
+    EXPECT_EQ(LWDeckPrintPaper::pageSizeForPaperName(QStringLiteral("no such paper"), metric).id(), QPageSize::A4);
+}
+
+class LWDeckPrintControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        auto owned = std::make_unique<LWFlashcardsDocument>();
+        ASSERT_TRUE(owned->initWithType(LWFlashcardsDocument::flashcardsDocumentUTI()));
+        owned->addNewAttachmentWithData(imageBytes(120, 80, "PNG", Qt::blue), QStringLiteral("Pic.png"));
+        auto topic = LWTopicCard::topicCardWithTitle(QStringLiteral("Irregular verbs"), 0);
+        topic->setCards({ card(QStringLiteral("to go <img src=\"card-attachment://Pic.png\">"), QStringLiteral("went"), 0),
+            card(QStringLiteral("to see"), QStringLiteral("saw"), 0) });
+        owned->deck()->setCards({ topic, card(QStringLiteral("to be"), QStringLiteral("was"), 0) });
+        owned->deck()->finishInitialization();
+        document = owned.get();
+        controller.addDocument(std::move(owned));
+    }
+
+    // Runs a job to its end; nothing when it did not end in time.
+    std::optional<bool> run(const std::function<void(LWDeckPrintController&, LWDeckPrintController::Completion)>& job,
+        const std::function<void(LWDeckPrintController&)>& setUp = {})
+    {
+        LWDeckPrintController printer(document, &controller);
+        printer.setTemporaryFolder(dir.path());
+        if (setUp)
+            setUp(printer);
+        std::optional<bool> result;
+        int calls = 0;
+        job(printer, [&](bool success) {
+            calls++;
+            result = success;
+        });
+        QTest::qWaitFor([&] { return result.has_value(); }, 60000);
+        EXPECT_LE(calls, 1);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
+    DocumentController controller { defaults };
+    LWFlashcardsDocument* document = nullptr;
+};
+
+TEST_F(LWDeckPrintControllerTest, PDFCardsHoldTheirTextsAndImages)
+{
+    const QString output = dir.filePath(QStringLiteral("new folder/Cards.pdf"));
+    const std::optional<bool> done = run([&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+        printer.saveAsPDFtoURL(output, std::nullopt, std::move(completion));
+    });
+    ASSERT_EQ(done, true);
+    const std::optional<QString> text = runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), output, QStringLiteral("-") });
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (const char* expected : { "3 flash cards", "Question 1", "to go", "to see", "to be", "Answer 2", "went", "saw", "was" })
+        EXPECT_TRUE(text->contains(QString::fromUtf8(expected))) << expected << "\n" << text->toStdString();
+    EXPECT_FALSE(text->contains(QStringLiteral("@@")));
+    // A cover page, then a front and a back page for the three cards, landscape.
+    const QString info = *runTool(QStringLiteral("pdfinfo"), { output });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << info.toStdString();
+    const QRegularExpressionMatch size
+        = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+    // The card's picture, loaded from the open document.
+    const QString images = *runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), output });
+    EXPECT_GE(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3) << images.toStdString();
+}
+
+TEST_F(LWDeckPrintControllerTest, LectureNotesArePortraitWithHeadings)
+{
+    const QString output = dir.filePath(QStringLiteral("Notes.pdf"));
+    const std::optional<bool> done = run([&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+        printer.saveAsLectureNotesPDFtoURL(output, std::nullopt, std::move(completion));
+    });
+    ASSERT_EQ(done, true);
+    const std::optional<QString> text = runTool(QStringLiteral("pdftotext"), { output, QStringLiteral("-") });
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    EXPECT_TRUE(text->contains(QStringLiteral("Irregular verbs")));
+    EXPECT_LT(text->indexOf(QStringLiteral("to go")), text->indexOf(QStringLiteral("to be")));
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"))
+                                             .match(*runTool(QStringLiteral("pdfinfo"), { output }));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_LT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+TEST_F(LWDeckPrintControllerTest, APageThatNeverAnswersStillEndsTheJob)
+{
+    // Without the page's script nothing answers the request to fit the cards: the PDF is saved as it
+    // is once the time limit has passed, and the job ends.
+    const QString output = dir.filePath(QStringLiteral("Silent.pdf"));
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.saveAsPDFtoURL(output, std::nullopt, std::move(completion));
+        },
+        [](LWDeckPrintController& printer) {
+            printer.setPageScriptResourcePaths({});
+            printer.setTimeLimit(std::chrono::milliseconds(500));
+        });
+    EXPECT_EQ(done, true);
+    EXPECT_TRUE(QFileInfo(output).size() > 0);
+}
+
+TEST_F(LWDeckPrintControllerTest, APrintoutWhosePageNeverAnswersIsAskedAboutAndPreviewed)
+{
+    // The page never reports whether the cards fit: after the time limit the user is asked as for
+    // cards that do not fit, and Preview opens the printout as a PDF.
+    QWidget window;
+    QList<QUrl> opened;
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.printWhenReadyRunModalIn(&window, std::move(completion));
+            QMessageBox* question = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+                question = boxes.isEmpty() ? nullptr : boxes.first();
+                return question != nullptr;
+            }, 60000));
+            const QString preview = LWMainBundleLocalizedString(QStringLiteral("PrintCardsDidNotFitPreviewButton"));
+            for (QAbstractButton* button : question->buttons()) {
+                if (button->text() == preview) {
+                    button->click();
+                    break;
+                }
+            }
+        },
+        [&](LWDeckPrintController& printer) {
+            printer.setPageScriptResourcePaths({});
+            printer.setTimeLimit(std::chrono::milliseconds(500));
+            printer.setURLOpener([&](const QUrl& url) { opened.append(url); });
+        });
+    EXPECT_EQ(done, true);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().isLocalFile());
+    EXPECT_GT(QFileInfo(opened.first().toLocalFile()).size(), 0);
+}
+
+TEST(LWDeckPrintController, WritesOnlyPDFs)
+{
+    QTemporaryDir dir;
+    const QString notPDF = dir.filePath(QStringLiteral("a.txt"));
+    QFile file(notPDF);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    EXPECT_FALSE(LWDeckPrintController::compressPDFatURL(notPDF, dir.filePath(QStringLiteral("b.pdf"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b.pdf"))));
+    EXPECT_FALSE(LWDeckPrintController::compressPDFatURL(dir.filePath(QStringLiteral("missing.pdf")), notPDF));
+}

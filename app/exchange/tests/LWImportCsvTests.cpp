@@ -1,0 +1,496 @@
+// The delimited-text import: the sheet's guesses and preview over files, the card sides it makes, and
+// the whole import in a deck window (one undoable insertion after the selection, one activity at a
+// time); the tab-separated export's bytes and their way back through the import.
+
+#include "../../editor/tests/LWEditorTestSupport.h"
+#include "ImportCsvSheetController.h"
+#include "LWDeckWindowMenuValidation.h"
+#include "LWCsvParserWrapper.h"
+#include "LWDelimitedTextReader.h"
+#include "LWExchangePanels.h"
+#include "LWExportCardsAsTSVFileActivity.h"
+#include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
+#include "LWImportCardsFromCSVActivity.h"
+#include "LWSendCopyShareMenuDelegate.h"
+#include "LWSharingServices.h"
+#include "TestImages.h"
+#include "LWTableOfContentsViewController.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+
+using Sheet = ImportCsvSheetController;
+
+class CsvFiles {
+public:
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("cards%1.csv").arg(m_count++));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString write(const QString& text) { return write(text.toUtf8()); }
+    QString folder() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    int m_count = 0;
+};
+
+// A sheet over the file, started (as when it is shown) on a parent window, so that it can end.
+struct OpenSheet {
+    explicit OpenSheet(const QString& path)
+        : sheet(path)
+    {
+        sheet.window()->setParent(&parent, Qt::Dialog);
+    }
+    QWidget parent;
+    Sheet sheet;
+};
+
+QStringList rowTexts(const Sheet& sheet)
+{
+    QStringList rows;
+    for (const ImportedCard& row : sheet.importedCards())
+        rows << QStringList { row.number, row.question, row.answer, row.ignored }.join(QLatin1Char('|'));
+    return rows;
+}
+
+QString repeatedLines(const QString& line, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += line + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
+TEST(ImportCsvSheet, GuessesTheDelimiterByTheRowsWithQuestionAndAnswer)
+{
+    CsvFiles files;
+    const struct {
+        QString text;
+        Sheet::Delimiter expected;
+    } cases[] = {
+        { QStringLiteral("just one field\nand another\n"), Sheet::Delimiter::Tab }, // (0, 0, 0)
+        { repeatedLines(QStringLiteral("q,a;x"), 5), Sheet::Delimiter::Semicolon }, // (5, 5, 0)
+        { repeatedLines(QStringLiteral("q,a\tx"), 5), Sheet::Delimiter::Tab }, // (5, 0, 5)
+        { repeatedLines(QStringLiteral("q,a;x"), 3) + QStringLiteral("q,a\tx\nq,a\n"), Sheet::Delimiter::Comma },
+        { repeatedLines(QStringLiteral("q; a ;x"), 2) + QStringLiteral("q,  \n"), Sheet::Delimiter::Semicolon },
+        { QString(), Sheet::Delimiter::Tab },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        OpenSheet open(files.write(c.text));
+        EXPECT_EQ(open.sheet.delimiter(), c.expected);
+        EXPECT_TRUE(open.sheet.tabButton()->isChecked() == (c.expected == Sheet::Delimiter::Tab));
+        EXPECT_TRUE(open.sheet.commaButton()->isChecked() == (c.expected == Sheet::Delimiter::Comma));
+    }
+}
+
+TEST(ImportCsvSheet, PreviewRowsAndCardSides)
+{
+    CsvFiles files;
+    OpenSheet open(files.write(QStringLiteral("q1,a1,x,y\n\"two\nlines\",\"say \"\"hi\"\"\"\nonly\n<u>1 < 2</u>,a&b\n")));
+    Sheet& sheet = open.sheet;
+    EXPECT_FALSE(sheet.doRemoveHtmlFormatting());
+    EXPECT_EQ(rowTexts(sheet),
+        QStringList({ "1.|q1|a1|x y", "2.|two\nlines|say \"hi\"|", "3.|only||", "4.|<u>1 < 2</u>|a&b|" }));
+    EXPECT_EQ(sheet.importWarningTextField()->text(), QString());
+    EXPECT_EQ(sheet.getCardsToImport(),
+        QList<QStringList>({ { "q1", "a1" }, { "two<br />\nlines", "say &quot;hi&quot;" }, { "only", "" },
+            { "&lt;u&gt;1 &lt; 2&lt;/u&gt;", "a&amp;b" } }));
+
+    // The delimiter changed by the user: the preview follows (here: a closing quote followed by a
+    // comma is no tab-separated text), the guess is not repeated.
+    sheet.delimiterChanged(sheet.tabButton());
+    EXPECT_TRUE(sheet.importedCards().isEmpty());
+    EXPECT_TRUE(sheet.importWarningTextField()->text().contains(QStringLiteral("record 2")));
+    sheet.delimiterChanged(sheet.commaButton());
+    EXPECT_EQ(sheet.importedCards().first().question, QStringLiteral("q1"));
+}
+
+TEST(ImportCsvSheet, HtmlIsRemovedWhenLowerCaseClosingTagsShowIt)
+{
+    CsvFiles files;
+    const QString html = QStringLiteral(
+        "<div>one</div><div>two<br>three<BR />four</div>\t<ul><li>a</li></ul>&amp; &#x41;&lt;\n");
+    OpenSheet on(files.write(html));
+    EXPECT_TRUE(on.sheet.doRemoveHtmlFormatting());
+    EXPECT_TRUE(on.sheet.removeHtmlButton()->isChecked());
+    EXPECT_EQ(rowTexts(on.sheet), QStringList({ "1.|one\ntwo\nthree\nfour\n|a\n& A<|" }));
+
+    // Upper-case closing tags do not switch it on, but are removed when it is on.
+    OpenSheet upper(files.write(QStringLiteral("<DIV>x</DIV>,\"y\r\nz\"\n")));
+    EXPECT_FALSE(upper.sheet.doRemoveHtmlFormatting());
+    EXPECT_EQ(upper.sheet.importedCards().first().question, QStringLiteral("<DIV>x</DIV>"));
+    upper.sheet.removeHtmlButton()->setChecked(true);
+    upper.sheet.removeHmtlChanged();
+    EXPECT_EQ(rowTexts(upper.sheet), QStringList({ "1.|x\n|yz|" }));
+
+    // Only the first 10240 characters (as the user sees them) are looked at.
+    const QString late = QString(10240, QLatin1Char('a')) + QStringLiteral(",</b>\n");
+    EXPECT_FALSE(OpenSheet(files.write(late)).sheet.doRemoveHtmlFormatting());
+    QString graphemes;
+    for (int i = 0; i < 10236; ++i)
+        graphemes += QStringLiteral("e\u0301");
+    EXPECT_TRUE(OpenSheet(files.write(graphemes + QStringLiteral("</b>,x\n"))).sheet.doRemoveHtmlFormatting());
+}
+
+TEST(ImportCsvSheet, TheRowLimitWarnsOnlyWhenRowsAreLeftOut)
+{
+    CsvFiles files;
+    const struct {
+        int lines;
+        bool warned;
+    } cases[] = { { 999, false }, { 1000, false }, { 1001, true } };
+    for (const auto& c : cases) {
+        OpenSheet open(files.write(repeatedLines(QStringLiteral("q\ta"), c.lines)));
+        EXPECT_EQ(open.sheet.importedCards().size(), std::min(c.lines, 1000));
+        EXPECT_EQ(open.sheet.importWarningTextField()->text(),
+            c.warned ? QStringLiteral("Only the first 1000 cards will be imported.") : QString())
+            << c.lines;
+    }
+}
+
+TEST(ImportCsvSheet, SaysWhatIsWrongInsteadOfAnEmptyPreview)
+{
+    CsvFiles files;
+    // A quote out of place: the record is named; another quote character reads it.
+    OpenSheet stray(files.write(QStringLiteral("a,b\nit's,\"x\"y\n")));
+    EXPECT_TRUE(stray.sheet.importedCards().isEmpty());
+    EXPECT_TRUE(stray.sheet.importWarningTextField()->text().contains(QStringLiteral("record 2")));
+    stray.sheet.notQuotedButton()->setChecked(true);
+    stray.sheet.quoteSymbolChanged(stray.sheet.notQuotedButton());
+    stray.sheet.delimiterChanged(stray.sheet.commaButton());
+    EXPECT_EQ(rowTexts(stray.sheet), QStringList({ "1.|a|b|", "2.|it's|\"x\"y|" }));
+    EXPECT_EQ(stray.sheet.importWarningTextField()->text(), QString());
+
+    // A file that is not there.
+    OpenSheet missing(files.folder() + QStringLiteral("/missing.csv"));
+    EXPECT_TRUE(missing.sheet.importedCards().isEmpty());
+    EXPECT_TRUE(missing.sheet.importWarningTextField()->text().startsWith(QStringLiteral("The file cannot be read")));
+}
+
+TEST(ImportCsvSheet, TheEncodingIsGuessedAndCanBeChosen)
+{
+    CsvFiles files;
+    const QString text = QStringLiteral("Café;crème brûlée – 5 €\nFrançois;Grüße\n");
+    QStringEncoder windows("windows-1252");
+    OpenSheet open(files.write(QByteArray(windows.encode(text))));
+    Sheet& sheet = open.sheet;
+    EXPECT_EQ(sheet.encoding().toLower(), QStringLiteral("windows-1252"));
+    EXPECT_EQ(sheet.encodingPopup()->currentText(), QStringLiteral("WINDOWS-1252"));
+    EXPECT_EQ(sheet.delimiter(), Sheet::Delimiter::Semicolon);
+    EXPECT_EQ(rowTexts(sheet), QStringList({ "1.|Café|crème brûlée – 5 €|", "2.|François|Grüße|" }));
+
+    // UTF-8 chosen by the user: kept, the undecodable bytes replaced and said so.
+    sheet.encodingPopup()->setCurrentText(QStringLiteral("UTF-8"));
+    sheet.encodingChanged();
+    EXPECT_EQ(sheet.encoding(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(sheet.importedCards().first().question, QStringLiteral("Caf\uFFFD"));
+    EXPECT_TRUE(sheet.importWarningTextField()->text().contains(QStringLiteral("UTF-8")));
+    EXPECT_EQ(sheet.delimiter(), Sheet::Delimiter::Semicolon);
+
+    // An accented UTF-8 file with a byte-order mark, in UTF-16 too.
+    OpenSheet bom(files.write(QByteArray("\xEF\xBB\xBF") + text.toUtf8()));
+    EXPECT_EQ(bom.sheet.importedCards().first().question, QStringLiteral("Café"));
+    QStringEncoder utf16("UTF-16LE");
+    OpenSheet wide(files.write(QByteArray("\xFF\xFE") + QByteArray(utf16.encode(text))));
+    EXPECT_EQ(wide.sheet.encoding(), QStringLiteral("UTF-16LE"));
+    EXPECT_EQ(wide.sheet.importedCards().last().answer, QStringLiteral("Grüße"));
+}
+
+TEST(ImportCsvSheet, CellsShowOnOneLine)
+{
+    EXPECT_EQ(ImportedCardValueTransformer::transformedValue(QStringLiteral("a\r\nb\nc")), QVariant("a  b c"));
+    EXPECT_EQ(ImportedCardValueTransformer::transformedValue(QVariant(7)), QVariant(7));
+    EXPECT_FALSE(ImportedCardValueTransformer::transformedValue(QVariant()).isValid());
+}
+
+// --- In a deck window ------------------------------------------------------------------------------
+
+namespace {
+
+// A deck window over the deck T1[a b] c (keys T1 1, a 2, b 3, c 4), its editor on the recording page;
+// the file panels answer with `chosenPath`, errors are recorded.
+class DeckWindowImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedPanels = LWExchangePanels::shared();
+        LWExchangePanels::shared().chooseFileToOpen
+            = [this](QWidget*, const QString&, const QStringList& suffixes, LWExchangePanels::PathChosen chosen) {
+                  offeredSuffixes = suffixes;
+                  chosen(chosenPath);
+              };
+        LWExchangePanels::shared().chooseSavePath = [this](QWidget*, const QString&, const QString& suffix,
+                                                        const QString& proposedName, LWExchangePanels::PathChosen chosen) {
+            offeredSuffixes = { suffix };
+            proposedSaveName = proposedName;
+            chosen(chosenPath);
+        };
+        LWExchangePanels::shared().presentError = [this](QWidget*, const Error& error, std::function<void()> dismissed) {
+            presentedErrors << error.localizedDescription().value_or(QString());
+            dismissed();
+        };
+        lwUseRecordingCardsPage(page);
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards({ lwTestTopic(QStringLiteral("T1"), { lwTestStudyCard("a"), lwTestStudyCard("b") }),
+            lwTestStudyCard("c") });
+        document = std::make_unique<LWFlashcardsDocument>();
+        document->setUserDefaults(&defaults);
+        document->setAutosavingDelay(std::chrono::hours(1));
+        ASSERT_TRUE(document->initWithLegacyDeck(deck));
+        controller = std::make_unique<LWFlashcardsDocumentWindowController>(document.get());
+        window = controller->window();
+        window->show();
+        editor = dynamic_cast<LWTableOfContentsViewController*>(controller->_tableOfContentsViewController());
+        ASSERT_NE(editor, nullptr);
+        editor->deckTreeController()->didLoadCards();
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        controller.reset();
+        if (document)
+            document->close();
+        LWTableOfContentsViewController::setDefaultCardsPageFactory({});
+        LWExchangePanels::shared() = m_savedPanels;
+    }
+
+    QString tree() const { return lwTreeText(document->deck()->cards()); }
+    std::shared_ptr<LWCard> card(qint64 key) const
+    {
+        return editor->deckTreeController()->model()->findCardWithPrimaryKey(key);
+    }
+    QDialog* openSheet() const
+    {
+        for (QDialog* dialog : window->findChildren<QDialog*>()) {
+            if (dialog->objectName() == QStringLiteral("ImportCsvSheetController") && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    CsvFiles files;
+    QTemporaryDir folder;
+    UserDefaults defaults { folder.filePath(QStringLiteral("defaults.json")) };
+    LWRecordingCardsPage page;
+    std::unique_ptr<LWFlashcardsDocument> document;
+    std::unique_ptr<LWFlashcardsDocumentWindowController> controller;
+    LWFlashcardsDocumentWindow* window = nullptr;
+    LWTableOfContentsViewController* editor = nullptr;
+    std::optional<QString> chosenPath;
+    QStringList offeredSuffixes;
+    QString proposedSaveName;
+    QStringList presentedErrors;
+
+private:
+    LWExchangePanels m_savedPanels;
+};
+
+} // namespace
+
+TEST_F(DeckWindowImportTest, ImportedRowsGoAfterTheSelectionAsOneUndoableChange)
+{
+    editor->selectCards(LWCardList { card(2) }, false);
+    chosenPath = files.write(QStringLiteral("q1\ta1\n\"x\ny\"\t<b>\n"));
+    controller->importCardsFromCSVFile();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openSheet() != nullptr; }, 20000));
+    EXPECT_EQ(offeredSuffixes, QStringList({ "csv", "tsv", "txt" }));
+    ASSERT_TRUE(controller->modalActivity());
+
+    // One import at a time: a second command only beeps.
+    const auto running = controller->modalActivity();
+    controller->importCardsFromCSVFile();
+    EXPECT_EQ(controller->modalActivity(), running);
+
+    auto* activity = dynamic_cast<LWImportCardsFromCSVActivity*>(running.get());
+    ASSERT_NE(activity, nullptr);
+    activity->importSheetController()->importCards();
+    EXPECT_EQ(tree(), QStringLiteral("T1[a q1 x<br />\ny b] c"));
+    const auto topic = std::static_pointer_cast<LWTopicCard>(document->deck()->cards().first());
+    const auto imported = std::dynamic_pointer_cast<LWStudyCard>(topic->cards()->at(2));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->bottom(), QStringLiteral("&lt;b&gt;"));
+    EXPECT_EQ(window->actionForCommand(LWDeckWindowAction::kUndo)->text(), QStringLiteral("Undo Importing Cards"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->modalActivity(); }, 20000));
+    EXPECT_EQ(openSheet(), nullptr);
+
+    document->undoManager()->undo();
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c"));
+
+    // Cancelled in the sheet, or in the panel: nothing changes, and the window is free again.
+    controller->importCardsFromCSVFile();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openSheet() != nullptr; }, 20000));
+    dynamic_cast<LWImportCardsFromCSVActivity*>(controller->modalActivity().get())->importSheetController()->cancelImporting();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->modalActivity(); }, 20000));
+    chosenPath.reset();
+    controller->importCardsFromCSVFile();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->modalActivity(); }, 20000));
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c"));
+    EXPECT_TRUE(document->undoManager()->canRedo());
+}
+
+TEST_F(DeckWindowImportTest, CommandsOfPartsNotPresentAreOff)
+{
+    for (const QString& name : { LWDeckWindowAction::kImportCardsFromCram, LWDeckWindowAction::kImportCardsFromQuizlet,
+             LWDeckWindowAction::kImportCardsFromSharedDeck, LWDeckWindowAction::kUploadDeckAndCopyLink,
+             LWDeckWindowAction::kPrintDocument, LWDeckWindowAction::kExportCardsAsPDF }) {
+        EXPECT_FALSE(controller->validateMenuItem(name).enabled) << name.toStdString();
+    }
+    for (const QString& name : { LWDeckWindowAction::kImportCardsFromCSVFile, LWDeckWindowAction::kExportAllCardsAsTSV })
+        EXPECT_TRUE(controller->validateMenuItem(name).enabled) << name.toStdString();
+}
+
+TEST(TabSeparatedExport, FieldsAreQuotedOnlyWhenTheyMustBe)
+{
+    const struct {
+        const char* top;
+        const char* bottom;
+        const char* line;
+    } cases[] = {
+        { "plain", "text, with comma", "plain\ttext, with comma\n" },
+        { "say \"hi\"", "b", "\"say \"\"hi\"\"\"\tb\n" },
+        { "a&#9;b", "x", "\"a\tb\"\tx\n" },
+        { "<p>one</p><p>two</p>", "u\u2028v", "\"one\n two\"\t\"u\u2028v\"\n" },
+        { "<ul><li>a</li><li>b</li></ul>", "<b> </b>", "\"- a\n- b\"\t\n" },
+        { "", "=1+2", "\t=1+2\n" },
+    };
+    LWCardList cards;
+    QString expected;
+    for (const auto& c : cases) {
+        cards.append(LWStudyCard::studyCardWithTop(QString::fromUtf8(c.top), QString::fromUtf8(c.bottom), 0));
+        expected += QString::fromUtf8(c.line);
+    }
+    // Topics are walked at their place and not written themselves.
+    auto topic = lwTestTopic(QStringLiteral("Topic"), { LWStudyCard::studyCardWithTop(QStringLiteral("in"), QStringLiteral("topic"), 0) });
+    cards.insert(1, topic);
+    expected.insert(expected.indexOf(QLatin1Char('\n')) + 1, QStringLiteral("in\ttopic\n"));
+    EXPECT_EQ(LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(cards), expected);
+    EXPECT_EQ(LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards({ lwTestTopic(QStringLiteral("empty")) }),
+        QString());
+
+    // Read back by the import with the tab: the plain texts again.
+    const std::optional<QList<QStringList>> records = LWCsvParserWrapper::parse(expected, true, QStringLiteral("\t"), 0);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 7);
+    EXPECT_EQ(records->at(0), QStringList({ "plain", "text, with comma" }));
+    EXPECT_EQ(records->at(2), QStringList({ "say \"hi\"", "b" }));
+    EXPECT_EQ(records->at(3), QStringList({ "a\tb", "x" }));
+    EXPECT_EQ(records->at(4), QStringList({ "one\n two", "u\u2028v" }));
+    EXPECT_EQ(records->at(5), QStringList({ "- a\n- b", "" }));
+    EXPECT_EQ(records->at(6), QStringList({ "", "=1+2" }));
+}
+
+TEST_F(DeckWindowImportTest, TheExportWritesTheFileChosenAndSaysWhenItCannot)
+{
+    chosenPath = folder.filePath(QStringLiteral("out.tsv"));
+    controller->exportAllCardsAsTSV();
+    EXPECT_EQ(offeredSuffixes, QStringList({ "tsv" }));
+    EXPECT_EQ(proposedSaveName, document->derivedFileBaseName() + QStringLiteral(".tsv"));
+    QFile written(*chosenPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("a\tanswer\nb\tanswer\nc\tanswer\n"));
+    EXPECT_TRUE(presentedErrors.isEmpty());
+
+    chosenPath = folder.filePath(QStringLiteral("no such folder/out.tsv"));
+    controller->exportAllCardsAsTSV();
+    EXPECT_EQ(presentedErrors.size(), 1);
+    // The document's activity ended on both paths: a later activity runs at once.
+    bool ran = false;
+    document->performActivityWithSynchronousWaiting(true, [&ran](auto done) {
+        ran = true;
+        done();
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(DeckWindowImportTest, TheCopyToSendHasNoStatisticsAndLeavesTheDeckAlone)
+{
+    const QByteArray png = lwTestPngOfSolidColor(4, 3, Qt::red);
+    document->addNewAttachmentWithData(png, QStringLiteral("pic.png"));
+    auto pictured = std::static_pointer_cast<LWStudyCard>(card(4));
+    pictured->setTop(QStringLiteral("c <img src=\"card-attachment://pic.png\">"));
+    pictured->rate(3);
+    document->updateChangeCount(DocumentChangeType::ChangeDone);
+    const bool edited = document->isDocumentEdited();
+
+    QStringList paths;
+    for (int copy = 0; copy < 2; ++copy) {
+        LWSendCopyShareMenuDelegate::_makeSharableTempCopyOfDocument(document.get(), folder.path(),
+            [&paths](const std::optional<QString>& path, const std::optional<Error>& error) {
+                EXPECT_FALSE(error);
+                paths << path.value_or(QString());
+            });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&paths] { return paths.size() == 2; }, 20000));
+    EXPECT_NE(QFileInfo(paths[0]).absolutePath(), QFileInfo(paths[1]).absolutePath());
+    EXPECT_EQ(QFileInfo(paths[0]).fileName(), document->derivedFileBaseName() + QStringLiteral(".flashcards"));
+
+    LWFlashcardsDocument copy;
+    copy.setUserDefaults(&defaults);
+    Error error;
+    ASSERT_TRUE(copy.initWithContentsOfURL(paths[0], LWFlashcardsDocument::flashcardsDocumentUTI(), &error))
+        << error.toString().toStdString();
+    EXPECT_EQ(lwTreeText(copy.deck()->cards()), tree());
+    LWStudyCardList copied;
+    LWTopicCard::findAllStudyCardsIn(copy.deck()->cards(), copied);
+    for (const auto& studyCard : copied) {
+        EXPECT_EQ(studyCard->studyStats()->numberOfRatings(), 0);
+        EXPECT_EQ(studyCard->reverseStudyStats()->numberOfRatings(), 0);
+    }
+    EXPECT_EQ(copy.dataForAttachmentWithName(QStringLiteral("pic.png")), png);
+    copy.close();
+
+    EXPECT_EQ(pictured->studyStats()->numberOfRatings(), 1);
+    EXPECT_EQ(document->isDocumentEdited(), edited);
+}
+
+TEST_F(DeckWindowImportTest, TheSendACopyMenuOffersTheServicesForTheCopy)
+{
+    QList<QUrl> revealed;
+    const auto previous = LWSharingServices::setFileRevealer([&revealed](const QList<QUrl>& files) {
+        revealed = files;
+        return true;
+    });
+    QMenu menu;
+    auto* delegate = new LWSendCopyShareMenuDelegate(controller.get(), &menu);
+    delegate->setTemporaryFolderProvider([this] { return std::optional(folder.path()); });
+    delegate->menuNeedsUpdate(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Preparing a Copy…"));
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 3; }, 20000));
+    QStringList titles;
+    for (QAction* action : menu.actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({ "Email", "Show in File Manager", "Copy File" }));
+    menu.actions().at(1)->trigger();
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(revealed.first().toLocalFile()));
+
+    // Without a folder for copies: the error item.
+    delegate->setTemporaryFolderProvider([] { return std::nullopt; });
+    delegate->menuNeedsUpdate(&menu);
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 1 && menu.actions().first()->text() == QStringLiteral("The Copy Could Not Be Made"); }, 20000));
+    LWSharingServices::setFileRevealer(previous);
+}

@@ -1,0 +1,137 @@
+#include "LWHTTPTransfer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// How often a running request asks whether it was cancelled.
+constexpr int kCancelPollMilliseconds = 25;
+
+LWHTTPResult refused(const QString& why)
+{
+    LWHTTPResult result;
+    result.error = why;
+    return result;
+}
+
+// Waits for `reply` (of a manager of this thread) within the limits; deletes it.
+LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
+    const LWHTTPTransfer::CancelTest& isCancelled, const LWHTTPTransfer::UploadProgress& progress)
+{
+    LWHTTPResult result;
+    QByteArray bytes;
+    QString failure;
+    QEventLoop loop;
+    const auto giveUp = [&](const QString& why) {
+        if (failure.isEmpty())
+            failure = why;
+        reply->abort();
+    };
+    const QString tooLarge = QStringLiteral("The answer is larger than %1 bytes").arg(limits.maxBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limits.maxBytes)
+            giveUp(tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        bytes += reply->read(limits.maxBytes + 1 - bytes.size());
+        if (bytes.size() > limits.maxBytes)
+            giveUp(tooLarge);
+    });
+    if (progress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+            progress(sent, total);
+        });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop,
+        [&] { giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit.count())); });
+    deadline.start(limits.timeLimit);
+    QTimer cancelPoll;
+    if (isCancelled) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
+            if (isCancelled()) {
+                result.cancelled = true;
+                giveUp(QStringLiteral("Cancelled"));
+            }
+        });
+        cancelPoll.start(kCancelPollMilliseconds);
+    }
+    if (isCancelled && isCancelled()) {
+        result.cancelled = true;
+        giveUp(QStringLiteral("Cancelled"));
+    }
+    if (!reply->isFinished())
+        loop.exec();
+
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (failure.isEmpty()) {
+        bytes += reply->read(limits.maxBytes + 1 - bytes.size());
+        if (bytes.size() > limits.maxBytes)
+            failure = tooLarge;
+    }
+    // A status with a body (404 and the like) is an answer; a transport failure is not.
+    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError && result.status == 0)
+        failure = reply->errorString();
+    delete reply;
+    if (!failure.isEmpty()) {
+        result.error = failure;
+        return result;
+    }
+    result.body = bytes;
+    return result;
+}
+
+QNetworkRequest makeRequest(const QUrl& url, const LWHTTPLimits& limits)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(int(limits.timeLimit.count()));
+    return request;
+}
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+bool LWHTTPTransfer::isFetchableURL(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+LWHTTPResult LWHTTPTransfer::get(const QUrl& url, const LWHTTPLimits& limits, const CancelTest& isCancelled)
+{
+    if (!isFetchableURL(url))
+        return refused(QStringLiteral("Only http and https addresses are requested"));
+    if (onMainThread())
+        return refused(QStringLiteral("Blocking requests are not made on the main thread"));
+    QNetworkAccessManager manager;
+    return run(manager.get(makeRequest(url, limits)), limits, isCancelled, {});
+}
+
+LWHTTPResult LWHTTPTransfer::post(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+    const QByteArray& body, const LWHTTPLimits& limits, const CancelTest& isCancelled, const UploadProgress& progress)
+{
+    if (!isFetchableURL(url))
+        return refused(QStringLiteral("Only http and https addresses are requested"));
+    if (onMainThread())
+        return refused(QStringLiteral("Blocking requests are not made on the main thread"));
+    QNetworkRequest request = makeRequest(url, limits);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkAccessManager manager;
+    return run(manager.post(request, body), limits, isCancelled, progress);
+}
