@@ -1,5 +1,7 @@
 #include "PMViewAdditions.h"
 
+#include "PMGeometry.h"
+
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -69,7 +71,7 @@ QPoint pmLocalPointForEvent(const QWidget* view, const QSinglePointEvent& event)
 
 int pmCenteredOrigin(double parentExtent, double childExtent)
 {
-    return int(std::lround((parentExtent - childExtent) / 2.0));
+    return int(PMGeometry::centerHorizontallyIn(QRectF(0, 0, childExtent, 0), QRectF(0, 0, parentExtent, 0)).x());
 }
 
 void pmCenterInParentHorizontally(QWidget* view)
