@@ -39,11 +39,12 @@ QSize LWTemperatureSlider::sizeHint() const
 
 void LWTemperatureSlider::paintEvent(QPaintEvent*)
 {
-    const qreal ratio = devicePixelRatioF();
+    QPainter painter(this);
+    // Drawn for the pixels of the surface painted on (a window at scale 2, or a picture).
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const std::optional<QPixmap> background = pmImageNamed(kBackgroundName, ratio);
     const std::optional<QPixmap> knob = pmImageNamed(kKnobName, ratio);
     const QSizeF backgroundSize = background ? background->deviceIndependentSize() : QSizeF();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const auto centred = [this](const QPointF& origin, const QSizeF& size) {
         return PMGeometry::centerVerticallyIn(PMMakeRectWithSize(origin, size), QRectF(rect()));
