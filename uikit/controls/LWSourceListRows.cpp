@@ -37,22 +37,18 @@ QList<LWSourceListTableRowView::Fill> LWSourceListTableRowView::selectionFills(
         { QRect(0, 0, w, 1), c.top, {} }, { QRect(0, 1, w, 1), c.topLight, {} } };
 }
 
-void LWSourceListTableRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+bool LWSourceListTableRowView::drawSelection(QPainter* painter, const QStyleOptionViewItem& option)
 {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    if (!(item.state & QStyle::State_Selected)) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    const bool emphasized = (item.state & QStyle::State_HasFocus || (item.widget && item.widget->hasFocus()))
-        && (item.state & QStyle::State_Active);
+    if (!(option.state & QStyle::State_Selected))
+        return false;
+    const bool emphasized = (option.state & QStyle::State_HasFocus || (option.widget && option.widget->hasFocus()))
+        && (option.state & QStyle::State_Active);
     painter->save();
     // The whole row, from the view's left edge, as the platform's row views are.
-    const int left = item.widget ? 0 : item.rect.left();
-    const QRect row(left, item.rect.top(), item.rect.right() - left + 1, item.rect.height());
+    const int left = option.widget ? 0 : option.rect.left();
+    const QRect row(left, option.rect.top(), option.rect.right() - left + 1, option.rect.height());
     painter->translate(row.topLeft());
-    for (const Fill& fill : selectionFills(row.size(), emphasized, item.palette)) {
+    for (const Fill& fill : selectionFills(row.size(), emphasized, option.palette)) {
         if (fill.gradientTo.isValid()) {
             QLinearGradient gradient(0, fill.rect.top(), 0, fill.rect.bottom() + 1);
             gradient.setColorAt(0, fill.color);
@@ -63,6 +59,17 @@ void LWSourceListTableRowView::paint(QPainter* painter, const QStyleOptionViewIt
         }
     }
     painter->restore();
+    return true;
+}
+
+void LWSourceListTableRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    if (!drawSelection(painter, item)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     // The label in white over the selection: the base paints text only.
     item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     item.backgroundBrush = Qt::NoBrush;

@@ -40,6 +40,10 @@ public:
     // The fills of a selected row of that size, in painting order.
     static QList<Fill> selectionFills(const QSize& row, bool emphasized, const QPalette& palette);
 
+    // Paints the selection of a selected row (nothing for another); true when it did. For delegates
+    // that draw their own cells over it.
+    static bool drawSelection(QPainter* painter, const QStyleOptionViewItem& option);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

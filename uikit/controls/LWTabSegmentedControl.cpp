@@ -18,6 +18,8 @@ LWTabSegmentedControl::LWTabSegmentedControl(QWidget* parent)
 void LWTabSegmentedControl::setLabels(const QStringList& labels)
 {
     m_labels = labels;
+    m_icons.resize(labels.size());
+    m_enabled.resize(labels.size(), true);
     if (m_selectedSegment >= segmentCount())
         m_selectedSegment = -1;
     updateGeometry();
@@ -29,6 +31,22 @@ void LWTabSegmentedControl::setSelectedSegment(int segment)
 {
     m_selectedSegment = segment >= 0 && segment < segmentCount() ? segment : -1;
     updateAccessibleDescription();
+    update();
+}
+
+void LWTabSegmentedControl::setSegmentIcon(int segment, const QIcon& icon)
+{
+    if (segment < 0 || segment >= segmentCount())
+        return;
+    m_icons[segment] = icon;
+    update();
+}
+
+void LWTabSegmentedControl::setSegmentEnabled(int segment, bool enabled)
+{
+    if (segment < 0 || segment >= segmentCount())
+        return;
+    m_enabled[segment] = enabled;
     update();
 }
 
@@ -91,12 +109,26 @@ void LWTabSegmentedControl::paintEvent(QPaintEvent*)
             painter.fillPath(rounded, fill);
         }
         const bool selected = i == m_selectedSegment;
-        painter.setPen(selected ? lwControlColor(colors, QStringLiteral("1d66b1"), QPalette::HighlightedText)
-                                : lwControlColor(colors, QStringLiteral("404040"), QPalette::WindowText));
-        // The label's line centred in the segment, one pixel higher.
+        QColor text = selected ? lwControlColor(colors, QStringLiteral("1d66b1"), QPalette::HighlightedText)
+                               : lwControlColor(colors, QStringLiteral("404040"), QPalette::WindowText);
+        if (!isSegmentEnabled(i) || !isEnabled())
+            text.setAlphaF(0.4f);
+        painter.setPen(text);
+        // The label's line centred in the segment, one pixel higher, after its icon if it has one.
         const int lineHeight = fontMetrics().height();
         const int y = int(std::lround((frame.height() - lineHeight) * 0.5)) - 1;
-        painter.drawText(QRect(frame.x(), y, frame.width(), lineHeight), Qt::AlignCenter, m_labels[i]);
+        QRect labelRect(frame.x(), y, frame.width(), lineHeight);
+        if (!m_icons.value(i).isNull()) {
+            const int iconSize = std::min(16, lineHeight);
+            const int textWidth = fontMetrics().horizontalAdvance(m_labels[i]);
+            const int left = frame.x() + (frame.width() - iconSize - 4 - textWidth) / 2;
+            m_icons[i].paint(&painter, QRect(left, frame.y() + (frame.height() - iconSize) / 2, iconSize, iconSize),
+                Qt::AlignCenter, isSegmentEnabled(i) ? QIcon::Normal : QIcon::Disabled);
+            labelRect.setLeft(left + iconSize + 4);
+            painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, m_labels[i]);
+        } else {
+            painter.drawText(labelRect, Qt::AlignCenter, m_labels[i]);
+        }
         if (selected && hasFocus()) {
             painter.setPen(QPen(colors.color(QPalette::Highlight), 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
@@ -107,7 +139,8 @@ void LWTabSegmentedControl::paintEvent(QPaintEvent*)
 
 void LWTabSegmentedControl::mousePressEvent(QMouseEvent* event)
 {
-    m_mouseDownSegment = segmentAt(event->position().toPoint());
+    const int pressed = segmentAt(event->position().toPoint());
+    m_mouseDownSegment = isSegmentEnabled(pressed) ? pressed : -1;
     update();
     QWidget::mousePressEvent(event);
 }
@@ -143,7 +176,7 @@ void LWTabSegmentedControl::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (count > 0 && target >= 0 && target != m_selectedSegment)
+    if (count > 0 && target >= 0 && target != m_selectedSegment && isSegmentEnabled(target))
         chooseSegment(target);
 }
 

@@ -10,6 +10,8 @@
 // the selection, Home/End go to the ends; each move emits segmentClicked. Screen readers get the
 // control's name and the selected segment as its description. Main thread only.
 
+#include <QIcon>
+#include <QList>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -27,6 +29,11 @@ public:
     int selectedSegment() const { return m_selectedSegment; }
     void setSelectedSegment(int segment); // −1 selects none; sends nothing
     int mouseDownSegment() const { return m_mouseDownSegment; }
+    // An icon before a segment's label (none: a null icon).
+    void setSegmentIcon(int segment, const QIcon& icon);
+    // A disabled segment is drawn dimmed and takes no clicks or keys.
+    void setSegmentEnabled(int segment, bool enabled);
+    bool isSegmentEnabled(int segment) const { return m_enabled.value(segment, true); }
 
     static QRect rectForSegment(int segment, int segmentCount, const QSize& size);
     static SegmentLook segmentLook(bool selected, bool pressed);
@@ -49,6 +56,8 @@ private:
     void updateAccessibleDescription();
 
     QStringList m_labels;
+    QList<QIcon> m_icons;
+    QList<bool> m_enabled;
     int m_selectedSegment = -1;
     int m_mouseDownSegment = -1;
 };
