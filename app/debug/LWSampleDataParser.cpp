@@ -14,7 +14,11 @@ std::optional<LWStudyCardList> LWSampleDataParser::parseFile(const QString& path
         PMLOG_WARN(QStringLiteral("Error reading file: %1").arg(file.errorString()));
         return std::nullopt;
     }
-    return parseText(QString::fromUtf8(file.readAll()));
+    if (file.size() > kMaximumFileSize) {
+        PMLOG_WARN(QStringLiteral("Error reading file: %1 is larger than %2 bytes.").arg(path).arg(kMaximumFileSize));
+        return std::nullopt;
+    }
+    return parseText(QString::fromUtf8(file.read(kMaximumFileSize)));
 }
 
 LWStudyCardList LWSampleDataParser::parseText(const QString& text)

@@ -12,7 +12,10 @@
 
 class LWSampleDataParser {
 public:
-    // Nothing (and a log line) when the file cannot be read.
+    // Larger files are refused: sample files are small, and a card text is held whole in memory.
+    static constexpr qint64 kMaximumFileSize = 32 * 1024 * 1024;
+
+    // Nothing (and a log line) when the file cannot be read or is larger than kMaximumFileSize.
     static std::optional<LWStudyCardList> parseFile(const QString& path);
     static LWStudyCardList parseText(const QString& text);
 };
