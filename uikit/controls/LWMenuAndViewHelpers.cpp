@@ -95,36 +95,42 @@ double LWShakeAnimation::angleAtProgress(double progress)
     return 4.0 * std::sin(progress * M_PI * 4.0);
 }
 
+namespace {
+
+QList<QWidget*> livingViews(const QList<QPointer<QWidget>>& views)
+{
+    QList<QWidget*> living;
+    for (const auto& view : views)
+        if (view)
+            living << view;
+    return living;
+}
+
+QList<QPointer<QWidget>> watched(const QList<QWidget*>& views)
+{
+    return QList<QPointer<QWidget>>(views.cbegin(), views.cend());
+}
+
+} // namespace
+
 QList<QWidget*> LWShakeAnimation::targets() const
 {
-    QList<QWidget*> views;
-    for (const auto& view : m_targets)
-        if (view)
-            views << view;
-    return views;
+    return livingViews(m_targets);
 }
 
 void LWShakeAnimation::setTargets(const QList<QWidget*>& targets)
 {
-    m_targets.clear();
-    for (QWidget* view : targets)
-        m_targets << view;
+    m_targets = watched(targets);
 }
 
 QList<QWidget*> LWShakeAnimation::excludeViews() const
 {
-    QList<QWidget*> views;
-    for (const auto& view : m_excludeViews)
-        if (view)
-            views << view;
-    return views;
+    return livingViews(m_excludeViews);
 }
 
 void LWShakeAnimation::setExcludeViews(const QList<QWidget*>& views)
 {
-    m_excludeViews.clear();
-    for (QWidget* view : views)
-        m_excludeViews << view;
+    m_excludeViews = watched(views);
 }
 
 QList<QWidget*> LWShakeAnimation::movingViews() const

@@ -67,18 +67,6 @@ QAction* itemTitled(QMenu& menu, const QString& title)
     return nullptr;
 }
 
-QMessageBox* visibleMessageBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        for (QMessageBox* box : widget->findChildren<QMessageBox*>())
-            if (box->isVisible())
-                return box;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(LWDebugToolsTest, DebugMenuIsHiddenUntilTurnedOnAndItsSimulatorFailsTheWindowsSaveAndRead)
