@@ -5,6 +5,7 @@
 #include "PMWindowAdditions.h"
 
 #include <QImage>
+#include <QPropertyAnimation>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -127,4 +128,22 @@ TEST(PMImageAndEventAdditions, PNGBytesKeepEveryPixelAndMovedEventsKeepTheirKind
     EXPECT_EQ(moved->globalPosition(), QPointF(140, 150));
     EXPECT_EQ(moved->modifiers(), Qt::ShiftModifier);
     EXPECT_EQ(moved->timestamp(), 1234u);
+}
+
+TEST(PMViewAdditions, FadesShowBeforeAndHideAfter)
+{
+    QWidget parent;
+    auto* view = new QWidget(&parent);
+    parent.show();
+    view->hide();
+    QPropertyAnimation* fadeIn = pmAnimationWithTarget(view, PMViewAnimationEffect::FadeIn);
+    EXPECT_EQ(fadeIn->duration(), 250);
+    fadeIn->start();
+    EXPECT_TRUE(view->isVisible()) << "a fade-in shows the view first";
+    fadeIn->setCurrentTime(250);
+    EXPECT_EQ(fadeIn->state(), QAbstractAnimation::Stopped);
+    QPropertyAnimation* fadeOut = pmAnimationWithTarget(view, PMViewAnimationEffect::FadeOut);
+    fadeOut->start();
+    fadeOut->setCurrentTime(250);
+    EXPECT_FALSE(view->isVisible()) << "a fade-out hides it at its end";
 }
