@@ -1,5 +1,6 @@
 #include "LWTOCOutlineView.h"
 
+#include "LWControlColors.h"
 #include "LWDeckTreeModel.h"
 
 #include <QApplication>
@@ -27,8 +28,9 @@ LWTOCOutlineView::LWTOCOutlineView(QWidget* parent)
     setDropIndicatorShown(false);
     setAutoScroll(true);
     header()->setStretchLastSection(true);
+    // The source list's own light blue-grey; a dark palette keeps its own base colour.
     QPalette colors = palette();
-    colors.setColor(QPalette::Base, QColor(225, 229, 238));
+    colors.setColor(QPalette::Base, lwControlColor(colors, QStringLiteral("e1e5ee"), QPalette::Base));
     setPalette(colors);
     // Rows that come into view may have the beginning that no row had.
     connect(this, &QTreeView::expanded, this, [this] { m_beginningWithoutRow.clear(); });

@@ -1,6 +1,7 @@
 #include "LWTableOfContentsCellDelegate.h"
 
 #include "LWDeckTreeModel.h"
+#include "LWSourceListRows.h"
 #include "LWStudyCard.h"
 #include "LWTOCOutlineView.h"
 
@@ -50,9 +51,12 @@ void LWTableOfContentsCellDelegate::paint(
     const std::shared_ptr<LWCard> card = m_model->cardForIndex(index);
     const QString text = cell.text;
     cell.text.clear();
-    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
-    // Selection and focus backgrounds as the style draws them.
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    // The outline's own selection (blue while it has the focus, grey-blue otherwise); other rows'
+    // backgrounds as the style draws them.
+    if (!LWSourceListTableRowView::drawSelection(painter, cell)) {
+        QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    }
 
     painter->save();
     QRect textRect = cell.rect.adjusted(kPadding, 0, -kPadding, 0);

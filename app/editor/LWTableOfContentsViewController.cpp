@@ -4,6 +4,7 @@
 #include "LWTableOfContentsViewController.h"
 
 #include "ActionRouter.h"
+#include "LWBoxes.h"
 #include "LWCardsPage.h"
 #include "LWCardsPagePlainView.h"
 #include "LWDeckTreeController.h"
@@ -45,7 +46,7 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
     , m_deckTreeController(std::make_unique<LWDeckTreeController>())
     , m_cardOperations(std::make_unique<LWTableOfContentsCardOperations>(m_deckTreeController.get()))
     , m_outline(new LWTOCOutlineView)
-    , m_pagePane(new QWidget)
+    , m_pagePane(new LWEditorContentBackgroundView)
     , m_formattingTabView(new QStackedWidget)
     , m_formattingBar(new LWFormattingBar(*m_deckTreeController))
     , m_splitView(new LWTocSplitView(m_outline, m_pagePane, m_formattingTabView, this))

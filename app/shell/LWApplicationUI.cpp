@@ -4,6 +4,7 @@
 #include "DocumentWindowing.h"
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
+#include "LWDebugMenuDelegate.h"
 #include "LWDeckWindowHost.h"
 #include "LWExchangeServices.h"
 #include "LWFlashcardsDocument.h"
@@ -149,7 +150,10 @@ void LWApplicationUI::runDataStoreUpgrade_v1_to_v2(
 
 void LWApplicationUI::showDebugMenuItem()
 {
-    PMLOG_DEBUG(QStringLiteral("The debug menu is not part of this build."));
+    m_showsDebugMenu = true;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QMenu* menu : window->findChildren<QMenu*>(QStringLiteral("debugMenu")))
+            menu->menuAction()->setVisible(true);
 }
 
 void LWApplicationUI::createMessageCenter() { }
@@ -305,4 +309,9 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
             QApplication::closeAllWindows();
     });
     quit->setMenuRole(QAction::QuitRole);
+
+    // The developers' menu, there in every window but shown only when the user turned it on.
+    QMenu* debug = LWDebugMenuDelegate::makeDebugMenu(&window, m_defaults, &menuBar);
+    menuBar.addMenu(debug);
+    debug->menuAction()->setVisible(m_showsDebugMenu);
 }

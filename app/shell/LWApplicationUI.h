@@ -78,6 +78,7 @@ private:
     void addApplicationMenus(QWidget& window, QMenuBar& menuBar);
 
     DocumentController& m_controller;
+    bool m_showsDebugMenu = false;
     UserDefaults& m_defaults;
     std::unique_ptr<DocumentWindowing> m_windowing;
     LWAppDelegate* m_appDelegate = nullptr;

@@ -5,6 +5,7 @@
 #include "LWDeckWindowZoom.h"
 #include "LWSendCopyShareMenuDelegate.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWTabSegmentedControl.h"
 #include "LWTOCSplitViewDelegate.h"
 #include "LWTocSplitView.h"
 #include "LWUndoTarget.h"
@@ -41,6 +42,7 @@ LWFlashcardsDocumentWindow::LWFlashcardsDocumentWindow(
     , m_controller(controller)
     , m_contentStack(new QStackedWidget(this))
     , m_viewPicker(new QActionGroup(this))
+    , m_viewPickerTabs(new LWTabSegmentedControl)
 {
     setCentralWidget(m_contentStack);
     // Room for the editor's outline, card page and sidebar side by side.
@@ -91,10 +93,26 @@ void LWFlashcardsDocumentWindow::buildViewPicker()
             });
         action->setCheckable(true);
         m_viewPicker->addAction(action);
-        toolBar->addAction(action);
         m_segments << action;
     }
+    // The picker's tabs stand for the three actions: a click triggers one, and they show the
+    // actions' checked, enabled and icon states as those change.
+    m_viewPickerTabs->setObjectName(QStringLiteral("viewPickerTabs"));
+    m_viewPickerTabs->setAccessibleName(tr("View"));
+    m_viewPickerTabs->setLabels({ segments[0].text, segments[1].text, segments[2].text });
+    m_viewPickerTabs->setMinimumWidth(300);
+    m_viewPickerTabs->setFixedHeight(m_viewPickerTabs->sizeHint().height() + 4);
+    connect(m_viewPickerTabs, &LWTabSegmentedControl::segmentClicked, this, [this](int segment) {
+        if (QAction* action = m_segments.value(segment))
+            action->trigger();
+    });
+    for (QAction* action : std::as_const(m_segments)) {
+        connect(action, &QAction::changed, this, &LWFlashcardsDocumentWindow::updateViewPickerTabs);
+        connect(action, &QAction::toggled, this, &LWFlashcardsDocumentWindow::updateViewPickerTabs);
+    }
+    toolBar->addWidget(m_viewPickerTabs);
     setStudySegmentShowsSecondaryIcon(false);
+    updateViewPickerTabs();
 }
 
 void LWFlashcardsDocumentWindow::buildMenus()
@@ -186,6 +204,18 @@ void LWFlashcardsDocumentWindow::setSelectedSegment(int segment)
 {
     for (int i = 0; i < m_segments.size(); ++i)
         m_segments[i]->setChecked(i == segment);
+}
+
+void LWFlashcardsDocumentWindow::updateViewPickerTabs()
+{
+    int selected = -1;
+    for (int i = 0; i < m_segments.size(); ++i) {
+        if (m_segments[i]->isChecked())
+            selected = i;
+        m_viewPickerTabs->setSegmentEnabled(i, m_segments[i]->isEnabled());
+        m_viewPickerTabs->setSegmentIcon(i, m_segments[i]->icon());
+    }
+    m_viewPickerTabs->setSelectedSegment(selected);
 }
 
 int LWFlashcardsDocumentWindow::selectedSegment() const

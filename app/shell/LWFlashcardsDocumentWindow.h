@@ -22,6 +22,7 @@
 #include <functional>
 
 class LWFlashcardsDocumentWindowController;
+class LWTabSegmentedControl;
 class LWUndoTarget;
 class QActionGroup;
 class QMenu;
@@ -45,6 +46,8 @@ public:
     void setContentView(LWDeckRepresentationViewController* view) override;
     void makeFirstResponder(QWidget* responder) override;
     void setStudySegmentShowsSecondaryIcon(bool secondary) override;
+    // The tabs that show the view picker's actions (clicking one triggers its action).
+    LWTabSegmentedControl* viewPickerTabs() const { return m_viewPickerTabs; }
 
     // The checked segment of the view picker, -1 for none.
     int selectedSegment() const;
@@ -71,6 +74,7 @@ private:
     };
 
     void buildViewPicker();
+    void updateViewPickerTabs();
     void buildMenus();
     QAction* addCommand(QMenu* menu, const QString& text, const QString& name, int tag, const QKeySequence& shortcut,
         std::function<void()> trigger);
@@ -80,6 +84,7 @@ private:
     LWFlashcardsDocumentWindowController* m_controller;
     QStackedWidget* m_contentStack;
     QActionGroup* m_viewPicker;
+    LWTabSegmentedControl* m_viewPickerTabs;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_sendCopyMenu = nullptr;
     QList<QAction*> m_segments;

@@ -8,6 +8,7 @@
 #include "LWLocalizedStrings.h"
 #include "LWPersistenceErrors.h"
 #include "PMLogger.h"
+#include "QVErrorSimulator.h"
 #include "UndoManager.h"
 #include "UntitledAutosave.h"
 #include "UserDefaults.h"
@@ -142,6 +143,7 @@ bool LWFlashcardsDocument::readFromURL(const QString& path, const QString& type,
     Error readError;
     std::shared_ptr<LWDeck> deck
         = m_zipBackedPersistence->readFromURL(QUrl::fromLocalFile(path), &settings, &readError);
+    QV_INJECT_ERROR(&deck, &readError, std::nullopt);
     if (deck && settings) {
         m_userDocumentSettings = std::move(settings);
         m_isErrorState = false;
@@ -282,8 +284,12 @@ bool LWFlashcardsDocument::writeToURL(
     const std::optional<QUrl> originalContentsURL
         = originalContentsPath ? std::optional<QUrl>(QUrl::fromLocalFile(*originalContentsPath)) : std::nullopt;
     Error writeError;
-    const bool ok = m_zipBackedPersistence->writeDeck(
-        m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type, originalContentsURL, this, &writeError);
+    // A failure simulated by the developers' error simulator stops the save before it touches the file.
+    bool mayWrite = true;
+    QV_INJECT_ERROR(&mayWrite, &writeError, std::nullopt);
+    const bool ok = mayWrite
+        && m_zipBackedPersistence->writeDeck(m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type,
+            originalContentsURL, this, &writeError);
     if (!ok)
         setOutError(error, lwDeckSaveError(writeError, deckName, path));
     // From here on (or from the unblock point inside the write) the model belongs to the main thread.

@@ -13,8 +13,10 @@
 #include "LWUndoTarget.h"
 #include "LWZipBackedBinaryDocumentPersistence.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +208,15 @@ inline void writeDeckFile(
         LWFlashcardsDocument::flashcardsDocumentUTI(), std::nullopt, &delegate, &error))
         << error.toString().toStdString();
     storage.closeAndRemoveCachedFile();
+}
+
+// The message box on screen (window-modal boxes are windows of their own), or nullptr.
+inline QMessageBox* visibleMessageBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 inline void writeDamagedFile(const QString& path)

@@ -84,14 +84,6 @@ QAction* quitAction(QWidget& window)
     return nullptr;
 }
 
-QMessageBox* visibleMessageBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
 QStringList visibleWindowTitles()
 {
     QStringList titles;

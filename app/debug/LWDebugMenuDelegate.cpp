@@ -1,0 +1,129 @@
+#include "LWDebugMenuDelegate.h"
+
+#include "LWCoverProducerPanels.h"
+#include "LWThumbnailCoverIconProducer.h"
+#include "PMAlertAdditions.h"
+#include "PMLogger.h"
+#include "PMStringAdditions.h"
+#include "QVErrorSimulatorWindow.h"
+#include "TextNumbers.h"
+#include "UserDefaults.h"
+
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+LWDebugMenuDelegate::LWDebugMenuDelegate(QWidget* window, UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_defaults(defaults)
+{
+}
+
+QMenu* LWDebugMenuDelegate::makeDebugMenu(QWidget* window, UserDefaults& defaults, QWidget* parent)
+{
+    auto* menu = new QMenu(tr("&Debug"), parent);
+    menu->setObjectName(QStringLiteral("debugMenu"));
+    auto* delegate = new LWDebugMenuDelegate(window, defaults, menu);
+    menu->addAction(tr("Error Simulator…"), delegate, &LWDebugMenuDelegate::showErrorSimulatorWindow);
+    menu->addSeparator();
+    menu->addAction(tr("Share Test"), delegate, &LWDebugMenuDelegate::shareOnFacebook);
+    menu->addAction(tr("Reset Release Notes Viewer"), delegate, &LWDebugMenuDelegate::resetReleaseNotesViewer);
+    menu->addSeparator();
+    menu->addAction(tr("Produce Shadow Icons…"), delegate, &LWDebugMenuDelegate::produceShadowIcons);
+    menu->addAction(tr("Produce Cover Stylesheet…"), delegate, &LWDebugMenuDelegate::produceCoverStylesheet);
+    menu->addAction(tr("Export Thumbnail Cover Images…"), delegate, &LWDebugMenuDelegate::exportThumbnailCoverImages);
+    menu->addSeparator();
+    menu->addAction(tr("Change Window Size…"), delegate, &LWDebugMenuDelegate::changeWindowSize);
+    return menu;
+}
+
+void LWDebugMenuDelegate::showErrorSimulatorWindow()
+{
+    QVErrorSimulatorWindow::showSharedWindow();
+}
+
+QUrl LWDebugMenuDelegate::shareTestURL(const QUrl& baseURL)
+{
+    QString base = baseURL.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + QStringLiteral("/fb/study-session/api/share/")
+            + QStringLiteral("?st=2&dt=%1&pcm=90&pch=17&tcr=444&e=2&u=5&h=6&lang=en")
+                  .arg(pmStringByEncodingAsUrlParameterValue(kShareTestDeckTitle)),
+        QUrl::StrictMode);
+}
+
+void LWDebugMenuDelegate::shareOnFacebook()
+{
+    const std::optional<QString> base = m_defaults.stringForKey(kWebServiceBaseURLKey);
+    const QUrl baseURL(base.value_or(QString()));
+    if (!base || !baseURL.isValid() || (baseURL.scheme() != QStringLiteral("https") && baseURL.scheme() != QStringLiteral("http"))) {
+        PMLOG_WARN(QStringLiteral("Share test: no web service address (user default %1).").arg(kWebServiceBaseURLKey));
+        return;
+    }
+    // Waits for the answer, as the test is meant to, but never longer than the time-out.
+    QNetworkAccessManager network;
+    network.setTransferTimeout(int(std::chrono::milliseconds(kShareTestTimeout).count()));
+    QNetworkReply* reply = network.get(QNetworkRequest(shareTestURL(baseURL)));
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QString result = QString::fromUtf8(reply->readAll());
+    const QString error = reply->error() == QNetworkReply::NoError ? QStringLiteral("(null)") : reply->errorString();
+    PMLOG_WARN(QStringLiteral("result: %1 error: %2").arg(result.isEmpty() ? QStringLiteral("(null)") : result, error));
+    reply->deleteLater();
+}
+
+void LWDebugMenuDelegate::produceShadowIcons()
+{
+    LWCoverProducerPanels::produceIcons(m_window);
+}
+
+void LWDebugMenuDelegate::produceCoverStylesheet()
+{
+    LWCoverProducerPanels::produceCoverStylesheet(m_window);
+}
+
+void LWDebugMenuDelegate::exportThumbnailCoverImages()
+{
+    LWThumbnailCoverIconProducer::sharedInstance().exportThumbnailCoverImages(m_window);
+}
+
+QSize LWDebugMenuDelegate::windowSizeFromTexts(const QString& width, const QString& height)
+{
+    return { int(integerValueOfText(width)), int(integerValueOfText(height)) };
+}
+
+void LWDebugMenuDelegate::changeWindowSize()
+{
+    if (!m_window)
+        return;
+    auto* accessory = new QWidget;
+    accessory->setFixedSize(160, 20);
+    auto* widthField = new QLineEdit(accessory);
+    auto* heightField = new QLineEdit(accessory);
+    widthField->setGeometry(0, 0, 60, 20);
+    heightField->setGeometry(80, 0, 60, 20);
+    widthField->setAccessibleName(tr("Width"));
+    heightField->setAccessibleName(tr("Height"));
+    QMessageBox* alert = pmAlertWithMessageTextFirstButtonSecondButton(QStringLiteral("Set window size"),
+        QStringLiteral("Change Size"), QStringLiteral("Cancel"), QStringLiteral("Enter width and height."));
+    pmSetAlertAccessoryView(alert, accessory);
+    QPointer<QWidget> window = m_window;
+    pmBeginSheetModalForWindow(alert, window, [window, widthField, heightField](QMessageBox*, qint64 code) {
+        if (code != kAlertFirstButtonReturn || !window)
+            return;
+        // The origin stays; the numbers are taken as they are.
+        window->resize(windowSizeFromTexts(widthField->text(), heightField->text()));
+    });
+}
+
+void LWDebugMenuDelegate::resetReleaseNotesViewer()
+{
+    m_defaults.removeObjectForKey(kLastReleaseNotesVersionKey);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// LWDebugMenuDelegate: the actions of the developers' debug menu, which a deck window's menu bar
+// carries only while the user default "ShowDebugMenu" is on (LWApplicationUI). No state of its own:
+// each action acts on the window it was made for.
+//
+//   Error Simulator…          the error simulator's window (QVErrorSimulatorWindow)
+//   Share Test                fetches the study-session share service once and logs the answer
+//   Produce Shadow Icons…     the cover icon producer (LWCoverProducerPanels)
+//   Produce Cover Stylesheet… the cover style sheet producer
+//   Export Thumbnail Cover Images… the deck file type's pictures (LWThumbnailCoverIconProducer)
+//   Change Window Size…       a sheet asking for a width and a height for the window
+//   Reset Release Notes Viewer  forgets which release notes were shown (PMLastReleaseNotesVersion)
+//
+// The share test's service address is the user default LWWebServiceBaseURL (no built-in host): it
+// logs and does nothing without one. Its fetch waits at most kShareTestTimeout. Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+class QMenu;
+class QWidget;
+class UserDefaults;
+
+class LWDebugMenuDelegate : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kWebServiceBaseURLKey = QStringLiteral("LWWebServiceBaseURL");
+    static inline const QString kLastReleaseNotesVersionKey = QStringLiteral("PMLastReleaseNotesVersion");
+    static inline const QString kShareTestDeckTitle = QStringLiteral("字/漢Hellö2 – Start Here");
+    static constexpr std::chrono::seconds kShareTestTimeout { 15 };
+
+    LWDebugMenuDelegate(QWidget* window, UserDefaults& defaults, QObject* parent = nullptr);
+
+    // The "Debug" menu with every item, its actions going to this delegate (which it owns).
+    static QMenu* makeDebugMenu(QWidget* window, UserDefaults& defaults, QWidget* parent);
+
+    void debugNoOp() { }
+    void showErrorSimulatorWindow();
+    void shareOnFacebook();
+    void produceShadowIcons();
+    void produceCoverStylesheet();
+    void exportThumbnailCoverImages();
+    void changeWindowSize();
+    void resetReleaseNotesViewer();
+
+    // The share test's address for a base address.
+    static QUrl shareTestURL(const QUrl& baseURL);
+    // The window size typed into the size sheet: each text's leading integer, 0 without one.
+    static QSize windowSizeFromTexts(const QString& width, const QString& height);
+
+private:
+    QPointer<QWidget> m_window;
+    UserDefaults& m_defaults;
+};

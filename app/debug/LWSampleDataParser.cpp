@@ -1,0 +1,50 @@
+#include "LWSampleDataParser.h"
+
+#include "LWDeck.h"
+#include "LWStudyCard.h"
+#include "PMLogger.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+std::optional<LWStudyCardList> LWSampleDataParser::parseFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PMLOG_WARN(QStringLiteral("Error reading file: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    if (file.size() > kMaximumFileSize) {
+        PMLOG_WARN(QStringLiteral("Error reading file: %1 is larger than %2 bytes.").arg(path).arg(kMaximumFileSize));
+        return std::nullopt;
+    }
+    return parseText(QString::fromUtf8(file.read(kMaximumFileSize)));
+}
+
+LWStudyCardList LWSampleDataParser::parseText(const QString& text)
+{
+    // The newline characters: line feed to carriage return, NEL, line and paragraph separators.
+    static const QRegularExpression newline(QStringLiteral("[\\x{000A}-\\x{000D}\\x{0085}\\x{2028}\\x{2029}]"));
+    LWDeck keys; // hands out the primary keys 1, 2, 3 ...
+    LWStudyCardList cards;
+    std::shared_ptr<LWStudyCard> open;
+    QString collected;
+    for (const QString& line : text.split(newline)) {
+        if (line.startsWith(QStringLiteral("[[["))) {
+            open = LWStudyCard::studyCardWithTop(std::nullopt, std::nullopt, keys.nextAvailableCardPrimaryKey());
+            collected.clear();
+        } else if (line.startsWith(QStringLiteral("==="))) {
+            if (open)
+                open->setTop(collected);
+            collected.clear();
+        } else if (line.startsWith(QStringLiteral("]]]"))) {
+            if (open) {
+                open->setBottom(collected);
+                cards.append(std::exchange(open, nullptr));
+            }
+        } else {
+            collected += line + QLatin1Char('\n');
+        }
+    }
+    return cards;
+}
