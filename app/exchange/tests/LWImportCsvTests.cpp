@@ -393,3 +393,20 @@ TEST_F(DeckWindowImportTest, TheSendACopyMenuOffersTheServicesForTheCopy)
     ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 1 && menu.actions().first()->text() == QStringLiteral("The Copy Could Not Be Made"); }, 20000));
     LWSharingServices::setFileRevealer(previous);
 }
+
+TEST_F(DeckWindowImportTest, ClosingTheWindowWithTheSheetOpenEndsTheDocumentsActivity)
+{
+    chosenPath = files.write(QStringLiteral("q\ta\n"));
+    controller->importCardsFromCSVFile();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return openSheet() != nullptr; }, 20000));
+    window->close();
+    controller.reset();
+    window = nullptr;
+    bool ran = false;
+    document->performActivityWithSynchronousWaiting(true, [&ran](auto done) {
+        ran = true;
+        done();
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(lwTreeText(document->deck()->cards()), QStringLiteral("T1[a b] c"));
+}
