@@ -5,7 +5,6 @@
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDeckWindowHost.h"
-#include "LWExchangeServices.h"
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
@@ -178,17 +177,8 @@ void LWApplicationUI::presentError(const Error& error)
     m_windowing->presentError(error);
 }
 
-void LWApplicationUI::beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId)
+void LWApplicationUI::beginImportingCardsFromSharedDeck(Document*, const QString& sharedDeckShortId)
 {
-    // The deck window of the document starts the import (which asks before it inserts anything).
-    if (document && LWExchangeServices::shared().makeSharedDeckImportActivity) {
-        for (WindowController* controller : m_windowing->windowControllers(document)) {
-            if (auto* host = qobject_cast<LWDeckWindowHost*>(controller)) {
-                host->deckWindowController()->beginImportingCardsFromSharedDeck(sharedDeckShortId);
-                return;
-            }
-        }
-    }
     presentError(Error::make(QStringLiteral("LWAppDelegateErrorDomain"), 1,
         tr("The shared deck “%1” cannot be imported: importing shared decks is not available in this version "
            "of Lernwick.")

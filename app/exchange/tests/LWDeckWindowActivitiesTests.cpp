@@ -4,7 +4,7 @@
 #include "LWDeckWindowMenuValidation.h"
 #include "LWDocumentModalActivity.h"
 #include "LWExchangeServices.h"
-#include "LWExchangeTestSupport.h"
+#include "LWDeckWindowExchangeFixture.h"
 
 #include <QFileInfo>
 #include <QImage>

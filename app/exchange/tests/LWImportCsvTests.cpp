@@ -2,7 +2,7 @@
 // the whole import in a deck window (one undoable insertion after the selection, one activity at a
 // time); the tab-separated export's bytes and their way back through the import.
 
-#include "LWExchangeTestSupport.h"
+#include "LWDeckWindowExchangeFixture.h"
 #include "ImportCsvSheetController.h"
 #include "LWDeckWindowMenuValidation.h"
 #include "LWCsvParserWrapper.h"
