@@ -112,7 +112,22 @@ void ImportCsvSheetController::buildWindow()
 
     connect(import, &QPushButton::clicked, this, &ImportCsvSheetController::importCards);
     connect(cancel, &QPushButton::clicked, this, &ImportCsvSheetController::cancelImporting);
-    connect(sheet, &QDialog::finished, this, [this](int result) { emit sheetEnded(result); });
+    connect(sheet, &QDialog::finished, this, [this](int result) {
+        m_ended = true;
+        emit sheetEnded(result);
+    });
+    // Destroyed with its deck window before it ended: it ends as cancelled.
+    connect(sheet, &QObject::destroyed, this, [this] {
+        m_encodingPopup = nullptr;
+        m_removeHtmlButton = nullptr;
+        m_NotQuotedButton = m_singleQuoteButton = m_doubleQuoteButton = nullptr;
+        m_tabButton = m_semicolonButton = m_commaButton = nullptr;
+        m_importWarningTextField = nullptr;
+        m_previewTable = nullptr;
+        m_tableModel = nullptr;
+        if (!std::exchange(m_ended, true))
+            emit sheetEnded(0);
+    });
     connect(delimiters, &QButtonGroup::buttonClicked, this, &ImportCsvSheetController::delimiterChanged);
     connect(quotes, &QButtonGroup::buttonClicked, this, &ImportCsvSheetController::quoteSymbolChanged);
     connect(m_removeHtmlButton, &QCheckBox::clicked, this, &ImportCsvSheetController::removeHmtlChanged);

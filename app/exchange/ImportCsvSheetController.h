@@ -14,7 +14,7 @@
 // Files larger than kMaximumFileSize are refused. The logic runs without showing the window (tests
 // call windowDidLoad through window() and the actions directly). Main thread only. The controller owns
 // its window until it is destroyed (the window is then deleted later, so it may end inside its own
-// signal).
+// signal); a window destroyed with its deck window before it ended ends the sheet with 0.
 
 #include "ImportedCard.h"
 
@@ -124,6 +124,7 @@ private:
     QString m_encoding = QStringLiteral("UTF-8");
     // What went wrong with reading or decoding the file, shown above the preview.
     QString m_fileProblem;
+    bool m_ended = false;
 
     QPointer<QDialog> m_window;
     QComboBox* m_encodingPopup = nullptr;

@@ -9,6 +9,13 @@ namespace {
 // Decoded pieces of this many bytes: small enough that a preview stops early, large enough to be cheap.
 constexpr qsizetype kPieceSize = 64 * 1024;
 
+// A decoder that tells whether the bytes so far end inside a character.
+class PieceDecoder : public QStringDecoder {
+public:
+    using QStringDecoder::QStringDecoder;
+    bool endsInsideCharacter() const { return state.remainingChars > 0; }
+};
+
 LWDelimitedTextReader::Options readerOptions(
     bool sanitizeFields, const QString& delimiter, qint64 maxRowsToParse, std::optional<QChar> quote)
 {
@@ -43,7 +50,7 @@ LWCsvParserWrapper::Reading LWCsvParserWrapper::parseData(const QByteArray& data
         reading.failed = true;
         return reading;
     }
-    QStringDecoder decoder(encoding.toLatin1().constData());
+    PieceDecoder decoder(encoding.toLatin1().constData());
     if (!decoder.isValid()) {
         reading.failed = true;
         return reading;
@@ -54,9 +61,13 @@ LWCsvParserWrapper::Reading LWCsvParserWrapper::parseData(const QByteArray& data
         const QString piece = decoder.decode(QByteArrayView(data).sliced(at, std::min(kPieceSize, data.size() - at)));
         more = reader.feed(piece);
     }
+    // A character cut off at the end of the file reads as a replacement character, as in one piece.
+    const bool cutOff = more && decoder.endsInsideCharacter();
+    if (cutOff)
+        more = reader.feed(QString(QChar::ReplacementCharacter));
     if (more)
         reader.finish();
-    reading.lossy = decoder.hasError();
+    reading.lossy = decoder.hasError() || cutOff;
     reading.failed = reader.failed();
     reading.failedRecordNumber = reader.failedRecordNumber();
     if (!reading.failed)

@@ -46,6 +46,8 @@ LWFlashcardsDocumentWindowController::LWFlashcardsDocumentWindowController(
 
 LWFlashcardsDocumentWindowController::~LWFlashcardsDocumentWindowController()
 {
+    // Sheets of a running activity go with the window and end the activity from here on.
+    m_tearingDown = true;
     if (m_document && m_document->delegate() == this)
         m_document->setDelegate(nullptr);
     for (const QPointer<LWDeckRepresentationViewController>& view : std::as_const(m_topLevelViewControllersByClassName))

@@ -211,6 +211,7 @@ private:
     std::shared_ptr<LWDocumentModalActivity> m_modalActivity;
     bool m_exportingPDF = false;
     bool m_printing = false;
+    bool m_tearingDown = false;
 
     LWUndoTarget* m_documentUndoTarget;
     LWUndoTarget* m_dummyUndoManager;

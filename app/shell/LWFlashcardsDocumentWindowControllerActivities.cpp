@@ -41,7 +41,7 @@ void LWFlashcardsDocumentWindowController::_performModalActivty(std::shared_ptr<
             return;
         }
         activity->performActivityFor(self, [self, activity, activityDone] {
-            if (self && self->m_modalActivity == activity) {
+            if (self && !self->m_tearingDown && self->m_modalActivity == activity) {
                 // The activity may be inside its own call stack: let go of it in a later turn.
                 QTimer::singleShot(0, [held = std::move(self->m_modalActivity)] { });
                 emit self->menuStateChanged();

@@ -250,6 +250,10 @@ TEST(DelimitedTextReader, FileBytesAreReadPieceByPieceInTheirEncoding)
 
     const LWCsvParserWrapper::Reading wrong = LWCsvParserWrapper::parseData(QByteArray("caf\xE9\tx\n"), "UTF-8", true, "\t", 0);
     EXPECT_TRUE(wrong.lossy);
+    // A character cut off at the end reads as a replacement character, as when decoded in one piece.
+    const LWCsvParserWrapper::Reading cut = LWCsvParserWrapper::parseData(QByteArray("a\tb\xC3"), "UTF-8", true, "\t", 0);
+    EXPECT_TRUE(cut.lossy);
+    EXPECT_EQ(cut.records, QList<QStringList>({ { "a", "b\uFFFD" } }));
     EXPECT_TRUE(LWCsvParserWrapper::parseData(utf8, "no-such-encoding", true, "\t", 0).failed);
     const LWCsvParserWrapper::Reading stray = LWCsvParserWrapper::parseData("a\nb\"c\n", "UTF-8", true, ",", 0);
     EXPECT_TRUE(stray.failed);
