@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libminizip-dev libsnappy-dev libavahi-compat-libdnssd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  bubblewrap poppler-utils
 )
 
 missing=()

@@ -54,14 +54,65 @@ std::optional<QString> LWHtmlToPlainTextValueTransformer::transformedValue(const
     return _transformStringValue(html);
 }
 
+namespace {
+
+// The line terminators "." of the tag expression stops at ("(*ANY)").
+bool isLineTerminator(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// What the tag expression and the folding of blanks make of a text, in one linear pass: each tag (a
+// "<", then the fewest characters other than line terminators up to a ">") becomes one blank, and
+// every run of blanks one blank. The search indexes whole decks at once, where the expressions
+// took most of the time.
+QString tagsToBlanksFolded(QStringView text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(folded.data());
+    char16_t* out = start;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    // A "<" before this point cannot open a tag: no ">" follows it before a line terminator or the end.
+    const char16_t* noTagBefore = p;
+    bool afterBlank = false;
+    while (p < end) {
+        const char16_t c = *p;
+        if (c == u'<' && p >= noTagBefore) {
+            const char16_t* q = p + 1;
+            while (q < end && *q != u'>' && !isLineTerminator(*q))
+                ++q;
+            if (q < end && *q == u'>') {
+                if (!afterBlank)
+                    *out++ = u' ';
+                afterBlank = true;
+                p = q + 1;
+                continue;
+            }
+            noTagBefore = q;
+        }
+        if (c == u' ') {
+            if (!afterBlank)
+                *out++ = u' ';
+            afterBlank = true;
+        } else {
+            *out++ = c;
+            afterBlank = false;
+        }
+        ++p;
+    }
+    folded.truncate(out - start);
+    return folded;
+}
+
+} // namespace
+
 std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(
     const std::optional<QString>& html) const
 {
     if (!html)
         return std::nullopt;
-    QString text = *html;
-    text.replace(m_anyTagRegex, QStringLiteral(" "));
-    return pmStringByUnescapingHTML(_foldMultipleSpacesIntoOne(text));
+    return pmStringByUnescapingHTML(tagsToBlanksFolded(*html));
 }
 
 std::optional<QString> LWHtmlToPlainTextValueTransformer::_transformStringValue(

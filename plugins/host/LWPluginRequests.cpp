@@ -41,6 +41,13 @@ void LWAttributesSetString(LWMutableAttributesRef attributes, const char* key, c
         attributes->values.insert(keyText(key), QString::fromUtf8(utf8 ? utf8 : ""));
 }
 
+void LWAttributesSetUTF16String(
+    LWMutableAttributesRef attributes, const char* key, const uint16_t* units, int64_t length)
+{
+    if (attributes && key && length >= 0 && (units || length == 0))
+        attributes->values.insert(keyText(key), QString(reinterpret_cast<const QChar*>(units), qsizetype(length)));
+}
+
 void LWAttributesSetInt64(LWMutableAttributesRef attributes, const char* key, int64_t value)
 {
     if (attributes && key)

@@ -83,6 +83,9 @@ typedef struct LWAttributes* LWMutableAttributesRef;
 LW_PLUGIN_EXPORT LWMutableAttributesRef LWAttributesCreate(void);
 LW_PLUGIN_EXPORT void LWAttributesRelease(LWMutableAttributesRef attributes);
 LW_PLUGIN_EXPORT void LWAttributesSetString(LWMutableAttributesRef attributes, const char* key, const char* utf8);
+/* A text of `length` UTF-16 code units (no terminator needed; NUL units are kept). */
+LW_PLUGIN_EXPORT void LWAttributesSetUTF16String(
+    LWMutableAttributesRef attributes, const char* key, const uint16_t* units, int64_t length);
 LW_PLUGIN_EXPORT void LWAttributesSetInt64(LWMutableAttributesRef attributes, const char* key, int64_t value);
 LW_PLUGIN_EXPORT void LWAttributesSetDouble(LWMutableAttributesRef attributes, const char* key, double value);
 /* A dictionary of texts by language code. */

@@ -87,8 +87,9 @@ TEST_F(ExtractTest, DamagedDecksAreImportedAsUnreadableAndEmpty)
         EXPECT_EQ(attributes->value(QStringLiteral("com_lernwick_cards")).toLongLong(), 0);
         EXPECT_EQ(attributes->value(QStringLiteral("com_lernwick_readable")).toLongLong(), 0);
     }
-    if (peakBefore > 0)
+    if (peakBefore > 0) {
         EXPECT_LT(testPeakResidentKiB() - peakBefore, qint64(256) * 1024);
+    }
     EXPECT_FALSE(import(QString()));
 }
 

@@ -64,8 +64,9 @@ TEST_F(ThumbnailTest, HostileDecksGiveNoThumbnailAndStaySmall)
         EXPECT_EQ(request.flushedImage.has_value(), hostile.metadataIntact);
     }
     // Nothing a hostile deck claims is allocated.
-    if (peakBefore > 0)
+    if (peakBefore > 0) {
         EXPECT_LT(testPeakResidentKiB() - peakBefore, qint64(256) * 1024);
+    }
 }
 
 TEST_F(ThumbnailTest, CommandWritesAPngOrFailsWithoutOne)
@@ -135,4 +136,27 @@ TEST_F(ThumbnailTest, CommandWorksInABubblewrapSandbox)
         GTEST_SKIP() << "bubblewrap cannot make a sandbox here: " << errors.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(128, 90));
+}
+
+// File managers and indexers start these programs for every deck they meet: the web engine (a
+// browser of its own) must never come with them.
+TEST(PluginPrograms, ThumbnailerAndExtractorNeverLoadTheWebEngine)
+{
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        GTEST_SKIP() << "ldd is not installed";
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QStringList files { bin.filePath(QStringLiteral("lernwick-thumbnailer")),
+        bin.filePath(QStringLiteral("lernwick-extract")), QDir(LWPluginFolder()).filePath(QStringLiteral("libQuickLookGenerator.so")),
+        QDir(LWPluginFolder()).filePath(QStringLiteral("libSpotlightImporter.so")) };
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QProcess process;
+        process.start(ldd, { file });
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QByteArray libraries = process.readAllStandardOutput();
+        EXPECT_TRUE(libraries.contains("libQt6Gui"));
+        EXPECT_FALSE(libraries.contains("WebEngine")) << libraries.toStdString();
+        EXPECT_FALSE(libraries.contains("not found")) << libraries.toStdString();
+    }
 }
