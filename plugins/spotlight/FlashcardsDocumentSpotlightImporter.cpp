@@ -5,11 +5,14 @@
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWZipBackedFileWrapper.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
+#include "LWParallel.h"
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <vector>
 
 bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     const QString& path, LWMutableAttributesRef attributes, const QString& contentType, Error* error)
@@ -44,36 +47,73 @@ bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     return true;
 }
 
+namespace {
+
+// The texts of one card in the index: a topic's title, or a study card's two sides.
+struct CardTexts {
+    std::optional<QString> first;
+    std::optional<QString> second;
+    bool isStudyCard = false;
+
+    // " " and the title, or " ", top, " " and bottom.
+    qsizetype length() const
+    {
+        return 1 + first.value_or(QString()).size() + (isStudyCard ? 1 + second.value_or(QString()).size() : 0);
+    }
+    QChar* appendTo(QChar* out) const
+    {
+        *out++ = QLatin1Char(' ');
+        auto copy = [&out](const std::optional<QString>& text) {
+            if (text) {
+                std::copy(text->cbegin(), text->cend(), out);
+                out += text->size();
+            }
+        };
+        copy(first);
+        if (isStudyCard) {
+            *out++ = QLatin1Char(' ');
+            copy(second);
+        }
+        return out;
+    }
+};
+
+constexpr size_t kCardsPerPart = 8192;
+constexpr int kMostThreads = 4;
+
+} // namespace
+
 QString FlashcardsDocumentSpotlightImporter::_extractTextContentFrom(const LWDeck* deck)
 {
     if (!deck)
         return QString();
-    // Decks hold up to hundreds of thousands of cards: the text is measured first and built once.
-    qsizetype length = 0;
-    LWDeck::traverseAllCards(deck->cards(), [&length](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
-        length += 2;
-        if (isTopicCard) {
-            length += static_cast<const LWTopicCard&>(*card).title().value_or(QString()).size();
-        } else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get())) {
-            length += studyCard->top().value_or(QString()).size() + studyCard->bottom().value_or(QString()).size();
-        }
+    std::vector<CardTexts> cards;
+    LWDeck::traverseAllCards(deck->cards(), [&cards](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
+        if (isTopicCard)
+            cards.push_back({ static_cast<const LWTopicCard&>(*card).title(), std::nullopt, false });
+        else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get()))
+            cards.push_back({ studyCard->top(), studyCard->bottom(), true });
+        else
+            cards.push_back({ std::nullopt, std::nullopt, false });
     });
-    QString html;
-    html.reserve(length);
-    LWDeck::traverseAllCards(deck->cards(), [&html](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
-        html += QLatin1Char(' ');
-        if (isTopicCard) {
-            if (const std::optional<QString>& title = static_cast<const LWTopicCard&>(*card).title())
-                html += *title;
-        } else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get())) {
-            if (const std::optional<QString> top = studyCard->top())
-                html += *top;
-            html += QLatin1Char(' ');
-            if (const std::optional<QString> bottom = studyCard->bottom())
-                html += *bottom;
-        }
+    // Decks hold up to hundreds of thousands of cards: the text is measured first, then written in
+    // parts at once, each into its own place.
+    const size_t parts = (cards.size() + kCardsPerPart - 1) / kCardsPerPart;
+    std::vector<qsizetype> partStarts(parts + 1, 0);
+    for (size_t part = 0; part < parts; ++part) {
+        qsizetype length = 0;
+        for (size_t i = part * kCardsPerPart; i < std::min(cards.size(), (part + 1) * kCardsPerPart); ++i)
+            length += cards[i].length();
+        partStarts[part + 1] = partStarts[part] + length;
+    }
+    QString html(partStarts[parts], Qt::Uninitialized);
+    QChar* const text = html.data();
+    lwRunInParallel(parts, int(std::min<size_t>(parts, kMostThreads)), [&](size_t part) {
+        QChar* out = text + partStarts[part];
+        for (size_t i = part * kCardsPerPart; i < std::min(cards.size(), (part + 1) * kCardsPerPart); ++i)
+            out = cards[i].appendTo(out);
     });
     return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
-        .htmlToPlainTextForIndexing(html)
+        .htmlToPlainTextForIndexing(std::move(html))
         .value_or(QString());
 }

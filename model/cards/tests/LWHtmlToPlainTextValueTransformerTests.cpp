@@ -101,6 +101,27 @@ TEST(LWHtmlToPlainTextValueTransformer, IndexingFindsTagsAndBlanksAsTheExpressio
     }
 }
 
+// Texts as long as whole decks are scanned in parts on several threads; wherever the cuts fall
+// (inside tags, between blanks), the result is that of the expressions.
+TEST(LWHtmlToPlainTextValueTransformer, LongTextsScanInPartsWithTheSameResult)
+{
+    LWHtmlToPlainTextValueTransformer transformer;
+    const QString units[] = {
+        QStringLiteral("ab <i>c</i>  d&amp;e <img src='card-attachment://x.png'> "),
+        QStringLiteral("plain words and   blanks "),
+        QStringLiteral("x < y\n<b\n> z "),
+    };
+    for (const QString& unit : units) {
+        SCOPED_TRACE(unit.toStdString());
+        const QString html = unit.repeated(5 * 1024 * 1024 / unit.size() + 1);
+        QString expected = html;
+        expected.replace(transformer.anyTagRegex(), QStringLiteral(" "));
+        expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
+        EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(html) == pmStringByUnescapingHTML(expected));
+        EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(QString(html)) == pmStringByUnescapingHTML(expected));
+    }
+}
+
 TEST(LWHtmlToPlainTextValueTransformer, EachThreadHasItsOwnSharedInstance)
 {
     const LWHtmlToPlainTextValueTransformer* mine
