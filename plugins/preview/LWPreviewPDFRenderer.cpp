@@ -2,6 +2,7 @@
 
 #include "LWDeckAttachmentsURLProtocol.h"
 #include "LWPluginDocumentRegistry.h"
+#include "PMStringAdditions.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -31,20 +32,13 @@ const QString kResourceFolder = QStringLiteral(":/lwpreview");
 // Chromium prints 96 CSS pixels to the inch; the pages are laid out at one CSS pixel per point.
 constexpr double kPointsPerCSSPixel = 96.0 / 72.0;
 
-QString htmlAttributeEscaped(const QString& text)
+// Answers a request of the web engine with bytes of a type.
+void replyWithData(QWebEngineUrlRequestJob* job, const QByteArray& data, const QByteArray& type)
 {
-    QString escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
+    auto* buffer = new QBuffer(job);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(type, buffer);
 }
 
 QString cssNumber(double value)
@@ -85,10 +79,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(data);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(type, buffer);
+        replyWithData(job, data, type);
     }
 };
 
@@ -110,10 +101,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(response->data);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(response->mimeType.toUtf8(), buffer);
+        replyWithData(job, response->data, response->mimeType.toUtf8());
     }
 };
 
@@ -172,7 +160,7 @@ QByteArray LWPreviewPDFRenderer::pagesDocument(const QList<LWHTMLPage>& pages)
         html += QStringLiteral("<div class=\"page\"><iframe sandbox=\"allow-same-origin\" scrolling=\"no\" "
                                "style=\"width:%1px;height:%2px\" srcdoc=\"")
                     .arg(cssNumber(page.size.width()), cssNumber(page.size.height()));
-        html += htmlAttributeEscaped(page.markup);
+        html += pmStringByEscapingHTML(page.markup);
         html += QStringLiteral("\"></iframe></div>\n");
     }
     html += QStringLiteral("</body></html>\n");
