@@ -101,6 +101,11 @@ inline QList<LWHostileDeck> writeHostileDecks(const QString& folder)
             { { "Data/Version", "1" }, { "All cards.lwick", allCards },
                 { "Data/Files/cover.png", "PNG", quint64(1) << 30 } },
             true, true },
+        // Entries nobody asks for are never read: a damaged picture of a card harms neither.
+        { "a card picture with a bad checksum",
+            { { "Data/Version", "1" }, { "All cards.lwick", allCards },
+                { "Data/Files/other.png", "PNG", std::nullopt, 0x1234 } },
+            true, true },
     };
     QList<LWHostileDeck> decks;
     for (const auto& c : cases) {
