@@ -30,9 +30,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <csignal>
 #include <fcntl.h>
 #include <random>
-#include <csignal>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,7 +114,8 @@ bool readMetadataAndCoverEntries(const QString& path)
         return false;
     bool found = false;
     for (const LWZipEntryInfo& entry : archive->entries()) {
-        if (entry.name == QLatin1String("All cards.lwick") || entry.name == QStringLiteral("Data/Files/") + kCoverName) {
+        if (entry.name == QLatin1String("All cards.lwick")
+            || entry.name == QStringLiteral("Data/Files/") + kCoverName) {
             const std::optional<QByteArray> contents = archive->contentsOfEntry(entry);
             benchmark::DoNotOptimize(contents);
             found = contents.has_value();
@@ -182,8 +183,8 @@ void PluginThumbnailAndExtract(benchmark::State& state)
     const QByteArray url = QUrl::fromLocalFile(deck).toEncoded();
     const char* const type = "application/x-lernwick-flashcards";
     Error error;
-    const auto generator = LWPluginInterface::load(
-        LWPluginManifestPath(QStringLiteral("QuickLookGenerator")), kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID, &error);
+    const auto generator = LWPluginInterface::load(LWPluginManifestPath(QStringLiteral("QuickLookGenerator")),
+        kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID, &error);
     const auto importer = LWPluginInterface::load(
         LWPluginManifestPath(QStringLiteral("SpotlightImporter")), kMDImporterTypeID, kMDImporterInterfaceID, &error);
     if (!generator || !importer) {
@@ -208,8 +209,8 @@ void PluginThumbnailAndExtract(benchmark::State& state)
             });
             const double open = benchSecondsOf([&] {
                 LWFlashcardsDocument document;
-                ok = document.initWithContentsOfURL(deck, LWFlashcardsDocument::flashcardsDocumentUTI()) && document.deck()
-                    && ok;
+                ok = document.initWithContentsOfURL(deck, LWFlashcardsDocument::flashcardsDocumentUTI())
+                    && document.deck() && ok;
                 document.close();
             });
             const double extract = benchSecondsOf([&] {
@@ -231,7 +232,8 @@ void PluginThumbnailAndExtract(benchmark::State& state)
     const QDir programs(QCoreApplication::applicationDirPath());
     benchReportMetric("thumbnail_peak_rss_mb",
         peakResidentMegabytesOfRun(programs.filePath(QStringLiteral("lernwick-thumbnailer")),
-            { QStringLiteral("-s"), QStringLiteral("256"), QString::fromUtf8(url), folder.filePath(QStringLiteral("t.png")) }));
+            { QStringLiteral("-s"), QStringLiteral("256"), QString::fromUtf8(url),
+                folder.filePath(QStringLiteral("t.png")) }));
     benchReportMetric("extract_peak_rss_mb",
         peakResidentMegabytesOfRun(programs.filePath(QStringLiteral("lernwick-extract")), { deck }));
 }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const char* const type = "application/x-lernwick-flashcards";
 
     LWThumbnailRequest thumbnail;
-    LW_FUZZ_CHECK(GenerateThumbnailForURL(nullptr, &thumbnail, url.constData(), type, nullptr, LWSize { 128, 128 }) == 0);
+    LW_FUZZ_CHECK(
+        GenerateThumbnailForURL(nullptr, &thumbnail, url.constData(), type, nullptr, LWSize { 128, 128 }) == 0);
     LW_FUZZ_CHECK(!thumbnail.flushedImage || thumbnail.flushedImage->size() == QSize(128, 90));
 
     LWPreviewRequest preview;

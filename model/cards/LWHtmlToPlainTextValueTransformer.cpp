@@ -3,13 +3,12 @@
 #include "LWParallel.h"
 #include "PMStringAdditions.h"
 
+#include <QStringList>
 #include <QThread>
+#include <QVariantList>
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include <QStringList>
-#include <QVariantList>
 
 // "(*ANY)" makes every Unicode line terminator (CR, LF, VT, FF, NEL, LS, PS) a newline, so "." stops at
 // all of them as in other builds of the program: a tag that spans a line break stays in the text there
@@ -132,7 +131,8 @@ QString indexingText(QString text)
     char16_t* const end = begin + text.size();
     const int parts = text.size() < kPartedScanLength
         ? 1
-        : std::min<int>(std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
+        : std::min<int>(
+            std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
     if (parts <= 1) {
         text.truncate(foldTagsAndBlanksInPlace(begin, end).end - begin);
         return pmStringByUnescapingHTML(text);
@@ -150,7 +150,8 @@ QString indexingText(QString text)
     converted.resize(size_t(parts));
     lwRunInParallel(size_t(parts), parts, [&](size_t i) {
         results[i] = foldTagsAndBlanksInPlace(cuts[i], cuts[i + 1]);
-        converted[i] = pmStringByUnescapingHTML(QString(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
+        converted[i]
+            = pmStringByUnescapingHTML(QString(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
     });
     qsizetype length = 0;
     for (const QString& part : converted)

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const std::optional<QString> input = arguments.size() == 2 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
+    const std::optional<QString> input
+        = arguments.size() == 2 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
     if (!input) {
         std::fprintf(stderr, "usage: lernwick-extract FILE\n");
         return 2;

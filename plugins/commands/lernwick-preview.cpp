@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const std::optional<QString> input = arguments.size() == 3 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
+    const std::optional<QString> input
+        = arguments.size() == 3 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
     if (!input || arguments.at(2).isEmpty()) {
         std::fprintf(stderr, "usage: lernwick-preview IN.flashcards OUT.pdf\n");
         return 2;
@@ -28,8 +29,8 @@ int main(int argc, char** argv)
         LWCommandComplain(QStringLiteral("no such file: %1").arg(*input));
         return 1;
     }
-    const std::unique_ptr<LWPluginInterface> plugin
-        = LWLoadPluginOrComplain(QStringLiteral("QuickLookGenerator"), kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID);
+    const std::unique_ptr<LWPluginInterface> plugin = LWLoadPluginOrComplain(
+        QStringLiteral("QuickLookGenerator"), kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID);
     if (!plugin)
         return 1;
     LWPreviewPDFRenderer renderer(QFileInfo(arguments.at(2)).absoluteFilePath());

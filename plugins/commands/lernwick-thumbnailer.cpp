@@ -39,8 +39,8 @@ int main(int argc, char** argv)
     if (!sizeOK || size < 1 || size > kLWMaximumThumbnailSide || !input || output.isEmpty())
         return usage();
 
-    const std::unique_ptr<LWPluginInterface> plugin
-        = LWLoadPluginOrComplain(QStringLiteral("QuickLookGenerator"), kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID);
+    const std::unique_ptr<LWPluginInterface> plugin = LWLoadPluginOrComplain(
+        QStringLiteral("QuickLookGenerator"), kQLGeneratorTypeID, kQLGeneratorCallbacksInterfaceID);
     if (!plugin)
         return 1;
     LWThumbnailRequest request;

@@ -56,7 +56,8 @@ std::optional<LWPluginManifest> LWPluginManifest::fromJson(
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject())
-        return fail<Result>(error, QStringLiteral("Plug-in manifest is no JSON object: %1").arg(parseError.errorString()));
+        return fail<Result>(
+            error, QStringLiteral("Plug-in manifest is no JSON object: %1").arg(parseError.errorString()));
     const QJsonObject root = document.object();
     const QString library = root.value(QLatin1String("CFBundleExecutable")).toString();
     if (!isSingleFileName(library))
@@ -82,7 +83,8 @@ std::optional<LWPluginManifest> LWPluginManifest::read(const QString& path, LWUU
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail<std::optional<LWPluginManifest>>(error, QStringLiteral("Cannot read plug-in manifest %1").arg(path));
+        return fail<std::optional<LWPluginManifest>>(
+            error, QStringLiteral("Cannot read plug-in manifest %1").arg(path));
     if (file.size() > kMaximumManifestSize)
         return fail<std::optional<LWPluginManifest>>(error, QStringLiteral("Plug-in manifest too large: %1").arg(path));
     return fromJson(file.read(kMaximumManifestSize + 1), QFileInfo(path).absolutePath(), type, error);
@@ -101,7 +103,8 @@ std::unique_ptr<LWPluginInterface> LWPluginInterface::load(
     const auto& [factoryID, functionName] = manifest->factoriesForType.first();
     auto factory = reinterpret_cast<LWPlugInFactoryFunction>(dlsym(library, functionName.toUtf8().constData()));
     if (!factory)
-        return fail<std::unique_ptr<LWPluginInterface>>(error, QStringLiteral("Plug-in has no factory %1").arg(functionName));
+        return fail<std::unique_ptr<LWPluginInterface>>(
+            error, QStringLiteral("Plug-in has no factory %1").arg(functionName));
     LWUUIDRef typeRef = LWUUIDCreateFromUUIDBytes(type);
     void* instance = factory(nullptr, typeRef);
     LWUUIDRelease(typeRef);

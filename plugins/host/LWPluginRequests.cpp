@@ -60,8 +60,8 @@ void LWAttributesSetDouble(LWMutableAttributesRef attributes, const char* key, d
         attributes->values.insert(keyText(key), value);
 }
 
-void LWAttributesSetLocalizedStrings(LWMutableAttributesRef attributes, const char* key,
-    const char* const* languages, const char* const* values, int32_t count)
+void LWAttributesSetLocalizedStrings(LWMutableAttributesRef attributes, const char* key, const char* const* languages,
+    const char* const* values, int32_t count)
 {
     if (!attributes || !key || count < 0 || (count > 0 && (!languages || !values)))
         return;

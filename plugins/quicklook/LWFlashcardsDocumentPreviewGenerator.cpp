@@ -23,7 +23,8 @@ const QString kCardsBoxPlaceholder = QStringLiteral("@@CARDS_BOX@@");
 LWDeckAttachmentSource attachmentSourceFor(const LWFlashcardsDocument& document)
 {
     LWDeckAttachmentSource source;
-    source.dataForAttachmentWithName = [&document](const QString& name) { return document.dataForAttachmentWithName(name); };
+    source.dataForAttachmentWithName
+        = [&document](const QString& name) { return document.dataForAttachmentWithName(name); };
     return source;
 }
 
@@ -39,8 +40,8 @@ LWFlashcardsDocumentPreviewGenerator::LWFlashcardsDocumentPreviewGenerator()
 
 QString LWFlashcardsDocumentPreviewGenerator::moreCardsText(qint64 count)
 {
-    const QString format = LWLocalizationTools::localizedString(QStringLiteral("QuickLookGenerator"),
-        QStringLiteral("XMoreCardsFormat"));
+    const QString format = LWLocalizationTools::localizedString(
+        QStringLiteral("QuickLookGenerator"), QStringLiteral("XMoreCardsFormat"));
     // The format is ours (a string table compiled in) and takes one signed 64-bit number.
     QString text = format;
     text.replace(QStringLiteral("%ld"), QString::number(count));
@@ -101,7 +102,8 @@ void LWFlashcardsDocumentPreviewGenerator::_addCard(const LWCard& card, LWContex
     std::optional<QString> badgeColor;
     if (!card.isTopicCard()) {
         if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(&card)) {
-            if (const std::optional<QColor> color = m_colorTransformer.transformedValue(studyCard->averageConfidenceLevel()))
+            if (const std::optional<QColor> color
+                = m_colorTransformer.transformedValue(studyCard->averageConfidenceLevel()))
                 badgeColor = pmToRGBColorSpaceHexString(*color);
         }
     }
@@ -110,16 +112,17 @@ void LWFlashcardsDocumentPreviewGenerator::_addCard(const LWCard& card, LWContex
     _addCardHtml(html, context, rect);
 }
 
-void LWFlashcardsDocumentPreviewGenerator::_addCardHtml(const QString& cardHtml, LWContextRef context, const QRectF& rect)
+void LWFlashcardsDocumentPreviewGenerator::_addCardHtml(
+    const QString& cardHtml, LWContextRef context, const QRectF& rect)
 {
     CGPDFContextBeginPage(context, nullptr);
     QString markup = m_htmlTemplate;
-    markup.replace(kCardsBoxPlaceholder, LWCardImageSupport::rewriteAttachmentLinksInHtml(cardHtml, m_documentIdentifier));
-    LWContextDrawHTMLPage(context,
-        LWHTMLPage { markup, m_baseURL, rect.size(),
-            [identifier = m_documentIdentifier](const QString& url) {
-                return LWCardImageSupport::modifyResourceRequestIfLoadingCardImage(url, identifier);
-            } });
+    markup.replace(
+        kCardsBoxPlaceholder, LWCardImageSupport::rewriteAttachmentLinksInHtml(cardHtml, m_documentIdentifier));
+    LWContextDrawHTMLPage(
+        context, LWHTMLPage { markup, m_baseURL, rect.size(), [identifier = m_documentIdentifier](const QString& url) {
+                                 return LWCardImageSupport::modifyResourceRequestIfLoadingCardImage(url, identifier);
+                             } });
     CGPDFContextEndPage(context);
 }
 

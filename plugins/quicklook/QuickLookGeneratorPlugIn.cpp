@@ -157,7 +157,8 @@ LWOSStatus GenerateThumbnailForURL(void* thisInterface, QLThumbnailRequestRef th
 {
     LWFlashcardsDocument document;
     const QUrl documentURL(textOf(url));
-    if (!documentURL.isLocalFile() || !document.readDeckMetadataFromURL(documentURL.toLocalFile(), textOf(contentTypeUTI))) {
+    if (!documentURL.isLocalFile()
+        || !document.readDeckMetadataFromURL(documentURL.toLocalFile(), textOf(contentTypeUTI))) {
         qWarning("Error reading flashcards document");
         document.close();
         return 0;
@@ -178,9 +179,7 @@ LWOSStatus GenerateThumbnailForURL(void* thisInterface, QLThumbnailRequestRef th
     return 0;
 }
 
-void CancelThumbnailGeneration(void*, QLThumbnailRequestRef)
-{
-}
+void CancelThumbnailGeneration(void*, QLThumbnailRequestRef) { }
 
 LWOSStatus GeneratePreviewForURL(void* thisInterface, QLPreviewRequestRef preview, const char* url,
     const char* contentTypeUTI, LWMutableAttributesRef options)
@@ -190,8 +189,6 @@ LWOSStatus GeneratePreviewForURL(void* thisInterface, QLPreviewRequestRef previe
     return 0;
 }
 
-void CancelPreviewGeneration(void*, QLPreviewRequestRef)
-{
-}
+void CancelPreviewGeneration(void*, QLPreviewRequestRef) { }
 
 } // extern "C"

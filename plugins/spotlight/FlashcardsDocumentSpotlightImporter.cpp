@@ -1,13 +1,13 @@
 #include "FlashcardsDocumentSpotlightImporter.h"
 
-#include "LWDeck.h"
-#include "LWPersistenceErrors.h"
 #include "LWCBinaryDocumentPersistence.h"
-#include "LWZipBackedFileWrapper.h"
+#include "LWDeck.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
 #include "LWParallel.h"
+#include "LWPersistenceErrors.h"
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
+#include "LWZipBackedFileWrapper.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -28,7 +28,8 @@ bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     // later save, and never touches the deck's folder.
     Error readError;
     std::shared_ptr<LWDeck> deck;
-    if (const std::shared_ptr<LWZipBackedFileWrapper> tree = LWZipBackedFileWrapper::initWithZipFileURL(url, &readError))
+    if (const std::shared_ptr<LWZipBackedFileWrapper> tree
+        = LWZipBackedFileWrapper::initWithZipFileURL(url, &readError))
         deck = LWCBinaryDocumentPersistence().readFromFileWrapper(tree, nullptr, &readError);
     if (!deck)
         qWarning("Error reading flashcards document %s: %s", qPrintable(path), qPrintable(readError.toString()));
@@ -37,7 +38,8 @@ bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     // The deck's title (its file name) is found by search too; it is plain text, not HTML.
     if (deck)
         text.prepend(file.completeBaseName());
-    LWAttributesSetUTF16String(attributes, kMDItemTextContent, reinterpret_cast<const uint16_t*>(text.utf16()), text.size());
+    LWAttributesSetUTF16String(
+        attributes, kMDItemTextContent, reinterpret_cast<const uint16_t*>(text.utf16()), text.size());
     LWAttributesSetInt64(attributes, kLWCardsAttribute, deck ? deck->studyCardsCount() : 0);
     LWAttributesSetInt64(attributes, kLWUnstudiedCardsAttribute, deck ? deck->unstudiedStudyCardsCount() : 0);
     const char* const languages[] = { "en", "de" };

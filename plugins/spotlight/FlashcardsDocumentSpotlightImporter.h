@@ -3,8 +3,9 @@
 // the plain text of the deck's title and of all its cards, the number of study cards, the number of
 // unstudied ones and the kind names by language. One importer serves one file.
 //
-// A damaged or unreadable deck file is imported all the same: its attributes are an empty text, counts of 0 and the kind names, and the import succeeds, as
-// indexers expect; "com_lernwick_readable" (0) tells such a file from a readable deck (1).
+// A damaged or unreadable deck file is imported all the same: its attributes are an empty text, counts of 0 and the
+// kind names, and the import succeeds, as indexers expect; "com_lernwick_readable" (0) tells such a file from a
+// readable deck (1).
 //
 // Threads: importers may run on any threads at once; each converts HTML with its thread's own
 // converter (LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread).

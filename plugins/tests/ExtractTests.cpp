@@ -38,14 +38,17 @@ TEST_F(ExtractTest, TextOfTitleAndNestedCardsWithoutMarkup)
         qint64 cards_;
         qint64 unstudied;
     } cases[] = {
-        { "topic holding a card", { testTopic(QStringLiteral("T"), { testStudyCard(QStringLiteral("A"), QStringLiteral("B")) }) },
+        { "topic holding a card",
+            { testTopic(QStringLiteral("T"), { testStudyCard(QStringLiteral("A"), QStringLiteral("B")) }) },
             QStringLiteral("Deck T A B"), 1, 1 },
         { "markup and entities",
-            { testStudyCard(QStringLiteral("<b>bold</b>&nbsp;words"), QStringLiteral("salt &amp; pepper<br>&lt;tag&gt;")) },
+            { testStudyCard(
+                QStringLiteral("<b>bold</b>&nbsp;words"), QStringLiteral("salt &amp; pepper<br>&lt;tag&gt;")) },
             QStringLiteral("Deck bold \u00a0words salt & pepper <tag>"), 1, 1 },
         { "no cards", {}, QStringLiteral("Deck"), 0, 0 },
         { "five cards, two unstudied",
-            { testStudyCard(QStringLiteral("1"), QStringLiteral("a"), { 1 }), testStudyCard(QStringLiteral("2"), QStringLiteral("b")),
+            { testStudyCard(QStringLiteral("1"), QStringLiteral("a"), { 1 }),
+                testStudyCard(QStringLiteral("2"), QStringLiteral("b")),
                 testTopic(QStringLiteral("T"),
                     { testStudyCard(QStringLiteral("3"), QStringLiteral("c"), { 0, 1 }),
                         testStudyCard(QStringLiteral("4"), QStringLiteral("d"), { 1 }),
@@ -112,7 +115,8 @@ TEST_F(ExtractTest, ConcurrentImportsKeepTheirOwnTexts)
         for (int i = 0; i < kFiles; ++i) {
             threads.emplace_back([&, i] {
                 const std::optional<QVariantMap> attributes = import(files.at(i));
-                texts[size_t(i)] = attributes ? attributes->value(QStringLiteral("kMDItemTextContent")).toString() : QString();
+                texts[size_t(i)]
+                    = attributes ? attributes->value(QStringLiteral("kMDItemTextContent")).toString() : QString();
             });
         }
         for (std::thread& thread : threads)

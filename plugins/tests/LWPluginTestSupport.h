@@ -89,8 +89,8 @@ inline QList<LWHostileDeck> writeHostileDecks(const QString& folder)
     } cases[] = {
         { "not a zip archive", {} },
         { "cards entry claims 1 GiB", { { "Data/Version", "1" }, { "All cards.lwick", allCards, quint64(1) << 30 } } },
-        { "cards entry cut short", { { "Data/Version", "1" }, { "All cards.lwick", allCards.left(allCards.size() / 2) } },
-            true },
+        { "cards entry cut short",
+            { { "Data/Version", "1" }, { "All cards.lwick", allCards.left(allCards.size() / 2) } }, true },
         { "cards entry with a bad checksum",
             { { "Data/Version", "1" }, { "All cards.lwick", allCards, std::nullopt, 0x1234 } } },
         { "no version", { { "All cards.lwick", allCards } } },

@@ -21,7 +21,8 @@ struct PluginLibrary {
             return;
         handle = dlopen(QFile::encodeName(manifest->libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_TRUE(handle) << dlerror();
-        factory = reinterpret_cast<Factory>(dlsym(handle, manifest->factoriesForType.first().second.toUtf8().constData()));
+        factory
+            = reinterpret_cast<Factory>(dlsym(handle, manifest->factoriesForType.first().second.toUtf8().constData()));
         factoryID = LWUUIDCreateFromString(manifest->factoriesForType.first().first.toUtf8().constData());
     }
     ~PluginLibrary() { LWUUIDRelease(factoryID); }
@@ -145,10 +146,12 @@ TEST(PluginInterface, ManifestsThatCannotBeUsedAreRefused)
         QByteArray json;
     } cases[] = {
         { "not JSON", "{" },
-        { "no library", R"({"CFPlugInFactories": {"A": "f"}, "CFPlugInTypes": {"5E2D9680-5022-40FA-B806-43349622E5B9": ["A"]}})" },
+        { "no library",
+            R"({"CFPlugInFactories": {"A": "f"}, "CFPlugInTypes": {"5E2D9680-5022-40FA-B806-43349622E5B9": ["A"]}})" },
         { "library outside the folder",
             R"({"CFBundleExecutable": "../libx.so", "CFPlugInFactories": {"A": "f"}, "CFPlugInTypes": {"5E2D9680-5022-40FA-B806-43349622E5B9": ["A"]}})" },
-        { "no factory for the type", R"({"CFBundleExecutable": "libx.so", "CFPlugInFactories": {"A": "f"}, "CFPlugInTypes": {}})" },
+        { "no factory for the type",
+            R"({"CFBundleExecutable": "libx.so", "CFPlugInFactories": {"A": "f"}, "CFPlugInTypes": {}})" },
         { "too large", QByteArray(70 * 1024, ' ') + "{}" },
     };
     for (const auto& c : cases) {

@@ -90,9 +90,10 @@ TEST(PreviewCommand, RendersOnePdfPagePerPlannedPage)
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (!pdftoppm.isEmpty()) {
         QProcess raster;
-        raster.start(pdftoppm, { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("3"),
-                                   QStringLiteral("-l"), QStringLiteral("3"), QStringLiteral("-png"), pdf,
-                                   dir.filePath(QStringLiteral("page")) });
+        raster.start(pdftoppm,
+            { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("3"),
+                QStringLiteral("-l"), QStringLiteral("3"), QStringLiteral("-png"), pdf,
+                dir.filePath(QStringLiteral("page")) });
         ASSERT_TRUE(raster.waitForFinished(30000));
         const QStringList rendered = QDir(dir.path()).entryList({ QStringLiteral("page*.png") });
         ASSERT_EQ(rendered.size(), 1);

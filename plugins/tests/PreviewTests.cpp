@@ -30,7 +30,8 @@ TEST(PreviewPagePlan, CardsUpToTheHundredthStudyCardThenTheCountLeftOut)
     hundredThenTopic.append(testTopic(QStringLiteral("After"), {}));
     LWCardList topicOnHundredth = testStudyCards(99);
     auto lastWithChild = testStudyCard(QStringLiteral("Q100"), QStringLiteral("A100"));
-    topicOnHundredth.append(testTopic(QStringLiteral("T"), { lastWithChild, testStudyCard(QStringLiteral("Q101"), {}) }));
+    topicOnHundredth.append(
+        testTopic(QStringLiteral("T"), { lastWithChild, testStudyCard(QStringLiteral("Q101"), {}) }));
 
     const struct {
         const char* name;

@@ -18,9 +18,9 @@ protected:
     LWThumbnailRequest thumbnail(const QString& file, LWSize maxSize) const
     {
         LWThumbnailRequest request;
-        const LWOSStatus status = plugin->table<QLGeneratorInterfaceStruct>()->GenerateThumbnailForURL(
-            plugin->interface(), &request, fileURLText(file).toUtf8().constData(), kTestDeckContentType, nullptr,
-            maxSize);
+        const LWOSStatus status
+            = plugin->table<QLGeneratorInterfaceStruct>()->GenerateThumbnailForURL(plugin->interface(), &request,
+                fileURLText(file).toUtf8().constData(), kTestDeckContentType, nullptr, maxSize);
         EXPECT_EQ(status, 0);
         return request;
     }
@@ -74,8 +74,8 @@ TEST_F(ThumbnailTest, CommandWritesAPngOrFailsWithoutOne)
     const QString deck = path(QStringLiteral("My Deck.flashcards"));
     ASSERT_TRUE(writeDeckFile(deck, testDeck(testStudyCards(2))));
     const QString png = path(QStringLiteral("thumb.png"));
-    LWCommandResult result = runCommand(
-        QStringLiteral("lernwick-thumbnailer"), { QStringLiteral("-s"), QStringLiteral("256"), fileURLText(deck), png });
+    LWCommandResult result = runCommand(QStringLiteral("lernwick-thumbnailer"),
+        { QStringLiteral("-s"), QStringLiteral("256"), fileURLText(deck), png });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(256, 180));
 
@@ -120,12 +120,12 @@ TEST_F(ThumbnailTest, CommandWorksInABubblewrapSandbox)
                       << QStringLiteral("/") + QLatin1String(link);
     }
     arguments << QStringLiteral("--ro-bind-try") << QStringLiteral("/etc/fonts") << QStringLiteral("/etc/fonts")
-              << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev")
-              << QStringLiteral("--tmpfs") << QStringLiteral("/tmp") << QStringLiteral("--ro-bind") << buildTree
-              << buildTree << QStringLiteral("--ro-bind") << deck << deck << QStringLiteral("--bind") << outDir.path()
-              << outDir.path() << QStringLiteral("--unshare-all") << QStringLiteral("--die-with-parent")
-              << QStringLiteral("--clearenv") << QStringLiteral("--setenv") << QStringLiteral("HOME")
-              << QStringLiteral("/nonexistent")
+              << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev")
+              << QStringLiteral("/dev") << QStringLiteral("--tmpfs") << QStringLiteral("/tmp")
+              << QStringLiteral("--ro-bind") << buildTree << buildTree << QStringLiteral("--ro-bind") << deck << deck
+              << QStringLiteral("--bind") << outDir.path() << outDir.path() << QStringLiteral("--unshare-all")
+              << QStringLiteral("--die-with-parent") << QStringLiteral("--clearenv") << QStringLiteral("--setenv")
+              << QStringLiteral("HOME") << QStringLiteral("/nonexistent")
               << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lernwick-thumbnailer"))
               << QStringLiteral("-s") << QStringLiteral("128") << fileURLText(deck) << png;
     QProcess process;
@@ -147,7 +147,8 @@ TEST(PluginPrograms, ThumbnailerAndExtractorNeverLoadTheWebEngine)
         GTEST_SKIP() << "ldd is not installed";
     const QDir bin(QCoreApplication::applicationDirPath());
     const QStringList files { bin.filePath(QStringLiteral("lernwick-thumbnailer")),
-        bin.filePath(QStringLiteral("lernwick-extract")), QDir(LWPluginFolder()).filePath(QStringLiteral("libQuickLookGenerator.so")),
+        bin.filePath(QStringLiteral("lernwick-extract")),
+        QDir(LWPluginFolder()).filePath(QStringLiteral("libQuickLookGenerator.so")),
         QDir(LWPluginFolder()).filePath(QStringLiteral("libSpotlightImporter.so")) };
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());

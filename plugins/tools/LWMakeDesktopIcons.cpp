@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         const QDir folder(QDir(QString::fromLocal8Bit(argv[1])).filePath(QString::number(size)));
         ok = QDir().mkpath(folder.path()) && ok;
         ok = iconOfSize(program, size).save(folder.filePath(QStringLiteral("lernwick.png")), "PNG") && ok;
-        ok = iconOfSize(deckFile, size).save(folder.filePath(QStringLiteral("application-x-lernwick-flashcards.png")), "PNG")
+        ok = iconOfSize(deckFile, size)
+                 .save(folder.filePath(QStringLiteral("application-x-lernwick-flashcards.png")), "PNG")
             && ok;
     }
     return ok ? 0 : 1;
