@@ -150,8 +150,9 @@ QString indexingText(QString text)
     converted.resize(size_t(parts));
     lwRunInParallel(size_t(parts), parts, [&](size_t i) {
         results[i] = foldTagsAndBlanksInPlace(cuts[i], cuts[i + 1]);
-        converted[i]
-            = pmStringByUnescapingHTML(QString(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
+        // Read in place: the part's text lives in `text` until the parts are joined.
+        converted[i] = pmStringByUnescapingHTML(
+            QString::fromRawData(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
     });
     qsizetype length = 0;
     for (const QString& part : converted)
