@@ -160,6 +160,7 @@ void writeFileSeeds(const SeedWriter& seeds, const QList<std::shared_ptr<LWDeck>
         const QByteArray file = deckFileBytes(deck, index == 0 ? attachments : QMap<QString, QByteArray>());
         const QString name = QStringLiteral("deck-%1.flashcards").arg(index++);
         seeds.write(QStringLiteral("deck_file"), name, file);
+        seeds.write(QStringLiteral("plugin_decks"), name, file);
         seeds.write(QStringLiteral("unzip"), name, file);
     }
     // A plain archive with nested folders and a name beyond ASCII.

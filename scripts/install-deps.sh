@@ -14,7 +14,7 @@ packages=(
   libuchardet-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  poppler-utils
+  bubblewrap poppler-utils
 )
 
 missing=()

@@ -4,9 +4,8 @@
 // confidence (an outlined grey dot while it is not studied) before its text. Every row is
 // LWTOCOutlineView::kRowHeight high.
 //
-// The colour of a confidence level (0 ... 100) comes from a gradient of three stops, red at 0,
-// amber at 50 and green at 100, mixed linearly between neighbouring stops; a negative level (not
-// studied) has none.
+// The colour of a confidence level comes from LWConfidenceLevelToColorTransformer; a negative level
+// (not studied) has none.
 //
 // Ownership: the model is not owned and must outlive the delegate. Main thread only.
 

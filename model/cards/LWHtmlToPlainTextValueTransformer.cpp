@@ -1,9 +1,14 @@
 #include "LWHtmlToPlainTextValueTransformer.h"
 
+#include "LWParallel.h"
 #include "PMStringAdditions.h"
 
 #include <QStringList>
+#include <QThread>
 #include <QVariantList>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 // "(*ANY)" makes every Unicode line terminator (CR, LF, VT, FF, NEL, LS, PS) a newline, so "." stops at
 // all of them as in other builds of the program: a tag that spans a line break stays in the text there
@@ -54,14 +59,131 @@ std::optional<QString> LWHtmlToPlainTextValueTransformer::transformedValue(const
     return _transformStringValue(html);
 }
 
+namespace {
+
+// The line terminators "." of the tag expression stops at ("(*ANY)").
+bool isLineTerminator(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Texts at least this long are scanned in parts on several threads (whole decks for the search).
+constexpr qsizetype kPartedScanLength = 1 << 22;
+constexpr int kMostScanThreads = 4;
+
+// What scanning one stretch of text left at its ends.
+struct ScanResult {
+    char16_t* end; // the scanned text ends here (it never grows)
+    bool startsWithBlank = false;
+    bool endsWithBlank = false;
+};
+
+// What the tag expression and the folding of blanks make of a stretch of text, in place, in one linear
+// pass: each tag (a "<", then the fewest characters other than line terminators up to a ">") becomes
+// one blank, and every run of blanks one blank.
+ScanResult foldTagsAndBlanksInPlace(char16_t* begin, char16_t* end)
+{
+    char16_t* out = begin;
+    const char16_t* p = begin;
+    // A "<" before this point cannot open a tag: no ">" follows it before a line terminator or the end.
+    const char16_t* noTagBefore = p;
+    bool afterBlank = false;
+    ScanResult result;
+    while (p < end) {
+        const char16_t c = *p;
+        if (c == u'<' && p >= noTagBefore) {
+            const char16_t* q = p + 1;
+            while (q < end && *q != u'>' && !isLineTerminator(*q))
+                ++q;
+            if (q < end && *q == u'>') {
+                if (!afterBlank)
+                    *out++ = u' ';
+                afterBlank = true;
+                p = q + 1;
+                continue;
+            }
+            noTagBefore = q;
+        }
+        if (c == u' ') {
+            if (!afterBlank)
+                *out++ = u' ';
+            afterBlank = true;
+        } else {
+            *out++ = c;
+            afterBlank = false;
+        }
+        ++p;
+    }
+    result.end = out;
+    result.startsWithBlank = out > begin && *begin == u' ';
+    result.endsWithBlank = afterBlank;
+    return result;
+}
+
+// The indexing text of a whole text: tags and blanks folded, then references resolved. Long texts
+// are cut into parts converted at once, each cut right after a ">" or a line terminator: no tag can
+// cross such a cut (every "<" before it either closes by then or stops at a line terminator), and
+// no reference either (a reference holds neither), so the result never depends on the cuts. Parts
+// are then joined, a part's first blank dropped after a part that ended in one.
+QString indexingText(QString text)
+{
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const end = begin + text.size();
+    const int parts = text.size() < kPartedScanLength
+        ? 1
+        : std::min<int>(
+            std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
+    if (parts <= 1) {
+        text.truncate(foldTagsAndBlanksInPlace(begin, end).end - begin);
+        return pmStringByUnescapingHTML(text);
+    }
+    std::vector<char16_t*> cuts { begin };
+    for (int i = 1; i < parts; ++i) {
+        char16_t* cut = std::max(begin + text.size() * i / parts, cuts.back());
+        while (cut < end && *cut != u'>' && !isLineTerminator(*cut))
+            ++cut;
+        cuts.push_back(cut < end ? cut + 1 : end);
+    }
+    cuts.push_back(end);
+    std::vector<ScanResult> results(size_t(parts), ScanResult { nullptr });
+    std::vector<QString> converted;
+    converted.resize(size_t(parts));
+    lwRunInParallel(size_t(parts), parts, [&](size_t i) {
+        results[i] = foldTagsAndBlanksInPlace(cuts[i], cuts[i + 1]);
+        // Read in place: the part's text lives in `text` until the parts are joined.
+        converted[i] = pmStringByUnescapingHTML(
+            QString::fromRawData(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
+    });
+    qsizetype length = 0;
+    for (const QString& part : converted)
+        length += part.size();
+    QString joined;
+    joined.reserve(length);
+    bool afterBlank = false;
+    for (int i = 0; i < parts; ++i) {
+        const QString& part = converted[size_t(i)];
+        if (part.isEmpty())
+            continue; // an empty part changes nothing
+        // References start with "&": a part's first blank is the folded text's own.
+        joined.append(afterBlank && results[size_t(i)].startsWithBlank ? QStringView(part).mid(1) : QStringView(part));
+        afterBlank = results[size_t(i)].endsWithBlank;
+    }
+    return joined;
+}
+
+} // namespace
+
 std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(
     const std::optional<QString>& html) const
 {
     if (!html)
         return std::nullopt;
-    QString text = *html;
-    text.replace(m_anyTagRegex, QStringLiteral(" "));
-    return pmStringByUnescapingHTML(_foldMultipleSpacesIntoOne(text));
+    return indexingText(*html);
+}
+
+std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(QString&& html) const
+{
+    return indexingText(std::move(html));
 }
 
 std::optional<QString> LWHtmlToPlainTextValueTransformer::_transformStringValue(

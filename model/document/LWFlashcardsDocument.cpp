@@ -180,6 +180,14 @@ QStringList LWFlashcardsDocument::takeSkippedEntryNamesToReport()
     return m_skippedEntryNames;
 }
 
+void LWFlashcardsDocument::drawCoverInRect(
+    QPainter& painter, const QRectF& rect, bool includeDeckProgressPieChart) const
+{
+    const LWCoverDrawing drawing(coverStyle(), m_deck ? m_deck->studyProgress() : 0,
+        [this](const QString& name) { return dataForAttachmentWithName(name); });
+    drawing.drawCoverInRect(painter, rect, includeDeckProgressPieChart);
+}
+
 bool LWFlashcardsDocument::readDeckMetadataFromURL(const QString& path, const QString& type, Error* error)
 {
     m_isMetadataOnly = true;

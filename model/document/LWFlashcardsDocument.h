@@ -57,6 +57,8 @@
 #include "LWZipBackedBinaryDocumentPersistence.h"
 
 #include <QByteArray>
+#include <QPainter>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -147,6 +149,10 @@ public:
     const std::shared_ptr<LWDeck>& deck() const { return m_deck; }
     // The deck's cover style; null without a deck.
     std::shared_ptr<LWCoverStyle> coverStyle() const;
+    // Draws the deck's cover (the default style without a deck) into (0, 0, width, height) of the
+    // rectangle's size, with the study progress pie when asked; a custom picture is read from the
+    // document's attachments. Works for metadata-only documents (thumbnails).
+    void drawCoverInRect(QPainter& painter, const QRectF& rect, bool includeDeckProgressPieChart) const;
     const std::shared_ptr<LWCUserDocumentSettings>& userDocumentSettings() const { return m_userDocumentSettings; }
     LWZipBackedBinaryDocumentPersistence& zipBackedPersistence() const { return *m_zipBackedPersistence; }
     // The display names of the entries the last successful read left out (see the class comment).

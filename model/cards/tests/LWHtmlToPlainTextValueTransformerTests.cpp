@@ -1,4 +1,5 @@
 #include "LWHtmlToPlainTextValueTransformer.h"
+#include "PMStringAdditions.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -72,6 +73,53 @@ TEST(LWHtmlToPlainTextValueTransformer, IndexingKeepsOuterBlanks)
     EXPECT_EQ(transformer.htmlToPlainTextForIndexing(QStringLiteral("<br>")), QStringLiteral(" "));
     EXPECT_EQ(transformer.htmlToPlainTextForIndexing(QString()), QString());
     EXPECT_FALSE(transformer.htmlToPlainTextForIndexing(std::nullopt).has_value());
+}
+
+// The indexing conversion scans in one pass: it must find tags and blanks exactly where the
+// expressions find them.
+TEST(LWHtmlToPlainTextValueTransformer, IndexingFindsTagsAndBlanksAsTheExpressionsDo)
+{
+    LWHtmlToPlainTextValueTransformer transformer;
+    const QString cases[] = {
+        QStringLiteral("a<b>c</b>d"),
+        QStringLiteral("<<b>>"),
+        QStringLiteral("a < b and c > d"),
+        QStringLiteral("open <b\nnever closed> here"),
+        QStringLiteral("<a\r\n>x<b\u2028>y<c\u0085>"),
+        QStringLiteral("< < < x\n> y <z>"),
+        QStringLiteral("unclosed <tag at the end"),
+        QStringLiteral("   many \t  blanks <i> </i>  \u00a0 "),
+        QStringLiteral("&lt;b&gt; &amp;amp; <br/>&#32;&#32;x"),
+        QStringLiteral(">>><"),
+    };
+    for (const QString& html : cases) {
+        SCOPED_TRACE(html.toStdString());
+        QString expected = html;
+        expected.replace(transformer.anyTagRegex(), QStringLiteral(" "));
+        expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
+        EXPECT_EQ(transformer.htmlToPlainTextForIndexing(html), pmStringByUnescapingHTML(expected));
+    }
+}
+
+// Texts as long as whole decks are scanned in parts on several threads; wherever the cuts fall
+// (inside tags, between blanks), the result is that of the expressions.
+TEST(LWHtmlToPlainTextValueTransformer, LongTextsScanInPartsWithTheSameResult)
+{
+    LWHtmlToPlainTextValueTransformer transformer;
+    const QString units[] = {
+        QStringLiteral("ab <i>c</i>  d&amp;e <img src='card-attachment://x.png'> "),
+        QStringLiteral("plain words and   blanks "),
+        QStringLiteral("x < y\n<b\n> z "),
+    };
+    for (const QString& unit : units) {
+        SCOPED_TRACE(unit.toStdString());
+        const QString html = unit.repeated(5 * 1024 * 1024 / unit.size() + 1);
+        QString expected = html;
+        expected.replace(transformer.anyTagRegex(), QStringLiteral(" "));
+        expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
+        EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(html) == pmStringByUnescapingHTML(expected));
+        EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(QString(html)) == pmStringByUnescapingHTML(expected));
+    }
 }
 
 TEST(LWHtmlToPlainTextValueTransformer, EachThreadHasItsOwnSharedInstance)
