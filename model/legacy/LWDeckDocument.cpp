@@ -8,9 +8,12 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +32,48 @@ Error saveError(const QString& reason)
     Error error = Error::make(QStringLiteral("LWPersistence"), -1, QStringLiteral("An error occurred while saving the deck."));
     error.setUserInfoValue(QStringLiteral("NSDebugDescription"), reason);
     return error;
+}
+
+// Writes the tree into a new folder at `path`. Files are not synced one by one (a package holds a
+// file per card, and a sync per file makes a save of a large deck take minutes); the caller syncs
+// the file system once before the folder takes the package's place.
+bool writeTreeUnsynced(const FileWrapper& tree, const QString& path, QString* reason)
+{
+    std::vector<std::pair<const FileWrapper*, QString>> stack { { &tree, path } };
+    while (!stack.empty()) {
+        const auto [node, nodePath] = stack.back();
+        stack.pop_back();
+        if (node->isDirectory()) {
+            if (::mkdir(QFile::encodeName(nodePath).constData(), 0777) != 0) {
+                *reason = QStringLiteral("%1: %2").arg(nodePath, QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+            const FileWrapper::Children& children = node->fileWrappers();
+            for (auto it = children.cbegin(); it != children.cend(); ++it)
+                stack.emplace_back(it.value().get(), nodePath + QLatin1Char('/') + it.key());
+            continue;
+        }
+        const std::optional<QByteArray> contents = node->regularFileContents();
+        QFile file(nodePath);
+        if (!contents || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(*contents) != contents->size()
+            || !file.flush()) {
+            *reason = contents ? QStringLiteral("%1: %2").arg(nodePath, file.errorString())
+                               : QStringLiteral("%1: the contents cannot be read").arg(nodePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts everything written so far in the folder's file system on the disk.
+bool syncFileSystemOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace
@@ -137,11 +182,11 @@ bool LWDeckDocument::write(Error* error)
     }
     const QString staging = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    Error writeError;
-    if (!tree->writeToURL(QUrl::fromLocalFile(staging), &writeError)) {
+    QString reason;
+    if (!writeTreeUnsynced(*tree, staging, &reason) || !syncFileSystemOf(staging)) {
         QDir(staging).removeRecursively();
         if (error)
-            *error = writeError;
+            *error = saveError(reason.isEmpty() ? QStringLiteral("%1 cannot be synced").arg(staging) : reason);
         return false;
     }
     if (!lwReplaceFolderAtomically(staging, target)) {

@@ -6,8 +6,8 @@
 // A save replaces the package folder as a whole: the tree is written into a hidden sibling folder,
 // which is then exchanged with the package (renameat2 RENAME_EXCHANGE; where the file system lacks
 // it, the old package is renamed aside first), so a crash leaves the old package or the new one,
-// never a mix. After each save the preview sidecar is written beside the package (its failure only
-// logs).
+// never a mix; the file system is synced once before the exchange, not file by file. After each
+// save the preview sidecar is written beside the package (its failure only logs).
 //
 // Linux has no file coordination or presenters: reads and writes are plain file operations on the
 // caller's thread. The calls are synchronous; one thread at a time uses a document. Close a document
