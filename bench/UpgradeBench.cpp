@@ -33,7 +33,7 @@ constexpr int kDecks = 100;
 constexpr int kCardsPerDeck = 200;
 constexpr int kImagesPerDeck = 2;
 constexpr int kImageBytes = 16 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 class NoBlocking : public LWZipBackedBinaryDocumentPersistenceDelegate {
 public:

@@ -77,6 +77,7 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
 
     const qint64 count = decks->size();
     qint64 index = 0;
+    QStringList converted;
     for (const LWDeckStoreContext::ListedDeck& listed : *decks) {
         ++index;
         const QString v1Identifier = listed.identifier;
@@ -154,16 +155,11 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
                     return result;
                 }
                 Error saveError;
+                document.setSyncsFileSystem(false);
                 if (document.saveAndClose(&saveError)) {
                     PMLOG_INFO(QStringLiteral("Upgraded deck to v2: %1/%2").arg(title, identifier));
                     ++result.convertedDecks;
-                    if (!step(QStringLiteral("mark ") + v1Identifier)) {
-                        result.interrupted = true;
-                        return result;
-                    }
-                    const QString folder = *store->deckFolderPath(v1Identifier);
-                    if (!QDir().rename(folder, folder + QStringLiteral(".upgraded")))
-                        PMLOG_WARN(QStringLiteral("Could not mark %1 as upgraded; the next upgrade converts it again.").arg(folder));
+                    converted << v1Identifier;
                 } else {
                     PMLOG_ERROR(QStringLiteral("Error saving v2 deck: %1/%2. Error: %3").arg(title, identifier, saveError.toString()));
                     fail(title, saveError.localizedDescription().value_or(saveError.toString()));
@@ -174,6 +170,23 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
         context.evictDeckFromCacheWithIdentifier(v1Identifier);
         if (m_progress)
             m_progress(qint64(std::lround(double(index) / double(count) * 100.0)));
+    }
+
+    // The packages reach the disk in one sync (not one per package), before any old deck is marked
+    // as converted; a crash before it leaves every old deck unmarked, to be converted again.
+    if (!converted.isEmpty() && !lwSyncFileSystemOf(m_decksPath)) {
+        result.generalFailure = QStringLiteral("Error saving v2 decks to disk: %1").arg(m_decksPath);
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+    for (const QString& v1Identifier : converted) {
+        if (!step(QStringLiteral("mark ") + v1Identifier)) {
+            result.interrupted = true;
+            return result;
+        }
+        const QString folder = *store->deckFolderPath(v1Identifier);
+        if (!QDir().rename(folder, folder + QStringLiteral(".upgraded")))
+            PMLOG_WARN(QStringLiteral("Could not mark %1 as upgraded; the next upgrade converts it again.").arg(folder));
     }
 
     if (!result.failedDecks.isEmpty()) {

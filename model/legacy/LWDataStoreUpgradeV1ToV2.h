@@ -1,7 +1,8 @@
 #pragma once
 // LWDataStoreUpgradeV1ToV2: converts every deck of a first-version library ("DeckLibrary_v1" in the
 // given application-data folder) into a second-version study-deck package in the "decks" folder,
-// marks each converted deck folder ".upgraded", and, when every deck made it, moves the library to
+// syncs them to disk once, then marks each converted deck folder ".upgraded", and, when every deck
+// made it, moves the library to
 // "DeckLibrary_v1.<yyyy-MM-dd_HH-mm>.upgradedtov2". This is the work behind the upgrade window; the
 // window only shows its progress and its failure.
 //

@@ -54,19 +54,34 @@ bool writeTreeUnsynced(const FileWrapper& tree, const QString& path, QString* re
             continue;
         }
         const std::optional<QByteArray> contents = node->regularFileContents();
-        QFile file(nodePath);
-        if (!contents || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(*contents) != contents->size()
-            || !file.flush()) {
-            *reason = contents ? QStringLiteral("%1: %2").arg(nodePath, file.errorString())
-                               : QStringLiteral("%1: the contents cannot be read").arg(nodePath);
+        if (!contents) {
+            *reason = QStringLiteral("%1: the contents cannot be read").arg(nodePath);
+            return false;
+        }
+        // Plain calls: a package holds a file per card, and Qt's file object costs several more
+        // system calls per file.
+        const int fd = ::open(QFile::encodeName(nodePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        qsizetype written = 0;
+        while (fd >= 0 && written < contents->size()) {
+            const ssize_t count = ::write(fd, contents->constData() + written, size_t(contents->size() - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            written += count;
+        }
+        const int savedErrno = errno;
+        if (fd < 0 || written != contents->size() || ::close(fd) != 0) {
+            *reason = QStringLiteral("%1: %2").arg(nodePath, QString::fromLocal8Bit(strerror(fd < 0 ? savedErrno : errno)));
             return false;
         }
     }
     return true;
 }
 
-// Puts everything written so far in the folder's file system on the disk.
-bool syncFileSystemOf(const QString& path)
+} // namespace
+
+bool lwSyncFileSystemOf(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -75,8 +90,6 @@ bool syncFileSystemOf(const QString& path)
     ::close(fd);
     return synced;
 }
-
-} // namespace
 
 bool lwReplaceFolderAtomically(const QString& replacement, const QString& target)
 {
@@ -128,6 +141,7 @@ void LWDeckDocument::openNewDocumentWithDeck(std::shared_ptr<LWDeck> deck)
     m_deck = std::move(deck);
     if (m_deck)
         m_deck->finishInitialization();
+    m_treeNeedsReading = false;
     m_persistence.didModifyEverything();
 }
 
@@ -140,6 +154,7 @@ bool LWDeckDocument::synchronousOpenExistingDocument(Error* error)
     Error readError;
     std::shared_ptr<FileWrapper> tree = FileWrapper::initWithURL(m_fileURL, &readError);
     std::shared_ptr<LWDeck> deck;
+    m_treeNeedsReading = false;
     if (tree)
         deck = m_persistence.readFromFileWrapper(tree, QFileInfo(path).completeBaseName(), &readError);
     if (!deck) {
@@ -156,7 +171,25 @@ bool LWDeckDocument::synchronousOpenExistingDocument(Error* error)
 
 void LWDeckDocument::addNewAttachmentWithData(const QByteArray& data, const QString& fileName)
 {
-    m_persistence.addNewAttachmentWithData(data, fileName);
+    persistence().addNewAttachmentWithData(data, fileName);
+}
+
+LWCDeckDocumentPersistence& LWDeckDocument::persistence()
+{
+    if (m_treeNeedsReading) {
+        m_treeNeedsReading = false;
+        Error error;
+        if (std::shared_ptr<FileWrapper> written = FileWrapper::initWithURL(m_fileURL, &error)) {
+            const bool unsaved = m_persistence.hasUnsavedChanges();
+            m_persistence.setMainFileWrapper(std::move(written));
+            if (!unsaved)
+                m_persistence.didSuccessfullySaveDocument();
+        } else {
+            // Without the tree the next save writes the whole package again.
+            m_persistence.didModifyEverything();
+        }
+    }
+    return m_persistence;
 }
 
 bool LWDeckDocument::write(Error* error)
@@ -167,7 +200,7 @@ bool LWDeckDocument::write(Error* error)
         return false;
     }
     Error updateError;
-    const std::shared_ptr<FileWrapper> tree = m_persistence.updateFileWrapperForDeck(*m_deck, &updateError);
+    const std::shared_ptr<FileWrapper> tree = persistence().updateFileWrapperForDeck(*m_deck, &updateError);
     if (!tree) {
         if (error)
             *error = updateError;
@@ -183,7 +216,7 @@ bool LWDeckDocument::write(Error* error)
     const QString staging = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString reason;
-    if (!writeTreeUnsynced(*tree, staging, &reason) || !syncFileSystemOf(staging)) {
+    if (!writeTreeUnsynced(*tree, staging, &reason) || (m_syncsFileSystem && !lwSyncFileSystemOf(staging))) {
         QDir(staging).removeRecursively();
         if (error)
             *error = saveError(reason.isEmpty() ? QStringLiteral("%1 cannot be synced").arg(staging) : reason);
@@ -196,12 +229,9 @@ bool LWDeckDocument::write(Error* error)
             *error = saveError(reason);
         return false;
     }
-    // The tree's files now live under the package's own path: read it again from there.
-    Error rereadError;
-    if (std::shared_ptr<FileWrapper> written = FileWrapper::initWithURL(QUrl::fromLocalFile(target), &rereadError))
-        m_persistence.setMainFileWrapper(std::move(written));
-    else
-        m_persistence.didModifyEverything();
+    // The tree's files now live under the package's own path: it is read again from there when next
+    // needed (a document closed right after its save never needs it).
+    m_treeNeedsReading = true;
     m_isNewDocument = false;
     writePreview();
     PMLOG_DEBUG(QStringLiteral("Saved deck to: %1").arg(target));
@@ -218,10 +248,22 @@ void LWDeckDocument::writePreview()
                        .arg(m_deck->legacyTitle().value_or(QString()), m_deck->legacyIdentifier().value_or(QString())));
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        PMLOG_WARN(QStringLiteral("Error saving deck preview to: %1 Error: %2").arg(path, file.errorString()));
-        return;
+    if (m_syncsFileSystem) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+            PMLOG_WARN(QStringLiteral("Error saving deck preview to: %1 Error: %2").arg(path, file.errorString()));
+            return;
+        }
+    } else {
+        // Synced later with the package (see setSyncsFileSystem); replaced in one step all the same.
+        const QString temporary = path + QStringLiteral(".saving-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()
+            || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+            PMLOG_WARN(QStringLiteral("Error saving deck preview to: %1 Error: %2").arg(path, file.errorString()));
+            QFile::remove(temporary);
+            return;
+        }
     }
     PMLOG_DEBUG(QStringLiteral("Saved deck preview: %1").arg(path));
 }
@@ -231,7 +273,7 @@ bool LWDeckDocument::saveAndClose(Error* error)
     if (!m_isOpen)
         return true;
     Error writeError;
-    if ((m_persistence.hasUnsavedChanges() || m_isNewDocument) && !write(&writeError)) {
+    if ((persistence().hasUnsavedChanges() || m_isNewDocument) && !write(&writeError)) {
         PMLOG_WARN(QStringLiteral("Error closing document: %1 Error: %2").arg(m_fileURL.toLocalFile(), writeError.toString()));
         if (error)
             *error = writeError;

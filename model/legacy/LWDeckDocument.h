@@ -38,7 +38,9 @@ public:
     bool isOpen() const { return m_isOpen; }
     bool isNewDocument() const { return m_isNewDocument; }
     const std::shared_ptr<LWDeck>& deck() const { return m_deck; }
-    LWCDeckDocumentPersistence& persistence() { return m_persistence; }
+    // The persistence, its tree current with the package on disk (after a save it is read again
+    // from the new package when first needed).
+    LWCDeckDocumentPersistence& persistence();
     const std::optional<Error>& readError() const { return m_readError; }
 
     // Takes the deck as a new package's contents (the whole package is written at the next save).
@@ -48,6 +50,11 @@ public:
     bool synchronousOpenExistingDocument(Error* error = nullptr);
 
     void addNewAttachmentWithData(const QByteArray& data, const QString& fileName);
+
+    // Whether a save syncs the file system before the new package takes the old one's place (yes by
+    // default). A caller that writes many packages may turn it off and call lwSyncFileSystemOf once
+    // before it relies on them.
+    void setSyncsFileSystem(bool syncs) { m_syncsFileSystem = syncs; }
 
     // Writes unsaved changes, then closes. On a failed write the document stays open (false).
     bool saveAndClose(Error* error = nullptr);
@@ -64,7 +71,12 @@ private:
     std::shared_ptr<LWDeck> m_deck;
     LWCDeckDocumentPersistence m_persistence;
     std::optional<Error> m_readError;
+    bool m_syncsFileSystem = true;
+    bool m_treeNeedsReading = false;
 };
+
+// Puts everything written so far to the file system that holds `path` on the disk (syncfs).
+bool lwSyncFileSystemOf(const QString& path);
 
 // Replaces the folder at `target` by the folder at `replacement` in one step where the file system
 // allows it (the old folder then goes); a missing target is simply renamed into place. False with

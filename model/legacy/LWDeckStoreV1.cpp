@@ -37,13 +37,27 @@ std::optional<QByteArray> lwReadFileBounded(const QString& path, qint64 maximumB
             *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
         return std::nullopt;
     }
-    QByteArray data = file.read(maximumBytes + 1);
-    if (data.size() > maximumBytes || file.error() != QFileDevice::NoError) {
-        if (reason)
-            *reason = data.size() > maximumBytes ? QStringLiteral("the file is too large") : file.errorString();
-        return std::nullopt;
+    // Read in pieces: the size may change under us, and asking for the whole limit at once would
+    // allocate it.
+    QByteArray data;
+    data.reserve(qsizetype(file.size()));
+    char chunk[64 * 1024];
+    while (true) {
+        const qint64 read = file.read(chunk, sizeof chunk);
+        if (read < 0) {
+            if (reason)
+                *reason = file.errorString();
+            return std::nullopt;
+        }
+        if (read == 0)
+            return data;
+        if (data.size() + read > maximumBytes) {
+            if (reason)
+                *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
+            return std::nullopt;
+        }
+        data.append(chunk, qsizetype(read));
     }
-    return data;
 }
 
 QString LWDeckStoreV1::storePathForParentPath(const QString& parentPath)
