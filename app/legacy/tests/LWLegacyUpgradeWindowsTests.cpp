@@ -1,6 +1,7 @@
 // The upgrade windows driven offscreen: the first-version upgrade window and the wizard page, with
 // fixture libraries on disk.
 
+#include "LWAppDelegate.h"
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWDotsProgressView.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -220,4 +222,19 @@ TEST(LWOldDeckLibraryImport, FindsTheDataFolderFromAnyOfItsFolders)
     }
     EXPECT_FALSE(LWLocateOldDeckLibrary(appData.filePath("other")));
     EXPECT_FALSE(LWLocateOldDeckLibrary(appData.filePath("missing")));
+}
+
+TEST(LWUpgradeWizard, LaunchesOfferItWhileTheDecksFolderExistsUnlessAskedToStop)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir settings;
+    UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
+    const QString decks = LWAppDelegate::legacyStudydecksDirectoryURL()->toLocalFile();
+    QDir(decks).removeRecursively();
+    EXPECT_FALSE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(defaults));
+    ASSERT_TRUE(QDir().mkpath(decks));
+    EXPECT_TRUE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(defaults));
+    defaults.setBool(LWDataStoreUpgrade_v2_to_g3_ViewController::kStopAskingKey, true);
+    EXPECT_FALSE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(defaults));
+    QDir(decks).removeRecursively();
 }
