@@ -1,7 +1,10 @@
 // The class initialisation and the folder services of LWAppDelegate.
 #include "BundleInfo.h"
 #include "LWAppDelegate.h"
+
 #include "LWApplicationLogFile.h"
+#include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
+#include "LWDeckStoreV1.h"
 #include "PMFileSystem.h"
 
 #include <QDir>
@@ -76,15 +79,12 @@ std::optional<QString> LWAppDelegate::deckStoreV1Path()
     const std::optional<QUrl> versionOne = versionOneAppDataDirectoryURL();
     if (!versionOne)
         return std::nullopt;
-    // The version-1 store names itself "<name>_v<store version>".
-    return versionOne->toLocalFile() + QLatin1Char('/')
-        + QStringLiteral("%1_v%2").arg(QStringLiteral("DeckLibrary")).arg(1);
+    return LWDeckStoreV1::storePathForParentPath(versionOne->toLocalFile());
 }
 
 bool LWAppDelegate::needsToUpgrade_v2_to_g3()
 {
-    const std::optional<QUrl> legacy = legacyStudydecksDirectoryURL();
-    return legacy && PMFileSystem::isDirectoryAtPath(legacy->toLocalFile());
+    return LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade();
 }
 
 std::optional<QUrl> LWAppDelegate::sessionTemporaryDirectoryURL() const

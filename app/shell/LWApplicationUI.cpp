@@ -5,6 +5,8 @@
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDebugMenuDelegate.h"
+#include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
+#include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWDeckWindowHost.h"
 #include "LWExchangeServices.h"
 #include "LWFlashcardsDocument.h"
@@ -12,11 +14,14 @@
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWMainBundleStrings.h"
 #include "LWWebExchangeRegistration.h"
+#include "LWOldDeckLibraryImport.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
 #include "WindowController.h"
+#include "Alert.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
@@ -88,6 +93,19 @@ std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCa
 {
     LWCanvasWindowController::Pages pages;
     for (const LWCanvasPagePlan& pagePlan : plan.pages) {
+        if (pagePlan.kind == LWCanvasPageKind::DataStoreUpgrade_v2_to_g3) {
+            const std::optional<QUrl> appData = LWAppDelegate::applicationDataDirectoryURL();
+            const std::optional<QUrl> decks = LWAppDelegate::legacyStudydecksDirectoryURL();
+            if (!appData || !decks)
+                continue;
+            auto upgrade = std::make_unique<LWDataStoreUpgrade_v2_to_g3_ViewController>(
+                m_defaults, appData->toLocalFile(), decks->toLocalFile());
+            upgrade->setNumberOfPrefixDots(pagePlan.numberOfPrefixDots);
+            upgrade->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+            upgrade->setRecentDocumentNoter([this](const QString& path) { m_controller.noteNewRecentDocumentURL(path); });
+            pages.push_back(std::move(upgrade));
+            continue;
+        }
         if (pagePlan.kind != LWCanvasPageKind::Welcome) {
             PMLOG_INFO(QStringLiteral("The %1 page is not part of this build; the canvas goes on without it.")
                            .arg(pageName(pagePlan.kind)));
@@ -143,9 +161,38 @@ void LWApplicationUI::bringCanvasToFront(QObject* canvas)
 void LWApplicationUI::runDataStoreUpgrade_v1_to_v2(
     const QString& versionOneApplicationDataFolderPath, const QString& versionTwoDeckDocumentsStorePath)
 {
-    PMLOG_WARN(QStringLiteral("Decks of the first version at %1 wait for their upgrade into %2, which this build "
-                              "cannot do; they are left untouched.")
-                   .arg(versionOneApplicationDataFolderPath, versionTwoDeckDocumentsStorePath));
+    LWDataStoreUpgrade_v1_to_v2_WindowController window;
+    window.setVersionOneApplicationDataFolderPath(versionOneApplicationDataFolderPath);
+    window.setVersionTwoDeckDocumentsStorePath(versionTwoDeckDocumentsStorePath);
+    window.exec();
+}
+
+void LWApplicationUI::importOldDeckLibrary(QWidget* parent)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, tr("Import Old Deck Library"), QDir::homePath());
+    if (folder.isEmpty())
+        return;
+    const std::optional<LWOldDeckLibraryLocation> location = LWLocateOldDeckLibrary(folder);
+    if (!location) {
+        AlertContent content;
+        content.messageText = tr("No decks of an earlier version were found there.");
+        content.informativeText = tr("Choose the folder that holds “DeckLibrary_v1” or “decks”, the data folder of the "
+                                     "earlier version copied from the other computer.");
+        beginAlertSheet(makeAlert(content, parent));
+        return;
+    }
+    if (location->hasVersionOneLibrary)
+        runDataStoreUpgrade_v1_to_v2(location->applicationDataPath, location->decksPath);
+    if (!QFileInfo(location->decksPath).isDir())
+        return;
+    LWCanvasWindowController::Pages pages;
+    auto upgrade = std::make_unique<LWDataStoreUpgrade_v2_to_g3_ViewController>(
+        m_defaults, location->applicationDataPath, location->decksPath);
+    upgrade->setCanUserCloseWindow(true);
+    upgrade->setRecentDocumentNoter([this](const QString& path) { m_controller.noteNewRecentDocumentURL(path); });
+    pages.push_back(std::move(upgrade));
+    LWCanvasWindowController* canvas = LWCanvasWindowController::initWithContentViewControllers(std::move(pages)).release();
+    canvas->showWindowWithCompletionHandler([canvas] { canvas->deleteLater(); });
 }
 
 void LWApplicationUI::showDebugMenuItem()
@@ -297,6 +344,8 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
         deckWindow->addDocumentCommands(file);
         file->addSeparator();
     }
+    file->addAction(tr("&Import Old Deck Library…"), this, [this, target] { importOldDeckLibrary(target); });
+    file->addSeparator();
     file->addAction(tr("&Welcome Window"), this, [this] {
         if (m_appDelegate)
             m_appDelegate->showWelcomeRecentDecksWindow();

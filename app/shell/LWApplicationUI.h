@@ -7,7 +7,7 @@
 // (LWDeckWindowHost) for every deck document shown, adds the application's own commands (New,
 // Open, Save, Close, the welcome window, Quit) to every deck window's menu bar, and builds canvas
 // windows from LWCanvasPlan values. Canvas pages that this build does not have (what's new, the
-// first-launch slides, the deck upgrade) are left out with a log line; a plan left without pages
+// first-launch slides) are left out with a log line; a plan left without pages
 // shows nothing.
 //
 // Ownership: owns the document windowing and the canvases it shows (each deleted after its
@@ -63,6 +63,11 @@ public:
     void showOpenPanel() override;
     void makeNewDeck() override;
     void openUntitledCopyOf(const QString& path, const QString& displayName) override;
+
+    // File ▸ Import Old Deck Library…: asks for the data folder of an earlier version (copied from
+    // another computer), runs the upgrade of its first-version library, then shows the upgrade of its
+    // study decks; tells the user when the folder holds neither.
+    void importOldDeckLibrary(QWidget* parent);
 
     // Raises the window of an open document, or else the most recent deck window; nothing when none.
     void raiseSomeWindow();

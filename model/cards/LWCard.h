@@ -42,6 +42,13 @@ public:
     const std::optional<QString>& legacyIdentifier() const { return m_legacyIdentifier; }
     void setLegacyIdentifier(std::optional<QString> identifier) { m_legacyIdentifier = std::move(identifier); }
     const QStringList& versionHistory() const { return m_versionHistory; }
+    // Replaces the history, as a deck file that stores it is read (the newest kMaxVersionHistory kept).
+    void setVersionHistory(QStringList history)
+    {
+        if (history.size() > kMaxVersionHistory)
+            history.remove(0, history.size() - kMaxVersionHistory);
+        m_versionHistory = std::move(history);
+    }
 
     // "c" followed by the decimal key: the element id of the card in card pages ("c0" is the cover).
     QString primaryKeyAsString() const;

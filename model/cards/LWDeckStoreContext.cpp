@@ -3,6 +3,7 @@
 #include "LWCardJSONSerialization.h"
 #include "LWCardWalk.h"
 #include "LWCoverStyle.h"
+#include "LWLegacyJSON.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
 #include "TextNumbers.h"
@@ -32,23 +33,7 @@ const QString kMissingTitle = QStringLiteral("n/a");
 // a missing member or one of another kind.
 std::optional<qint64> integerMember(const QJsonObject& dictionary, const QString& key)
 {
-    const QJsonValue value = dictionary.value(key);
-    if (value.isString())
-        return integerValueOfText(value.toString());
-    if (!value.isDouble())
-        return std::nullopt;
-    // Integers keep all 64 bits; only numbers with a fraction or beyond 64 bits go through a double.
-    const QVariant exact = value.toVariant();
-    if (exact.typeId() == QMetaType::LongLong)
-        return exact.toLongLong();
-    const double number = value.toDouble();
-    if (std::isnan(number))
-        return 0;
-    if (number >= 9223372036854775808.0)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
+    return lwLegacyInt(dictionary.value(key));
 }
 
 // The double value of a member: numbers and texts; nothing for a missing member or one of another kind.
@@ -70,15 +55,6 @@ std::optional<QString> textMember(const QJsonObject& dictionary, const QString& 
     return value.toString();
 }
 
-QByteArray jsonText(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QByteArray jsonText(const QJsonArray& array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
 
 } // namespace
 
@@ -147,9 +123,9 @@ std::shared_ptr<LWDeckSnaphot> LWDeckStoreContext::snapshotForDeck(const LWDeck&
     _copyFirst(kSnapshotFirstCardsCount, deck.cards(), firstCards);
 
     auto snapshot = std::make_shared<LWDeckSnaphot>();
-    snapshot->setDeckInfoData(jsonText(deckInfo));
-    snapshot->setCardsData(jsonText(cards));
-    snapshot->setFirstSevenCardsData(jsonText(_primitiveArrayForCardsWithoutStudyStats(firstCards)));
+    snapshot->setDeckInfoData(lwCompactJSON(deckInfo));
+    snapshot->setCardsData(lwCompactJSON(cards));
+    snapshot->setFirstSevenCardsData(lwCompactJSON(_primitiveArrayForCardsWithoutStudyStats(firstCards)));
     return snapshot;
 }
 

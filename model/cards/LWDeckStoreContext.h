@@ -20,7 +20,9 @@
 // toward zero. Missing numbers read as 0. A read deck is not finished: the caller runs
 // LWDeck::finishInitialization() before using it.
 //
-// Pure functions of their arguments (apart from the log); any thread, one deck per call.
+// The class operations are pure functions of their arguments (apart from the log); any thread, one deck
+// per call. The instance (a cache of decks over a library of the first version) is built with the
+// legacy store in model/legacy (LWDeckStoreContextCache.cpp) and is used by one thread at a time.
 
 #include "LWCard.h"
 #include "LWDeck.h"
@@ -29,10 +31,45 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QHash>
+#include <QList>
+#include <functional>
 #include <memory>
+#include <optional>
+
+class Error;
+class LWDeckStoreV1;
 
 class LWDeckStoreContext {
 public:
+    // --- A cache of decks over a library of the first version
+
+    // One deck of a listing: its identifier (the deck folder's name), and the deck or why it could
+    // not be read.
+    struct ListedDeck {
+        QString identifier;
+        std::shared_ptr<LWDeck> deck;
+        std::optional<QString> failureReason;
+    };
+
+    explicit LWDeckStoreContext(std::shared_ptr<LWDeckStoreV1> store);
+    ~LWDeckStoreContext();
+    const std::shared_ptr<LWDeckStoreV1>& store() const { return m_store; }
+
+    // The cached deck of that folder identifier, else read, built and cached; nullptr with the error.
+    std::shared_ptr<LWDeck> deckForIdentifier(const QString& identifier, Error* error = nullptr);
+    // Every deck folder in listing order, each read (or taken from the cache) on its own, so one
+    // unreadable deck never hides the others. Decks are cached under their folder names, so two
+    // folders whose JSON names the same identifier stay two decks. Nothing (with the error) only when
+    // the library cannot be listed.
+    std::optional<QList<ListedDeck>> allDecks(Error* error = nullptr);
+    void evictDeckFromCacheWithIdentifier(const QString& identifier);
+    qint64 cachedDecksCount() const { return m_cachedDecksByIdentifier.size(); }
+
+    // 16 lower-case hexadecimal digits, each from its own draw of `random` (a uniform source of
+    // 32-bit values; the system's generator when empty).
+    static QString makeUniqueId(const std::function<quint32()>& random = {});
+
     // The number of cards in LWDeckSnaphot::firstSevenCardsData.
     static constexpr qint64 kSnapshotFirstCardsCount = 7;
 
@@ -55,4 +92,10 @@ public:
     // ends once `into` holds `count` or more entries; a study card is appended itself, a topic card as a
     // copy without children, followed by its own children.
     static void _copyFirst(qint64 count, const LWCardList& cards, LWCardList& into);
+
+private:
+    std::shared_ptr<LWDeck> deckFromSerializedDeck(const QString& identifier, const QJsonObject& serialized);
+
+    std::shared_ptr<LWDeckStoreV1> m_store;
+    QHash<QString, std::shared_ptr<LWDeck>> m_cachedDecksByIdentifier;
 };

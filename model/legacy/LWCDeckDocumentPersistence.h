@@ -1,0 +1,105 @@
+#pragma once
+// LWCDeckDocumentPersistence: the study-deck package of the second version, ".studydeck" folders
+// (format: doc/study-deck-package.md). It turns a package tree (FileWrapper) into a deck and a deck
+// into a package tree, keeping the tree between saves so that a save adds only the entries that are
+// missing; the change hooks drop the entries a change made stale. The deck's identifier is the
+// package's name without its extension; the caller passes it in.
+//
+// Names from files never become paths unchecked: a table-of-contents identifier that is not a single
+// safe file name stem fails the read ("Invalid toc entry"), and before a save every card whose
+// identifier is missing, empty, unsafe or already used in the deck gets a fresh one, so no two cards
+// share a file. A deck without a title is written with an empty "title", and a package without one
+// reads as untitled, so every package this writes reads back.
+//
+// Errors: domain "DeckDocumentPersistence", 1000 with the fixed descriptions of the format, 1001 for
+// another format version; the save's JSON failures use "LWPersistence", -1.
+//
+// Not locked: one thread at a time (the owning LWDeckDocument's).
+
+#include "Error.h"
+#include "FileWrapper.h"
+#include "LWCard.h"
+#include "LWDeck.h"
+#include "LWStudyStats.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class LWCDeckDocumentPersistence {
+public:
+    static inline const QString kErrorDomain = QStringLiteral("DeckDocumentPersistence");
+    static constexpr qint64 kReadErrorCode = 1000;
+    static constexpr qint64 kVersionErrorCode = 1001;
+    static constexpr qint64 binaryVersion = 1;
+    // The longest card identifier used as a file name stem, in UTF-8 bytes.
+    static constexpr qsizetype kMaximumIdentifierBytes = 200;
+
+    static QString defaultPathExtension() { return QStringLiteral("studydeck"); }
+    static QString defaultPreviewPathExtension() { return QStringLiteral("deckpreview"); }
+    static QString _titleFileName() { return QStringLiteral("title"); }
+    static QString _filesFolderName() { return QStringLiteral("files"); }
+
+    static QUrl previewFileURLforDeckURL(const QUrl& deckURL);
+    static std::optional<QString> deckIdentifierFromPreviewFileURL(const QUrl& previewURL);
+    static std::optional<QString> deckIdentifierFromFilename(const QString& fileName);
+    static QString cardIdentifierFromCardURL(const QUrl& cardURL);
+    // Package + "files" + name; nothing when the name is not a single safe file name.
+    static std::optional<QUrl> fileURLforAttachmentWithFileName(const QString& fileName, const QUrl& documentURL);
+    static QString statsFileNameForCardIdentifier(const QString& identifier);
+    static bool isInternalFolderItem(const QUrl& url);
+    static bool fillReadError(Error* error, const std::optional<QString>& description);
+    // Whether the identifier may be a card file's stem: no "/" or NUL, not "." or "..", at most
+    // kMaximumIdentifierBytes in UTF-8. Empty is allowed (a card without identifier in other builds).
+    static bool isSafeCardIdentifier(const QString& identifier);
+
+    // The sidecar's JSON for the deck.
+    static QByteArray previewDataForDeck(const LWDeck& deck);
+
+    // The statistics object of one direction, and back (ratings outside 1-3 become 3).
+    static QJsonObject _studyStatsToJSON(const LWStudyStats* stats);
+    static std::shared_ptr<LWStudyStats> _studyStatsFromJSON(const QJsonObject& object);
+
+    // --- Instance
+
+    const std::shared_ptr<FileWrapper>& mainFileWrapper() const { return m_mainFileWrapper; }
+    void setMainFileWrapper(std::shared_ptr<FileWrapper> tree) { m_mainFileWrapper = std::move(tree); }
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+
+    // A finished deck, or nullptr with the error. The tree is kept even when reading fails.
+    std::shared_ptr<LWDeck> readFromFileWrapper(
+        std::shared_ptr<FileWrapper> tree, const std::optional<QString>& deckIdentifier, Error* error = nullptr);
+    // Adds what the tree lacks; the caller writes the result. Nullptr with the error on a JSON failure
+    // (entries added before it stay).
+    std::shared_ptr<FileWrapper> updateFileWrapperForDeck(LWDeck& deck, Error* error = nullptr);
+    void didSuccessfullySaveDocument() { m_hasUnsavedChanges = false; }
+
+    // Change hooks.
+    void didModifyTitle();
+    void didModifyCoverStyle();
+    void didModifyPreferredLanguages();
+    void didModifyPreferredStudyDirection();
+    void didAddCards();
+    void didReorderCards();
+    void didUpdateStudyStatsForCardWithIdentifier(const std::optional<QString>& identifier);
+    void didUpdateContentsForCard(const std::shared_ptr<LWCard>& card);
+    void didDeleteCards(const LWCardList& cards);
+    void didModifyEverything();
+
+    // Attachments in "files" (names must be single safe file names).
+    void addNewAttachmentWithData(const std::optional<QByteArray>& data, const std::optional<QString>& fileName);
+    bool hasCardAttachmentWithName(const QString& fileName) const;
+    std::optional<QByteArray> dataForAttachmentWithName(const QString& fileName) const;
+    void pruneAttachmentsOnlyKeepingFilesWithNames(const QStringList& fileNames);
+
+private:
+    std::shared_ptr<FileWrapper> childFolder(const QString& name, bool create);
+    void dropEntries(const QStringList& names);
+
+    std::shared_ptr<FileWrapper> m_mainFileWrapper;
+    bool m_hasUnsavedChanges = false;
+};

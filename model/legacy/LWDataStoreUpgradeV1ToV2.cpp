@@ -1,0 +1,215 @@
+#include "LWDataStoreUpgradeV1ToV2.h"
+
+#include "FileWrapper.h"
+#include "LWCUniqueId.h"
+#include "LWDeckDocument.h"
+#include "LWDeckStoreContext.h"
+#include "LWDeckStoreV1.h"
+#include "LWLegacyJSON.h"
+#include "PMLogger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+
+LWDataStoreUpgradeV1ToV2::LWDataStoreUpgradeV1ToV2(
+    QString versionOneApplicationDataFolderPath, QString versionTwoDeckDocumentsStorePath)
+    : m_appDataPath(std::move(versionOneApplicationDataFolderPath))
+    , m_decksPath(std::move(versionTwoDeckDocumentsStorePath))
+{
+}
+
+namespace {
+
+// The "title" of a deck folder's "deckinfo", when it can be read.
+std::optional<QString> deckFolderTitle(const QString& folderPath)
+{
+    const std::optional<QByteArray> data = lwReadFileBounded(folderPath + QStringLiteral("/deckinfo"), kLWLegacyMaximumJSONBytes);
+    const std::optional<QJsonDocument> info = data ? lwStrictJSON(*data) : std::nullopt;
+    const QJsonValue title = info ? info->object().value(QStringLiteral("title")) : QJsonValue();
+    return title.isString() ? std::optional<QString>(title.toString()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QStringList> LWDataStoreUpgradeV1ToV2::_listDeckTitlesStillInOldDataStore(const QString& storePath)
+{
+    QDir store(storePath);
+    if (!store.exists() || !store.isReadable())
+        return std::nullopt;
+    QStringList titles;
+    for (const QFileInfo& entry : store.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.suffix() != QLatin1String("deck"))
+            continue;
+        titles << deckFolderTitle(entry.filePath()).value_or(QStringLiteral("Unknown deck"));
+    }
+    return titles;
+}
+
+LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
+{
+    Result result;
+    PMLOG_INFO(QStringLiteral("Beginning data store upgrade from version 1 to version 2."));
+    const std::shared_ptr<LWDeckStoreV1> store = LWDeckStoreV1::openExistingDeckStoreInDirectory(m_appDataPath);
+    if (!store) {
+        result.generalFailure = QStringLiteral("Error opening v1 deck store. No such store at: %1").arg(m_appDataPath);
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+    LWDeckStoreContext context(store);
+    Error error;
+    const std::optional<QList<LWDeckStoreContext::ListedDeck>> decks = context.allDecks(&error);
+    if (!decks) {
+        result.generalFailure = QStringLiteral("Error listing v1 decks: %1").arg(error.toString());
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+    if (QFileInfo(m_decksPath).isDir()) {
+        PMLOG_INFO(QStringLiteral("Version 2 store directory already exists."));
+    } else if (QDir().mkpath(m_decksPath)) {
+        PMLOG_INFO(QStringLiteral("Made v2 store directory."));
+    } else {
+        result.generalFailure = QStringLiteral("Error making v2 store directory: %1. Error: cannot create it").arg(m_decksPath);
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+
+    const qint64 count = decks->size();
+    qint64 index = 0;
+    QStringList converted;
+    for (const LWDeckStoreContext::ListedDeck& listed : *decks) {
+        ++index;
+        const QString v1Identifier = listed.identifier;
+        const auto fail = [&](const QString& title, const QString& reason) {
+            result.failedDecks << FailedDeck { title, reason };
+        };
+        if (!listed.deck) {
+            const QString reason = listed.failureReason.value_or(QStringLiteral("unreadable"));
+            PMLOG_ERROR(QStringLiteral("Error reading v1 deck: %1. Error: %2").arg(v1Identifier, reason));
+            const std::optional<QString> folder = store->deckFolderPath(v1Identifier);
+            fail(folder ? deckFolderTitle(*folder).value_or(v1Identifier) : v1Identifier, reason);
+        } else {
+            const std::shared_ptr<LWDeck> deck = listed.deck;
+            const QString title = deck->legacyTitle().value_or(v1Identifier);
+            const std::optional<QString> jsonIdentifier = deck->legacyIdentifier();
+            PMLOG_INFO(QStringLiteral("Upgrading deck: %1/%2").arg(title, v1Identifier));
+
+            // The package is named after the folder; a JSON identifier that differs or is unsafe, or
+            // a name taken in "decks", gives a fresh one.
+            QString identifier = v1Identifier;
+            if (jsonIdentifier != v1Identifier || !FileWrapper::isSafeFileName(v1Identifier))
+                identifier = LWCUniqueId::makeUniqueId();
+            QString target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(identifier);
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+                const QString alternate = LWCUniqueId::makeUniqueId();
+                PMLOG_WARN(QStringLiteral("A deck with the name '%1' already exists in the v2 store. Using alternate id: %2/%3")
+                               .arg(QFileInfo(target).fileName(), title, alternate));
+                identifier = alternate;
+                target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(identifier);
+            }
+            deck->setLegacyIdentifier(identifier);
+            LWDeck::removeDeckIdentifier(v1Identifier, deck->cards());
+            if (jsonIdentifier && *jsonIdentifier != v1Identifier)
+                LWDeck::removeDeckIdentifier(*jsonIdentifier, deck->cards());
+
+            LWDeckDocument document(QUrl::fromLocalFile(target));
+            document.openNewDocumentWithDeck(deck);
+            Error listError;
+            const std::optional<QList<QUrl>> attachments = store->internalURLsForDeckAttachments(v1Identifier, &listError);
+            bool deckFailed = false;
+            if (!attachments) {
+                PMLOG_ERROR(QStringLiteral("Error listing card attachments for deck: %1/%2. Error: %3")
+                                .arg(title, v1Identifier, listError.toString()));
+                fail(title, QStringLiteral("its images cannot be listed"));
+                deckFailed = true;
+            } else {
+                for (const QUrl& url : *attachments) {
+                    const QString path = url.toLocalFile();
+                    const QString name = QFileInfo(path).fileName();
+                    QString reason;
+                    std::optional<QByteArray> data;
+                    if (QFileInfo(path).isSymLink())
+                        reason = QStringLiteral("a link, not an image of the deck");
+                    else
+                        data = lwReadFileBounded(path, kLWLegacyMaximumAttachmentBytes, &reason);
+                    if (!data) {
+                        PMLOG_ERROR(QStringLiteral("Error reading card attachment for deck: %1/%2 Attachment: %3 (skipping "
+                                                   "this one). Error: %4")
+                                        .arg(title, v1Identifier, name, reason));
+                        if (!deckFailed)
+                            fail(title, QStringLiteral("the image “%1” cannot be read: %2").arg(name, reason));
+                        deckFailed = true;
+                        continue;
+                    }
+                    document.addNewAttachmentWithData(*data, name);
+                    PMLOG_DEBUG(QStringLiteral("Added attachment %1 to deck %2").arg(name, title));
+                }
+            }
+            if (deckFailed) {
+                document.discardChangesAndClose();
+            } else {
+                if (!step(QStringLiteral("save ") + v1Identifier)) {
+                    document.discardChangesAndClose();
+                    result.interrupted = true;
+                    return result;
+                }
+                Error saveError;
+                document.setSyncsFileSystem(false);
+                if (document.saveAndClose(&saveError)) {
+                    PMLOG_INFO(QStringLiteral("Upgraded deck to v2: %1/%2").arg(title, identifier));
+                    ++result.convertedDecks;
+                    converted << v1Identifier;
+                } else {
+                    PMLOG_ERROR(QStringLiteral("Error saving v2 deck: %1/%2. Error: %3").arg(title, identifier, saveError.toString()));
+                    fail(title, saveError.localizedDescription().value_or(saveError.toString()));
+                    document.discardChangesAndClose();
+                }
+            }
+        }
+        context.evictDeckFromCacheWithIdentifier(v1Identifier);
+        if (m_progress)
+            m_progress(qint64(std::lround(double(index) / double(count) * 100.0)));
+    }
+
+    // The packages reach the disk in one sync (not one per package), before any old deck is marked
+    // as converted; a crash before it leaves every old deck unmarked, to be converted again.
+    if (!converted.isEmpty() && !lwSyncFileSystemOf(m_decksPath)) {
+        result.generalFailure = QStringLiteral("Error saving v2 decks to disk: %1").arg(m_decksPath);
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+    for (const QString& v1Identifier : converted) {
+        if (!step(QStringLiteral("mark ") + v1Identifier)) {
+            result.interrupted = true;
+            return result;
+        }
+        const QString folder = *store->deckFolderPath(v1Identifier);
+        if (!QDir().rename(folder, folder + QStringLiteral(".upgraded")))
+            PMLOG_WARN(QStringLiteral("Could not mark %1 as upgraded; the next upgrade converts it again.").arg(folder));
+    }
+
+    if (!result.failedDecks.isEmpty()) {
+        QStringList names;
+        for (const FailedDeck& failed : result.failedDecks)
+            names << failed.title;
+        PMLOG_WARN(QStringLiteral("Decks that failed: %1").arg(names.join(QStringLiteral(",\n"))));
+        return result;
+    }
+    if (!step(QStringLiteral("move library"))) {
+        result.interrupted = true;
+        return result;
+    }
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    const QString backup = store->storePath()
+        + QStringLiteral(".%1.upgradedtov2").arg(QLocale::c().toString(now.toLocalTime(), QStringLiteral("yyyy-MM-dd_HH-mm")));
+    if (!QDir().rename(store->storePath(), backup)) {
+        result.generalFailure = QStringLiteral("Error moving v1 store back to backup: %1. Error: cannot rename").arg(backup);
+        PMLOG_ERROR(*result.generalFailure);
+        return result;
+    }
+    PMLOG_INFO(QStringLiteral("Moved old v1 store to backup: %1").arg(backup));
+    result.backupPath = backup;
+    result.succeeded = true;
+    return result;
+}

@@ -1,0 +1,192 @@
+#include "LWDeckStoreV1.h"
+
+#include "FileWrapper.h"
+#include "LWLegacyJSON.h"
+#include "PMLogger.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+const QString kDeckExtension = QStringLiteral("deck");
+
+Error openError(const std::optional<QString>& reason = std::nullopt)
+{
+    Error error = Error::make(LWDeckStoreV1::kErrorDomain, -1, QStringLiteral("An error occurred while opening the deck."));
+    if (reason)
+        error.setUserInfoValue(QStringLiteral("NSDebugDescription"), *reason);
+    return error;
+}
+
+} // namespace
+
+std::optional<QByteArray> lwReadFileBounded(const QString& path, qint64 maximumBytes, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return std::nullopt;
+    }
+    if (file.size() > maximumBytes) {
+        if (reason)
+            *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
+        return std::nullopt;
+    }
+    // Read in pieces: the size may change under us, and asking for the whole limit at once would
+    // allocate it.
+    QByteArray data;
+    data.reserve(qsizetype(file.size()));
+    char chunk[64 * 1024];
+    while (true) {
+        const qint64 read = file.read(chunk, sizeof chunk);
+        if (read < 0) {
+            if (reason)
+                *reason = file.errorString();
+            return std::nullopt;
+        }
+        if (read == 0)
+            return data;
+        if (data.size() + read > maximumBytes) {
+            if (reason)
+                *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
+            return std::nullopt;
+        }
+        data.append(chunk, qsizetype(read));
+    }
+}
+
+QString LWDeckStoreV1::storePathForParentPath(const QString& parentPath)
+{
+    return parentPath + QStringLiteral("/%1_v%2").arg(QStringLiteral("DeckLibrary")).arg(kStoreVersion);
+}
+
+std::shared_ptr<LWDeckStoreV1> LWDeckStoreV1::openExistingDeckStoreInDirectory(const QString& parentPath)
+{
+    const QString path = storePathForParentPath(parentPath);
+    if (!QFileInfo(path).isDir())
+        return nullptr;
+    return std::shared_ptr<LWDeckStoreV1>(new LWDeckStoreV1(path));
+}
+
+std::optional<QString> LWDeckStoreV1::deckFolderPath(const QString& identifier) const
+{
+    const QString name = identifier + QLatin1Char('.') + kDeckExtension;
+    if (identifier.isEmpty() || !FileWrapper::isSafeFileName(identifier))
+        return std::nullopt;
+    return m_storePath + QLatin1Char('/') + name;
+}
+
+std::optional<QJsonDocument> LWDeckStoreV1::readJSONFile(const QString& path, Error* error) const
+{
+    QString reason;
+    const std::optional<QByteArray> data = lwReadFileBounded(path, kLWLegacyMaximumJSONBytes, &reason);
+    if (!data) {
+        PMLOG_WARN(QStringLiteral("Error reading data file: %1. Error: %2").arg(path, reason));
+        if (error)
+            *error = openError(reason);
+        return std::nullopt;
+    }
+    std::optional<QJsonDocument> document = lwStrictJSON(*data, &reason);
+    if (!document) {
+        PMLOG_WARN(QStringLiteral("Error parsing JSON. Error: %1").arg(reason));
+        if (error)
+            *error = openError(reason);
+    }
+    return document;
+}
+
+std::optional<QJsonObject> LWDeckStoreV1::serializedDeckWithIdentifier(
+    const std::optional<QString>& identifier, Error* error) const
+{
+    if (!identifier) {
+        PMLOG_WARN(QStringLiteral("Can't open deck with nil identifier."));
+        if (error)
+            *error = openError();
+        return std::nullopt;
+    }
+    const std::optional<QString> folder = deckFolderPath(*identifier);
+    if (!folder || !QFileInfo(*folder).isDir()) {
+        PMLOG_INFO(QStringLiteral("Deck doesn't exist with identifier: %1").arg(*identifier));
+        if (error)
+            *error = Error::make(kErrorDomain, 0, QStringLiteral("The deck could not be opened, because it was not found."));
+        return std::nullopt;
+    }
+    Error readError;
+    const QString infoPath = *folder + QStringLiteral("/deckinfo");
+    const std::optional<QJsonDocument> info = readJSONFile(infoPath, &readError);
+    if (!info || !info->isObject()) {
+        PMLOG_WARN(QStringLiteral("Error reading deck info file: %1. Error: %2").arg(infoPath, readError.toString()));
+        if (error)
+            *error = info ? openError(QStringLiteral("deckinfo is not an object")) : readError;
+        return std::nullopt;
+    }
+    const QString cardsPath = *folder + QStringLiteral("/cards");
+    const std::optional<QJsonDocument> cards = readJSONFile(cardsPath, &readError);
+    if (!cards || !cards->isArray()) {
+        PMLOG_WARN(QStringLiteral("Error reading deck cards file: %1. Error: %2").arg(cardsPath, readError.toString()));
+        if (error)
+            *error = cards ? openError(QStringLiteral("cards is not a list")) : readError;
+        return std::nullopt;
+    }
+    QJsonObject deck = info->object();
+    deck.insert(QStringLiteral("cards"), cards->array());
+    return deck;
+}
+
+void LWDeckStoreV1::enumerateDecks(const DeckVisitor& visit) const
+{
+    QDir store(m_storePath);
+    if (!store.exists() || !store.isReadable()) {
+        const Error error = openError(QStringLiteral("the library folder cannot be listed"));
+        PMLOG_WARN(QStringLiteral("Error reading data directory: %1. Error: %2").arg(m_storePath, error.toString()));
+        bool stop = false;
+        visit(QString(), std::nullopt, error, stop);
+        return;
+    }
+    const QFileInfoList entries = store.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix() != kDeckExtension)
+            continue;
+        const QString identifier = entry.completeBaseName();
+        Error error;
+        const std::optional<QJsonObject> deck = serializedDeckWithIdentifier(identifier, &error);
+        bool stop = false;
+        visit(identifier, deck, deck ? std::nullopt : std::optional<Error>(error), stop);
+        if (stop)
+            return;
+    }
+}
+
+std::optional<QList<QUrl>> LWDeckStoreV1::internalURLsForDeckAttachments(const QString& identifier, Error* error) const
+{
+    const std::optional<QString> folder = deckFolderPath(identifier);
+    if (!folder) {
+        if (error)
+            *error = openError(QStringLiteral("unsafe deck identifier"));
+        return std::nullopt;
+    }
+    const QString files = *folder + QStringLiteral("/files");
+    const QFileInfo info(files);
+    if (!info.exists())
+        return QList<QUrl> {};
+    QDir dir(files);
+    if (!info.isDir() || !dir.isReadable()) {
+        if (error)
+            *error = openError(QStringLiteral("%1 cannot be listed").arg(files));
+        return std::nullopt;
+    }
+    QList<QUrl> urls;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        urls << QUrl::fromLocalFile(files + QLatin1Char('/') + name);
+    return urls;
+}
+
+QString LWDeckStoreV1::_deckStatistics() const
+{
+    return QStringLiteral("Store version: %1\nStore path   : %2\n").arg(kStoreVersion).arg(m_storePath);
+}
