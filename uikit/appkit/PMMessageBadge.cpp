@@ -25,27 +25,32 @@ QImage discShadow(int w, int h, const QRectF& disc, int radius)
     }
     if (radius <= 0)
         return shadow;
-    for (int pass = 0; pass < 2; ++pass) {
-        QImage blurred(w, h, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
+    // Box blurs along rows, then columns, twice: close to a Gaussian at a fraction of the cost.
+    QList<int> alpha(qsizetype(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            alpha[qsizetype(y) * w + x] = qAlpha(shadow.pixel(x, y));
+    QList<int> next(alpha.size());
+    for (int pass = 0; pass < 4; ++pass) {
+        const bool rows = pass % 2 == 0;
+        const int length = rows ? w : h;
+        const int lines = rows ? h : w;
+        for (int line = 0; line < lines; ++line) {
+            const auto at = [&](int i) -> qsizetype { return rows ? qsizetype(line) * w + i : qsizetype(i) * w + line; };
+            for (int i = 0; i < length; ++i) {
                 int sum = 0;
-                int count = 0;
-                for (int dy = -radius; dy <= radius; ++dy) {
-                    for (int dx = -radius; dx <= radius; ++dx) {
-                        const int sx = x + dx;
-                        const int sy = y + dy;
-                        if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                            continue;
-                        sum += qAlpha(shadow.pixel(sx, sy));
-                        ++count;
-                    }
-                }
-                blurred.setPixel(x, y, qRgba(0, 0, 0, count ? sum / count : 0));
+                const int from = std::max(0, i - radius);
+                const int to = std::min(length - 1, i + radius);
+                for (int j = from; j <= to; ++j)
+                    sum += alpha[at(j)];
+                next[at(i)] = sum / (2 * radius + 1);
             }
         }
-        shadow = blurred;
+        std::swap(alpha, next);
     }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            shadow.setPixel(x, y, qRgba(0, 0, 0, alpha[qsizetype(y) * w + x]));
     return shadow;
 }
 

@@ -71,6 +71,8 @@ public:
 
     // Loads the stored list, then asks the server once a day (see above).
     void asyncLoadMessages();
+    // Whether a list request is running.
+    bool isLoading() const { return !m_connection.isNull(); }
     // Evaluates the stored list into dueMessages.
     void loadLocalMessages();
 
