@@ -8,6 +8,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWInbox.h"
 #include "LWMainBundleStrings.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 
 namespace {
@@ -58,7 +60,9 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_controller(controller)
     , m_defaults(defaults)
     , m_windowing(std::make_unique<DocumentWindowing>(controller))
+    , m_inbox(std::make_unique<LWInbox>(defaults))
 {
+    LWInbox::registerDefaults(defaults);
     LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
     m_windowing->registerWindowFactory(LWFlashcardsDocument::flashcardsDocumentUTI(), tr("Flashcards"),
         [](Document& document) -> std::unique_ptr<WindowController> {
@@ -148,9 +152,15 @@ void LWApplicationUI::showDebugMenuItem()
     PMLOG_DEBUG(QStringLiteral("The debug menu is not part of this build."));
 }
 
-void LWApplicationUI::createMessageCenter() { }
+void LWApplicationUI::createMessageCenter()
+{
+    m_inbox->createMessageCenter();
+}
 
-void LWApplicationUI::bindUnreadMessagesCount() { }
+void LWApplicationUI::bindUnreadMessagesCount()
+{
+    m_inbox->bindUnreadMessagesCount();
+}
 
 // --- Documents -----------------------------------------------------------------------------------------
 
@@ -294,4 +304,7 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
             QApplication::closeAllWindows();
     });
     quit->setMenuRole(QAction::QuitRole);
+
+    if (auto* deckWindow = qobject_cast<QMainWindow*>(&window))
+        m_inbox->addToWindow(*deckWindow);
 }

@@ -25,6 +25,7 @@ class DocumentController;
 class DocumentWindowing;
 class LWAppDelegate;
 class LWCanvasWindowController;
+class LWInbox;
 class QMenuBar;
 class UserDefaults;
 
@@ -64,6 +65,9 @@ public:
     void makeNewDeck() override;
     void openUntitledCopyOf(const QString& path, const QString& displayName) override;
 
+    // The message centre and the deck windows' inbox item.
+    LWInbox& inbox() const { return *m_inbox; }
+
     // Raises the window of an open document, or else the most recent deck window; nothing when none.
     void raiseSomeWindow();
 
@@ -80,5 +84,6 @@ private:
     DocumentController& m_controller;
     UserDefaults& m_defaults;
     std::unique_ptr<DocumentWindowing> m_windowing;
+    std::unique_ptr<LWInbox> m_inbox;
     LWAppDelegate* m_appDelegate = nullptr;
 };
