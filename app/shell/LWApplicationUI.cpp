@@ -9,6 +9,7 @@
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWInbox.h"
+#include "LWProblemReportData.h"
 #include "LWMainBundleStrings.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
@@ -304,6 +305,13 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
             QApplication::closeAllWindows();
     });
     quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* help = menuBar.addMenu(tr("&Help"));
+    help->addAction(tr("What's New"), this, [this] {
+        if (m_appDelegate)
+            m_appDelegate->showReleaseNotes();
+    });
+    help->addAction(tr("Report a Problem…"), this, [this, target] { LWStartProblemReport(m_controller, target); });
 
     if (auto* deckWindow = qobject_cast<QMainWindow*>(&window))
         m_inbox->addToWindow(*deckWindow);
