@@ -8,6 +8,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWFirstLaunchSlidesViewController.h"
 #include "LWInbox.h"
 #include "LWProblemReportData.h"
 #include "LWMainBundleStrings.h"
@@ -64,6 +65,7 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_inbox(std::make_unique<LWInbox>(defaults))
 {
     LWInbox::registerDefaults(defaults);
+    LWFirstLaunchSlidesViewController::registerDefaults(defaults);
     LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
     m_windowing->registerWindowFactory(LWFlashcardsDocument::flashcardsDocumentUTI(), tr("Flashcards"),
         [](Document& document) -> std::unique_ptr<WindowController> {
@@ -88,6 +90,12 @@ std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCa
 {
     LWCanvasWindowController::Pages pages;
     for (const LWCanvasPagePlan& pagePlan : plan.pages) {
+        if (pagePlan.kind == LWCanvasPageKind::FirstLaunchSlides) {
+            auto slides = std::make_unique<LWFirstLaunchSlidesViewController>(m_defaults);
+            slides->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+            pages.push_back(std::move(slides));
+            continue;
+        }
         if (pagePlan.kind != LWCanvasPageKind::Welcome) {
             PMLOG_INFO(QStringLiteral("The %1 page is not part of this build; the canvas goes on without it.")
                            .arg(pageName(pagePlan.kind)));
