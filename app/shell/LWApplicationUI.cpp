@@ -10,6 +10,7 @@
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWFirstLaunchSlidesViewController.h"
 #include "LWInbox.h"
+#include "LWWhatsNewViewController.h"
 #include "LWProblemReportData.h"
 #include "LWMainBundleStrings.h"
 #include "LWWelcomeViewController.h"
@@ -94,6 +95,13 @@ std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCa
             auto slides = std::make_unique<LWFirstLaunchSlidesViewController>(m_defaults);
             slides->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
             pages.push_back(std::move(slides));
+            continue;
+        }
+        if (pagePlan.kind == LWCanvasPageKind::WhatsNew) {
+            auto whatsNew = std::make_unique<LWWhatsNewViewController>();
+            whatsNew->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+            whatsNew->setNumberOfFollowUpDots(pagePlan.numberOfFollowUpDots);
+            pages.push_back(std::move(whatsNew));
             continue;
         }
         if (pagePlan.kind != LWCanvasPageKind::Welcome) {
