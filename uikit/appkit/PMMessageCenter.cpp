@@ -4,10 +4,10 @@
 #include "PMMessageAlert.h"
 #include "PMMessageListSerializer.h"
 #include "PMPropertyList.h"
+#include "PMSecureURL.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -68,14 +68,7 @@ bool PMMessageCenter::wasCheckedToday() const
 
 bool PMMessageCenter::isTrustedListUrl(const QUrl& url)
 {
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    return pmIsSecureOrLoopbackURL(url);
 }
 
 void PMMessageCenter::asyncLoadMessages()
