@@ -2,13 +2,11 @@
 
 #include "BundleInfo.h"
 #include "LWMainBundleStrings.h"
+#include "PMRemoteWebPage.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -16,7 +14,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -25,33 +22,6 @@ namespace {
 const char* const kSlideElementScript = "document.getElementById('slide') != null;";
 const char* const kCloseEventScript = "(function(){var e = document.createEvent('Event');"
                                       "e.initEvent('FirstLaunchWindowWillClose');document.dispatchEvent(e);})();";
-
-// The remote slide's page: it follows the loads started here (and the server's redirects), opens
-// clicked links in the browser, and makes no windows.
-class RemoteSlidePage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            const QString scheme = url.scheme();
-            if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"))
-                QDesktopServices::openUrl(url);
-            return false;
-        }
-        return isMainFrame ? (url.scheme() == QLatin1String("https")) : true;
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
-// A JSON literal of a text, to be placed into fixed script.
-QString scriptLiteral(const QString& text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray { text }).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 } // namespace
 
@@ -155,7 +125,7 @@ void LWFirstLaunchSlidesViewController::viewDidLoad()
 
     m_webView = new QWebEngineView;
     auto* profile = new QWebEngineProfile(this); // off the record: nothing kept on disk
-    m_webView->setPage(new RemoteSlidePage(profile, m_webView));
+    m_webView->setPage(new PMRemoteWebPage(profile, m_webView));
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     m_tabView->addWidget(m_webView);
 
@@ -268,8 +238,8 @@ void LWFirstLaunchSlidesViewController::submitIfNeededAndComplete()
     // script has run.
     m_submitting = true;
     const QString script = QStringLiteral("window.appBundleId = %1; window.appBundleVersion = %2; %3")
-                               .arg(scriptLiteral(BundleInfo::identifier()),
-                                   scriptLiteral(BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
+                               .arg(PMRemoteWebPage::scriptLiteral(BundleInfo::identifier()),
+                                   PMRemoteWebPage::scriptLiteral(BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
                                    QString::fromLatin1(kCloseEventScript));
     m_scriptRunner(script, [guard = QPointer<LWFirstLaunchSlidesViewController>(this), complete](const QVariant&) {
         if (guard)

@@ -1,13 +1,13 @@
 #include "PMWelcomeWindow.h"
 
 #include "BundleInfo.h"
+#include "PMRemoteWebPage.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -39,45 +39,6 @@ std::optional<QString> readResource(const QString& folder, const QString& name, 
     }
     return QString::fromUtf8(file.read(1024 * 1024)).trimmed();
 }
-
-bool isOpenableScheme(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto");
-}
-
-// A page that stands in for a new window: its first navigation goes to the browser, then it goes.
-class BrowserHandOff : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        if (isOpenableScheme(url))
-            QDesktopServices::openUrl(url);
-        deleteLater();
-        return false;
-    }
-};
-
-// The remote sidebar: https loads started here, clicked links and new windows to the browser.
-class SidebarPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            if (isOpenableScheme(url))
-                QDesktopServices::openUrl(url);
-            return false;
-        }
-        return !isMainFrame || url.scheme() == QLatin1String("https");
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return new BrowserHandOff(profile(), this); }
-};
 
 } // namespace
 
@@ -286,7 +247,7 @@ void _PMWelcomeWindowController::windowDidLoad()
     m_sidebarView = new QWebEngineView;
     auto* sidebarProfile = new QWebEngineProfile(this); // off the record, no cache kept
     sidebarProfile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_sidebarView->setPage(new SidebarPage(sidebarProfile, m_sidebarView));
+    m_sidebarView->setPage(new PMRemoteWebPage(sidebarProfile, m_sidebarView));
     m_sidebarView->setContextMenuPolicy(debugMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
     m_sidebarView->setFixedWidth(240);
     m_sidebarView->hide();
