@@ -11,7 +11,7 @@
 #include "LWFirstLaunchSlidesViewController.h"
 #include "LWInbox.h"
 #include "LWWhatsNewViewController.h"
-#include "LWProblemReportData.h"
+#include "LWApplicationHelpActions.h"
 #include "LWMainBundleStrings.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
@@ -323,11 +323,10 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* help = menuBar.addMenu(tr("&Help"));
-    help->addAction(tr("What's New"), this, [this] {
+    LWAddHelpActions(*help, m_controller, m_defaults, &window, [this] {
         if (m_appDelegate)
             m_appDelegate->showReleaseNotes();
     });
-    help->addAction(tr("Report a Problem…"), this, [this, target] { LWStartProblemReport(m_controller, target); });
 
     if (auto* deckWindow = qobject_cast<QMainWindow*>(&window))
         m_inbox->addToWindow(*deckWindow);
