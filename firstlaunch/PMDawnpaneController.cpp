@@ -41,7 +41,8 @@ protected:
     {
         if (type == NavigationTypeLinkClicked) {
             const QString scheme = url.scheme();
-            if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"))
+            if (scheme == QLatin1String("https") || scheme == QLatin1String("http")
+                || scheme == QLatin1String("mailto"))
                 QDesktopServices::openUrl(url);
             return false;
         }
@@ -173,11 +174,13 @@ void PMDawnpaneController::initializeSlides(const QList<QWidget*>& slides)
     m_slideshowView->setGeometry(0, 0, int(connected.size() + 1) * w, h);
     const QSize first = connected.first()->size();
     m_webView->setParent(m_slideshowView);
-    m_webView->setGeometry(int(connected.size()) * w, 0, first.width() > 0 ? first.width() : w, first.height() > 0 ? first.height() : h);
+    m_webView->setGeometry(
+        int(connected.size()) * w, 0, first.width() > 0 ? first.width() : w, first.height() > 0 ? first.height() : h);
     for (qsizetype i = 0; i < connected.size(); ++i) {
         QWidget* slide = connected.at(i);
         if (slide->size() != kContainerSize)
-            qWarning().noquote() << QStringLiteral("Warning: slide #%1 size is %2, but should match container size of %3")
+            qWarning().noquote() << QStringLiteral(
+                "Warning: slide #%1 size is %2, but should match container size of %3")
                                         .arg(i + 1)
                                         .arg(sizeText(slide->size()), sizeText(kContainerSize));
         slide->setParent(m_slideshowView);
@@ -209,8 +212,9 @@ void PMDawnpaneController::slideIndexChanged()
         m_strip->start();
     }
     m_backButton->setVisible(m_currentSlideIndex != 0);
-    m_nextButton->setText(localizedString(m_currentSlideIndex + 1 == m_numSlides ? QStringLiteral("NextButtonDoneTitle")
-                                                                                 : QStringLiteral("NextButtonDefaultTitle")));
+    m_nextButton->setText(
+        localizedString(m_currentSlideIndex + 1 == m_numSlides ? QStringLiteral("NextButtonDoneTitle")
+                                                               : QStringLiteral("NextButtonDefaultTitle")));
 }
 
 void PMDawnpaneController::nextButtonAction()
@@ -234,15 +238,17 @@ void PMDawnpaneController::webViewDidFinishLoad(bool ok)
 {
     if (!ok || m_closing || m_submitWhenDone || m_currentSlideIndex >= m_numSlides - 1)
         return;
-    m_scriptRunner(QString::fromLatin1(kSlideElementScript), [guard = QPointer<PMDawnpaneController>(this)](const QVariant& result) {
-        // The user may have reached the last slide (or closed the window) while the page answered.
-        if (!guard || guard->m_closing || guard->m_submitWhenDone || guard->m_currentSlideIndex >= guard->m_numSlides - 1)
-            return;
-        if (result.typeId() == QMetaType::Bool && result.toBool()) {
-            ++guard->m_numSlides;
-            guard->m_submitWhenDone = true;
-        }
-    });
+    m_scriptRunner(QString::fromLatin1(kSlideElementScript),
+        [guard = QPointer<PMDawnpaneController>(this)](const QVariant& result) {
+            // The user may have reached the last slide (or closed the window) while the page answered.
+            if (!guard || guard->m_closing || guard->m_submitWhenDone
+                || guard->m_currentSlideIndex >= guard->m_numSlides - 1)
+                return;
+            if (result.typeId() == QMetaType::Bool && result.toBool()) {
+                ++guard->m_numSlides;
+                guard->m_submitWhenDone = true;
+            }
+        });
 }
 
 void PMDawnpaneController::windowWillClose()
@@ -253,10 +259,11 @@ void PMDawnpaneController::windowWillClose()
     if (!m_submitWhenDone)
         return;
     // The page stays alive with this controller after the window is gone, so the script can finish.
-    const QString script = QStringLiteral("window.appBundleId = %1; window.appBundleVersion = %2; %3")
-                               .arg(scriptLiteral(BundleInfo::identifier()),
-                                   scriptLiteral(BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
-                                   QString::fromLatin1(kCloseEventScript));
+    const QString script
+        = QStringLiteral("window.appBundleId = %1; window.appBundleVersion = %2; %3")
+              .arg(scriptLiteral(BundleInfo::identifier()),
+                  scriptLiteral(BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
+                  QString::fromLatin1(kCloseEventScript));
     m_scriptRunner(script, {});
 }
 

@@ -37,8 +37,8 @@ Entry loopTo(int index)
 QList<Entry> LWAddDeckDotScript::phase1(const QPointF& endPoint)
 {
     const Entry wiggle = entry(Kind::Wiggle, 1.5);
-    return { entry(Kind::Elevate, 0.6, Curve::EaseOut), move(3.0, 20, endPoint), entry(Kind::UpDown, 0.7), wiggle, wiggle,
-        wiggle, loopTo(2) };
+    return { entry(Kind::Elevate, 0.6, Curve::EaseOut), move(3.0, 20, endPoint), entry(Kind::UpDown, 0.7), wiggle,
+        wiggle, wiggle, loopTo(2) };
 }
 
 QList<Entry> LWAddDeckDotScript::phase2(double dotWidth)
@@ -55,7 +55,8 @@ QList<Entry> LWAddDeckDotScript::phase3(const std::optional<QRectF>& deckTitleRe
     circle.circleSize = QSizeF(70, 25);
     Entry burst = entry(Kind::Exploding, 0.3);
     burst.explosionRadius = 50;
-    return { move(2.0, 10, title), entry(Kind::UpDown, 0.7), move(0.6, 0, title - QPointF(0, 22)), circle, circle, burst };
+    return { move(2.0, 10, title), entry(Kind::UpDown, 0.7), move(0.6, 0, title - QPointF(0, 22)), circle, circle,
+        burst };
 }
 
 LWAddDeckDotScript::LWAddDeckDotScript(RunnerFactory makeRunner, QObject* parent)
@@ -79,8 +80,10 @@ void LWAddDeckDotScript::startScript(
     if (!m_runner)
         return;
     LWAddDeckDotNotifier& notifier = LWAddDeckDotNotifier::sharedNotifier();
-    m_observations << connect(&notifier, &LWAddDeckDotNotifier::scriptDidOpenDeckLibrary, this, &LWAddDeckDotScript::handleLibraryOpened);
-    m_observations << connect(&notifier, &LWAddDeckDotNotifier::scriptDidOpenDeckTOCView, this, &LWAddDeckDotScript::handleDeckTocOpened);
+    m_observations << connect(
+        &notifier, &LWAddDeckDotNotifier::scriptDidOpenDeckLibrary, this, &LWAddDeckDotScript::handleLibraryOpened);
+    m_observations << connect(
+        &notifier, &LWAddDeckDotNotifier::scriptDidOpenDeckTOCView, this, &LWAddDeckDotScript::handleDeckTocOpened);
     run(phase1(endPointOverView(targetRect, targetOrigin, dotWidth)), 1);
 }
 

@@ -57,8 +57,8 @@ QRectF shadowRect(const QSizeF& viewSize, double elevation)
     const double height = 0.3 * w * f;
     QRectF rect(roundHalfAway((w - width) * 0.5), roundHalfAway((0.6 * w - height) * 0.5), width, height);
     // Integral: the smallest whole-point rectangle holding it, then inset by one point.
-    const QRectF integral(std::floor(rect.left()), std::floor(rect.top()), std::ceil(rect.right()) - std::floor(rect.left()),
-        std::ceil(rect.bottom()) - std::floor(rect.top()));
+    const QRectF integral(std::floor(rect.left()), std::floor(rect.top()),
+        std::ceil(rect.right()) - std::floor(rect.left()), std::ceil(rect.bottom()) - std::floor(rect.top()));
     return integral.adjusted(1, 1, -1, -1);
 }
 

@@ -20,11 +20,11 @@ struct Entry {
     Kind kind = Kind::Elevate;
     double duration = 0;
     Curve curve = Curve::Linear;
-    double distraction = 0;       // move: hop height / 2
-    QPointF endPoint;             // move
-    QSizeF circleSize;            // circle
-    double explosionRadius = 0;   // exploding
-    int gotoIndex = 0;            // loop marker
+    double distraction = 0; // move: hop height / 2
+    QPointF endPoint; // move
+    QSizeF circleSize; // circle
+    double explosionRadius = 0; // exploding
+    int gotoIndex = 0; // loop marker
 };
 
 double elevateElevation(double p);

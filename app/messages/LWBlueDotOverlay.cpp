@@ -120,13 +120,15 @@ void LWBlueDotOverlay::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // y-up dot-window coordinates (window + 50) into this widget's.
-    const QRectF frame(m_frame.x() - 50, height() - (m_frame.y() - 50) - m_frame.height(), m_frame.width(), m_frame.height());
+    const QRectF frame(
+        m_frame.x() - 50, height() - (m_frame.y() - 50) - m_frame.height(), m_frame.width(), m_frame.height());
     const QSizeF size = frame.size();
     const auto toWidget = [&](const QRectF& r) {
         return QRectF(frame.x() + r.x(), frame.y() + size.height() - r.y() - r.height(), r.width(), r.height());
     };
     if (m_entry.kind == Kind::Exploding)
-        painter.setOpacity(std::max(0.0, 1.0 - (m_frame.width() - kDotViewSize.width()) / (2 * std::max(1.0, m_entry.explosionRadius))));
+        painter.setOpacity(std::max(
+            0.0, 1.0 - (m_frame.width() - kDotViewSize.width()) / (2 * std::max(1.0, m_entry.explosionRadius))));
     if (!m_hideShadow) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(128, 128, 128, 102));

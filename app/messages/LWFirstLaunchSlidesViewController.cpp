@@ -120,8 +120,10 @@ void LWFirstLaunchSlidesViewController::viewDidLoad()
     cardSlideLayout->setContentsMargins(0, 0, 0, 0);
     cardSlideLayout->addWidget(card, 0, Qt::AlignHCenter);
     cardSlideLayout->addWidget(cardButtons, 0, Qt::AlignHCenter);
-    m_tabView->addWidget(makeSlide(tr("Study"), tr("Think of the answer, then look. Lernwick shows you again what you "
-                                                   "did not know yet."), cardSlide));
+    m_tabView->addWidget(makeSlide(tr("Study"),
+        tr("Think of the answer, then look. Lernwick shows you again what you "
+           "did not know yet."),
+        cardSlide));
 
     m_webView = new QWebEngineView;
     auto* profile = new QWebEngineProfile(this); // off the record: nothing kept on disk
@@ -159,12 +161,14 @@ void LWFirstLaunchSlidesViewController::viewDidLoad()
     m_numberOfTabViewItems = 3;
     showTabViewAtIndex(0);
     if (m_loadsWebSlide) {
-        connect(m_webView, &QWebEngineView::loadFinished, this, &LWFirstLaunchSlidesViewController::webSlideDidFinishLoad);
+        connect(
+            m_webView, &QWebEngineView::loadFinished, this, &LWFirstLaunchSlidesViewController::webSlideDidFinishLoad);
         const QString base = m_defaults.stringForKey(kWebServiceBaseURLKey).value_or(kDefaultWebServiceBaseURL);
         if (const std::optional<QUrl> url = webSlideURL(base, currentAppLanguageCode()))
             m_webView->load(*url);
         else
-            systemLogLine(QStringLiteral("Warning: the first-launch web slide is fetched only over https, not from %1").arg(base));
+            systemLogLine(QStringLiteral("Warning: the first-launch web slide is fetched only over https, not from %1")
+                              .arg(base));
     }
     // The cover starts out of sight below the card.
     m_coverCardView->move(0, m_cardContainer->height());
@@ -239,7 +243,8 @@ void LWFirstLaunchSlidesViewController::submitIfNeededAndComplete()
     m_submitting = true;
     const QString script = QStringLiteral("window.appBundleId = %1; window.appBundleVersion = %2; %3")
                                .arg(PMRemoteWebPage::scriptLiteral(BundleInfo::identifier()),
-                                   PMRemoteWebPage::scriptLiteral(BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
+                                   PMRemoteWebPage::scriptLiteral(
+                                       BundleInfo::string(QStringLiteral("CFBundleVersion")).value_or(QString())),
                                    QString::fromLatin1(kCloseEventScript));
     m_scriptRunner(script, [guard = QPointer<LWFirstLaunchSlidesViewController>(this), complete](const QVariant&) {
         if (guard)

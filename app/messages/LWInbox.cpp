@@ -16,8 +16,8 @@ namespace {
 // The inbox symbol with the count's badge at its top right (a 14-pixel badge, as on the item).
 QIcon inboxIcon(int count)
 {
-    const QIcon base = QIcon::fromTheme(QStringLiteral("mail-unread"),
-        QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    const QIcon base = QIcon::fromTheme(
+        QStringLiteral("mail-unread"), QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
     QIcon icon;
     for (int scale : { 1, 2 }) {
         QImage image(QSize(32, 32) * scale, QImage::Format_ARGB32_Premultiplied);

@@ -94,7 +94,8 @@ bool LWProblemReportData::zipReportFolder(const QString& folder, const QString& 
         const QString path = items.next();
         files.append({ name + QLatin1Char('/') + QDir(folder).relativeFilePath(path), path });
     }
-    std::sort(files.begin(), files.end(), [](const LWZipSourceFile& a, const LWZipSourceFile& b) { return a.entryName < b.entryName; });
+    std::sort(files.begin(), files.end(),
+        [](const LWZipSourceFile& a, const LWZipSourceFile& b) { return a.entryName < b.entryName; });
     // The archive code appends entries to an archive: start from an empty one.
     QTemporaryDir empty;
     if (!empty.isValid() || !LWZipArchive::createZipFileAtPath(zipPath, empty.path()))

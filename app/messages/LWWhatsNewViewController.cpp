@@ -62,7 +62,8 @@ QString LWWhatsNewViewController::scriptForSlide(qint64 index, bool movingForwar
     return QStringLiteral("window.HYPE.documents['new-in-20-slides'].showSceneNamed('Slide%1', "
                           "window.HYPE.documents['new-in-20-slides'].%2, 0.6)")
         .arg(index + 1)
-        .arg(movingForward ? QStringLiteral("kSceneTransitionPushRightToLeft") : QStringLiteral("kSceneTransitionPushLeftToRight"));
+        .arg(movingForward ? QStringLiteral("kSceneTransitionPushRightToLeft")
+                           : QStringLiteral("kSceneTransitionPushLeftToRight"));
 }
 
 void LWWhatsNewViewController::viewDidLoad()
@@ -97,7 +98,8 @@ void LWWhatsNewViewController::viewDidLoad()
     layout->addLayout(buttons);
 
     if (!m_scriptRunner) {
-        m_scriptRunner = [page](const QString& script) { page->runJavaScript(script, QWebEngineScript::ApplicationWorld); };
+        m_scriptRunner
+            = [page](const QString& script) { page->runJavaScript(script, QWebEngineScript::ApplicationWorld); };
     }
     m_currentSlideIndex = 0;
     m_dots->setNumberOfDots(kNumberOfSlides + m_numberOfFollowUpDots);
@@ -109,8 +111,9 @@ void LWWhatsNewViewController::viewDidLoad()
     });
     Error error;
     // The page's console and its calls reach the bridge only: the page's own script logs through it.
-    if (!LWInstallWebPageBridge(page, { { QStringLiteral("LWApp"), &m_bridge }, { QStringLiteral("console"), &m_bridge } },
-            { kPageScript }, &error))
+    if (!LWInstallWebPageBridge(page,
+            { { QStringLiteral("LWApp"), &m_bridge }, { QStringLiteral("console"), &m_bridge } }, { kPageScript },
+            &error))
         PMLOG_ERROR(QStringLiteral("Failed loading What's new page. Error: %1").arg(error.toString()));
     else if (m_loadsPage)
         page->load(LWWebPageURL(kPageResource));

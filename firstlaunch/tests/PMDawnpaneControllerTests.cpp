@@ -93,9 +93,10 @@ TEST(PMDawnpaneController, StepsThroughTheSlidesAndTheQualifyingWebSlide)
     dialog.nextButtonAction();
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_EQ(scripts.scripts.size(), 2);
-    EXPECT_TRUE(scripts.scripts[1].startsWith(QStringLiteral("window.appBundleId = \"%1\"; window.appBundleVersion = \"")
-                                                  .arg(BundleInfo::identifier())));
-    EXPECT_TRUE(scripts.scripts[1].endsWith(QStringLiteral("e.initEvent('FirstLaunchWindowWillClose');document.dispatchEvent(e);})();")));
+    EXPECT_TRUE(scripts.scripts[1].startsWith(
+        QStringLiteral("window.appBundleId = \"%1\"; window.appBundleVersion = \"").arg(BundleInfo::identifier())));
+    EXPECT_TRUE(scripts.scripts[1].endsWith(
+        QStringLiteral("e.initEvent('FirstLaunchWindowWillClose');document.dispatchEvent(e);})();")));
 }
 
 TEST(PMDawnpaneController, LateAnswersMissingSlidesAndNoSlidesAtAll)
@@ -154,5 +155,6 @@ TEST(PMDawnpaneController, TheClosingEventReachesARealPage)
     for (int i = 0; i < 3; ++i)
         dialog.nextButtonAction();
     EXPECT_FALSE(dialog.isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == QStringLiteral("closing ") + BundleInfo::identifier(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->title() == QStringLiteral("closing ") + BundleInfo::identifier(); }, 30000));
 }

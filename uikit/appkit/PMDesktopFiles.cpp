@@ -65,12 +65,14 @@ void captureThroughPortal(std::function<void(const QList<QImage>&)> done)
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), requestPath, QStringLiteral("org.freedesktop.portal.Request"),
-        QStringLiteral("Response"), receiver, SLOT(response(uint, QVariantMap)));
+    bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), requestPath,
+        QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"), receiver,
+        SLOT(response(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
         QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Screenshot"),
         QStringLiteral("Screenshot"));
-    call << QString() << QVariantMap { { QStringLiteral("handle_token"), token }, { QStringLiteral("interactive"), false } };
+    call << QString()
+         << QVariantMap { { QStringLiteral("handle_token"), token }, { QStringLiteral("interactive"), false } };
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), receiver);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, receiver, [receiver](QDBusPendingCallWatcher* w) {
         w->deleteLater();

@@ -76,7 +76,8 @@ bool PMMessageCondition::appliesToLeftOperand(const QVariant& left, const QTimeZ
             return dayStart > r;
         return false;
     }
-    if (left.isValid() && pmMessageValueIsNumber(right) && (pmMessageValueIsNumber(left) || pmMessageValueIsText(left))) {
+    if (left.isValid() && pmMessageValueIsNumber(right)
+        && (pmMessageValueIsNumber(left) || pmMessageValueIsText(left))) {
         const qint64 l = UserDefaults::integerFromVariant(left);
         const qint64 r = UserDefaults::integerFromVariant(right);
         if (operation == PMMessageConditionEqual)

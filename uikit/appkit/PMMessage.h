@@ -38,7 +38,8 @@ public:
 
     // Whether the condition holds for `leftOperand` (invalid when the input has no value for the key).
     // Dates are taken as days in `timeZone` (the user's, unless a test pins one).
-    bool appliesToLeftOperand(const QVariant& leftOperand, const QTimeZone& timeZone = QTimeZone::systemTimeZone()) const;
+    bool appliesToLeftOperand(
+        const QVariant& leftOperand, const QTimeZone& timeZone = QTimeZone::systemTimeZone()) const;
 
     QString description() const;
 };

@@ -128,20 +128,23 @@ std::optional<QUrl> PMMessageAlert::actionUrlForResponse(const PMMessage& messag
     if (message.wantsInput) {
         const QString escaped = QString::fromLatin1(input.toUtf8().toPercentEncoding());
         // An address without a query gets one, so the text is not glued onto its path.
-        address += (address.contains(QLatin1Char('?')) ? QStringLiteral("&input=") : QStringLiteral("?input=")) + escaped;
+        address
+            += (address.contains(QLatin1Char('?')) ? QStringLiteral("&input=") : QStringLiteral("?input=")) + escaped;
     }
     const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")) {
-        systemLogLine(QStringLiteral("WARNING: PMMessageAlert: not opening a message address with the scheme \"%1\"").arg(scheme));
+        systemLogLine(QStringLiteral("WARNING: PMMessageAlert: not opening a message address with the scheme \"%1\"")
+                          .arg(scheme));
         return std::nullopt;
     }
     return url;
 }
 
-void PMMessageAlert::showMessageSheetModalForWindow(QWidget* window, PMMessageCenter* center, std::function<void()> completion)
+void PMMessageAlert::showMessageSheetModalForWindow(
+    QWidget* window, PMMessageCenter* center, std::function<void()> completion)
 {
     m_center = center;
     m_completion = std::move(completion);

@@ -36,7 +36,8 @@ QImage discShadow(int w, int h, const QRectF& disc, int radius)
         const int length = rows ? w : h;
         const int lines = rows ? h : w;
         for (int line = 0; line < lines; ++line) {
-            const auto at = [&](int i) -> qsizetype { return rows ? qsizetype(line) * w + i : qsizetype(i) * w + line; };
+            const auto at
+                = [&](int i) -> qsizetype { return rows ? qsizetype(line) * w + i : qsizetype(i) * w + line; };
             for (int i = 0; i < length; ++i) {
                 int sum = 0;
                 const int from = std::max(0, i - radius);

@@ -40,7 +40,8 @@ PMMessageCenter::PMMessageCenter(
             m_readMessageIds.insert(id.toString());
     }
     if (!wasCheckedToday())
-        m_defaults.setInteger(kPMMessageCenterNumDaysOfUseKey, m_defaults.integerForKey(kPMMessageCenterNumDaysOfUseKey) + 1);
+        m_defaults.setInteger(
+            kPMMessageCenterNumDaysOfUseKey, m_defaults.integerForKey(kPMMessageCenterNumDaysOfUseKey) + 1);
 }
 
 PMMessageCenter::~PMMessageCenter()
@@ -133,7 +134,8 @@ void PMMessageCenter::replyMetaDataChanged(QNetworkReply* reply)
         reply->abort();
         return;
     }
-    debugLog(QStringLiteral("Messages changed (%1/%2. Downloading again.").arg(tag, stored.value_or(QStringLiteral("(null)"))));
+    debugLog(QStringLiteral("Messages changed (%1/%2. Downloading again.")
+                 .arg(tag, stored.value_or(QStringLiteral("(null)"))));
     m_tempMessagesETag = tag;
 }
 
@@ -164,7 +166,8 @@ void PMMessageCenter::acceptList(const QByteArray& data)
     QString error;
     const std::optional<QVariant> list = PMPropertyList::read(data, &error);
     if (!list || list->typeId() != QMetaType::QVariantMap) {
-        debugLog(QStringLiteral("Error parsing message list: %1").arg(list ? QStringLiteral("not a dictionary") : error));
+        debugLog(
+            QStringLiteral("Error parsing message list: %1").arg(list ? QStringLiteral("not a dictionary") : error));
         return;
     }
     debugLog(QStringLiteral("Loaded remote messages: %1 bytes").arg(data.size()));
@@ -261,9 +264,8 @@ QUrl PMMessageCenter::trackingUrl(const QString& messagesUrl, const QString& ide
     url.setHost(list.host());
     url.setPort(list.port());
     url.setPath(folder + QStringLiteral("/message/"));
-    url.setQuery(QStringLiteral("id=%1&a=%2")
-                     .arg(QString::fromLatin1(identifier.toUtf8().toPercentEncoding()))
-                     .arg(action),
+    url.setQuery(
+        QStringLiteral("id=%1&a=%2").arg(QString::fromLatin1(identifier.toUtf8().toPercentEncoding())).arg(action),
         QUrl::StrictMode);
     return url;
 }

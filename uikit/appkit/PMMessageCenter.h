@@ -60,10 +60,9 @@ class PMMessageCenter : public QObject {
 public:
     using Environment = PMMessageCenterEnvironment;
 
-
     // `messagesUrl`: the address of the list (a setting of the application).
-    PMMessageCenter(const QString& messagesUrl, UserDefaults& defaults, Environment environment = {},
-        QObject* parent = nullptr);
+    PMMessageCenter(
+        const QString& messagesUrl, UserDefaults& defaults, Environment environment = {}, QObject* parent = nullptr);
     ~PMMessageCenter() override;
 
     // The list address with "?al=<language>" appended as plain text.

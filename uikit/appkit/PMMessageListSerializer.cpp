@@ -150,7 +150,8 @@ QList<PMMessage> PMMessageListSerializer::messagesFromDictionary(const QVariantM
                 messages.append(std::move(*message));
         }
     } catch (const WrongKind& wrong) {
-        systemLogLine(QStringLiteral("Error deserializing messages: a value of the wrong kind under \"%1\"").arg(wrong.where));
+        systemLogLine(
+            QStringLiteral("Error deserializing messages: a value of the wrong kind under \"%1\"").arg(wrong.where));
         return {};
     }
     return messages;
@@ -166,7 +167,8 @@ QVariantMap PMMessageListSerializer::serializedMessageList(const QList<PMMessage
             conditions.append(QVariantMap {
                 { QStringLiteral("k"), condition.key },
                 { QStringLiteral("o"), QVariant::fromValue(condition.operation) },
-                { QStringLiteral("ro"), condition.rightOperand.isValid() ? condition.rightOperand : QVariant(QString()) },
+                { QStringLiteral("ro"),
+                    condition.rightOperand.isValid() ? condition.rightOperand : QVariant(QString()) },
             });
         }
         const auto orNotAvailable = [&](const QString& text) { return text.isNull() ? notAvailable : text; };

@@ -125,14 +125,14 @@ void PMPRInstallHandlers()
         stack.ss_size = sizeof alternateStack;
         ::sigaltstack(&stack, nullptr);
 
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = PMPRSignalHandler;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND | SA_ONSTACK;
         for (const int signalNumber : kFatalSignals)
             ::sigaction(signalNumber, &action, nullptr);
 
-        struct sigaction ignore {};
+        struct sigaction ignore { };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGPIPE, &ignore, nullptr);

@@ -88,9 +88,10 @@ PMProblemReporter::PMProblemReporter(QWidget* parent)
     m_appVersion = new QLabel;
     m_appLocation = new QLabel;
     m_appLocation->setWordWrap(true);
-    auto* explanation = new QLabel(tr("A report folder is being filled with what helps to find the problem. Do what led "
-                                      "to the problem once more now, then take screenshots if they show it, and "
-                                      "prepare the report. You can look over every file before you send it."));
+    auto* explanation
+        = new QLabel(tr("A report folder is being filled with what helps to find the problem. Do what led "
+                        "to the problem once more now, then take screenshots if they show it, and "
+                        "prepare the report. You can look over every file before you send it."));
     explanation->setWordWrap(true);
     auto* screenshots = new QPushButton(tr("Take Screenshots"));
     auto* prepare = new QPushButton(tr("Prepare Report"));
@@ -186,7 +187,7 @@ bool PMProblemReporter::prepareReportDirectory(const QString& reportDirectory)
     // Without parents: the chosen folder must exist.
     if (!QFileInfo(reportDirectory).isDir() || !QDir().mkdir(path)) {
         const QString reason = QFileInfo(reportDirectory).isDir() ? tr("The folder could not be created.")
-                                                                   : tr("The chosen folder does not exist.");
+                                                                  : tr("The chosen folder does not exist.");
         systemLogLine(QStringLiteral("ERROR creating report directory: %1 Error: %2").arg(path, reason));
         auto* box = new QMessageBox(QMessageBox::Warning, tr("The problem report could not be started."),
             tr("“%1” could not be created. %2").arg(QFileInfo(path).fileName(), reason));
@@ -223,7 +224,8 @@ void PMProblemReporter::startNewSessionWithCustomData(
     // the descriptors kept for giving back are the process's own.
     m_capture->restore();
     systemLogLine(QStringLiteral("Redirecting stdout/stderr to: %1").arg(m_reportPath));
-    m_capture->start(QDir(m_reportPath).filePath(QStringLiteral("stdout.txt")), QDir(m_reportPath).filePath(QStringLiteral("stderr.txt")));
+    m_capture->start(QDir(m_reportPath).filePath(QStringLiteral("stdout.txt")),
+        QDir(m_reportPath).filePath(QStringLiteral("stderr.txt")));
     writeReportFiles(customData, logger);
     setupAppDetails();
     m_steps->setCurrentIndex(0);
@@ -253,7 +255,8 @@ void PMProblemReporter::setupAppDetails()
                              .value_or(BundleInfo::string(QStringLiteral("CFBundleName")).value_or(QString()));
     m_appName->setText(name);
     m_appVersion->setText(
-        QStringLiteral("Version %1").arg(BundleInfo::string(QStringLiteral("CFBundleShortVersionString")).value_or(QString())));
+        QStringLiteral("Version %1")
+            .arg(BundleInfo::string(QStringLiteral("CFBundleShortVersionString")).value_or(QString())));
     QString location = QCoreApplication::applicationFilePath();
     if (location.startsWith(QLatin1Char('/')))
         location.remove(0, 1);

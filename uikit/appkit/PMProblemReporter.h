@@ -43,7 +43,8 @@ public:
     explicit PMProblemReporter(QWidget* parent = nullptr);
     ~PMProblemReporter() override;
 
-    void startNewSessionWithDelegate(PMProblemReportDelegate* delegate, const QString& reportDirectory, PMLogger* logger);
+    void startNewSessionWithDelegate(
+        PMProblemReportDelegate* delegate, const QString& reportDirectory, PMLogger* logger);
     void startNewSessionWithCustomData(
         const std::optional<QString>& customData, const QString& reportDirectory, PMLogger* logger);
 

@@ -144,7 +144,10 @@ private:
         }
         if (kind == QLatin1String("data")) {
             QByteArray base64 = text->toLatin1();
-            base64.replace(' ', QByteArray()).replace('\n', QByteArray()).replace('\t', QByteArray()).replace('\r', QByteArray());
+            base64.replace(' ', QByteArray())
+                .replace('\n', QByteArray())
+                .replace('\t', QByteArray())
+                .replace('\r', QByteArray());
             const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return failed(QStringLiteral("data that is not base64"));

@@ -163,7 +163,8 @@ void _PMQuickTourWindowController::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool PMQuickTour::showQuickTourWindowIfNeeded(const QStringList& slidesAndLabels, _PMQuickTourWindowController::ImageLookup images)
+bool PMQuickTour::showQuickTourWindowIfNeeded(
+    const QStringList& slidesAndLabels, _PMQuickTourWindowController::ImageLookup images)
 {
     if (!g_tour) {
         g_tour = new _PMQuickTourWindowController(slidesAndLabels, std::move(images));

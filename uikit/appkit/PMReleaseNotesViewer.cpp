@@ -48,7 +48,8 @@ void PMReleaseNotesViewer::setReleaseNotesFile(const QString& fileName)
     }
     const QString prefix = *version + QLatin1Char('-');
     if (!fileName.startsWith(prefix)) {
-        systemLogLine(QStringLiteral("WARNING: Release notes file should begin with '%1', but was: %2").arg(prefix, fileName));
+        systemLogLine(
+            QStringLiteral("WARNING: Release notes file should begin with '%1', but was: %2").arg(prefix, fileName));
         return;
     }
     m_releaseNotesFile = fileName;
@@ -58,7 +59,8 @@ void PMReleaseNotesViewer::setReleaseNotesFile(const QString& fileName)
         systemLogLine(QStringLiteral("WARNING: Releasen notes not in app: %1").arg(fileName));
 }
 
-std::optional<QUrl> PMReleaseNotesViewer::onlineURL(const QUrl& base, const QString& fileName, const QString& languageCode)
+std::optional<QUrl> PMReleaseNotesViewer::onlineURL(
+    const QUrl& base, const QString& fileName, const QString& languageCode)
 {
     if (base.scheme() != QLatin1String("https") || base.host().isEmpty())
         return std::nullopt;

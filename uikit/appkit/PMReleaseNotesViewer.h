@@ -29,7 +29,8 @@ public:
     using ResourceLocator = std::function<std::optional<QUrl>(const QString& fileName)>;
     using PageFactory = std::function<QWebEnginePage*(QObject* parent)>;
 
-    PMReleaseNotesViewer(UserDefaults& defaults, ResourceLocator locator, PageFactory pageFactory, QWidget* parent = nullptr);
+    PMReleaseNotesViewer(
+        UserDefaults& defaults, ResourceLocator locator, PageFactory pageFactory, QWidget* parent = nullptr);
     ~PMReleaseNotesViewer() override;
 
     void setReleaseNotesFile(const QString& fileName);

@@ -160,7 +160,8 @@ void PMSimpleWelcomeWindowController::signUp()
     }
     const QUrl url(*m_signupApiURLString);
     if (!pmIsSecureOrLoopbackURL(url)) {
-        systemLogLine(QStringLiteral("Warning: sign-ups are sent only over https, not to %1").arg(url.toString(QUrl::RemoveQuery)));
+        systemLogLine(QStringLiteral("Warning: sign-ups are sent only over https, not to %1")
+                          .arg(url.toString(QUrl::RemoveQuery)));
         QApplication::beep();
         return;
     }

@@ -33,8 +33,9 @@ std::optional<QString> readResource(const QString& folder, const QString& name, 
     QFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::ReadOnly)) {
         if (required)
-            systemLogLine(QStringLiteral("Warning: missing file for welcome window: %1/%2 (See PMWelcomeWindow for help)")
-                              .arg(folder, name));
+            systemLogLine(
+                QStringLiteral("Warning: missing file for welcome window: %1/%2 (See PMWelcomeWindow for help)")
+                    .arg(folder, name));
         return std::nullopt;
     }
     return QString::fromUtf8(file.read(1024 * 1024)).trimmed();
@@ -187,8 +188,9 @@ std::optional<QUrl> PMWelcomeWindow::sidebarURL(const QString& resourceFolder)
 {
     const std::optional<QString> version = BundleInfo::string(QStringLiteral("CFBundleShortVersionString"));
     if (!version) {
-        systemLogLine(QStringLiteral("Warning: Info.plist is missing entry: CFBundleShortVersionString. Can't make sidebar "
-                                     "URL for welcome window."));
+        systemLogLine(
+            QStringLiteral("Warning: Info.plist is missing entry: CFBundleShortVersionString. Can't make sidebar "
+                           "URL for welcome window."));
         return std::nullopt;
     }
     std::optional<QString> base = readResource(resourceFolder, QStringLiteral("sidebar.url"), true);
@@ -211,7 +213,8 @@ _PMWelcomeWindowController::_PMWelcomeWindowController(
     , m_pages(pages)
 {
     m_config = new _PMWelcomeWindowConfig(nullptr, pages.resourceFolder, pages.resourceURL, this);
-    connect(m_config, &_PMWelcomeWindowConfig::startButtonClicked, this, &_PMWelcomeWindowController::startButtonClicked);
+    connect(
+        m_config, &_PMWelcomeWindowConfig::startButtonClicked, this, &_PMWelcomeWindowController::startButtonClicked);
     setWindowTitle(m_config->title());
 }
 
@@ -286,22 +289,24 @@ void _PMWelcomeWindowController::sidebarDidFinishLoad(bool ok)
     if (!ok || m_sidebarSwapped || !PMWelcomeWindow::loadSidebarContent())
         return;
     QPointer<_PMWelcomeWindowController> guard(this);
-    m_sidebarView->page()->runJavaScript(QStringLiteral("document.getElementById('sidebar') != null;"), [guard](const QVariant& result) {
-        if (!guard || guard->m_sidebarSwapped || result.typeId() != QMetaType::Bool || !result.toBool())
-            return;
-        guard->m_sidebarSwapped = true;
-        // A short cross-fade from the local picture to the page.
-        auto* effect = new QGraphicsOpacityEffect(guard->m_sidebarView);
-        effect->setOpacity(0);
-        guard->m_sidebarView->setGraphicsEffect(effect);
-        guard->m_sidebarView->show();
-        guard->m_sidebarImage->hide();
-        auto* fade = new QPropertyAnimation(effect, "opacity", guard);
-        fade->setDuration(400);
-        fade->setEndValue(1.0);
-        QObject::connect(fade, &QPropertyAnimation::finished, guard, [view = guard->m_sidebarView] { view->setGraphicsEffect(nullptr); });
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    });
+    m_sidebarView->page()->runJavaScript(
+        QStringLiteral("document.getElementById('sidebar') != null;"), [guard](const QVariant& result) {
+            if (!guard || guard->m_sidebarSwapped || result.typeId() != QMetaType::Bool || !result.toBool())
+                return;
+            guard->m_sidebarSwapped = true;
+            // A short cross-fade from the local picture to the page.
+            auto* effect = new QGraphicsOpacityEffect(guard->m_sidebarView);
+            effect->setOpacity(0);
+            guard->m_sidebarView->setGraphicsEffect(effect);
+            guard->m_sidebarView->show();
+            guard->m_sidebarImage->hide();
+            auto* fade = new QPropertyAnimation(effect, "opacity", guard);
+            fade->setDuration(400);
+            fade->setEndValue(1.0);
+            QObject::connect(fade, &QPropertyAnimation::finished, guard,
+                [view = guard->m_sidebarView] { view->setGraphicsEffect(nullptr); });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        });
 }
 
 void _PMWelcomeWindowController::startButtonClicked()

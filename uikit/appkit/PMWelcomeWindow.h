@@ -100,8 +100,8 @@ public:
     static inline const QString kDidShowWelcomeWindowKey = QStringLiteral("PMDidShowWelcomeWindow");
 
     // The shown-once rule; answers the window when it was shown.
-    static _PMWelcomeWindowController* showWelcomeWindowIfNeeded(
-        PMWelcomeWindowDelegate* delegate, bool presentModal, UserDefaults& defaults, const PMWelcomeWindowPages& pages);
+    static _PMWelcomeWindowController* showWelcomeWindowIfNeeded(PMWelcomeWindowDelegate* delegate, bool presentModal,
+        UserDefaults& defaults, const PMWelcomeWindowPages& pages);
     static void setLoadSidebarContent(bool load);
     static bool loadSidebarContent();
     static void enableDebugMode(UserDefaults& defaults);

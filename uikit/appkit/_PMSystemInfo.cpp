@@ -43,8 +43,9 @@ QString text(const std::optional<QString>& value)
 
 QVariantMap entry(const char* key, const char* visibleKey, const QString& value)
 {
-    return { { QStringLiteral("key"), QString::fromLatin1(key) }, { QStringLiteral("visibleKey"), QString::fromLatin1(visibleKey) },
-        { QStringLiteral("value"), value }, { QStringLiteral("visibleValue"), value } };
+    return { { QStringLiteral("key"), QString::fromLatin1(key) },
+        { QStringLiteral("visibleKey"), QString::fromLatin1(visibleKey) }, { QStringLiteral("value"), value },
+        { QStringLiteral("visibleValue"), value } };
 }
 
 } // namespace
@@ -52,7 +53,7 @@ QVariantMap entry(const char* key, const char* visibleKey, const QString& value)
 std::optional<QString> _PMSystemInfo::osversion()
 {
     QString version = QSysInfo::prettyProductName();
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) == 0)
         version += QStringLiteral(" (%1 %2)").arg(QString::fromUtf8(names.sysname), QString::fromUtf8(names.release));
     if (version.startsWith(QLatin1String("Version ")))
@@ -99,7 +100,8 @@ qint64 _PMSystemInfo::ramsize()
 
 qint64 _PMSystemInfo::cpuspeed()
 {
-    if (const std::optional<QString> khz = firstLine(QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))) {
+    if (const std::optional<QString> khz
+        = firstLine(QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))) {
         bool ok = false;
         const qint64 value = khz->toLongLong(&ok);
         if (ok)
@@ -155,6 +157,7 @@ QString _PMSystemInfo::systemInfoText()
 {
     QStringList lines;
     for (const QVariantMap& e : systemInfo())
-        lines << QStringLiteral("%1: %2").arg(e.value(QStringLiteral("visibleKey")).toString(), e.value(QStringLiteral("visibleValue")).toString());
+        lines << QStringLiteral("%1: %2").arg(
+            e.value(QStringLiteral("visibleKey")).toString(), e.value(QStringLiteral("visibleValue")).toString());
     return lines.join(QLatin1Char('\n'));
 }

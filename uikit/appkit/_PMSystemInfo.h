@@ -21,9 +21,9 @@ public:
     static std::optional<QString> machinemodel();
     static std::optional<QString> cputype();
     static std::optional<QString> language();
-    static qint64 ramsize();   // MB, -1 when unreadable
-    static qint64 cpuspeed();  // MHz, -1 when unreadable
-    static qint32 cpucount();  // 1 when unreadable
+    static qint64 ramsize(); // MB, -1 when unreadable
+    static qint64 cpuspeed(); // MHz, -1 when unreadable
+    static qint32 cpucount(); // 1 when unreadable
     static bool is64bit();
     static std::optional<QString> architecture();
 };

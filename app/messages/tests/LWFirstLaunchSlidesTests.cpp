@@ -146,9 +146,11 @@ TEST_F(LWFirstLaunchSlidesTest, CoverKeysAndAddress)
     QTest::keyClick(again.get(), Qt::Key_Escape);
     EXPECT_TRUE(again->isCompleted());
 
-    EXPECT_EQ(LWFirstLaunchSlidesViewController::webSlideURL(QStringLiteral("https://www.lernwick.com/"), QStringLiteral("de")),
+    EXPECT_EQ(LWFirstLaunchSlidesViewController::webSlideURL(
+                  QStringLiteral("https://www.lernwick.com/"), QStringLiteral("de")),
         QUrl(QStringLiteral("https://www.lernwick.com/dp2/?al=de")));
-    EXPECT_FALSE(LWFirstLaunchSlidesViewController::webSlideURL(QStringLiteral("http://www.lernwick.com"), QStringLiteral("en")));
+    EXPECT_FALSE(LWFirstLaunchSlidesViewController::webSlideURL(
+        QStringLiteral("http://www.lernwick.com"), QStringLiteral("en")));
     EXPECT_FALSE(LWFirstLaunchSlidesViewController::webSlideURL(QStringLiteral("file:///tmp"), QStringLiteral("en")));
     EXPECT_EQ(LWFirstLaunchSlidesViewController::currentAppLanguageCode(), QStringLiteral("en"));
 }

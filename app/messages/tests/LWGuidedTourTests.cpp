@@ -105,9 +105,8 @@ TEST(LWAddDeckDotScript, TheDotRunsInAnOverlayOfItsWindow)
     window.resize(400, 300);
     window.show();
     LWAddDeckDotScript* scriptPointer = nullptr;
-    LWAddDeckDotScript script([&](const QPointF& start) -> LWBlueDotRunner* {
-        return new LWBlueDotOverlay(&window, *scriptPointer, start);
-    });
+    LWAddDeckDotScript script(
+        [&](const QPointF& start) -> LWBlueDotRunner* { return new LWBlueDotOverlay(&window, *scriptPointer, start); });
     scriptPointer = &script;
     script.startScript(QPointF(20, 20), QRectF(100, 100, 100, 40), QPointF(0, 0));
     auto* overlay = window.findChild<LWBlueDotOverlay*>();

@@ -85,7 +85,8 @@ TEST_F(LWInboxTest, AMessageFromTheServiceReachesTheInboxItemWithItsBadge)
     writeDeckFile(path, testDeck());
     LWApplicationUI ui(controller, defaults);
     ui.openDocumentAtPath(path);
-    auto* window = qobject_cast<LWFlashcardsDocumentWindow*>(ui.documentWindowing().allWindowControllers().value(0)->window());
+    auto* window
+        = qobject_cast<LWFlashcardsDocumentWindow*>(ui.documentWindowing().allWindowControllers().value(0)->window());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(LWInbox::inboxItem(*window), nullptr);
 

@@ -34,9 +34,11 @@ TEST(LWProblemReportData, AFinishedReportIsZippedUnderItsFolderName)
     QStringList names;
     for (const LWZipEntryInfo& entry : archive->entries())
         names << entry.name;
-    EXPECT_EQ(names, (QStringList { QStringLiteral("Report 14-05-09 2015-03-03/Screen shot 14-05-09 2015-03-03 - display 1 .jpg"),
-                         QStringLiteral("Report 14-05-09 2015-03-03/system.txt") }));
-    EXPECT_FALSE(LWProblemReportData::zipReportFolder(chosen.filePath(QStringLiteral("missing")), chosen.filePath(QStringLiteral("x/y.zip"))));
+    EXPECT_EQ(names,
+        (QStringList { QStringLiteral("Report 14-05-09 2015-03-03/Screen shot 14-05-09 2015-03-03 - display 1 .jpg"),
+            QStringLiteral("Report 14-05-09 2015-03-03/system.txt") }));
+    EXPECT_FALSE(LWProblemReportData::zipReportFolder(
+        chosen.filePath(QStringLiteral("missing")), chosen.filePath(QStringLiteral("x/y.zip"))));
 }
 
 TEST(LWProblemReportData, FolderListingsNameEveryItemAndTheDecksCloudState)
@@ -53,5 +55,6 @@ TEST(LWProblemReportData, FolderListingsNameEveryItemAndTheDecksCloudState)
     EXPECT_FALSE(listing.contains(QStringLiteral("inside.txt"))); // earlier versions' decks are not entered
     EXPECT_TRUE(listing.endsWith(QStringLiteral("\n\n")));
     EXPECT_TRUE(LWProblemReportData::folderListing(std::nullopt).isEmpty());
-    EXPECT_TRUE(LWProblemReportData::folderListing(data.filePath(QStringLiteral("none"))).contains(QStringLiteral(" error listing contents\n")));
+    EXPECT_TRUE(LWProblemReportData::folderListing(data.filePath(QStringLiteral("none")))
+                    .contains(QStringLiteral(" error listing contents\n")));
 }

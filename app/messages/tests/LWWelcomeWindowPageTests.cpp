@@ -33,13 +33,16 @@ TEST(LWWelcomeWindowPage, ThePageShowsTheTextsAndStartsThroughTheDelegate)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == QStringLiteral("Welcome to LernwickTests"); }, 30000))
         << view->title().toStdString();
     QString subtitle;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        view->page()->runJavaScript(QStringLiteral("document.getElementById('subtitle').textContent"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { subtitle = v.toString(); });
-        return !subtitle.isEmpty();
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->page()->runJavaScript(QStringLiteral("document.getElementById('subtitle').textContent"),
+                QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { subtitle = v.toString(); });
+            return !subtitle.isEmpty();
+        },
+        30000));
     EXPECT_EQ(subtitle, QStringLiteral("Flash cards for everything you want to learn"));
-    view->page()->runJavaScript(QStringLiteral("document.getElementById('start').click()"), QWebEngineScript::ApplicationWorld);
+    view->page()->runJavaScript(
+        QStringLiteral("document.getElementById('start').click()"), QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.starts == 1; }, 30000));
     window->closeWelcomeWindow();
     PMWelcomeWindow::resetSharedController();

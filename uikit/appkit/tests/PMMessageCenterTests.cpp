@@ -21,7 +21,7 @@ namespace {
 class StandInService : public QObject {
 public:
     QByteArray status = "200 OK";
-    QByteArray etag;     // empty: no ETag header
+    QByteArray etag; // empty: no ETag header
     QByteArray body;
     QStringList requests; // "GET /path?query"
 
@@ -35,7 +35,10 @@ public:
             }
         });
     }
-    QString listUrl() const { return QStringLiteral("http://127.0.0.1:%1/msg/lernwick.plist").arg(m_server.serverPort()); }
+    QString listUrl() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/msg/lernwick.plist").arg(m_server.serverPort());
+    }
     quint16 port() const { return m_server.serverPort(); }
 
 private:
@@ -67,7 +70,8 @@ PMMessage liveMessage(const QString& id)
 
 QByteArray publishedList(const QList<PMMessage>& messages, qint64 tamper = 0)
 {
-    QVariantMap list = *PMMessageCenter::stampedList(PMMessageListSerializer().serializedMessageList(messages), QDate(2020, 3, 2));
+    QVariantMap list
+        = *PMMessageCenter::stampedList(PMMessageListSerializer().serializedMessageList(messages), QDate(2020, 3, 2));
     if (tamper)
         list.insert(QStringLiteral("moddate"), list.value(QStringLiteral("moddate")).toDateTime().addSecs(tamper));
     return *PMPropertyList::write(list);
@@ -161,7 +165,8 @@ TEST_F(PMMessageCenterTest, TheServersAnswerDecidesWhatIsKept)
         { "new ETag", "200 OK", "\"new\"", offered, true, QStringLiteral("\"new\"") },
         { "no ETag: the old tag stays", "200 OK", "", offered, true, QStringLiteral("\"old\"") },
         { "not found", "404 Not Found", "\"new\"", offered, false, QStringLiteral("\"old\"") },
-        { "wrong check value", "200 OK", "\"new\"", publishedList({ liveMessage(QStringLiteral("new")) }, 1), false, QStringLiteral("\"old\"") },
+        { "wrong check value", "200 OK", "\"new\"", publishedList({ liveMessage(QStringLiteral("new")) }, 1), false,
+            QStringLiteral("\"old\"") },
         { "broken list", "200 OK", "\"new\"", offered.left(offered.size() / 2), false, QStringLiteral("\"old\"") },
         { "not a property list", "200 OK", "\"new\"", "<html>hello</html>", false, QStringLiteral("\"old\"") },
     };
@@ -178,7 +183,8 @@ TEST_F(PMMessageCenterTest, TheServersAnswerDecidesWhatIsKept)
         EXPECT_EQ(defaults.dataForKey(kPMMessageCenterMessagesKey), c.replaced ? offered : stored) << c.name;
         EXPECT_EQ(defaults.stringForKey(kPMMessageCenterETagKey), c.tagAfter) << c.name;
         ASSERT_EQ(center->dueMessageCount(), 1) << c.name;
-        EXPECT_EQ(center->dueMessages().first().identifier, c.replaced ? QStringLiteral("new") : QStringLiteral("old")) << c.name;
+        EXPECT_EQ(center->dueMessages().first().identifier, c.replaced ? QStringLiteral("new") : QStringLiteral("old"))
+            << c.name;
     }
 }
 
@@ -227,13 +233,18 @@ TEST_F(PMMessageCenterTest, DueMessagesFollowReadStateStickinessLivenessAndCondi
     PMMessage preview = liveMessage(QStringLiteral("preview"));
     preview.isLive = false;
     PMMessage veteran = liveMessage(QStringLiteral("veteran"));
-    veteran.conditions << *PMMessageCondition::conditionWithKey(kPMMessageCenterNumDaysOfUseKey, PMMessageConditionGreater, QVariant::fromValue(qint64(2)));
+    veteran.conditions << *PMMessageCondition::conditionWithKey(
+        kPMMessageCenterNumDaysOfUseKey, PMMessageConditionGreater, QVariant::fromValue(qint64(2)));
     PMMessage thisVersion = liveMessage(QStringLiteral("version"));
-    thisVersion.conditions << *PMMessageCondition::conditionWithKey(QStringLiteral("CFBundleIdentifier"), PMMessageConditionEqual, BundleInfo::identifier());
+    thisVersion.conditions << *PMMessageCondition::conditionWithKey(
+        QStringLiteral("CFBundleIdentifier"), PMMessageConditionEqual, BundleInfo::identifier());
     PMMessage beforeToday = liveMessage(QStringLiteral("until"));
-    beforeToday.conditions << *PMMessageCondition::conditionWithKey(kPMMessageCenterCurrentDateKey, PMMessageConditionLess, QDateTime(QDate(2020, 3, 2), QTime(0, 0), QTimeZone::utc()));
-    defaults.setObject(kPMMessageCenterMessagesKey, publishedList({ read, sticky, preview, veteran, thisVersion, beforeToday }));
-    defaults.setObject(kPMMessageCenterReadMessageIdsKey, QVariantList { QStringLiteral("read"), QStringLiteral("sticky") });
+    beforeToday.conditions << *PMMessageCondition::conditionWithKey(kPMMessageCenterCurrentDateKey,
+        PMMessageConditionLess, QDateTime(QDate(2020, 3, 2), QTime(0, 0), QTimeZone::utc()));
+    defaults.setObject(
+        kPMMessageCenterMessagesKey, publishedList({ read, sticky, preview, veteran, thisVersion, beforeToday }));
+    defaults.setObject(
+        kPMMessageCenterReadMessageIdsKey, QVariantList { QStringLiteral("read"), QStringLiteral("sticky") });
 
     const auto dueIds = [](const PMMessageCenter& center) {
         QStringList ids;
@@ -248,7 +259,9 @@ TEST_F(PMMessageCenterTest, DueMessagesFollowReadStateStickinessLivenessAndCondi
     defaults.setInteger(kPMMessageCenterNumDaysOfUseKey, 3);
     center->setShowPreviewMessages(true);
     center->loadLocalMessages();
-    EXPECT_EQ(dueIds(*center), (QStringList { QStringLiteral("sticky"), QStringLiteral("preview"), QStringLiteral("veteran"), QStringLiteral("version") }));
+    EXPECT_EQ(dueIds(*center),
+        (QStringList { QStringLiteral("sticky"), QStringLiteral("preview"), QStringLiteral("veteran"),
+            QStringLiteral("version") }));
 
     center->debugReset();
     EXPECT_TRUE(center->readMessageIds().isEmpty());
@@ -264,12 +277,15 @@ TEST(PMMessageCenter, TrackingAddressKeepsThePortAndEscapesTheIdentifier)
         qint64 action;
         const char* expected;
     } cases[] = {
-        { "https://www.lernwick.com/msg/lernwick.plist?al=en", "m1", 0, "https://www.lernwick.com/msg/message/?id=m1&a=0" },
+        { "https://www.lernwick.com/msg/lernwick.plist?al=en", "m1", 0,
+            "https://www.lernwick.com/msg/message/?id=m1&a=0" },
         { "http://127.0.0.1:8080/msg/lernwick.plist?al=en", "m1", 1, "http://127.0.0.1:8080/msg/message/?id=m1&a=1" },
-        { "https://lernwick.com/lernwick.plist?al=en", "a&b=c #d?", 1, "https://lernwick.com/message/?id=a%26b%3Dc%20%23d%3F&a=1" },
+        { "https://lernwick.com/lernwick.plist?al=en", "a&b=c #d?", 1,
+            "https://lernwick.com/message/?id=a%26b%3Dc%20%23d%3F&a=1" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PMMessageCenter::trackingUrl(QString::fromLatin1(c.list), QString::fromUtf8(c.id), c.action).toString(QUrl::FullyEncoded),
+        EXPECT_EQ(PMMessageCenter::trackingUrl(QString::fromLatin1(c.list), QString::fromUtf8(c.id), c.action)
+                      .toString(QUrl::FullyEncoded),
             QString::fromLatin1(c.expected))
             << c.list;
 }
@@ -352,7 +368,8 @@ TEST_F(PMMessageCenterTest, EndingAnAlertOpensTheAddressAndRecordsTheChoice)
     ASSERT_EQ(center->dueMessageCount(), 2);
 
     QList<QUrl> opened;
-    const PMMessageAlert::UrlOpener previous = PMMessageAlert::setUrlOpenerForTesting([&](const QUrl& url) { opened << url; });
+    const PMMessageAlert::UrlOpener previous
+        = PMMessageAlert::setUrlOpenerForTesting([&](const QUrl& url) { opened << url; });
     int completions = 0;
     PMMessageAlert* first = center->alertForMessage(&center->dueMessages().first());
     first->showMessageSheetModalForWindow(nullptr, center.get(), [&] { ++completions; });

@@ -78,9 +78,10 @@ TEST(PMProblemReporter, AReportFolderHoldsWhatHelpsAndIsZippedBesideItself)
     std::fputs("to standard error\n", stderr);
     std::fflush(stderr);
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList { QStringLiteral("Lernwick.log"), QStringLiteral("app.txt"), QStringLiteral("messagebacklog.txt"),
-                         QStringLiteral("stderr.txt"), QStringLiteral("stdout.txt"), QStringLiteral("system.txt"),
-                         QStringLiteral("userdefaults.txt") }));
+    EXPECT_EQ(files,
+        (QStringList { QStringLiteral("Lernwick.log"), QStringLiteral("app.txt"), QStringLiteral("messagebacklog.txt"),
+            QStringLiteral("stderr.txt"), QStringLiteral("stdout.txt"), QStringLiteral("system.txt"),
+            QStringLiteral("userdefaults.txt") }));
     EXPECT_TRUE(fileText(folder + QStringLiteral("/userdefaults.txt")).contains("LWNumberOfLeitnerBoxes = 5"));
     EXPECT_TRUE(fileText(folder + QStringLiteral("/app.txt")).contains("CFBundleIdentifier = "));
     EXPECT_TRUE(fileText(folder + QStringLiteral("/system.txt")).contains("Number of CPUs: "));

@@ -31,9 +31,9 @@ TEST(PMQuickTour, SlidesPagingAndKeys)
 
     // Five elements make two pairs' worth of list: two slides, the fifth ignored; a missing picture is
     // left out and gets no bullet.
-    _PMQuickTourWindowController tour(
-        { QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("missing"), QStringLiteral("Gone"), QStringLiteral("b"),
-            QStringLiteral("Two"), QStringLiteral("c"), QStringLiteral("Three"), QStringLiteral("odd") },
+    _PMQuickTourWindowController tour({ QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("missing"),
+                                          QStringLiteral("Gone"), QStringLiteral("b"), QStringLiteral("Two"),
+                                          QStringLiteral("c"), QStringLiteral("Three"), QStringLiteral("odd") },
         picture);
     EXPECT_EQ(tour.numberOfSlides(), 3);
     tour.show();
@@ -57,7 +57,8 @@ TEST(PMQuickTour, SlidesPagingAndKeys)
 
     EXPECT_TRUE(PMQuickTour::showQuickTourWindowIfNeeded({ QStringLiteral("a"), QStringLiteral("One") }, picture));
     _PMQuickTourWindowController* shared = PMQuickTour::sharedController();
-    EXPECT_TRUE(PMQuickTour::showQuickTourWindowIfNeeded({ QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("2") }, picture));
+    EXPECT_TRUE(PMQuickTour::showQuickTourWindowIfNeeded(
+        { QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("2") }, picture));
     EXPECT_EQ(PMQuickTour::sharedController(), shared);
     EXPECT_EQ(shared->numberOfSlides(), 1);
     shared->close();

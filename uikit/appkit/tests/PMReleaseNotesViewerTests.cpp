@@ -30,7 +30,8 @@ TEST(PMReleaseNotesViewer, NotesOfTheRunningVersionShowOncePerVersion)
     viewer.showWindow();
     EXPECT_EQ(logged.value(0), QStringLiteral("WARNING: Release notes path not set. (release notes viewer)"));
     viewer.setReleaseNotesFile(QStringLiteral("2.0-notes.html"));
-    EXPECT_EQ(logged.value(1), QStringLiteral("WARNING: Release notes file should begin with '2.1-', but was: 2.0-notes.html"));
+    EXPECT_EQ(logged.value(1),
+        QStringLiteral("WARNING: Release notes file should begin with '2.1-', but was: 2.0-notes.html"));
     EXPECT_FALSE(viewer.releaseNotesFile());
     viewer.setReleaseNotesFile(QStringLiteral("2.1-missing.html"));
     EXPECT_EQ(logged.value(2), QStringLiteral("WARNING: Releasen notes not in app: 2.1-missing.html"));
@@ -41,7 +42,8 @@ TEST(PMReleaseNotesViewer, NotesOfTheRunningVersionShowOncePerVersion)
     viewer.showReleaseNotesOnce();
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(defaults.stringForKey(PMReleaseNotesViewer::kLastReleaseNotesVersionKey), QStringLiteral("2.1"));
-    EXPECT_EQ(fetched, QList<QUrl> { QUrl(QStringLiteral("https://www.lernwick.com/releasenotes/2.1-notes.html?lang=de")) });
+    EXPECT_EQ(
+        fetched, QList<QUrl> { QUrl(QStringLiteral("https://www.lernwick.com/releasenotes/2.1-notes.html?lang=de")) });
     viewer.hide();
     viewer.showReleaseNotesOnce();
     EXPECT_FALSE(viewer.isVisible());
@@ -50,7 +52,8 @@ TEST(PMReleaseNotesViewer, NotesOfTheRunningVersionShowOncePerVersion)
     EXPECT_TRUE(viewer.isVisible());
     viewer.hide();
 
-    EXPECT_FALSE(PMReleaseNotesViewer::onlineURL(QUrl(QStringLiteral("http://www.lernwick.com/n")), QStringLiteral("a"), QStringLiteral("en")));
+    EXPECT_FALSE(PMReleaseNotesViewer::onlineURL(
+        QUrl(QStringLiteral("http://www.lernwick.com/n")), QStringLiteral("a"), QStringLiteral("en")));
     setSystemLogSink(previousSink);
     BundleInfo::setValueForTesting(QStringLiteral("CFBundleShortVersionString"), version);
 }

@@ -27,7 +27,9 @@ TEST(PMRemoteWebPage, FollowsOnlyHttpsLoadsAndHandsOutOnlyWebAndMailAddresses)
     EXPECT_FALSE(page.accepts("https://www.lernwick.com/", QWebEnginePage::NavigationTypeLinkClicked, true));
     for (const char* url : { "https://a.example", "http://a.example", "mailto:a@b.example" })
         EXPECT_TRUE(PMRemoteWebPage::isOpenableExternally(QUrl(QString::fromLatin1(url)))) << url;
-    for (const char* url : { "file:///etc/passwd", "lernwick://settings/x/on", "javascript:alert(1)", "smb://host/share" })
+    for (const char* url :
+        { "file:///etc/passwd", "lernwick://settings/x/on", "javascript:alert(1)", "smb://host/share" })
         EXPECT_FALSE(PMRemoteWebPage::isOpenableExternally(QUrl(QString::fromLatin1(url)))) << url;
-    EXPECT_EQ(PMRemoteWebPage::scriptLiteral(QStringLiteral("a\"b</script>\n")), QStringLiteral("\"a\\\"b</script>\\n\""));
+    EXPECT_EQ(
+        PMRemoteWebPage::scriptLiteral(QStringLiteral("a\"b</script>\n")), QStringLiteral("\"a\\\"b</script>\\n\""));
 }

@@ -76,7 +76,8 @@ TEST_F(PMWelcomeWindowTest, ShownOnceUnlessForced)
         Delegate delegate;
         delegate.force = c.force;
         delegate.veryFirst = c.veryFirst;
-        _PMWelcomeWindowController* window = PMWelcomeWindow::showWelcomeWindowIfNeeded(&delegate, false, defaults, pages);
+        _PMWelcomeWindowController* window
+            = PMWelcomeWindow::showWelcomeWindowIfNeeded(&delegate, false, defaults, pages);
         EXPECT_EQ(window != nullptr, c.shows) << c.name;
         EXPECT_EQ(defaults.boolForKey(PMWelcomeWindow::kDidShowWelcomeWindowKey), c.shows || c.shownBefore) << c.name;
         PMWelcomeWindow::resetSharedController();

@@ -15,8 +15,8 @@ QVariant integer(qint64 n)
 
 QVariantMap validMessage(const QString& id)
 {
-    return { { QStringLiteral("v"), integer(1) }, { QStringLiteral("id"), id }, { QStringLiteral("s"), QStringLiteral("Subject") },
-        { QStringLiteral("m"), QStringLiteral("Text") } };
+    return { { QStringLiteral("v"), integer(1) }, { QStringLiteral("id"), id },
+        { QStringLiteral("s"), QStringLiteral("Subject") }, { QStringLiteral("m"), QStringLiteral("Text") } };
 }
 
 QVariantMap withValue(QVariantMap message, const QString& key, const QVariant& value)
@@ -50,11 +50,13 @@ TEST(PMMessageCondition, AppliesByTheKindsOfBothSides)
     } cases[] = {
         { "equal texts", QStringLiteral("2.1"), PMMessageConditionEqual, QStringLiteral("2.1"), true },
         { "equal is case-sensitive", QStringLiteral("abc"), PMMessageConditionEqual, QStringLiteral("ABC"), false },
-        { "pattern anywhere, any case", QStringLiteral("com.lernwick.Lernwick"), PMMessageConditionMatchesPattern, QStringLiteral("LERNWICK$"), true },
+        { "pattern anywhere, any case", QStringLiteral("com.lernwick.Lernwick"), PMMessageConditionMatchesPattern,
+            QStringLiteral("LERNWICK$"), true },
         { "pattern not found", QStringLiteral("abc"), PMMessageConditionMatchesPattern, QStringLiteral("^b"), false },
         { "bad pattern", QStringLiteral("abc"), PMMessageConditionMatchesPattern, QStringLiteral("(("), false },
         { "texts are not ordered", QStringLiteral("a"), PMMessageConditionLess, QStringLiteral("b"), false },
-        { "text left, number right: leading integer", QStringLiteral("2.10"), PMMessageConditionEqual, integer(2), true },
+        { "text left, number right: leading integer", QStringLiteral("2.10"), PMMessageConditionEqual, integer(2),
+            true },
         { "text without digits reads 0", QStringLiteral("x"), PMMessageConditionEqual, integer(0), true },
         { "number less", integer(3), PMMessageConditionLess, integer(4), true },
         { "number greater", integer(5), PMMessageConditionGreater, integer(4), true },
@@ -62,8 +64,10 @@ TEST(PMMessageCondition, AppliesByTheKindsOfBothSides)
         { "Boolean left counts as 1", true, PMMessageConditionEqual, integer(1), true },
         { "numbers match no pattern", integer(1), PMMessageConditionMatchesPattern, integer(1), false },
         { "number left, text right never applies", integer(2), PMMessageConditionEqual, QStringLiteral("2"), false },
-        { "local day later than the right date", lateFirstOfMarchUtc, PMMessageConditionGreater, QDateTime(QDate(2020, 3, 1), QTime(12, 0), QTimeZone::utc()), true },
-        { "local day midnight is not before that midnight", lateFirstOfMarchUtc, PMMessageConditionLess, secondOfMarch, false },
+        { "local day later than the right date", lateFirstOfMarchUtc, PMMessageConditionGreater,
+            QDateTime(QDate(2020, 3, 1), QTime(12, 0), QTimeZone::utc()), true },
+        { "local day midnight is not before that midnight", lateFirstOfMarchUtc, PMMessageConditionLess, secondOfMarch,
+            false },
         { "local day before noon", lateFirstOfMarchUtc, PMMessageConditionLess, noonSecondOfMarch, true },
         { "dates are never equal", secondOfMarch, PMMessageConditionEqual, secondOfMarch, false },
         { "key absent holds for a missing key", absent, PMMessageConditionKeyAbsent, QStringLiteral("anything"), true },
@@ -86,17 +90,22 @@ TEST(PMMessageListSerializer, ReadingRules)
     const QList<PMMessage> messages = readList({
         validMessage(QStringLiteral("ok")),
         withValue(validMessage(QStringLiteral("v2")), QStringLiteral("v"), integer(2)),
-        QVariantMap { { QStringLiteral("id"), QStringLiteral("noversion") }, { QStringLiteral("s"), QStringLiteral("s") }, { QStringLiteral("m"), QStringLiteral("t") } },
-        QVariantMap { { QStringLiteral("v"), integer(1) }, { QStringLiteral("id"), QStringLiteral("nosubject") }, { QStringLiteral("m"), QStringLiteral("t") } },
-        withValue(withValue(withValue(withValue(validMessage(QStringLiteral("full")), QStringLiteral("dal"), QStringLiteral(" \tGo\t ")),
+        QVariantMap { { QStringLiteral("id"), QStringLiteral("noversion") },
+            { QStringLiteral("s"), QStringLiteral("s") }, { QStringLiteral("m"), QStringLiteral("t") } },
+        QVariantMap { { QStringLiteral("v"), integer(1) }, { QStringLiteral("id"), QStringLiteral("nosubject") },
+            { QStringLiteral("m"), QStringLiteral("t") } },
+        withValue(withValue(withValue(withValue(validMessage(QStringLiteral("full")), QStringLiteral("dal"),
+                                          QStringLiteral(" \tGo\t ")),
                                 QStringLiteral("aal"), QStringLiteral(" \t ")),
                       QStringLiteral("dau"), QStringLiteral(" https://example.org/a?b=1\n")),
             QStringLiteral("st"), QStringLiteral("YES")),
         withValue(validMessage(QStringLiteral("conditions")), QStringLiteral("co"),
             QVariantList {
                 QVariantMap { { QStringLiteral("o"), integer(1) } }, // no key: dropped
-                QVariantMap { { QStringLiteral("k"), QStringLiteral("PMMNumDaysOfUse") }, { QStringLiteral("o"), integer(2) }, { QStringLiteral("ro"), integer(3) } },
-                QVariantMap { { QStringLiteral("k"), QStringLiteral("a") }, { QStringLiteral("ro"), QStringLiteral("  ") } },
+                QVariantMap { { QStringLiteral("k"), QStringLiteral("PMMNumDaysOfUse") },
+                    { QStringLiteral("o"), integer(2) }, { QStringLiteral("ro"), integer(3) } },
+                QVariantMap {
+                    { QStringLiteral("k"), QStringLiteral("a") }, { QStringLiteral("ro"), QStringLiteral("  ") } },
             }),
     });
     ASSERT_EQ(messages.size(), 3);
@@ -126,12 +135,17 @@ TEST(PMMessageListSerializer, AValueOfTheWrongKindEmptiesTheWholeList)
         withValue(validMessage(QStringLiteral("b")), QStringLiteral("dal"), integer(1)),
         withValue(validMessage(QStringLiteral("b")), QStringLiteral("id"), integer(7)),
         withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"), QStringLiteral("not a list")),
-        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"), QVariantList { QStringLiteral("not a dictionary") }),
-        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"), QVariantList { QVariantMap { { QStringLiteral("k"), integer(1) } } }),
-        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"), QVariantList { QVariantMap { { QStringLiteral("k"), QStringLiteral("a") }, { QStringLiteral("ro"), QVariantList {} } } }),
+        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"),
+            QVariantList { QStringLiteral("not a dictionary") }),
+        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"),
+            QVariantList { QVariantMap { { QStringLiteral("k"), integer(1) } } }),
+        withValue(validMessage(QStringLiteral("b")), QStringLiteral("co"),
+            QVariantList { QVariantMap {
+                { QStringLiteral("k"), QStringLiteral("a") }, { QStringLiteral("ro"), QVariantList {} } } }),
         withValue(validMessage(QStringLiteral("b")), QStringLiteral("st"), QVariantList {}),
         // Even in a message that would be skipped for its version.
-        withValue(withValue(validMessage(QStringLiteral("b")), QStringLiteral("v"), integer(2)), QStringLiteral("u"), true),
+        withValue(
+            withValue(validMessage(QStringLiteral("b")), QStringLiteral("v"), integer(2)), QStringLiteral("u"), true),
     };
     for (const QVariantMap& wrong : wrongs) {
         logged.clear();
@@ -139,7 +153,8 @@ TEST(PMMessageListSerializer, AValueOfTheWrongKindEmptiesTheWholeList)
         ASSERT_EQ(logged.size(), 1);
         EXPECT_TRUE(logged[0].startsWith(QStringLiteral("Error deserializing messages: ")));
     }
-    EXPECT_TRUE(PMMessageListSerializer().messagesFromDictionary({ { QStringLiteral("m"), QStringLiteral("x") } }).isEmpty());
+    EXPECT_TRUE(
+        PMMessageListSerializer().messagesFromDictionary({ { QStringLiteral("m"), QStringLiteral("x") } }).isEmpty());
     setSystemLogSink(previous);
 }
 
@@ -154,8 +169,8 @@ TEST(PMMessageListSerializer, WrittenListsReadBackAsTheSameMessages)
     message.defaultActionLabel = QStringLiteral("Yes");
     message.defaultActionUrl = QStringLiteral("https://example.org/?q=1");
     message.userDefaultsKey = QStringLiteral("Answer");
-    message.conditions.append(*PMMessageCondition::conditionWithKey(QStringLiteral("CFBundleShortVersionString"),
-        PMMessageConditionMatchesPattern, QStringLiteral("^2\\.")));
+    message.conditions.append(*PMMessageCondition::conditionWithKey(
+        QStringLiteral("CFBundleShortVersionString"), PMMessageConditionMatchesPattern, QStringLiteral("^2\\.")));
     PMMessage blank; // no identifier, subject or text: written as "n/a", so it reads back
 
     const QVariantMap list = PMMessageListSerializer().serializedMessageList({ message, blank });

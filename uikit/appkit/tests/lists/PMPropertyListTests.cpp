@@ -66,7 +66,8 @@ TEST(PMPropertyList, ReadsListsAsPublishersWriteThem)
     EXPECT_EQ(map.value(QStringLiteral("moddate")).toDateTime(),
         QDateTime(QDate(2015, 3, 3), QTime(0, 10), QTimeZone::utc()));
     EXPECT_EQ(map.value(QStringLiteral("d")).toByteArray(), QByteArray("\x00\x01\xff", 3));
-    EXPECT_EQ(map.value(QStringLiteral("m")).toList().value(0).toMap().value(QStringLiteral("id")), QStringLiteral("x"));
+    EXPECT_EQ(
+        map.value(QStringLiteral("m")).toList().value(0).toMap().value(QStringLiteral("id")), QStringLiteral("x"));
 }
 
 TEST(PMPropertyList, HostileInputsFailCleanly)
@@ -91,10 +92,12 @@ TEST(PMPropertyList, HostileInputsFailCleanly)
         { "not base64", plist("<data>***</data>") },
         { "Boolean with content", plist("<true>no</true>") },
         { "too deep", plist(nested(PMPropertyList::kMaximumDepth + 1)) },
-        { "too many values", plist("<array>" + QByteArray("<true/>").repeated(PMPropertyList::kMaximumValueCount) + "</array>") },
+        { "too many values",
+            plist("<array>" + QByteArray("<true/>").repeated(PMPropertyList::kMaximumValueCount) + "</array>") },
         { "too large", plist("<string>" + QByteArray(PMPropertyList::kMaximumInputSize, 'x') + "</string>") },
-        { "entity declarations", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-                                 "\"&a;&a;&a;&a;&a;&a;&a;\">]><plist><string>&b;</string></plist>" },
+        { "entity declarations",
+            "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+            "\"&a;&a;&a;&a;&a;&a;&a;\">]><plist><string>&b;</string></plist>" },
         { "undeclared entity", plist("<string>&nope;</string>") },
         { "content after the list", plist("<true/>") + "<plist/>" },
     };
