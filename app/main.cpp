@@ -15,6 +15,7 @@
 #include "UntitledAutosave.h"
 #include "LWWebSchemes.h"
 #include "UserDefaults.h"
+#include "PMExceptionReportingApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -104,7 +105,9 @@ int main(int argc, char** argv)
     const int callerStandardError = ::dup(STDERR_FILENO);
     LWAppDelegate::initialize();
 
-    QApplication app(argc, argv);
+    // Exceptions escaping an event handler are reported (and land in a problem report) instead of
+    // ending the application.
+    PMExceptionReportingApplication app(argc, argv);
     const LWCommandLine commandLine = LWParseCommandLine(QCoreApplication::arguments());
     if (commandLine.action != LWCommandLine::Action::Run)
         return finishWithoutRunning(commandLine, callerStandardError < 0 ? STDERR_FILENO : callerStandardError);

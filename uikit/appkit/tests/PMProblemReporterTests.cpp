@@ -1,5 +1,6 @@
 // The problem reporter: the report folder and its files, capturing and giving back the process's
 // output, and the crash handlers, whose report a crashed process leaves in the folder.
+#include "PMExceptionReportingApplication.h"
 #include "PMLogger.h"
 #include "PMOutputCapture.h"
 #include "PMPRSignalHandler.h"
@@ -271,4 +272,20 @@ TEST(PMProblemReporter, AcceptableFoldersAndBacktraces)
     EXPECT_FALSE(PMProblemReporter::isAcceptableProblemReportDirectory(root.filePath(QStringLiteral("ProblemReport"))));
     EXPECT_LE(PMProblemReporter::backtrace().size(), PMPRUncaughtExceptionHandlerReportAddressCount);
     EXPECT_FALSE(PMProblemReporter::backtrace().isEmpty());
+}
+
+TEST(PMExceptionReportingApplication, AnExceptionFromAnEventHandlerIsReportedAndTheApplicationGoesOn)
+{
+    QTemporaryDir folder;
+    PMOutputCapture capture;
+    ASSERT_TRUE(capture.start(folder.filePath(QStringLiteral("out")), folder.filePath(QStringLiteral("err"))));
+    const bool delivered = PMExceptionReportingApplication::deliverReportingExceptions(
+        []() -> bool { throw std::runtime_error("handler failed"); });
+    const bool ordinary = PMExceptionReportingApplication::deliverReportingExceptions([] { return true; });
+    capture.restore();
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(ordinary);
+    const QByteArray report = fileText(folder.filePath(QStringLiteral("err")));
+    EXPECT_TRUE(report.contains("Uncaught exception: ")) << report.toStdString();
+    EXPECT_TRUE(report.contains("handler failed\nBacktrace:\n")) << report.toStdString();
 }
