@@ -18,6 +18,7 @@
 #include "UntitledAutosave.h"
 #include "LWWebSchemes.h"
 #include "UserDefaults.h"
+#include "PMExceptionReportingApplication.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -109,7 +110,9 @@ int main(int argc, char** argv)
     const int callerStandardError = ::dup(STDERR_FILENO);
     LWAppDelegate::initialize();
 
-    QApplication app(argc, argv);
+    // Exceptions escaping an event handler are reported (and land in a problem report) instead of
+    // ending the application.
+    PMExceptionReportingApplication app(argc, argv);
     const LWCommandLine commandLine = LWParseCommandLine(QCoreApplication::arguments());
     if (commandLine.action != LWCommandLine::Action::Run)
         return finishWithoutRunning(commandLine, callerStandardError < 0 ? STDERR_FILENO : callerStandardError);

@@ -12,6 +12,10 @@
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWFirstLaunchSlidesViewController.h"
+#include "LWInbox.h"
+#include "LWWhatsNewViewController.h"
+#include "LWApplicationHelpActions.h"
 #include "LWMainBundleStrings.h"
 #include "LWWebExchangeRegistration.h"
 #include "LWOldDeckLibraryImport.h"
@@ -25,6 +29,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 
 namespace {
@@ -66,7 +71,10 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_controller(controller)
     , m_defaults(defaults)
     , m_windowing(std::make_unique<DocumentWindowing>(controller))
+    , m_inbox(std::make_unique<LWInbox>(defaults))
 {
+    LWInbox::registerDefaults(defaults);
+    LWFirstLaunchSlidesViewController::registerDefaults(defaults);
     LWFlashcardsDocument::registerFlashcardsDocumentType(controller);
     // The deck windows' web imports, upload, printing and PDF exports.
     LWRegisterWebExchangeServices(LWExchangeServices::shared(), defaults);
@@ -104,6 +112,19 @@ std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCa
             upgrade->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
             upgrade->setRecentDocumentNoter([this](const QString& path) { m_controller.noteNewRecentDocumentURL(path); });
             pages.push_back(std::move(upgrade));
+            continue;
+        }
+        if (pagePlan.kind == LWCanvasPageKind::FirstLaunchSlides) {
+            auto slides = std::make_unique<LWFirstLaunchSlidesViewController>(m_defaults);
+            slides->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+            pages.push_back(std::move(slides));
+            continue;
+        }
+        if (pagePlan.kind == LWCanvasPageKind::WhatsNew) {
+            auto whatsNew = std::make_unique<LWWhatsNewViewController>();
+            whatsNew->setCanUserCloseWindow(pagePlan.canUserCloseWindow);
+            whatsNew->setNumberOfFollowUpDots(pagePlan.numberOfFollowUpDots);
+            pages.push_back(std::move(whatsNew));
             continue;
         }
         if (pagePlan.kind != LWCanvasPageKind::Welcome) {
@@ -203,9 +224,15 @@ void LWApplicationUI::showDebugMenuItem()
             menu->menuAction()->setVisible(true);
 }
 
-void LWApplicationUI::createMessageCenter() { }
+void LWApplicationUI::createMessageCenter()
+{
+    m_inbox->createMessageCenter();
+}
 
-void LWApplicationUI::bindUnreadMessagesCount() { }
+void LWApplicationUI::bindUnreadMessagesCount()
+{
+    m_inbox->bindUnreadMessagesCount();
+}
 
 // --- Documents -----------------------------------------------------------------------------------------
 
@@ -363,4 +390,13 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     QMenu* debug = LWDebugMenuDelegate::makeDebugMenu(&window, m_defaults, &menuBar);
     menuBar.addMenu(debug);
     debug->menuAction()->setVisible(m_showsDebugMenu);
+
+    QMenu* help = menuBar.addMenu(tr("&Help"));
+    LWAddHelpActions(*help, m_controller, m_defaults, &window, [this] {
+        if (m_appDelegate)
+            m_appDelegate->showReleaseNotes();
+    });
+
+    if (auto* deckWindow = qobject_cast<QMainWindow*>(&window))
+        m_inbox->addToWindow(*deckWindow);
 }

@@ -25,6 +25,7 @@ class DocumentController;
 class DocumentWindowing;
 class LWAppDelegate;
 class LWCanvasWindowController;
+class LWInbox;
 class QMenuBar;
 class UserDefaults;
 
@@ -68,6 +69,8 @@ public:
     // another computer), runs the upgrade of its first-version library, then shows the upgrade of its
     // study decks; tells the user when the folder holds neither.
     void importOldDeckLibrary(QWidget* parent);
+    // The message centre and the deck windows' inbox item.
+    LWInbox& inbox() const { return *m_inbox; }
 
     // Raises the window of an open document, or else the most recent deck window; nothing when none.
     void raiseSomeWindow();
@@ -86,5 +89,6 @@ private:
     bool m_showsDebugMenu = false;
     UserDefaults& m_defaults;
     std::unique_ptr<DocumentWindowing> m_windowing;
+    std::unique_ptr<LWInbox> m_inbox;
     LWAppDelegate* m_appDelegate = nullptr;
 };

@@ -26,6 +26,16 @@ std::optional<QVariant> BundleInfo::value(const QString& key)
     return *it;
 }
 
+QVariantMap BundleInfo::dictionary()
+{
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    QVariantMap all;
+    for (auto it = t.values.cbegin(); it != t.values.cend(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
 std::optional<QString> BundleInfo::string(const QString& key)
 {
     auto v = value(key);

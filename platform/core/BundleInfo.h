@@ -17,6 +17,8 @@ public:
     // The value of an information key of the main bundle, or nothing when the key is absent.
     static std::optional<QVariant> value(const QString& key);
     static std::optional<QString> string(const QString& key);
+    // Every information key of the main bundle with its value.
+    static QVariantMap dictionary();
 
     // Convenience readers of the standard keys.
     static QString identifier(); // CFBundleIdentifier, "com.lernwick.unknown" when absent

@@ -314,6 +314,16 @@ QVariantMap UserDefaults::persistentDomain() const
     return m_persistent;
 }
 
+QVariantMap UserDefaults::dictionaryRepresentation() const
+{
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    QVariantMap all = m_registered;
+    for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
 void UserDefaults::loadLocked() const
 {
     if (m_loaded)

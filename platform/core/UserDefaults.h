@@ -55,6 +55,8 @@ public:
 
     // Every stored key and value (the persistent domain), for diagnostics.
     QVariantMap persistentDomain() const;
+    // What reads see: the registered defaults with the stored values over them.
+    QVariantMap dictionaryRepresentation() const;
     QString filePath() const { return m_filePath; }
 
     // Text conversions shared with other readers of loosely typed values.

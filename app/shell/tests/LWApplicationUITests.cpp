@@ -15,6 +15,8 @@
 #include "LWURLCommandHandler.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
+#include "LWFirstLaunchSlidesViewController.h"
+#include "LWWelcomeViewController.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWUserDefaultsKeys.h"
 #include "UserDefaults.h"
@@ -137,17 +139,16 @@ TEST_F(LWApplicationUITest, CanvasesShowTheirWelcomePageAndReportTheirClosingAtO
 {
     LWApplicationUI ui(controller, defaults);
 
-    LWCanvasPlan slidesOnly;
-    slidesOnly.pages = { LWCanvasPagePlan { LWCanvasPageKind::FirstLaunchSlides } };
-    EXPECT_EQ(ui.showCanvas(slidesOnly, {}), nullptr) << "a plan without a page of this build shows nothing";
+    EXPECT_EQ(ui.showCanvas(LWCanvasPlan {}, {}), nullptr) << "a plan without a page shows nothing";
 
-    LWCanvasPlan welcome;
-    welcome.pages = { LWCanvasPagePlan { LWCanvasPageKind::FirstLaunchSlides },
-        LWCanvasPagePlan { LWCanvasPageKind::Welcome, true } };
+    // The first launch: the slides, then the welcome page.
+    const LWCanvasPlan welcome = LWFirstLaunchSlidesCanvasPlan();
     int closed = 0;
     auto* canvas = qobject_cast<LWCanvasWindowController*>(ui.showCanvas(welcome, [&] { ++closed; }));
     ASSERT_NE(canvas, nullptr);
-    ASSERT_EQ(canvas->viewControllers().size(), 1);
+    ASSERT_EQ(canvas->viewControllers().size(), 2);
+    EXPECT_TRUE(qobject_cast<LWFirstLaunchSlidesViewController*>(canvas->viewControllers().first()));
+    EXPECT_TRUE(qobject_cast<LWWelcomeViewController*>(canvas->viewControllers().last()));
     EXPECT_TRUE(canvas->viewControllers().first()->canUserCloseWindow());
     QPointer<LWCanvasWindowController> alive(canvas);
     canvas->window()->close();

@@ -1,0 +1,27 @@
+#pragma once
+// The application's Help and preference commands: the maker's web site and user guide (addresses
+// from the string table; an empty or malformed one opens nothing), the preference for the tag given
+// to decks with due cards, the about box, and the problem report.
+//
+// Main thread.
+
+#include <QString>
+#include <functional>
+
+class DocumentController;
+class QMenu;
+class QWidget;
+class UserDefaults;
+
+// Opens the address that the string-table key holds; false when it is empty or not a web address.
+bool LWOpenLocalizedURL(const QString& key);
+// Stores the due-cards tag as the preference: trimmed of white space and line breaks at both ends; an
+// empty text is stored too (it turns the tag off).
+void LWStoreDueCardsTag(UserDefaults& defaults, const QString& text);
+// Asks for the due-cards tag (OK stores it, Cancel changes nothing).
+void LWShowDueCardsTagPreference(UserDefaults& defaults, QWidget* parent);
+// The about box's text: name, version and the copyright line.
+QString LWAboutText();
+// Adds the Help menu's items to `help`.
+void LWAddHelpActions(QMenu& help, DocumentController& documents, UserDefaults& defaults, QWidget* window,
+    const std::function<void()>& showWhatsNew);

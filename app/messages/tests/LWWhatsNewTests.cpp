@@ -1,0 +1,98 @@
+// The what's-new page: moving through the nine slides with the exact scene calls, the dots and the
+// back button, completion after the last slide, what page script may call, and the page itself.
+#include "LWCanvasEmbeddedViewController.h"
+#include "LWDotsProgressView.h"
+#include "LWWebPageBridge.h"
+#include "LWWhatsNewViewController.h"
+#include "PMLogger.h"
+#include "SystemLog.h"
+
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CompletionCounter : LWCanvasEmbeddedViewControllerDelegate {
+    int completions = 0;
+    void embeddedViewControllerDidComplete(LWCanvasEmbeddedViewController*) override { ++completions; }
+};
+
+} // namespace
+
+TEST(LWWhatsNewViewController, NavigationRunsTheSceneCallsAndMovesTheDots)
+{
+    CompletionCounter delegate;
+    LWWhatsNewViewController page;
+    page.setDelegate(&delegate);
+    page.setLoadsPage(false);
+    page.setNumberOfFollowUpDots(3);
+    QStringList scripts;
+    page.setScriptRunner([&](const QString& script) { scripts << script; });
+    page.loadViewIfNeeded();
+    EXPECT_EQ(page.dotProgressView()->numberOfDots(), 12);
+
+    page.previousSlide(); // on the first slide: nothing
+    EXPECT_TRUE(scripts.isEmpty());
+    page.nextSlide();
+    EXPECT_EQ(scripts.value(0),
+        QStringLiteral("window.HYPE.documents['new-in-20-slides'].showSceneNamed('Slide2', "
+                       "window.HYPE.documents['new-in-20-slides'].kSceneTransitionPushRightToLeft, 0.6)"));
+    EXPECT_EQ(page.dotProgressView()->selectedDotIndex(), 1);
+    EXPECT_EQ(page.previousSlideButtonOpacity(), 1.0);
+    EXPECT_TRUE(page.moveLeft());
+    EXPECT_EQ(scripts.value(1),
+        QStringLiteral("window.HYPE.documents['new-in-20-slides'].showSceneNamed('Slide1', "
+                       "window.HYPE.documents['new-in-20-slides'].kSceneTransitionPushLeftToRight, 0.6)"));
+    EXPECT_EQ(page.previousSlideButtonOpacity(), 0.0);
+    for (int i = 0; i < 8; ++i)
+        page.moveRight();
+    EXPECT_EQ(page.currentSlideIndex(), 8);
+    EXPECT_EQ(delegate.completions, 0);
+    page.nextSlide();
+    EXPECT_EQ(delegate.completions, 1);
+    EXPECT_EQ(scripts.size(), 10);
+
+    EXPECT_EQ(LWWebBridgeCallableMethodNames(LWWhatsNewBridge::staticMetaObject),
+        (QStringList { QStringLiteral("log"), QStringLiteral("debug"), QStringLiteral("nextSlide"),
+            QStringLiteral("previousSlide") }));
+}
+
+TEST(LWWhatsNewViewController, ThePageShowsItsSlidesAndLogsThroughTheBridge)
+{
+    QStringList logged;
+    const SystemLogSink previous = setSystemLogSink([&](const QString& line) { logged << line; });
+    const qint32 level = PMLogger::sharedInstance().maxLogLevel();
+    PMLogger::sharedInstance().setMaxLogLevel(PMLogLevelDebug);
+    CompletionCounter delegate;
+    LWWhatsNewViewController page;
+    page.setDelegate(&delegate);
+    page.loadViewIfNeeded();
+    page.resize(640, 480);
+    page.show();
+    QWebEngineView* view = page.webView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->title() == QStringLiteral("What's New"); }, 30000));
+    // The page's own script logs through the bridge once it is up.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logged.filter(QStringLiteral("JS: what's new: 9 slides")).size() == 1; }, 30000))
+        << logged.join(QLatin1Char('\n')).toStdString();
+
+    page.nextSlide();
+    QString current;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->page()->runJavaScript(
+                QStringLiteral("document.querySelector('.slide.current').getAttribute('data-scene')"),
+                QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { current = v.toString(); });
+            return current == QStringLiteral("Slide2");
+        },
+        30000));
+    // The page's own next button goes through the controller.
+    view->page()->runJavaScript(
+        QStringLiteral("document.getElementById('next').click()"), QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.currentSlideIndex() == 2; }, 30000));
+    setSystemLogSink(previous);
+    PMLogger::sharedInstance().setMaxLogLevel(level);
+}

@@ -1,0 +1,102 @@
+#include "PMMessage.h"
+
+#include "SystemLog.h"
+#include "UserDefaults.h"
+
+#include <QRegularExpression>
+
+bool pmMessageValueIsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool pmMessageValueIsText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+bool pmMessageValueIsDate(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QDateTime;
+}
+
+std::optional<PMMessageCondition> PMMessageCondition::conditionWithKey(
+    const std::optional<QString>& key, qint64 operation, const QVariant& rightOperand)
+{
+    if (!key) {
+        systemLogLine(QStringLiteral("WARN: Key must not be nil"));
+        return std::nullopt;
+    }
+    PMMessageCondition condition;
+    condition.key = *key;
+    condition.operation = operation;
+    condition.rightOperand = rightOperand;
+    return condition;
+}
+
+bool PMMessageCondition::appliesToLeftOperand(const QVariant& left, const QTimeZone& timeZone) const
+{
+    const QVariant& right = rightOperand;
+    if (left.isValid() && pmMessageValueIsText(right) && pmMessageValueIsText(left)) {
+        const QString l = left.toString();
+        const QString r = right.toString();
+        if (operation == PMMessageConditionEqual)
+            return l == r;
+        if (operation == PMMessageConditionMatchesPattern) {
+            const QRegularExpression pattern(r, QRegularExpression::CaseInsensitiveOption);
+            if (!pattern.isValid()) {
+                systemLogLine(QStringLiteral("WARNING: PMMessageCondition: Error parsing regular expression: %1")
+                                  .arg(pattern.errorString()));
+                return false;
+            }
+            return pattern.match(l).hasMatch();
+        }
+        return false;
+    }
+    if (left.isValid() && pmMessageValueIsDate(right) && pmMessageValueIsDate(left)) {
+        // The left date counts as its calendar day where the user is, taken at midnight UTC.
+        const QDate day = left.toDateTime().toTimeZone(timeZone).date();
+        const QDateTime dayStart(day, QTime(0, 0), QTimeZone::utc());
+        const QDateTime r = right.toDateTime();
+        if (operation == PMMessageConditionLess)
+            return dayStart < r;
+        if (operation == PMMessageConditionGreater)
+            return dayStart > r;
+        return false;
+    }
+    if (left.isValid() && pmMessageValueIsNumber(right)
+        && (pmMessageValueIsNumber(left) || pmMessageValueIsText(left))) {
+        const qint64 l = UserDefaults::integerFromVariant(left);
+        const qint64 r = UserDefaults::integerFromVariant(right);
+        if (operation == PMMessageConditionEqual)
+            return l == r;
+        if (operation == PMMessageConditionLess)
+            return l < r;
+        if (operation == PMMessageConditionGreater)
+            return l > r;
+        return false;
+    }
+    return operation == PMMessageConditionKeyAbsent && !left.isValid();
+}
+
+QString PMMessageCondition::description() const
+{
+    QString right = QStringLiteral("(null)");
+    if (pmMessageValueIsDate(rightOperand))
+        right = rightOperand.toDateTime().toUTC().toString(Qt::ISODate);
+    else if (rightOperand.isValid())
+        right = rightOperand.toString();
+    return QStringLiteral("%1 %2 %3").arg(key).arg(operation).arg(right);
+}

@@ -1,0 +1,142 @@
+#include "PMPRSignalHandler.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <execinfo.h>
+#include <mutex>
+#include <typeinfo>
+#include <unistd.h>
+
+std::atomic<int32_t> PMRPUncaughtExceptionCount { 0 };
+
+namespace {
+
+constexpr int kFatalSignals[] = { SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS };
+constexpr int kMaximumFrames = 128;
+
+// write(2) until everything is out; async-signal-safe.
+void writeAll(const char* text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= size_t(written);
+    }
+}
+
+void writeText(const char* text)
+{
+    writeAll(text, std::strlen(text));
+}
+
+void writeNumber(long number)
+{
+    char digits[24];
+    int at = int(sizeof digits);
+    const bool negative = number < 0;
+    unsigned long value = negative ? 0UL - (unsigned long)number : (unsigned long)number;
+    do {
+        digits[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && at > 1);
+    if (negative)
+        digits[--at] = '-';
+    writeAll(digits + at, sizeof digits - size_t(at));
+}
+
+void writeBacktrace()
+{
+    void* frames[kMaximumFrames];
+    const int count = ::backtrace(frames, kMaximumFrames);
+    const int first = PMPRUncaughtExceptionHandlerSkipAddressCount;
+    int reported = count - first;
+    if (reported > PMPRUncaughtExceptionHandlerReportAddressCount)
+        reported = PMPRUncaughtExceptionHandlerReportAddressCount;
+    writeText("Backtrace:\n");
+    if (reported > 0)
+        ::backtrace_symbols_fd(frames + first, reported, STDERR_FILENO);
+}
+
+std::terminate_handler g_previousTerminate = nullptr;
+
+[[noreturn]] void terminateWithReport()
+{
+    PMPRUncaughtExceptionHandler();
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort();
+}
+
+} // namespace
+
+extern "C" void PMPRSignalHandler(int signalNumber)
+{
+    const int saved = errno;
+    if (PMRPUncaughtExceptionCount.fetch_add(1) + 1 <= PMRPUncaughtExceptionMaximum) {
+        writeText("Caught signal: ");
+        writeNumber(signalNumber);
+        writeText("\n");
+        writeBacktrace();
+    }
+    errno = saved;
+    // The handler was installed with SA_RESETHAND: the default action is back, and raising the signal
+    // again ends the process the way the signal would have (a returning handler for a fault would run
+    // the faulting instruction again, forever).
+    ::raise(signalNumber);
+}
+
+void PMPRUncaughtExceptionHandler()
+{
+    writeText("Uncaught exception: ");
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& exception) {
+            writeText(typeid(exception).name());
+            writeText(": ");
+            writeText(exception.what());
+        } catch (...) {
+            writeText("(not a std::exception)");
+        }
+    } else {
+        writeText("(none)");
+    }
+    writeText("\n");
+    writeBacktrace();
+}
+
+void PMPRInstallHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // backtrace() loads the unwinder on first use, which allocates: do it here, not in a handler.
+        void* frames[4];
+        (void)::backtrace(frames, 4);
+
+        // An alternate stack, so that a stack overflow can still be reported.
+        static char alternateStack[64 * 1024];
+        stack_t stack {};
+        stack.ss_sp = alternateStack;
+        stack.ss_size = sizeof alternateStack;
+        ::sigaltstack(&stack, nullptr);
+
+        struct sigaction action { };
+        action.sa_handler = PMPRSignalHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+        for (const int signalNumber : kFatalSignals)
+            ::sigaction(signalNumber, &action, nullptr);
+
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+
+        g_previousTerminate = std::set_terminate(terminateWithReport);
+    });
+}

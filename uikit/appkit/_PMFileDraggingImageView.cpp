@@ -1,0 +1,59 @@
+#include "_PMFileDraggingImageView.h"
+
+#include "PMDesktopFiles.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QUrl>
+
+_PMFileDraggingImageView::_PMFileDraggingImageView(QWidget* parent)
+    : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    m_pendingDrag.setSingleShot(true);
+    connect(&m_pendingDrag, &QTimer::timeout, this, &_PMFileDraggingImageView::startDrag);
+}
+
+void _PMFileDraggingImageView::setFilePath(const QString& path)
+{
+    m_filePath = path;
+    setPixmap(QFileIconProvider().icon(QFileInfo(path)).pixmap(64, 64));
+    setToolTip(QFileInfo(path).fileName());
+}
+
+void _PMFileDraggingImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_filePath.isEmpty() || event->button() != Qt::LeftButton)
+        return QLabel::mousePressEvent(event);
+    m_pendingDrag.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void _PMFileDraggingImageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_filePath.isEmpty())
+        return QLabel::mouseDoubleClickEvent(event);
+    m_pendingDrag.stop();
+    if (m_reveal)
+        m_reveal(m_filePath);
+    else
+        pmRevealInFileManager(m_filePath);
+}
+
+void _PMFileDraggingImageView::startDrag()
+{
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setUrls({ QUrl::fromLocalFile(m_filePath) });
+    drag->setMimeData(data);
+    drag->setPixmap(pixmap());
+    drag->setHotSpot(QPoint(pixmap().width() / 2, pixmap().height() / 2));
+    const QPixmap shown = pixmap();
+    setPixmap(QPixmap());
+    drag->exec(Qt::CopyAction);
+    setPixmap(shown);
+}
