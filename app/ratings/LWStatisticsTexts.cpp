@@ -1,4 +1,5 @@
 #include "LWStatisticsTexts.h"
+#include "UserDefaults.h"
 
 #include "LWLocalizedStrings.h"
 #include "LWStudyCard.h"
@@ -107,7 +108,7 @@ QColor LWConfidenceGradient::colorAtLocation(double location)
 
 QVariant LWStudyStatsToProgressTransformer::transformedValue(const QVariant& value) const
 {
-    if (!lwIsNumber(value))
+    if (!UserDefaults::isNumber(value))
         return value;
     double x = std::fabs(value.toDouble());
     if (x > 100)
@@ -117,7 +118,7 @@ QVariant LWStudyStatsToProgressTransformer::transformedValue(const QVariant& val
 
 QVariant LWStudyStatsToTemperatureTransformer::transformedValue(const QVariant& value) const
 {
-    if (!lwIsNumber(value))
+    if (!UserDefaults::isNumber(value))
         return value;
     return value.toDouble() * 50.0 / 100.0 + 50.0;
 }
@@ -163,7 +164,7 @@ QString LWStudyStatsResultsToTextTransformer::transformedValue(const QVariant& r
         return QStringLiteral("n/a");
     QList<qint64> values;
     for (const QVariant& rating : ratings.toList())
-        values << (lwIsNumber(rating) ? rating.toLongLong() : 0);
+        values << (UserDefaults::isNumber(rating) ? rating.toLongLong() : 0);
     return symbolsFor(values);
 }
 

@@ -6,29 +6,6 @@
 
 #include <cmath>
 
-bool lwIsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString lwPluralizeZero(qint64 n, const QString& zero, const QString& one, const QString& twoOrMore)
 {
     if (n == 0)
@@ -38,14 +15,14 @@ QString lwPluralizeZero(qint64 n, const QString& zero, const QString& one, const
 
 QVariant LWZeroAsBlankValueTransformer::transformedValue(const QVariant& value) const
 {
-    if (lwIsNumber(value) && UserDefaults::integerFromVariant(value) == 0)
+    if (UserDefaults::isNumber(value) && UserDefaults::integerFromVariant(value) == 0)
         return QString(QLatin1String(""));
     return value;
 }
 
 QVariant LWRoundedNumberTransformer::transformedValue(const QVariant& value) const
 {
-    if (!lwIsNumber(value))
+    if (!UserDefaults::isNumber(value))
         return value;
     const double x = value.toDouble();
     if (!std::isfinite(x))

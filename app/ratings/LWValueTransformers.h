@@ -16,9 +16,6 @@
 #include <QVariant>
 #include <optional>
 
-// True for the numeric kinds (integers, floating point, Booleans), false for texts and the rest.
-bool lwIsNumber(const QVariant& value);
-
 // 0: `zero` alone; otherwise "%ld %@" with n and `one` (for 1) or `twoOrMore` (any other n,
 // negative ones too).
 QString lwPluralizeZero(qint64 n, const QString& zero, const QString& one, const QString& twoOrMore);

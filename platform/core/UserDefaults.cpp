@@ -182,6 +182,29 @@ bool UserDefaults::boolFromVariant(const QVariant& v)
     return false;
 }
 
+bool UserDefaults::isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 qint64 UserDefaults::integerFromVariant(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString)

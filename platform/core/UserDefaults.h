@@ -62,6 +62,9 @@ public:
     // Text conversions shared with other readers of loosely typed values.
     static bool boolFromVariant(const QVariant& v);
     static qint64 integerFromVariant(const QVariant& v);
+    // Whether the value holds a number (a boolean counts, as stored settings keep flags as numbers);
+    // text that reads as a number does not.
+    static bool isNumber(const QVariant& v);
 
 signals:
     void valueChanged(const QString& key);

@@ -5,23 +5,6 @@
 
 #include <QRegularExpression>
 
-bool pmMessageValueIsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool pmMessageValueIsText(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString;
@@ -76,8 +59,8 @@ bool PMMessageCondition::appliesToLeftOperand(const QVariant& left, const QTimeZ
             return dayStart > r;
         return false;
     }
-    if (left.isValid() && pmMessageValueIsNumber(right)
-        && (pmMessageValueIsNumber(left) || pmMessageValueIsText(left))) {
+    if (left.isValid() && UserDefaults::isNumber(right)
+        && (UserDefaults::isNumber(left) || pmMessageValueIsText(left))) {
         const qint64 l = UserDefaults::integerFromVariant(left);
         const qint64 r = UserDefaults::integerFromVariant(right);
         if (operation == PMMessageConditionEqual)

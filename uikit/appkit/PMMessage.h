@@ -64,6 +64,5 @@ public:
 };
 
 // Kinds of values as the conditions see them.
-bool pmMessageValueIsNumber(const QVariant& value);
 bool pmMessageValueIsText(const QVariant& value);
 bool pmMessageValueIsDate(const QVariant& value);

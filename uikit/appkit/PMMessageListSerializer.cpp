@@ -24,7 +24,7 @@ QString trimmedOfSpacesAndTabs(const QString& text)
 
 bool isLooseNumber(const QVariant& value)
 {
-    return pmMessageValueIsNumber(value) || pmMessageValueIsText(value);
+    return UserDefaults::isNumber(value) || pmMessageValueIsText(value);
 }
 
 std::optional<QString> requiredText(const QVariantMap& dictionary, const QString& key)
@@ -93,7 +93,7 @@ std::optional<PMMessageCondition> conditionFromDictionary(const QVariantMap& dic
             const QString trimmed = trimmedOfSpacesAndTabs(it->toString());
             if (!trimmed.isEmpty())
                 right = trimmed;
-        } else if (pmMessageValueIsNumber(*it) || pmMessageValueIsDate(*it)) {
+        } else if (UserDefaults::isNumber(*it) || pmMessageValueIsDate(*it)) {
             right = *it;
         } else {
             throw WrongKind { QStringLiteral("ro") };
