@@ -14,6 +14,8 @@
 #include "LWImportCardsFromCSVActivity.h"
 #include "LWMainBundleStrings.h"
 #include "PMLogger.h"
+#include "PMMessageAlert.h"
+#include "PMMessageCenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,5 +240,24 @@ void LWFlashcardsDocumentWindowController::presentGeneralAlert(
                 handler(response);
             activityDone();
         });
+    });
+}
+
+void LWFlashcardsDocumentWindowController::showNextUnreadMessage(PMMessageCenter* center)
+{
+    if (!center || center->dueMessages().isEmpty() || !m_document)
+        return;
+    // The alert copies the message, so a list that changes meanwhile does not matter.
+    QPointer<PMMessageAlert> alert(center->alertForMessage(&center->dueMessages().first(), window()));
+    QPointer<PMMessageCenter> messageCenter(center);
+    QPointer<QWidget> parent(window());
+    m_document->performActivityWithSynchronousWaiting(true, [alert, messageCenter, parent](auto activityDone) {
+        if (!alert || !messageCenter) {
+            if (alert)
+                alert->deleteLater();
+            activityDone();
+            return;
+        }
+        alert->showMessageSheetModalForWindow(parent, messageCenter, [activityDone] { activityDone(); });
     });
 }

@@ -4,6 +4,8 @@
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "LWApplicationUI.h"
+#include "LWButtons.h"
+#include "LWFlashcardsDocumentWindowController.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWInbox.h"
 #include "PMMessageAlert.h"
@@ -19,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,13 +103,23 @@ TEST_F(LWInboxTest, AMessageFromTheServiceReachesTheInboxItemWithItsBadge)
     EXPECT_EQ(LWInbox::inboxItem(*window), nullptr);
 
     ui.bindUnreadMessagesCount();
-    QAction* item = LWInbox::inboxItem(*window);
+    auto* item = qobject_cast<QWidgetAction*>(LWInbox::inboxItem(*window));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->property("badgeValue").toInt(), 1);
+    auto* button = qobject_cast<LWBadgedButton*>(item->defaultWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->badgeValue(), 1);
     EXPECT_EQ(window->property("unreadMessageCount").toInt(), 1);
     EXPECT_TRUE(window->findChild<QToolBar*>()->actions().contains(item));
 
-    item->trigger();
+    // The message waits for the document's running activity (a save, a sheet) to end.
+    std::function<void()> endActivity;
+    window->windowController()->flashcardsDocument()->performActivityWithSynchronousWaiting(
+        true, [&](auto activityDone) { endActivity = activityDone; });
+    ASSERT_TRUE(endActivity);
+    button->click();
+    EXPECT_EQ(visibleAlert(), nullptr);
+    endActivity();
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleAlert() != nullptr; }, 5000));
     PMMessageAlert* alert = visibleAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message().identifier, QStringLiteral("welcome-1"));
