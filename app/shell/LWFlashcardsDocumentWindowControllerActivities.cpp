@@ -258,6 +258,13 @@ void LWFlashcardsDocumentWindowController::showNextUnreadMessage(PMMessageCenter
             activityDone();
             return;
         }
-        alert->showMessageSheetModalForWindow(parent, messageCenter, [activityDone] { activityDone(); });
+        // The activity ends when the alert ends, or when it goes with its window before that.
+        auto ended = std::make_shared<bool>(false);
+        const auto end = [ended, activityDone] {
+            if (!std::exchange(*ended, true))
+                activityDone();
+        };
+        QObject::connect(alert, &QObject::destroyed, end);
+        alert->showMessageSheetModalForWindow(parent, messageCenter, end);
     });
 }

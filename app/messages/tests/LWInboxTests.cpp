@@ -1,5 +1,6 @@
 // The inbox: a message from a stand-in web service reaches the deck window's inbox item with its
-// badge, the item shows the message, and reading it takes the item away again.
+// badge, the item shows the message within an activity of the document, and reading it takes the item
+// away again.
 #include "../../shell/tests/DeckWindowTestSupport.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
@@ -129,4 +130,36 @@ TEST_F(LWInboxTest, AMessageFromTheServiceReachesTheInboxItemWithItsBadge)
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 10000));
+}
+
+TEST_F(LWInboxTest, ClosingTheWindowWaitsForTheMessageSheet)
+{
+    PMMessage message;
+    message.identifier = QStringLiteral("welcome-2");
+    message.subject = QStringLiteral("News");
+    message.isLive = true;
+    defaults.setObject(kPMMessageCenterMessagesKey,
+        *PMPropertyList::write(*PMMessageCenter::stampedList(
+            PMMessageListSerializer().serializedMessageList({ message }), QDate::currentDate())));
+    PMMessageCenter center(QStringLiteral("https://127.0.0.1:9/msg/lernwick.plist"), defaults);
+    center.loadLocalMessages();
+    ASSERT_EQ(center.dueMessageCount(), 1);
+
+    writeDeckFile(path, testDeck());
+    LWApplicationUI ui(controller, defaults);
+    ui.openDocumentAtPath(path);
+    auto* window
+        = qobject_cast<LWFlashcardsDocumentWindow*>(ui.documentWindowing().allWindowControllers().value(0)->window());
+    ASSERT_NE(window, nullptr);
+    window->windowController()->showNextUnreadMessage(&center);
+    ASSERT_NE(visibleAlert(), nullptr);
+    // Closing waits for the message's sheet, as for any activity of the document, then goes ahead.
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller.documents().isEmpty());
+    PMMessageAlert* alert = visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->endWithResponse(kPMMessageAlertFirstButtonReturn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 10000));
+    EXPECT_TRUE(center.readMessageIds().contains(QStringLiteral("welcome-2")));
 }
