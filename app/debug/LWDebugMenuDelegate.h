@@ -17,11 +17,11 @@
 // logs and does nothing without one. Its fetch waits at most kShareTestTimeout. Main thread only.
 
 #include <QObject>
-#include <functional>
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class PMMessageCenter;

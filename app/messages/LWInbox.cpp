@@ -115,7 +115,8 @@ void LWInbox::showNextUnreadMessage(QWidget* window)
     if (!m_center)
         return;
     // A deck window shows the message within an activity of its document, after saves and sheets.
-    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window); deckWindow && deckWindow->windowController())
+    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window);
+        deckWindow && deckWindow->windowController())
         deckWindow->windowController()->showNextUnreadMessage(m_center.get());
     else
         m_center->showNextDueMessageAsAlertInWindow(window);
