@@ -4,6 +4,7 @@
 #include "LWThumbnailCoverIconProducer.h"
 #include "PMAlertAdditions.h"
 #include "PMLogger.h"
+#include "PMMessageCenter.h"
 #include "PMStringAdditions.h"
 #include "QVErrorSimulatorWindow.h"
 #include "TextNumbers.h"
@@ -17,22 +18,26 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-LWDebugMenuDelegate::LWDebugMenuDelegate(QWidget* window, UserDefaults& defaults, QObject* parent)
+LWDebugMenuDelegate::LWDebugMenuDelegate(
+    QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QObject* parent)
     : QObject(parent)
     , m_window(window)
     , m_defaults(defaults)
+    , m_messageCenter(std::move(messageCenter))
 {
 }
 
-QMenu* LWDebugMenuDelegate::makeDebugMenu(QWidget* window, UserDefaults& defaults, QWidget* parent)
+QMenu* LWDebugMenuDelegate::makeDebugMenu(
+    QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QWidget* parent)
 {
     auto* menu = new QMenu(tr("&Debug"), parent);
     menu->setObjectName(QStringLiteral("debugMenu"));
-    auto* delegate = new LWDebugMenuDelegate(window, defaults, menu);
+    auto* delegate = new LWDebugMenuDelegate(window, defaults, std::move(messageCenter), menu);
     menu->addAction(tr("Error Simulator…"), delegate, &LWDebugMenuDelegate::showErrorSimulatorWindow);
     menu->addSeparator();
     menu->addAction(tr("Share Test"), delegate, &LWDebugMenuDelegate::shareOnFacebook);
     menu->addAction(tr("Reset Release Notes Viewer"), delegate, &LWDebugMenuDelegate::resetReleaseNotesViewer);
+    menu->addAction(tr("Reset Message Centre"), delegate, &LWDebugMenuDelegate::resetMessageCenter);
     menu->addSeparator();
     menu->addAction(tr("Produce Shadow Icons…"), delegate, &LWDebugMenuDelegate::produceShadowIcons);
     menu->addAction(tr("Produce Cover Stylesheet…"), delegate, &LWDebugMenuDelegate::produceCoverStylesheet);
@@ -126,4 +131,13 @@ void LWDebugMenuDelegate::changeWindowSize()
 void LWDebugMenuDelegate::resetReleaseNotesViewer()
 {
     m_defaults.removeObjectForKey(kLastReleaseNotesVersionKey);
+}
+
+void LWDebugMenuDelegate::resetMessageCenter()
+{
+    PMMessageCenter* center = m_messageCenter ? m_messageCenter() : nullptr;
+    if (!center)
+        return;
+    center->debugReset();
+    center->asyncLoadMessages();
 }

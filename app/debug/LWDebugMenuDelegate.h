@@ -10,6 +10,8 @@
 //   Export Thumbnail Cover Images… the deck file type's pictures (LWThumbnailCoverIconProducer)
 //   Change Window Size…       a sheet asking for a width and a height for the window
 //   Reset Release Notes Viewer  forgets which release notes were shown (PMLastReleaseNotesVersion)
+//   Reset Message Centre      the message centre forgets its messages, read marks and check day and
+//                             fetches the list again at once
 //
 // The share test's service address is the user default LWWebServiceBaseURL (no built-in host): it
 // logs and does nothing without one. Its fetch waits at most kShareTestTimeout. Main thread only.
@@ -19,8 +21,10 @@
 #include <QSize>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class PMMessageCenter;
 class QMenu;
 class QWidget;
 class UserDefaults;
@@ -33,10 +37,15 @@ public:
     static inline const QString kShareTestDeckTitle = QStringLiteral("字/漢Hellö2 – Start Here");
     static constexpr std::chrono::seconds kShareTestTimeout { 15 };
 
-    LWDebugMenuDelegate(QWidget* window, UserDefaults& defaults, QObject* parent = nullptr);
+    // The application's message centre when asked (nullptr while there is none).
+    using MessageCenterSource = std::function<PMMessageCenter*()>;
+
+    LWDebugMenuDelegate(
+        QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter = {}, QObject* parent = nullptr);
 
     // The "Debug" menu with every item, its actions going to this delegate (which it owns).
-    static QMenu* makeDebugMenu(QWidget* window, UserDefaults& defaults, QWidget* parent);
+    static QMenu* makeDebugMenu(
+        QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QWidget* parent);
 
     void debugNoOp() { }
     void showErrorSimulatorWindow();
@@ -46,6 +55,7 @@ public:
     void exportThumbnailCoverImages();
     void changeWindowSize();
     void resetReleaseNotesViewer();
+    void resetMessageCenter();
 
     // The share test's address for a base address.
     static QUrl shareTestURL(const QUrl& baseURL);
@@ -55,4 +65,5 @@ public:
 private:
     QPointer<QWidget> m_window;
     UserDefaults& m_defaults;
+    MessageCenterSource m_messageCenter;
 };

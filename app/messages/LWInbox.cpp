@@ -1,36 +1,23 @@
 #include "LWInbox.h"
 
-#include "PMLogger.h"
-#include "PMMessageBadge.h"
+#include "LWButtons.h"
+#include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
 #include "PMMessageCenter.h"
 #include "UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QPainter>
 #include <QStyle>
 #include <QToolBar>
+#include <QWidgetAction>
 
 namespace {
 
-// The inbox symbol with the count's badge at its top right (a 14-pixel badge, as on the item).
-QIcon inboxIcon(int count)
+QIcon inboxIcon()
 {
-    const QIcon base = QIcon::fromTheme(
+    return QIcon::fromTheme(
         QStringLiteral("mail-unread"), QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    QIcon icon;
-    for (int scale : { 1, 2 }) {
-        QImage image(QSize(32, 32) * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        base.paint(&painter, QRect(2, 6, 24, 24));
-        const PMMessageBadge badge = PMMessageBadge::makeBadgeInRect(QRectF(0, 0, 14, 14), count);
-        badge.drawAtTopRightOf(painter, QRectF(0, 0, 32, 32));
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
 }
 
 } // namespace
@@ -93,23 +80,44 @@ void LWInbox::updateWindow(QMainWindow& window)
         delete item;
         return;
     }
+    LWBadgedButton* button = nullptr;
     if (!item) {
         QToolBar* toolBar = window.findChild<QToolBar*>();
         if (!toolBar)
             toolBar = window.addToolBar(tr("Inbox"));
-        item = new QAction(tr("Inbox"), &window);
-        item->setObjectName(kInboxToolbarItemName);
+        // The item's view is a badged button; the item owns it and takes it along when removed.
+        auto* widgetItem = new QWidgetAction(&window);
+        widgetItem->setObjectName(kInboxToolbarItemName);
+        widgetItem->setText(tr("Inbox"));
+        button = new LWBadgedButton;
+        button->setIcon(inboxIcon());
+        button->setIconSize(toolBar->iconSize());
+        button->setAutoRaise(true);
+        widgetItem->setDefaultWidget(button);
+        connect(button, &QToolButton::clicked, widgetItem, &QAction::trigger);
         QPointer<QMainWindow> target(&window);
-        connect(item, &QAction::triggered, this, [this, target] { showNextUnreadMessage(target); });
-        toolBar->addAction(item);
+        connect(widgetItem, &QAction::triggered, this, [this, target] { showNextUnreadMessage(target); });
+        toolBar->addAction(widgetItem);
+        item = widgetItem;
+    } else if (auto* widgetItem = qobject_cast<QWidgetAction*>(item)) {
+        button = qobject_cast<LWBadgedButton*>(widgetItem->defaultWidget());
     }
-    item->setIcon(inboxIcon(m_unreadMessagesCount));
-    item->setToolTip(tr("%n unread message(s)", nullptr, m_unreadMessagesCount));
-    item->setProperty("badgeValue", m_unreadMessagesCount);
+    const QString tip = tr("%n unread message(s)", nullptr, m_unreadMessagesCount);
+    item->setToolTip(tip);
+    if (button) {
+        button->setToolTip(tip);
+        button->setBadgeValue(m_unreadMessagesCount);
+    }
 }
 
 void LWInbox::showNextUnreadMessage(QWidget* window)
 {
-    if (m_center)
+    if (!m_center)
+        return;
+    // A deck window shows the message within an activity of its document, after saves and sheets.
+    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window);
+        deckWindow && deckWindow->windowController())
+        deckWindow->windowController()->showNextUnreadMessage(m_center.get());
+    else
         m_center->showNextDueMessageAsAlertInWindow(window);
 }

@@ -5,9 +5,10 @@
 // user default LWMessageListURL holds (registered in registerDefaults; packagers and tests point it
 // elsewhere). Once the unread count is bound (a few seconds after launching, so the day's list has had
 // time to arrive), every deck window shows the inbox item "InboxToolbarItem" at the end of its toolbar
-// while messages are due, with the count in a red badge, and loses it when none are; a deck window
-// made later gets the item when it is set up (addToWindow). The item shows the first due message as an
-// alert on its window.
+// while messages are due, a button with the count in a red badge (LWBadgedButton), and loses it when
+// none are; a deck window made later gets the item when it is set up (addToWindow). The item shows the
+// first due message as an alert on its window, through the deck window's controller, so that it waits
+// for the document's running activity (a save, another sheet).
 //
 // Main thread only. The defaults must outlive the inbox.
 

@@ -387,7 +387,8 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     quit->setMenuRole(QAction::QuitRole);
 
     // The developers' menu, there in every window but shown only when the user turned it on.
-    QMenu* debug = LWDebugMenuDelegate::makeDebugMenu(&window, m_defaults, &menuBar);
+    QMenu* debug = LWDebugMenuDelegate::makeDebugMenu(
+        &window, m_defaults, [inbox = m_inbox.get()] { return inbox->messageCenter(); }, &menuBar);
     menuBar.addMenu(debug);
     debug->menuAction()->setVisible(m_showsDebugMenu);
 

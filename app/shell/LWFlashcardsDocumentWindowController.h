@@ -41,6 +41,7 @@ class LWDocumentModalActivity;
 class LWFlashcardsDocumentWindow;
 class LWDeckEditorOperations;
 class LWUndoTarget;
+class PMMessageCenter;
 class QMessageBox;
 
 class LWFlashcardsDocumentWindowController : public QObject,
@@ -163,6 +164,10 @@ public:
     // `alert` (owned from now on) as a sheet within an activity of the document; `handler`, when
     // given, gets the response before the activity ends.
     void presentGeneralAlert(QMessageBox* alert, std::function<void(int response)> handler = {});
+
+    // The first due message of `center` as a sheet on the window, within an activity of the document
+    // (the inbox item's command); nothing when none is due.
+    void showNextUnreadMessage(PMMessageCenter* center);
 
     // --- Find: tag 1 find next, 2 find previous (a beep while the panel is hidden), else show it.
 

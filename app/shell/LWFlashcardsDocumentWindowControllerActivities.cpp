@@ -14,6 +14,8 @@
 #include "LWImportCardsFromCSVActivity.h"
 #include "LWMainBundleStrings.h"
 #include "PMLogger.h"
+#include "PMMessageAlert.h"
+#include "PMMessageCenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,5 +240,31 @@ void LWFlashcardsDocumentWindowController::presentGeneralAlert(
                 handler(response);
             activityDone();
         });
+    });
+}
+
+void LWFlashcardsDocumentWindowController::showNextUnreadMessage(PMMessageCenter* center)
+{
+    if (!center || center->dueMessages().isEmpty() || !m_document)
+        return;
+    // The alert copies the message, so a list that changes meanwhile does not matter.
+    QPointer<PMMessageAlert> alert(center->alertForMessage(&center->dueMessages().first(), window()));
+    QPointer<PMMessageCenter> messageCenter(center);
+    QPointer<QWidget> parent(window());
+    m_document->performActivityWithSynchronousWaiting(true, [alert, messageCenter, parent](auto activityDone) {
+        if (!alert || !messageCenter) {
+            if (alert)
+                alert->deleteLater();
+            activityDone();
+            return;
+        }
+        // The activity ends when the alert ends, or when it goes with its window before that.
+        auto ended = std::make_shared<bool>(false);
+        const auto end = [ended, activityDone] {
+            if (!std::exchange(*ended, true))
+                activityDone();
+        };
+        QObject::connect(alert, &QObject::destroyed, end);
+        alert->showMessageSheetModalForWindow(parent, messageCenter, end);
     });
 }

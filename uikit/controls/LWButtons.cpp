@@ -9,6 +9,38 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 
+LWBadgedButton::LWBadgedButton(QWidget* parent)
+    : QToolButton(parent)
+{
+}
+
+void LWBadgedButton::setBadgeValue(qint64 value)
+{
+    if (value == m_badgeValue)
+        return;
+    m_badgeValue = value;
+    if (value < 1)
+        setBadgeImage(std::nullopt);
+    else
+        setBadgeImage(PMMessageBadge::makeBadgeInRect(QRectF(0, 0, kBadgeSide, kBadgeSide), value));
+}
+
+void LWBadgedButton::setBadgeImage(const std::optional<PMMessageBadge>& badge)
+{
+    m_badgeImage = badge;
+    update();
+}
+
+void LWBadgedButton::paintEvent(QPaintEvent* event)
+{
+    QToolButton::paintEvent(event);
+    if (!m_badgeImage)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_badgeImage->drawAtTopRightOf(painter, QRectF(rect()));
+}
+
 LWImageButton::LWImageButton(QWidget* parent)
     : QPushButton(parent)
 {

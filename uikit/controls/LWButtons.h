@@ -1,6 +1,8 @@
 #pragma once
 // Small buttons of the application's windows:
 //
+// LWBadgedButton: a tool button with the red unread-count badge (14 by 14, PMMessageBadge) drawn over
+//   its top right corner for a count of 1 or more; setting the count it already has changes nothing.
 // LWImageButton: while the application is in the background only its icon is drawn, at opacity
 //   0.4, at its top left corner; otherwise it is a plain button.
 // LWAutoHideButton: alphaValue 0 hides a visible button, a value above 0 shows a hidden one; the
@@ -15,11 +17,35 @@
 //
 // Main thread only.
 
+#include "PMMessageBadge.h"
+
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <optional>
 
 class QAction;
+
+class LWBadgedButton : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(qint64 badgeValue READ badgeValue WRITE setBadgeValue)
+public:
+    static constexpr int kBadgeSide = 14;
+    explicit LWBadgedButton(QWidget* parent = nullptr);
+
+    qint64 badgeValue() const { return m_badgeValue; }
+    void setBadgeValue(qint64 value);
+    // The badge drawn, or nothing for a count below 1.
+    const std::optional<PMMessageBadge>& badgeImage() const { return m_badgeImage; }
+    void setBadgeImage(const std::optional<PMMessageBadge>& badge);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qint64 m_badgeValue = 0;
+    std::optional<PMMessageBadge> m_badgeImage;
+};
 
 class LWImageButton : public QPushButton {
     Q_OBJECT

@@ -1,12 +1,13 @@
 // The developers' tools: the debug menu shown only when turned on, the error simulator's window
 // failing a real save and a real read of a deck window, the window-size sheet, and the share test's
-// address.
+// address, the message centre's reset.
 #include "../../shell/tests/DeckWindowTestSupport.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "LWApplicationUI.h"
 #include "LWDebugMenuDelegate.h"
 #include "LWFlashcardsDocumentWindow.h"
+#include "PMMessageCenter.h"
 #include "QVErrorSimulator.h"
 #include "QVErrorSimulatorWindow.h"
 #include "UserDefaults.h"
@@ -20,6 +21,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,4 +169,38 @@ TEST_F(LWDebugToolsTest, ShareTestAddressEncodesTheTitleAndReleaseNotesResetForg
     delegate.resetReleaseNotesViewer();
     EXPECT_FALSE(defaults.objectForKey(LWDebugMenuDelegate::kLastReleaseNotesVersionKey).has_value());
     delegate.shareOnFacebook(); // no address configured: logs, fetches nothing
+}
+
+TEST_F(LWDebugToolsTest, MessageCentreResetFetchesTheListAgainOnTheSameDay)
+{
+    // A local service that answers every request with an error and counts the requests.
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    QObject::connect(&service, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = service.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&requests, socket] {
+                socket->readAll();
+                ++requests;
+                socket->write("HTTP/1.1 500 Error\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    PMMessageCenter center(QStringLiteral("http://127.0.0.1:%1/msg/list.plist").arg(service.serverPort()), defaults);
+    const auto load = [&](const std::function<void()>& start) {
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !center.isLoading(); }, 10000));
+    };
+    load([&] { center.asyncLoadMessages(); });
+    EXPECT_EQ(requests, 1);
+    load([&] { center.asyncLoadMessages(); }); // already asked today
+    EXPECT_EQ(requests, 1);
+
+    LWDebugMenuDelegate withoutCentre(nullptr, defaults);
+    withoutCentre.resetMessageCenter(); // no centre yet: nothing to do
+    LWDebugMenuDelegate delegate(nullptr, defaults, [&] { return &center; });
+    load([&] { delegate.resetMessageCenter(); });
+    EXPECT_EQ(requests, 2);
 }

@@ -1,10 +1,13 @@
 // The inbox: a message from a stand-in web service reaches the deck window's inbox item with its
-// badge, the item shows the message, and reading it takes the item away again.
+// badge, the item shows the message within an activity of the document, and reading it takes the item
+// away again.
 #include "../../shell/tests/DeckWindowTestSupport.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "LWApplicationUI.h"
+#include "LWButtons.h"
 #include "LWFlashcardsDocumentWindow.h"
+#include "LWFlashcardsDocumentWindowController.h"
 #include "LWInbox.h"
 #include "PMMessageAlert.h"
 #include "PMMessageCenter.h"
@@ -19,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,13 +104,23 @@ TEST_F(LWInboxTest, AMessageFromTheServiceReachesTheInboxItemWithItsBadge)
     EXPECT_EQ(LWInbox::inboxItem(*window), nullptr);
 
     ui.bindUnreadMessagesCount();
-    QAction* item = LWInbox::inboxItem(*window);
+    auto* item = qobject_cast<QWidgetAction*>(LWInbox::inboxItem(*window));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->property("badgeValue").toInt(), 1);
+    auto* button = qobject_cast<LWBadgedButton*>(item->defaultWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->badgeValue(), 1);
     EXPECT_EQ(window->property("unreadMessageCount").toInt(), 1);
     EXPECT_TRUE(window->findChild<QToolBar*>()->actions().contains(item));
 
-    item->trigger();
+    // The message waits for the document's running activity (a save, a sheet) to end.
+    std::function<void()> endActivity;
+    window->windowController()->flashcardsDocument()->performActivityWithSynchronousWaiting(
+        true, [&](auto activityDone) { endActivity = activityDone; });
+    ASSERT_TRUE(endActivity);
+    button->click();
+    EXPECT_EQ(visibleAlert(), nullptr);
+    endActivity();
+    ASSERT_TRUE(QTest::qWaitFor([] { return visibleAlert() != nullptr; }, 5000));
     PMMessageAlert* alert = visibleAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message().identifier, QStringLiteral("welcome-1"));
@@ -116,4 +130,36 @@ TEST_F(LWInboxTest, AMessageFromTheServiceReachesTheInboxItemWithItsBadge)
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 10000));
+}
+
+TEST_F(LWInboxTest, ClosingTheWindowWaitsForTheMessageSheet)
+{
+    PMMessage message;
+    message.identifier = QStringLiteral("welcome-2");
+    message.subject = QStringLiteral("News");
+    message.isLive = true;
+    defaults.setObject(kPMMessageCenterMessagesKey,
+        *PMPropertyList::write(*PMMessageCenter::stampedList(
+            PMMessageListSerializer().serializedMessageList({ message }), QDate::currentDate())));
+    PMMessageCenter center(QStringLiteral("https://127.0.0.1:9/msg/lernwick.plist"), defaults);
+    center.loadLocalMessages();
+    ASSERT_EQ(center.dueMessageCount(), 1);
+
+    writeDeckFile(path, testDeck());
+    LWApplicationUI ui(controller, defaults);
+    ui.openDocumentAtPath(path);
+    auto* window
+        = qobject_cast<LWFlashcardsDocumentWindow*>(ui.documentWindowing().allWindowControllers().value(0)->window());
+    ASSERT_NE(window, nullptr);
+    window->windowController()->showNextUnreadMessage(&center);
+    ASSERT_NE(visibleAlert(), nullptr);
+    // Closing waits for the message's sheet, as for any activity of the document, then goes ahead.
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller.documents().isEmpty());
+    PMMessageAlert* alert = visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->endWithResponse(kPMMessageAlertFirstButtonReturn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, 10000));
+    EXPECT_TRUE(center.readMessageIds().contains(QStringLiteral("welcome-2")));
 }

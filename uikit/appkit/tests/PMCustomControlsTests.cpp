@@ -1,4 +1,6 @@
+#include "LWButtons.h"
 #include "PMBackgroundImageView.h"
+#include "PMBadgeImageView.h"
 #include "PMKeyPathAnimation.h"
 #include "PMRateAppMenuItem.h"
 #include "PMSplitView.h"
@@ -124,4 +126,32 @@ TEST(PMBackgroundImageView, OpacityRule)
     PMBackgroundImageView view;
     view.setImageName(QStringLiteral("NoSuchImage"));
     EXPECT_FALSE(view.image().has_value());
+}
+
+TEST(PMBadgeImageViewAndBadgedButton, CountOfOneOrMoreShowsTheBadgeOtherwiseNone)
+{
+    PMBadgeImageView view;
+    view.resize(20, 20);
+    LWBadgedButton button;
+    button.resize(40, 30);
+    const struct {
+        qint64 count;
+        bool shown;
+    } cases[] = { { 5, true }, { 0, false }, { -3, false }, { 12, true }, { 1, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        view.setBadgeValue(c.count);
+        button.setBadgeValue(c.count);
+        EXPECT_EQ(view.badge().has_value(), c.shown);
+        EXPECT_EQ(view.pixmap().isNull(), !c.shown);
+        EXPECT_EQ(button.badgeImage().has_value(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(view.badge()->size(), QSizeF(20, 20)); // made for the view's bounds
+            EXPECT_EQ(button.badgeImage()->size(), QSizeF(14, 14));
+        }
+    }
+    // The count the button already has rebuilds nothing.
+    const qint64 key = button.badgeImage()->representations().first().cacheKey();
+    button.setBadgeValue(1);
+    EXPECT_EQ(button.badgeImage()->representations().first().cacheKey(), key);
 }

@@ -3,12 +3,14 @@
 // a tolerance for anti-aliasing and font differences. LW_UPDATE_REFERENCE_IMAGES=1 writes the
 // pictures anew (look at them before committing).
 #include "LWBoxes.h"
+#include "LWButtons.h"
 #include "LWIndicatorTextField.h"
 #include "LWPointyButton.h"
 #include "LWScopeBarControl.h"
 #include "LWSourceListRows.h"
 #include "LWTabSegmentedControl.h"
 #include "LWTemperatureSlider.h"
+#include "PMBadgeImageView.h"
 #include "PMShadowSeparatorView.h"
 #include "PMStarRatingTextField.h"
 #include "PMTitleBarWindow.h"
@@ -211,6 +213,22 @@ TEST(LWControlsRender, TitleBarAndIndicator)
         field->setIndicatorMenu(menu);
         field->setShowIndicator(true);
         field->setGeometry(0, 40, 200, 18);
+        return box;
+    });
+}
+
+TEST(LWControlsRender, BadgedButtonAndBadgeImageView)
+{
+    compareWithReference("badges", [] {
+        auto box = std::make_unique<QWidget>();
+        box->setFixedSize(120, 40);
+        auto* button = new LWBadgedButton(box.get());
+        button->setText(QStringLiteral("Inbox"));
+        button->setGeometry(4, 4, 60, 30);
+        button->setBadgeValue(3);
+        auto* view = new PMBadgeImageView(box.get());
+        view->setGeometry(76, 4, 30, 30);
+        view->setBadgeValue(12);
         return box;
     });
 }
