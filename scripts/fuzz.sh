@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang and libFuzzer (AddressSanitizer and UBSan included) and
-# runs each one for a while on a copy of its seed corpus, several targets at once (half the cores).
+# runs each one for a while on a copy of its seed corpus, several targets at once.
 #
 #   scripts/fuzz.sh [seconds per target, default 30]
 #
@@ -66,8 +66,9 @@ run_target() {
   return 0
 }
 
-# Each target uses one core: run half as many at once as there are cores (at least one).
-parallel=$(( $(nproc) / 2 ))
+# Each target uses one core: run three for every four cores at once (at least one), leaving room for
+# the system and the targets' own helper threads.
+parallel=$(( $(nproc) * 3 / 4 ))
 [ "$parallel" -ge 1 ] || parallel=1
 for target in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done

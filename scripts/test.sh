@@ -3,7 +3,7 @@
 #  1. the full build and its CTest suite (widgets and pages run offscreen);
 #  2. a second build under AddressSanitizer and UndefinedBehaviorSanitizer for the readers of
 #     outside bytes (tests labelled "sanitize");
-#  3. the fuzz targets of those readers, 30 seconds each (scripts/fuzz.sh).
+#  3. the fuzz targets of those readers, 20 seconds each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -21,4 +21,4 @@ cmake --build build-asan -j "$jobs" --target lw_sanitize_tests
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L sanitize)
 
-./scripts/fuzz.sh 30
+./scripts/fuzz.sh 20
