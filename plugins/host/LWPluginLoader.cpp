@@ -63,7 +63,9 @@ std::optional<LWPluginManifest> LWPluginManifest::fromJson(
     if (!isSingleFileName(library))
         return fail<Result>(error, QStringLiteral("Plug-in manifest names no usable library"));
     LWPluginManifest manifest;
-    manifest.libraryPath = QDir(folder).filePath(library);
+    // Joined as text: QDir would take a name that begins with ':' for a resource path and drop the
+    // folder, and dlopen would then search the system's library folders for it.
+    manifest.libraryPath = folder.endsWith(QLatin1Char('/')) ? folder + library : folder + QLatin1Char('/') + library;
     const QJsonObject factories = root.value(QLatin1String("CFPlugInFactories")).toObject();
     const QJsonArray factoryIDs
         = valueForUUID(root.value(QLatin1String("CFPlugInTypes")).toObject(), uuidText(type)).toArray();

@@ -161,3 +161,14 @@ TEST(PluginInterface, ManifestsThatCannotBeUsedAreRefused)
         EXPECT_TRUE(error.localizedDescription().has_value());
     }
 }
+
+TEST(PluginInterface, TheLibraryIsLookedForInTheManifestsFolderWhateverItsName)
+{
+    // A name that reads as a Qt resource path stays a file of the folder.
+    const QByteArray json = R"({"CFBundleExecutable": ":libx.so", "CFPlugInFactories": {"A": "f"},
+        "CFPlugInTypes": {"5E2D9680-5022-40FA-B806-43349622E5B9": ["A"]}})";
+    const std::optional<LWPluginManifest> manifest
+        = LWPluginManifest::fromJson(json, QStringLiteral("/plugins"), kQLGeneratorTypeID);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->libraryPath, QStringLiteral("/plugins/:libx.so"));
+}
