@@ -296,7 +296,6 @@ bool LWTiledGridModel::moveCurrent(Move move, Qt::KeyboardModifiers modifiers)
     const SelectionList visible = allPositions(true);
     if (visible.isEmpty())
         return false;
-    const qint64 columns = std::max<qint64>(m_columns, 1);
     std::optional<Selection> from = m_current;
     if (from && !visible.contains(*from))
         from.reset();
