@@ -2,6 +2,7 @@
 
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
+#include "LWAllDecksToolbarItem.h"
 #include "LWAppDelegate.h"
 #include "LWCanvasWindowController.h"
 #include "LWDebugMenuDelegate.h"
@@ -72,6 +73,7 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
     , m_defaults(defaults)
     , m_windowing(std::make_unique<DocumentWindowing>(controller))
     , m_inbox(std::make_unique<LWInbox>(defaults))
+    , m_allDecksItem(std::make_unique<LWAllDecksToolbarItem>(defaults))
 {
     LWInbox::registerDefaults(defaults);
     LWFirstLaunchSlidesViewController::registerDefaults(defaults);
@@ -400,4 +402,10 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
 
     if (auto* deckWindow = qobject_cast<QMainWindow*>(&window))
         m_inbox->addToWindow(*deckWindow);
+    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(&window)) {
+        m_allDecksItem->addToWindow(*deckWindow, [controller = QPointer(deckWindow->windowController())] {
+            if (controller)
+                controller->legacyShowAllDecksHint();
+        });
+    }
 }

@@ -5,7 +5,8 @@
 //
 // It registers the deck document type with the document controller, makes a deck window
 // (LWDeckWindowHost) for every deck document shown, adds the application's own commands (New,
-// Open, Save, Close, the welcome window, Quit) to every deck window's menu bar, and builds canvas
+// Open, Save, Close, the welcome window, Quit) to every deck window's menu bar, gives each deck
+// window the inbox and all-decks toolbar items, and builds canvas
 // windows from LWCanvasPlan values. Canvas pages that this build does not have (what's new, the
 // first-launch slides) are left out with a log line; a plan left without pages
 // shows nothing.
@@ -23,6 +24,7 @@
 
 class DocumentController;
 class DocumentWindowing;
+class LWAllDecksToolbarItem;
 class LWAppDelegate;
 class LWCanvasWindowController;
 class LWInbox;
@@ -90,5 +92,6 @@ private:
     UserDefaults& m_defaults;
     std::unique_ptr<DocumentWindowing> m_windowing;
     std::unique_ptr<LWInbox> m_inbox;
+    std::unique_ptr<LWAllDecksToolbarItem> m_allDecksItem;
     LWAppDelegate* m_appDelegate = nullptr;
 };

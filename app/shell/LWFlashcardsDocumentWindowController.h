@@ -121,6 +121,9 @@ public:
     void openSelectedCardsInProgressView();
     // The preferred-voices sheet on the deck window, as an activity of the document.
     void choosePreferredVoices();
+    // The sheet that tells where the decks of earlier versions went, on the deck window, as an
+    // activity of the document that ends when the sheet ends (the all-decks toolbar item's action).
+    void legacyShowAllDecksHint();
     void _startStudyingCurrentDeckWithCards(std::optional<LWCardList> cards);
 
     // --- Editor commands (switch to the editor where said, then the editor's operation)
