@@ -80,6 +80,9 @@ public:
     LWCDeckDocumentPersistence& persistence();
     // The persistence's unsaved flag (asked on the queue).
     bool hasUnsavedChanges();
+    // Called on the main thread with the new value whenever a queued block changed the unsaved flag.
+    // Set it before queueing work.
+    void setUnsavedChangesObserver(std::function<void(bool hasUnsavedChanges)> observer) { m_unsavedChangesObserver = std::move(observer); }
     const std::optional<Error>& readError() const { return m_readError; }
 
     // Takes the deck as a new package's contents (the whole package is written at the next save).
@@ -169,10 +172,13 @@ private:
     void performAsynchronousFileAccess(std::function<void()> block);
     void performSynchronousFileAccess(const std::function<void()>& block);
     QString identifierForLog() const;
+    // Runs a block as the queue's current work and tells the observer when the unsaved flag changed.
+    void runQueued(const std::function<void()>& block);
 
     mutable std::mutex m_urlMutex; // guards m_fileURL, which a move reported by a watcher changes
     QUrl m_fileURL;
     LWDeckDocumentDelegate* m_delegate = nullptr;
+    std::function<void(bool)> m_unsavedChangesObserver;
     std::atomic<bool> m_isOpen = false;
     std::atomic<bool> m_isNewDocument = false;
     std::atomic<bool> m_wasChangedInMeantime = false;

@@ -70,15 +70,22 @@ QString withoutTrailingSlash(QString path)
 
 // --- The queue ---------------------------------------------------------------------------------------
 
+void LWDeckDocument::runQueued(const std::function<void()>& block)
+{
+    const bool unsavedBefore = m_persistence.hasUnsavedChanges();
+    t_runningDocument = this;
+    block();
+    t_runningDocument = nullptr;
+    const bool unsaved = m_persistence.hasUnsavedChanges();
+    if (unsaved != unsavedBefore && m_unsavedChangesObserver)
+        onMainThread([observer = m_unsavedChangesObserver, unsaved] { observer(unsaved); });
+}
+
 void LWDeckDocument::performAsynchronousFileAccess(std::function<void()> block)
 {
     if (!block)
         return;
-    m_fileAccessQueue.start([this, block = std::move(block)] {
-        t_runningDocument = this;
-        block();
-        t_runningDocument = nullptr;
-    });
+    m_fileAccessQueue.start([this, block = std::move(block)] { runQueued(block); });
 }
 
 void LWDeckDocument::performSynchronousFileAccess(const std::function<void()>& block)
@@ -91,9 +98,7 @@ void LWDeckDocument::performSynchronousFileAccess(const std::function<void()>& b
     }
     QSemaphore done;
     m_fileAccessQueue.start([this, &block, &done] {
-        t_runningDocument = this;
-        block();
-        t_runningDocument = nullptr;
+        runQueued(block);
         done.release();
     });
     done.acquire();

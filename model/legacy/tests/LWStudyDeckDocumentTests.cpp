@@ -81,6 +81,8 @@ protected:
 TEST_F(StudyDeckDocument, AsynchronousOpenChangesAndCloseGoThroughTheQueueInOrder)
 {
     LWDeckDocument document { QUrl::fromLocalFile(m_package) };
+    QList<bool> unsavedChanges;
+    document.setUnsavedChangesObserver([&](bool unsaved) { unsavedChanges << unsaved; });
     std::optional<std::optional<Error>> opened;
     document.openExistingDocumentWithCompletionHandler([&](const std::optional<Error>& error) { opened = error; });
     processEventsUntil([&] { return opened.has_value(); });
@@ -102,6 +104,7 @@ TEST_F(StudyDeckDocument, AsynchronousOpenChangesAndCloseGoThroughTheQueueInOrde
     EXPECT_FALSE(*saved);
     EXPECT_FALSE(*closed);
     EXPECT_FALSE(document.isOpen());
+    EXPECT_EQ(unsavedChanges, QList<bool>({ true, false })) << "set by the first change, cleared by the save";
 
     EXPECT_EQ(lwFixtureFileBytes(m_package + QStringLiteral("/title")), QByteArray("Renamed"));
     EXPECT_EQ(lwFixtureFileBytes(m_package + QStringLiteral("/studydirection")), QByteArray("1"));
