@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
 
-    const std::shared_ptr<LWCDeckPreview> preview = LWCDeckDocumentPersistence::previewFromJSONData(input, QStringLiteral("deck"));
+    const std::shared_ptr<LWCDeckPreview> preview
+        = LWCDeckDocumentPersistence::previewFromJSONData(input, QStringLiteral("deck"));
     if (preview) {
-        const QByteArray again = lwCompactJSON(LWCDeckDocumentPersistence::_previewJSONDictionaryForDeckPreview(*preview));
-        const std::shared_ptr<LWCDeckPreview> reread = LWCDeckDocumentPersistence::previewFromJSONData(again, QStringLiteral("deck"));
+        const QByteArray again
+            = lwCompactJSON(LWCDeckDocumentPersistence::_previewJSONDictionaryForDeckPreview(*preview));
+        const std::shared_ptr<LWCDeckPreview> reread
+            = LWCDeckDocumentPersistence::previewFromJSONData(again, QStringLiteral("deck"));
         LW_FUZZ_CHECK(reread != nullptr);
         LW_FUZZ_CHECK(reread->title() == preview->title());
         LW_FUZZ_CHECK(reread->studyCardsCount() == preview->studyCardsCount());
@@ -38,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     const QString path = lwFuzzScratchFolder() + QStringLiteral("/deck.studydeck.deckpreview");
     LW_FUZZ_CHECK(lwFuzzWriteFile(path, bytes, size));
-    const std::shared_ptr<LWCDeckPreview> fromFile = LWCDeckDocumentPersistence::_loadPreviewFromURL(QUrl::fromLocalFile(path));
+    const std::shared_ptr<LWCDeckPreview> fromFile
+        = LWCDeckDocumentPersistence::_loadPreviewFromURL(QUrl::fromLocalFile(path));
     LW_FUZZ_CHECK((fromFile != nullptr) == (preview != nullptr));
     if (fromFile)
         LW_FUZZ_CHECK(fromFile->identifier() == QStringLiteral("deck") && fromFile->title() == preview->title());

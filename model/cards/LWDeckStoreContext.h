@@ -34,14 +34,14 @@
 #include "LWDeck.h"
 #include "LWDeckSnaphot.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QHash>
-#include <QList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,7 +73,8 @@ public:
     std::shared_ptr<LWDeck> makeNewDeckWithTitle(const std::optional<QString>& title) const;
     // The first readable deck of the library, after sorting by `lessThan` when given; nullptr when
     // there is none or the library cannot be listed.
-    std::shared_ptr<LWDeck> firstAvailableDeckSortedWith(const std::function<bool(const LWDeck&, const LWDeck&)>& lessThan = {});
+    std::shared_ptr<LWDeck> firstAvailableDeckSortedWith(
+        const std::function<bool(const LWDeck&, const LWDeck&)>& lessThan = {});
     // Marks the deck as changed.
     void didModifyDeck(const std::shared_ptr<LWDeck>& deck);
     // Caches the deck under its legacy identifier, marks it changed and emits deckAdded. A deck
@@ -83,9 +84,11 @@ public:
     const QSet<QString>& modifiedDeckIdentifiers() const { return m_modifiedDeckIdentifiers; }
 
     // The store's image operations under the deck's key; image files are named by makeUniqueId().
-    std::optional<QString> attachImageData(const QByteArray& data, const QString& fileExtension, const std::shared_ptr<LWDeck>& deck);
+    std::optional<QString> attachImageData(
+        const QByteArray& data, const QString& fileExtension, const std::shared_ptr<LWDeck>& deck);
     bool moveImageAtPath(const QString& path, const std::shared_ptr<LWDeck>& deck);
-    std::optional<QString> pathForExistingAttachment(const QString& fileName, const std::shared_ptr<LWDeck>& deck) const;
+    std::optional<QString> pathForExistingAttachment(
+        const QString& fileName, const std::shared_ptr<LWDeck>& deck) const;
     std::optional<QString> pathForExistingAttachment(const QString& fileName, const QString& deckIdentifier) const;
     void pruneImagesKeepingImagesWithIdentifiers(const QStringList& keep, const QString& deckIdentifier);
 

@@ -21,9 +21,9 @@
 
 #include "Error.h"
 #include "FileWrapper.h"
+#include "LWCDeckPreview.h"
 #include "LWCard.h"
 #include "LWDeck.h"
-#include "LWCDeckPreview.h"
 #include "LWStudyStats.h"
 
 #include <QByteArray>
@@ -70,7 +70,8 @@ public:
     static constexpr qint64 kMaximumPreviewBytes = 4 * 1024 * 1024;
     // A preview from sidecar JSON (strict); nullptr (logged) when it is not a JSON object. Title and
     // identifier default to empty; "downloadDate" and "author" are not read.
-    static std::shared_ptr<LWCDeckPreview> previewFromJSONData(const QByteArray& data, const std::optional<QString>& deckIdentifier);
+    static std::shared_ptr<LWCDeckPreview> previewFromJSONData(
+        const QByteArray& data, const std::optional<QString>& deckIdentifier);
     // Reads a sidecar file; the identifier is its name without its last two extensions.
     static std::shared_ptr<LWCDeckPreview> _loadPreviewFromURL(const QUrl& previewURL, Error* error = nullptr);
     // Sidecar JSON rebuilt from a package on disk: its "title", "cover.json", "progress" (0 when it
@@ -97,8 +98,8 @@ public:
     static QStringList _versionHistoryFromCardData(const QByteArray& cardData);
     static QStringList _versionHistoryFromCardJSON(const QJsonObject& cardFile);
     // The sidecar object of these values.
-    static QJsonObject _previewJSON(const std::optional<QString>& title, const std::shared_ptr<LWCoverStyle>& coverStyle,
-        double progress, qint64 studyCardsCount);
+    static QJsonObject _previewJSON(const std::optional<QString>& title,
+        const std::shared_ptr<LWCoverStyle>& coverStyle, double progress, qint64 studyCardsCount);
 
     // The statistics object of one direction, and back (ratings outside 1-3 become 3).
     static QJsonObject _studyStatsToJSON(const LWStudyStats* stats);

@@ -2,7 +2,6 @@
 // entries, and the recovery operations for damaged packages.
 
 #include "LWCDeckDocumentPersistence.h"
-
 #include "LWCoverStyle.h"
 #include "LWDeckStoreV1.h"
 #include "LWLegacyJSON.h"
@@ -21,7 +20,8 @@ constexpr qint64 kMaximumTextEntryBytes = 1024 * 1024;
 
 Error fileReadError(const QString& path, const QString& reason)
 {
-    Error error = Error::make(QStringLiteral("NSCocoaErrorDomain"), 256, QStringLiteral("The file couldn't be read: %1").arg(reason));
+    Error error = Error::make(
+        QStringLiteral("NSCocoaErrorDomain"), 256, QStringLiteral("The file couldn't be read: %1").arg(reason));
     error.setUserInfoValue(Error::kFilePathKey, path);
     return error;
 }
@@ -76,7 +76,8 @@ std::shared_ptr<LWCDeckPreview> LWCDeckDocumentPersistence::previewFromJSONData(
     QString reason;
     const std::optional<QJsonDocument> parsed = lwStrictJSON(data, &reason);
     if (!parsed || !parsed->isObject()) {
-        PMLOG_WARN(QStringLiteral("Error parsing JSON preview data: %1").arg(parsed ? QStringLiteral("not an object") : reason));
+        PMLOG_WARN(QStringLiteral("Error parsing JSON preview data: %1")
+                       .arg(parsed ? QStringLiteral("not an object") : reason));
         return nullptr;
     }
     const QJsonObject object = parsed->object();
@@ -101,16 +102,20 @@ std::shared_ptr<LWCDeckPreview> LWCDeckDocumentPersistence::_loadPreviewFromURL(
     return previewFromJSONData(*data, deckIdentifierFromPreviewFileURL(previewURL));
 }
 
-std::optional<QByteArray> LWCDeckDocumentPersistence::rebuildMinimalPreviewDataForDeckAtURL(const QUrl& deckURL, Error* error)
+std::optional<QByteArray> LWCDeckDocumentPersistence::rebuildMinimalPreviewDataForDeckAtURL(
+    const QUrl& deckURL, Error* error)
 {
     const QString package = deckURL.toLocalFile();
-    const std::optional<QByteArray> title = readEntry(package + QLatin1Char('/') + _titleFileName(), kMaximumTextEntryBytes, error);
+    const std::optional<QByteArray> title
+        = readEntry(package + QLatin1Char('/') + _titleFileName(), kMaximumTextEntryBytes, error);
     if (!title)
         return std::nullopt;
-    const std::optional<QByteArray> cover = readEntry(package + QStringLiteral("/cover.json"), kMaximumPreviewBytes, error);
+    const std::optional<QByteArray> cover
+        = readEntry(package + QStringLiteral("/cover.json"), kMaximumPreviewBytes, error);
     if (!cover)
         return std::nullopt;
-    const std::optional<QByteArray> progress = lwReadFileBounded(package + QStringLiteral("/progress"), kMaximumTextEntryBytes);
+    const std::optional<QByteArray> progress
+        = lwReadFileBounded(package + QStringLiteral("/progress"), kMaximumTextEntryBytes);
     const QString cards = package + QStringLiteral("/cards");
     if (!QFileInfo(cards).isDir() || !QFileInfo(cards).isReadable()) {
         if (error)
@@ -125,7 +130,8 @@ std::optional<QByteArray> LWCDeckDocumentPersistence::rebuildMinimalPreviewDataF
     const std::optional<QJsonDocument> coverJSON = lwStrictJSON(*cover);
     const double progressValue = progress ? doubleValueOfText(QString::fromUtf8(*progress)) : 0;
     return lwCompactJSON(_previewJSON(QString::fromUtf8(*title),
-        _coverStyleFromJSONDictionary(coverJSON && coverJSON->isObject() ? QJsonValue(coverJSON->object()) : QJsonValue()),
+        _coverStyleFromJSONDictionary(
+            coverJSON && coverJSON->isObject() ? QJsonValue(coverJSON->object()) : QJsonValue()),
         progressValue, studyCards));
 }
 
@@ -159,15 +165,17 @@ QJsonArray LWCDeckDocumentPersistence::_rebuildTableOfContentsFromCardsFolderWra
     return toc;
 }
 
-QByteArray LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(const QString& type, const QString& identifier)
+QByteArray LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(
+    const QString& type, const QString& identifier)
 {
     Q_UNUSED(identifier); // the file's name carries it; the card file itself has no identifier member
     const QJsonArray noHistory;
     if (type == QLatin1String("s"))
-        return lwCompactJSON(QJsonObject { { QStringLiteral("type"), QStringLiteral("s") }, { QStringLiteral("top"), QStringLiteral("???") },
-            { QStringLiteral("bottom"), QString() }, { QStringLiteral("versionhistory"), noHistory } });
-    return lwCompactJSON(QJsonObject { { QStringLiteral("type"), QStringLiteral("t") }, { QStringLiteral("title"), QStringLiteral("???") },
-        { QStringLiteral("versionhistory"), noHistory } });
+        return lwCompactJSON(QJsonObject { { QStringLiteral("type"), QStringLiteral("s") },
+            { QStringLiteral("top"), QStringLiteral("???") }, { QStringLiteral("bottom"), QString() },
+            { QStringLiteral("versionhistory"), noHistory } });
+    return lwCompactJSON(QJsonObject { { QStringLiteral("type"), QStringLiteral("t") },
+        { QStringLiteral("title"), QStringLiteral("???") }, { QStringLiteral("versionhistory"), noHistory } });
 }
 
 QStringList LWCDeckDocumentPersistence::_versionHistoryFromCardData(const QByteArray& cardData)

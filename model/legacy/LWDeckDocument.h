@@ -52,7 +52,9 @@ public:
     virtual ~LWDeckDocumentDelegate() = default;
     virtual void deckDocumentDeletedBySomebodyElse(LWDeckDocument* document) = 0;
     virtual void deckDocumentChangedBySomebodyElse(LWDeckDocument* document) = 0;
-    virtual void deckDocumentGainedConflictVersion(LWDeckDocument* document, const LWDeckFileVersion& version, bool contentsAreStale) = 0;
+    virtual void deckDocumentGainedConflictVersion(
+        LWDeckDocument* document, const LWDeckFileVersion& version, bool contentsAreStale)
+        = 0;
 };
 
 class LWDeckDocument {
@@ -82,7 +84,10 @@ public:
     bool hasUnsavedChanges();
     // Called on the main thread with the new value whenever a queued block changed the unsaved flag.
     // Set it before queueing work.
-    void setUnsavedChangesObserver(std::function<void(bool hasUnsavedChanges)> observer) { m_unsavedChangesObserver = std::move(observer); }
+    void setUnsavedChangesObserver(std::function<void(bool hasUnsavedChanges)> observer)
+    {
+        m_unsavedChangesObserver = std::move(observer);
+    }
     const std::optional<Error>& readError() const { return m_readError; }
 
     // Takes the deck as a new package's contents (the whole package is written at the next save).
@@ -124,13 +129,14 @@ public:
     // Copies the cards (deep, every card with a fresh identifier) into a new package "New deck" in the
     // temporary folder, with the named images of this package's "files". The new package's URL and
     // its preview, or nothing with the error; image names must be single safe file names.
-    std::optional<QUrl> copyCardsIntoNewDocument(
-        const LWCardList& cards, const QStringList& imageNames, std::shared_ptr<LWCDeckPreview>* preview, Error* error = nullptr);
+    std::optional<QUrl> copyCardsIntoNewDocument(const LWCardList& cards, const QStringList& imageNames,
+        std::shared_ptr<LWCDeckPreview>* preview, Error* error = nullptr);
 
     // --- Presenter operations (see the top of the file)
 
     // Sends deckDocumentDeletedBySomebodyElse, then calls the completion without error. Stays open.
-    void accommodatePresentedItemDeletionWithCompletionHandler(const std::function<void(const std::optional<Error>&)>& completion);
+    void accommodatePresentedItemDeletionWithCompletionHandler(
+        const std::function<void(const std::optional<Error>&)>& completion);
     void presentedItemDidChange();
     void presentedSubitemDidAppearAtURL(const QUrl& url);
     // Changes of the "cards" and "stats" folders themselves and of study-deck URLs do not count.
@@ -143,7 +149,8 @@ public:
     // message (changed, a conflict version with stale or current contents, or nothing).
     void relinquishPresentedItemToWriter(const std::function<void(std::function<void()> reacquirer)>& writer);
     // Writes unsaved changes on the queue; the completion is called there.
-    void savePresentedItemChangesWithCompletionHandler(const std::function<void(const std::optional<Error>&)>& completion);
+    void savePresentedItemChangesWithCompletionHandler(
+        const std::function<void(const std::optional<Error>&)>& completion);
 
     // Whether a save syncs the file system before the new package takes the old one's place (yes by
     // default). A caller that writes many packages may turn it off and call lwSyncFileSystemOf once

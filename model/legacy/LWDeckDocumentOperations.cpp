@@ -2,12 +2,11 @@
 // without waiting, change recording, attachments), moving packages, copying cards into a new package,
 // and the presenter operations.
 
-#include "LWDeckDocument.h"
-
 #include "FileWrapper.h"
 #include "LWCUniqueId.h"
 #include "LWCardWalk.h"
 #include "LWCoverStyle.h"
+#include "LWDeckDocument.h"
 #include "LWLocalizedStrings.h"
 #include "PMLogger.h"
 
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +51,9 @@ Error fileError(const QString& path, const QString& reason)
 // Moves without ever replacing what is at the target (RENAME_NOREPLACE).
 bool moveItem(const QString& from, const QString& to, QString* reason)
 {
-    if (::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(), 1u) == 0)
+    if (::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+            QFile::encodeName(to).constData(), 1u)
+        == 0)
         return true;
     *reason = QString::fromLocal8Bit(strerror(errno));
     return false;
@@ -112,7 +112,8 @@ QUrl LWDeckDocument::fileURL() const
 
 QString LWDeckDocument::identifierForLog() const
 {
-    return m_deck ? m_deck->legacyIdentifier().value_or(QString()) : QFileInfo(fileURL().toLocalFile()).completeBaseName();
+    return m_deck ? m_deck->legacyIdentifier().value_or(QString())
+                  : QFileInfo(fileURL().toLocalFile()).completeBaseName();
 }
 
 bool LWDeckDocument::hasUnsavedChanges()
@@ -263,7 +264,8 @@ void LWDeckDocument::didUpdateStudyStatsForCardWithIdentifier(const std::optiona
 {
     if (m_deck)
         m_deck->updateStudyCardsCountAndDeckProgress();
-    performAsynchronousFileAccess([this, identifier] { persistence().didUpdateStudyStatsForCardWithIdentifier(identifier); });
+    performAsynchronousFileAccess(
+        [this, identifier] { persistence().didUpdateStudyStatsForCardWithIdentifier(identifier); });
 }
 
 void LWDeckDocument::didReorderCards()
@@ -318,7 +320,8 @@ void LWDeckDocument::moveDocumentAtURL(const QUrl& source, const QUrl& target, C
             return;
         }
         PMLOG_DEBUG(QStringLiteral("Moved document to: %1").arg(to));
-        const QString sidecar = LWCDeckDocumentPersistence::previewFileURLforDeckURL(QUrl::fromLocalFile(from)).toLocalFile();
+        const QString sidecar
+            = LWCDeckDocumentPersistence::previewFileURLforDeckURL(QUrl::fromLocalFile(from)).toLocalFile();
         const QString newSidecar = folder + QLatin1Char('/') + QFileInfo(sidecar).fileName();
         if (moveItem(sidecar, newSidecar, &reason))
             PMLOG_DEBUG(QStringLiteral("Moved document preview to: %1").arg(newSidecar));
@@ -340,7 +343,8 @@ std::optional<QUrl> LWDeckDocument::copyCardsIntoNewDocument(
         }
     }
     const QString identifier = LWCUniqueId::makeUniqueId();
-    auto deck = LWDeck::legacyDeckWithTitle(LWDeckViewLocalizedString(QStringLiteral("NewDeckInitialTitle")), identifier);
+    auto deck
+        = LWDeck::legacyDeckWithTitle(LWDeckViewLocalizedString(QStringLiteral("NewDeckInitialTitle")), identifier);
     LWCardList copies;
     for (const std::shared_ptr<LWCard>& card : cards)
         if (card)
@@ -351,7 +355,8 @@ std::optional<QUrl> LWDeckDocument::copyCardsIntoNewDocument(
     });
     deck->setCards(std::move(copies));
 
-    const QUrl newURL = QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/') + fileNameForDeckIdentifier(identifier));
+    const QUrl newURL
+        = QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/') + fileNameForDeckIdentifier(identifier));
     std::shared_ptr<LWCDeckPreview> newPreview;
     {
         LWDeckDocument document(newURL);
@@ -376,12 +381,14 @@ std::optional<QUrl> LWDeckDocument::copyCardsIntoNewDocument(
     // Read on the queue, so no save of this package replaces the folder while its images are copied.
     performSynchronousFileAccess([&] {
         for (const QString& name : imageNames) {
-            const QString from = fileURL().toLocalFile() + QLatin1Char('/') + LWCDeckDocumentPersistence::_filesFolderName() + QLatin1Char('/') + name;
+            const QString from = fileURL().toLocalFile() + QLatin1Char('/')
+                + LWCDeckDocumentPersistence::_filesFolderName() + QLatin1Char('/') + name;
             const QString to = newFiles + QLatin1Char('/') + name;
             QFile source(from);
             if (!source.copy(to)) {
                 const Error copyError = fileError(from, source.errorString());
-                PMLOG_WARN(QStringLiteral("Error copying deck image from: %1 to: %2. Error: %3").arg(from, to, copyError.toString()));
+                PMLOG_WARN(QStringLiteral("Error copying deck image from: %1 to: %2. Error: %3")
+                               .arg(from, to, copyError.toString()));
                 if (error)
                     *error = copyError;
                 copied = false;
@@ -398,7 +405,8 @@ std::optional<QUrl> LWDeckDocument::copyCardsIntoNewDocument(
 
 // --- Presenter operations ----------------------------------------------------------------------------
 
-void LWDeckDocument::accommodatePresentedItemDeletionWithCompletionHandler(const std::function<void(const std::optional<Error>&)>& completion)
+void LWDeckDocument::accommodatePresentedItemDeletionWithCompletionHandler(
+    const std::function<void(const std::optional<Error>&)>& completion)
 {
     if (m_delegate)
         m_delegate->deckDocumentDeletedBySomebodyElse(this);
@@ -419,16 +427,19 @@ void LWDeckDocument::presentedSubitemDidAppearAtURL(const QUrl&)
 
 void LWDeckDocument::presentedSubitemDidChangeAtURL(const QUrl& url)
 {
-    if (LWCDeckDocumentPersistence::isInternalFolderItem(url) || QFileInfo(withoutTrailingSlash(url.toLocalFile())).suffix() == deckDocumentPathExtension())
+    if (LWCDeckDocumentPersistence::isInternalFolderItem(url)
+        || QFileInfo(withoutTrailingSlash(url.toLocalFile())).suffix() == deckDocumentPathExtension())
         return;
-    PMLOG_DEBUG(QStringLiteral("Document %1 subitem '%2' changed.").arg(identifierForLog(), QFileInfo(url.toLocalFile()).fileName()));
+    PMLOG_DEBUG(QStringLiteral("Document %1 subitem '%2' changed.")
+                    .arg(identifierForLog(), QFileInfo(url.toLocalFile()).fileName()));
     m_wasChangedInMeantime = true;
 }
 
 void LWDeckDocument::presentedItemDidGainVersion(const LWDeckFileVersion& version)
 {
     PMLOG_DEBUG(QStringLiteral("Document %1 gained %2 version from %3.")
-                    .arg(identifierForLog(), version.isConflict ? QStringLiteral("conflict") : QStringLiteral("normal"), version.savingComputerName));
+                    .arg(identifierForLog(), version.isConflict ? QStringLiteral("conflict") : QStringLiteral("normal"),
+                        version.savingComputerName));
     if (version.isConflict)
         m_gainedConflictVersion = version;
 }
@@ -471,9 +482,11 @@ void LWDeckDocument::relinquishPresentedItemToWriter(const std::function<void(st
         if (!conflict)
             PMLOG_DEBUG(QStringLiteral("Document %1 updated by somebody else.").arg(identifier));
         else if (changed)
-            PMLOG_DEBUG(QStringLiteral("Document %1 got new conflict version from '%2' and ours is stale.").arg(identifier, conflict->savingComputerName));
+            PMLOG_DEBUG(QStringLiteral("Document %1 got new conflict version from '%2' and ours is stale.")
+                            .arg(identifier, conflict->savingComputerName));
         else
-            PMLOG_DEBUG(QStringLiteral("Document %1 got new conflict version from '%2'. Ours is current.").arg(identifier, conflict->savingComputerName));
+            PMLOG_DEBUG(QStringLiteral("Document %1 got new conflict version from '%2'. Ours is current.")
+                            .arg(identifier, conflict->savingComputerName));
         onMainThread([this, alive = std::weak_ptr<int>(m_lifetime), changed, conflict] {
             if (alive.expired() || !m_delegate)
                 return;
@@ -485,7 +498,8 @@ void LWDeckDocument::relinquishPresentedItemToWriter(const std::function<void(st
     });
 }
 
-void LWDeckDocument::savePresentedItemChangesWithCompletionHandler(const std::function<void(const std::optional<Error>&)>& completion)
+void LWDeckDocument::savePresentedItemChangesWithCompletionHandler(
+    const std::function<void(const std::optional<Error>&)>& completion)
 {
     performAsynchronousFileAccess([this, completion] {
         Error error;

@@ -23,7 +23,7 @@ public:
     // Every deck folder in listing order: the identifier (the folder's name without its extension)
     // and the deck dictionary with "cards" added, or the error of that deck. A library that cannot be
     // listed calls once with an empty identifier and the error. Setting `stop` ends the enumeration.
-    using DeckVisitor = std::function<void(
-        const QString& identifier, const std::optional<QJsonObject>& deck, const std::optional<Error>& error, bool& stop)>;
+    using DeckVisitor = std::function<void(const QString& identifier, const std::optional<QJsonObject>& deck,
+        const std::optional<Error>& error, bool& stop)>;
     virtual void enumerateDecks(const DeckVisitor& visit) const = 0;
 };

@@ -1,9 +1,8 @@
 // The instance part of LWDeckStoreContext: a cache of decks over a library of the first version.
 
-#include "LWDeckStoreContext.h"
-
 #include "Error.h"
 #include "LWCoverStyle.h"
+#include "LWDeckStoreContext.h"
 #include "LWDeckStoreV1.h"
 #include "LWLocalizedStrings.h"
 #include "PMLogger.h"
@@ -12,13 +11,15 @@
 #include <algorithm>
 
 LWDeckStoreContext::LWDeckStoreContext(std::shared_ptr<LWDeckStoreV1> store, QObject* parent)
-    : QObject(parent), m_store(std::move(store))
+    : QObject(parent)
+    , m_store(std::move(store))
 {
 }
 
 LWDeckStoreContext::~LWDeckStoreContext() = default;
 
-std::shared_ptr<LWDeck> LWDeckStoreContext::deckFromSerializedDeck(const QString& identifier, const QJsonObject& serialized)
+std::shared_ptr<LWDeck> LWDeckStoreContext::deckFromSerializedDeck(
+    const QString& identifier, const QJsonObject& serialized)
 {
     std::shared_ptr<LWDeck> deck = _deckFromSerializedDeck(serialized);
     if (deck->legacyIdentifier() != identifier)
@@ -60,7 +61,8 @@ std::optional<QList<LWDeckStoreContext::ListedDeck>> LWDeckStoreContext::allDeck
     });
     if (listingError) {
         if (error)
-            *error = Error::make(LWDeckStoreV1::kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorListingAllDecks")));
+            *error = Error::make(
+                LWDeckStoreV1::kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorListingAllDecks")));
         return std::nullopt;
     }
     return decks;
@@ -145,7 +147,8 @@ void LWDeckStoreContext::didAddDeck(const std::shared_ptr<LWDeck>& deck)
         return;
     const QString key = deck->legacyIdentifier().value_or(QString());
     if (key.isEmpty()) {
-        PMLOG_WARN(QStringLiteral("Not adding a deck without identifier: %1").arg(deck->legacyTitle().value_or(QString())));
+        PMLOG_WARN(
+            QStringLiteral("Not adding a deck without identifier: %1").arg(deck->legacyTitle().value_or(QString())));
         return;
     }
     addDeck(key, deck);
@@ -164,12 +167,14 @@ bool LWDeckStoreContext::moveImageAtPath(const QString& path, const std::shared_
     return m_store->moveImageAtPath(path, keyOf(deck));
 }
 
-std::optional<QString> LWDeckStoreContext::pathForExistingAttachment(const QString& fileName, const std::shared_ptr<LWDeck>& deck) const
+std::optional<QString> LWDeckStoreContext::pathForExistingAttachment(
+    const QString& fileName, const std::shared_ptr<LWDeck>& deck) const
 {
     return m_store->pathForExistingAttachment(fileName, keyOf(deck));
 }
 
-std::optional<QString> LWDeckStoreContext::pathForExistingAttachment(const QString& fileName, const QString& deckIdentifier) const
+std::optional<QString> LWDeckStoreContext::pathForExistingAttachment(
+    const QString& fileName, const QString& deckIdentifier) const
 {
     return m_store->pathForExistingAttachment(fileName, deckIdentifier);
 }
@@ -220,7 +225,9 @@ qint64 LWDeckStoreContext::importDecksFromExternalDeckStore(const LWDeckStore& o
         if (error)
             *error = Error::make(LWDeckStoreV1::kErrorDomain, 1,
                 // The format is the compiled-in string table's.
-                QString::asprintf(LWPersistenceLocalizedString(QStringLiteral("ImportStoreVersionUnsupportedFormat")).toUtf8().constData(),
+                QString::asprintf(LWPersistenceLocalizedString(QStringLiteral("ImportStoreVersionUnsupportedFormat"))
+                                      .toUtf8()
+                                      .constData(),
                     long(otherStore.storeVersion())));
         return -1;
     }
@@ -228,7 +235,8 @@ qint64 LWDeckStoreContext::importDecksFromExternalDeckStore(const LWDeckStore& o
     otherStore.enumerateDecks([&](const QString& identifier, const std::optional<QJsonObject>& serialized,
                                   const std::optional<Error>& deckError, bool&) {
         if (!serialized) {
-            PMLOG_WARN(QStringLiteral("Error importing external deck: %1").arg(deckError ? deckError->toString() : identifier));
+            PMLOG_WARN(QStringLiteral("Error importing external deck: %1")
+                           .arg(deckError ? deckError->toString() : identifier));
             return;
         }
         const std::shared_ptr<LWDeck> deck = _deckFromSerializedDeck(*serialized);
@@ -236,7 +244,8 @@ qint64 LWDeckStoreContext::importDecksFromExternalDeckStore(const LWDeckStore& o
         if (!deck || identifier.isEmpty()) {
             PMLOG_WARN(QStringLiteral("Error parsing serialized deck while importing external deck."));
         } else if (m_store->deckExistsWithIdentifier(identifier) || m_cachedDecksByIdentifier.contains(identifier)) {
-            PMLOG_INFO(QStringLiteral("Deck '%1' with identifier %2 already exists. Won't import again.").arg(title, identifier));
+            PMLOG_INFO(QStringLiteral("Deck '%1' with identifier %2 already exists. Won't import again.")
+                           .arg(title, identifier));
         } else {
             addDeck(identifier, deck);
             ++imported;
@@ -251,7 +260,8 @@ std::optional<LWCardList> LWDeckStoreContext::cardsForDeckWithIdentifier(const Q
     Error readError;
     const std::optional<QJsonArray> cards = m_store->serializedCardsForDeckIdentifier(identifier, &readError);
     if (!cards) {
-        PMLOG_WARN(QStringLiteral("Error resolving cards for deck: %1. Error: %2").arg(identifier, readError.toString()));
+        PMLOG_WARN(
+            QStringLiteral("Error resolving cards for deck: %1. Error: %2").arg(identifier, readError.toString()));
         if (error)
             *error = readError;
         return std::nullopt;
@@ -265,7 +275,9 @@ std::optional<LWCardList> LWDeckStoreContext::cardsForDeckWithIdentifier(const Q
 
 QString LWDeckStoreContext::_cacheStats() const
 {
-    return QStringLiteral("Deck Cache: %1 decks, %2 modified").arg(m_cachedDecksByIdentifier.size()).arg(m_modifiedDeckIdentifiers.size());
+    return QStringLiteral("Deck Cache: %1 decks, %2 modified")
+        .arg(m_cachedDecksByIdentifier.size())
+        .arg(m_modifiedDeckIdentifiers.size());
 }
 
 QString LWDeckStoreContext::_deckStatistics()
@@ -286,8 +298,9 @@ QString LWDeckStoreContext::_deckStatistics()
             studyCards += listed.deck->studyCardsCount();
             // One pass, so a title holding "%2" stays as it is.
             text += QStringLiteral("  %1\t(%2 cards) \t<%3> \t%4\n")
-                        .arg(listed.deck->legacyTitle().value_or(QString()), QString::number(listed.deck->studyCardsCount()),
-                            listed.identifier, QString::number(listed.deck->studyProgress(), 'f', 2));
+                        .arg(listed.deck->legacyTitle().value_or(QString()),
+                            QString::number(listed.deck->studyCardsCount()), listed.identifier,
+                            QString::number(listed.deck->studyProgress(), 'f', 2));
         }
         text += QStringLiteral("\n\n%1 study cards total\n").arg(studyCards);
     }

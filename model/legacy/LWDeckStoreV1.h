@@ -22,9 +22,9 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStringList>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -51,9 +51,11 @@ public:
 
     void enumerateDecks(const DeckVisitor& visit) const override;
 
-    std::optional<QJsonObject> serializedDeckWithIdentifier(const std::optional<QString>& identifier, Error* error = nullptr) const;
+    std::optional<QJsonObject> serializedDeckWithIdentifier(
+        const std::optional<QString>& identifier, Error* error = nullptr) const;
     // The "cards" file alone.
-    std::optional<QJsonArray> serializedCardsForDeckIdentifier(const std::optional<QString>& identifier, Error* error = nullptr) const;
+    std::optional<QJsonArray> serializedCardsForDeckIdentifier(
+        const std::optional<QString>& identifier, Error* error = nullptr) const;
 
     // Writes "deckinfo" (the dictionary without "cards"), then "cards", each atomically, creating the
     // deck folder when needed. False with the error for no dictionary (no error then), a missing,
@@ -71,17 +73,21 @@ public:
     // Removes the deck's images whose identifiers (file names without extension) are neither in
     // `keep` nor mentioned anywhere in the deck's "cards" text; removes nothing when that text cannot
     // be read.
-    void pruneImagesKeepingImagesWithIdentifiers(const std::optional<QStringList>& keep, const std::optional<QString>& deckIdentifier) const;
+    void pruneImagesKeepingImagesWithIdentifiers(
+        const std::optional<QStringList>& keep, const std::optional<QString>& deckIdentifier) const;
     // Writes the data atomically as "<baseName>.<trimmed extension>" into the deck's "files"; the file
     // name, or nothing when an argument is missing, the name is not a single safe file name, the deck
     // does not exist or the write fails.
-    std::optional<QString> attachImageData(const std::optional<QByteArray>& data, const std::optional<QString>& fileExtension,
-        const std::optional<QString>& deckIdentifier, const std::optional<QString>& baseName) const;
+    std::optional<QString> attachImageData(const std::optional<QByteArray>& data,
+        const std::optional<QString>& fileExtension, const std::optional<QString>& deckIdentifier,
+        const std::optional<QString>& baseName) const;
     // Moves the file into the deck's "files" under its own name, never over an existing file.
     bool moveImageAtPath(const std::optional<QString>& path, const std::optional<QString>& deckIdentifier) const;
     // The path of that file in the deck's "files" when something that is not a folder is there.
-    std::optional<QString> pathForExistingAttachment(const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const;
-    bool hasAttachmentWithName(const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const;
+    std::optional<QString> pathForExistingAttachment(
+        const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const;
+    bool hasAttachmentWithName(
+        const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const;
     // The names in the deck's "files"; nothing when it cannot be listed.
     std::optional<QStringList> _listDeckImageFileNames(const QString& deckIdentifier) const;
     // The entries of the deck's "files" folder, hidden ones included; empty when it has none.
@@ -91,7 +97,10 @@ public:
     QString _deckStatistics() const;
 
 private:
-    explicit LWDeckStoreV1(QString storePath) : m_storePath(std::move(storePath)) { }
+    explicit LWDeckStoreV1(QString storePath)
+        : m_storePath(std::move(storePath))
+    {
+    }
     std::optional<QJsonDocument> readJSONFile(const QString& path, Error* error) const;
     bool saveAsJSON(const QJsonDocument& document, const QString& path, Error* error) const;
     std::optional<QString> filesFolderOfExistingDeck(const std::optional<QString>& identifier, bool create) const;

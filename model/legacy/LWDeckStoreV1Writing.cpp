@@ -1,8 +1,7 @@
 // The writing half of LWDeckStoreV1: saving decks, deleting and restoring them, and their images.
 
-#include "LWDeckStoreV1.h"
-
 #include "FileWrapper.h"
+#include "LWDeckStoreV1.h"
 #include "LWLegacyJSON.h"
 #include "LWLocalizedStrings.h"
 #include "PMLogger.h"
@@ -19,7 +18,8 @@ const QString kFiles = QStringLiteral("files");
 
 Error generalSaveError(const std::optional<QString>& reason = std::nullopt)
 {
-    Error error = Error::make(LWDeckStoreV1::kErrorDomain, -1, QStringLiteral("An error occurred while saving the deck."));
+    Error error
+        = Error::make(LWDeckStoreV1::kErrorDomain, -1, QStringLiteral("An error occurred while saving the deck."));
     if (reason)
         error.setUserInfoValue(QStringLiteral("NSDebugDescription"), *reason);
     return error;
@@ -80,7 +80,9 @@ std::optional<QJsonArray> LWDeckStoreV1::serializedCardsForDeckIdentifier(
     const std::optional<QJsonDocument> cards = readJSONFile(path, &readError);
     if (!cards || !cards->isArray()) {
         PMLOG_WARN(QStringLiteral("Error reading deck cards file: %1. Error: %2").arg(path, readError.toString()));
-        fail(error, cards ? Error::make(kErrorDomain, -1, QStringLiteral("An error occurred while opening the deck.")) : readError);
+        fail(error,
+            cards ? Error::make(kErrorDomain, -1, QStringLiteral("An error occurred while opening the deck."))
+                  : readError);
         return std::nullopt;
     }
     return cards->array();
@@ -112,26 +114,32 @@ bool LWDeckStoreV1::saveSerializedDeck(const std::optional<QJsonObject>& seriali
     const QString identifier = identifierValue.toString();
     if (!QDir().mkpath(*folder)) {
         const Error failure = fileError(*folder, QStringLiteral("The folder cannot be created."));
-        PMLOG_WARN(QStringLiteral("Error creating folder for deck at path: %1. Error: %2").arg(*folder, failure.toString()));
+        PMLOG_WARN(
+            QStringLiteral("Error creating folder for deck at path: %1. Error: %2").arg(*folder, failure.toString()));
         return fail(error, failure);
     }
     QJsonObject info = *serializedDeck;
     info.remove(QStringLiteral("cards"));
     Error writeError;
     if (!saveAsJSON(QJsonDocument(info), *folder + QStringLiteral("/deckinfo"), &writeError)) {
-        PMLOG_WARN(QStringLiteral("Error saving deck info for deck: %1. Error: %2").arg(identifier, writeError.toString()));
-        Error failure = Error::make(kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorSavingDeckInfoFile")));
+        PMLOG_WARN(
+            QStringLiteral("Error saving deck info for deck: %1. Error: %2").arg(identifier, writeError.toString()));
+        Error failure
+            = Error::make(kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorSavingDeckInfoFile")));
         failure.setUnderlyingError(writeError);
         return fail(error, failure);
     }
     const QJsonValue cards = serializedDeck->value(QStringLiteral("cards"));
-    if (!cards.isArray() || !saveAsJSON(QJsonDocument(cards.toArray()), *folder + QStringLiteral("/cards"), &writeError)) {
+    if (!cards.isArray()
+        || !saveAsJSON(QJsonDocument(cards.toArray()), *folder + QStringLiteral("/cards"), &writeError)) {
         if (!cards.isArray()) {
             writeError = generalSaveError(QStringLiteral("no cards"));
             PMLOG_WARN(QStringLiteral("Object doesn't have JSON representation: %1").arg(QStringLiteral("cards")));
         }
-        PMLOG_WARN(QStringLiteral("Error saving cards info for deck: %1. Error: %2").arg(identifier, writeError.toString()));
-        Error failure = Error::make(kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorSavingDeckCardsFile")));
+        PMLOG_WARN(
+            QStringLiteral("Error saving cards info for deck: %1. Error: %2").arg(identifier, writeError.toString()));
+        Error failure
+            = Error::make(kErrorDomain, 0, LWPersistenceLocalizedString(QStringLiteral("ErrorSavingDeckCardsFile")));
         failure.setUnderlyingError(writeError);
         return fail(error, failure);
     }
@@ -152,7 +160,8 @@ bool LWDeckStoreV1::markDeckAsDeleted(const std::optional<QString>& identifier, 
     }
     const QString marked = *folder + QLatin1Char('.') + kPendingDeleteExtension;
     if (!QDir().rename(*folder, marked)) {
-        const Error failure = fileError(*folder, QStringLiteral("The deck folder cannot be renamed to %1.").arg(marked));
+        const Error failure
+            = fileError(*folder, QStringLiteral("The deck folder cannot be renamed to %1.").arg(marked));
         PMLOG_WARN(QStringLiteral("Error marking deck as deleted: %1 Error: %2").arg(*identifier, failure.toString()));
         return fail(error, failure);
     }
@@ -186,18 +195,21 @@ void LWDeckStoreV1::pruneDeletedDecks() const
         PMLOG_WARN(QStringLiteral("Error listing decks marked for deletion: %1").arg(m_storePath));
         return;
     }
-    const QFileInfoList entries = store.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    const QFileInfoList entries
+        = store.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.suffix() != kPendingDeleteExtension)
             continue;
         if (QDir(entry.filePath()).removeRecursively())
             PMLOG_DEBUG(QStringLiteral("Pruned deleted deck: %1").arg(entry.fileName()));
         else
-            PMLOG_WARN(QStringLiteral("Error deleting deck: %1. Error: %2").arg(entry.filePath(), QStringLiteral("not everything could be removed")));
+            PMLOG_WARN(QStringLiteral("Error deleting deck: %1. Error: %2")
+                           .arg(entry.filePath(), QStringLiteral("not everything could be removed")));
     }
 }
 
-std::optional<QString> LWDeckStoreV1::filesFolderOfExistingDeck(const std::optional<QString>& identifier, bool create) const
+std::optional<QString> LWDeckStoreV1::filesFolderOfExistingDeck(
+    const std::optional<QString>& identifier, bool create) const
 {
     const std::optional<QString> folder = identifier ? deckFolderPath(*identifier) : std::nullopt;
     if (!folder || !QFileInfo(*folder).isDir())
@@ -208,7 +220,8 @@ std::optional<QString> LWDeckStoreV1::filesFolderOfExistingDeck(const std::optio
     if (!create)
         return std::nullopt;
     if (!QDir().mkdir(files)) {
-        PMLOG_WARN(QStringLiteral("Error creating attachments folder: %1 Error: %2").arg(files, QStringLiteral("the folder cannot be created")));
+        PMLOG_WARN(QStringLiteral("Error creating attachments folder: %1 Error: %2")
+                       .arg(files, QStringLiteral("the folder cannot be created")));
         return std::nullopt;
     }
     return files;
@@ -234,7 +247,8 @@ void LWDeckStoreV1::pruneImagesKeepingImagesWithIdentifiers(
     const QString cardText = QString::fromUtf8(*cardsData);
     QDir dir(*files);
     if (!dir.isReadable()) {
-        PMLOG_WARN(QStringLiteral("Error listing deck files for: %1 Error: %2").arg(*files, QStringLiteral("not readable")));
+        PMLOG_WARN(
+            QStringLiteral("Error listing deck files for: %1 Error: %2").arg(*files, QStringLiteral("not readable")));
         return;
     }
     PMLOG_DEBUG(QStringLiteral("Still referenced image identifiers: %1").arg(keep->join(QStringLiteral(", "))));
@@ -244,11 +258,13 @@ void LWDeckStoreV1::pruneImagesKeepingImagesWithIdentifiers(
             continue;
         PMLOG_DEBUG(QStringLiteral("Deleting unreferenced image: %1").arg(file.fileName()));
         if (!imageIdentifier.isEmpty() && cardText.contains(imageIdentifier)) {
-            PMLOG_WARN(QStringLiteral("Won't remove image that is still referenced! Image: %1 deck: %2").arg(file.fileName(), *deckIdentifier));
+            PMLOG_WARN(QStringLiteral("Won't remove image that is still referenced! Image: %1 deck: %2")
+                           .arg(file.fileName(), *deckIdentifier));
             continue;
         }
         if (!QFile::remove(file.filePath()))
-            PMLOG_WARN(QStringLiteral("Error removing unreferences image: %1 Error: %2").arg(file.filePath(), QStringLiteral("cannot be removed")));
+            PMLOG_WARN(QStringLiteral("Error removing unreferences image: %1 Error: %2")
+                           .arg(file.filePath(), QStringLiteral("cannot be removed")));
     }
 }
 
@@ -260,7 +276,8 @@ std::optional<QString> LWDeckStoreV1::attachImageData(const std::optional<QByteA
         return std::nullopt;
     const QString extension = fileExtension->trimmed();
     const QString fileName = *baseName + QLatin1Char('.') + extension;
-    if (extension.isEmpty() || baseName->isEmpty() || !FileWrapper::isSafeFileName(fileName) || !deckExistsWithIdentifier(deckIdentifier))
+    if (extension.isEmpty() || baseName->isEmpty() || !FileWrapper::isSafeFileName(fileName)
+        || !deckExistsWithIdentifier(deckIdentifier))
         return std::nullopt;
     const std::optional<QString> files = filesFolderOfExistingDeck(deckIdentifier, true);
     if (!files)
@@ -268,14 +285,17 @@ std::optional<QString> LWDeckStoreV1::attachImageData(const std::optional<QByteA
     const QString path = *files + QLatin1Char('/') + fileName;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-        PMLOG_WARN(QStringLiteral("Error adding image attachment data of %1 bytes to: %2 Error: %3").arg(data->size()).arg(path, file.errorString()));
+        PMLOG_WARN(QStringLiteral("Error adding image attachment data of %1 bytes to: %2 Error: %3")
+                       .arg(data->size())
+                       .arg(path, file.errorString()));
         return std::nullopt;
     }
     PMLOG_DEBUG(QStringLiteral("Added image attachment data of %1 bytes to: %2").arg(data->size()).arg(fileName));
     return fileName;
 }
 
-bool LWDeckStoreV1::moveImageAtPath(const std::optional<QString>& path, const std::optional<QString>& deckIdentifier) const
+bool LWDeckStoreV1::moveImageAtPath(
+    const std::optional<QString>& path, const std::optional<QString>& deckIdentifier) const
 {
     if (!path || !deckExistsWithIdentifier(deckIdentifier))
         return false;
@@ -285,7 +305,8 @@ bool LWDeckStoreV1::moveImageAtPath(const std::optional<QString>& path, const st
     const QString destination = *files + QLatin1Char('/') + QFileInfo(*path).fileName();
     // QFile::rename never replaces an existing file.
     if (!QFile::rename(*path, destination)) {
-        PMLOG_WARN(QStringLiteral("Error importing image from: %1 to: %2 Error: %3").arg(*path, destination, QStringLiteral("cannot be moved")));
+        PMLOG_WARN(QStringLiteral("Error importing image from: %1 to: %2 Error: %3")
+                       .arg(*path, destination, QStringLiteral("cannot be moved")));
         return false;
     }
     return true;
@@ -304,7 +325,8 @@ std::optional<QString> LWDeckStoreV1::pathForExistingAttachment(
     return info.exists() && !info.isDir() ? std::optional<QString>(path) : std::nullopt;
 }
 
-bool LWDeckStoreV1::hasAttachmentWithName(const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const
+bool LWDeckStoreV1::hasAttachmentWithName(
+    const std::optional<QString>& fileName, const std::optional<QString>& deckIdentifier) const
 {
     return pathForExistingAttachment(fileName, deckIdentifier).has_value();
 }

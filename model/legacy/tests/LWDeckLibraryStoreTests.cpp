@@ -17,10 +17,13 @@ namespace {
 
 QByteArray deckInfo(const QString& identifier, const QString& title)
 {
-    return QJsonDocument(QJsonObject { { QStringLiteral("identifier"), identifier }, { QStringLiteral("title"), title } }).toJson();
+    return QJsonDocument(
+        QJsonObject { { QStringLiteral("identifier"), identifier }, { QStringLiteral("title"), title } })
+        .toJson();
 }
 
-const QByteArray kCards = R"([{"type":"studycard","identifier":"c1","top":"<img src=\"card-attachment://img1.png\">","bottom":"b"}])";
+const QByteArray kCards
+    = R"([{"type":"studycard","identifier":"c1","top":"<img src=\"card-attachment://img1.png\">","bottom":"b"}])";
 
 class LibraryStore : public ::testing::Test {
 protected:
@@ -29,12 +32,16 @@ protected:
         ASSERT_TRUE(m_parent.isValid());
         m_library = LWDeckStoreV1::storePathForParentPath(m_parent.path());
         lwWriteV1Deck(m_library, QStringLiteral("d1"), deckInfo(QStringLiteral("d1"), QStringLiteral("One")), kCards,
-            { { QStringLiteral("img1.png"), "1" }, { QStringLiteral("img2.png"), "2" }, { QStringLiteral("img3.jpg"), "3" } });
+            { { QStringLiteral("img1.png"), "1" }, { QStringLiteral("img2.png"), "2" },
+                { QStringLiteral("img3.jpg"), "3" } });
         m_store = LWDeckStoreV1::openExistingDeckStoreInDirectory(m_parent.path());
         ASSERT_TRUE(m_store);
     }
 
-    QString deckFolder(const QString& identifier) const { return m_library + QLatin1Char('/') + identifier + QStringLiteral(".deck"); }
+    QString deckFolder(const QString& identifier) const
+    {
+        return m_library + QLatin1Char('/') + identifier + QStringLiteral(".deck");
+    }
     QStringList images(const QString& identifier) const
     {
         return QDir(deckFolder(identifier) + QStringLiteral("/files")).entryList(QDir::Files, QDir::Name);
@@ -50,19 +57,25 @@ class OtherVersionStore : public LWDeckStore {
 public:
     qint64 storeVersion() const override { return 7; }
     bool deckExistsWithIdentifier(const std::optional<QString>&) const override { return false; }
-    void enumerateDecks(const DeckVisitor&) const override { ADD_FAILURE() << "a store of another version is not read"; }
+    void enumerateDecks(const DeckVisitor&) const override
+    {
+        ADD_FAILURE() << "a store of another version is not read";
+    }
 };
 
 } // namespace
 
 TEST_F(LibraryStore, SavedDecksReadBackAndUnsafeOrIncompleteOnesAreRefused)
 {
-    const QJsonObject deck { { QStringLiteral("identifier"), QStringLiteral("new") }, { QStringLiteral("title"), QStringLiteral("New") },
-        { QStringLiteral("cards"), QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("studycard") } } } } };
+    const QJsonObject deck { { QStringLiteral("identifier"), QStringLiteral("new") },
+        { QStringLiteral("title"), QStringLiteral("New") },
+        { QStringLiteral("cards"),
+            QJsonArray { QJsonObject { { QStringLiteral("type"), QStringLiteral("studycard") } } } } };
     Error error;
     ASSERT_TRUE(m_store->saveSerializedDeck(deck, &error)) << error.toString().toStdString();
     EXPECT_EQ(m_store->serializedDeckWithIdentifier(QStringLiteral("new")), deck);
-    EXPECT_EQ(m_store->serializedCardsForDeckIdentifier(QStringLiteral("new")), deck.value(QStringLiteral("cards")).toArray());
+    EXPECT_EQ(m_store->serializedCardsForDeckIdentifier(QStringLiteral("new")),
+        deck.value(QStringLiteral("cards")).toArray());
 
     struct Case {
         const char* what;
@@ -70,8 +83,13 @@ TEST_F(LibraryStore, SavedDecksReadBackAndUnsafeOrIncompleteOnesAreRefused)
         qint64 code;
     };
     const Case refused[] = {
-        { "empty identifier", QJsonObject { { QStringLiteral("identifier"), QString() }, { QStringLiteral("cards"), QJsonArray() } }, -1 },
-        { "identifier that climbs out", QJsonObject { { QStringLiteral("identifier"), QStringLiteral("../out") }, { QStringLiteral("cards"), QJsonArray() } }, -1 },
+        { "empty identifier",
+            QJsonObject { { QStringLiteral("identifier"), QString() }, { QStringLiteral("cards"), QJsonArray() } },
+            -1 },
+        { "identifier that climbs out",
+            QJsonObject {
+                { QStringLiteral("identifier"), QStringLiteral("../out") }, { QStringLiteral("cards"), QJsonArray() } },
+            -1 },
         { "no cards", QJsonObject { { QStringLiteral("identifier"), QStringLiteral("nocards") } }, 0 },
     };
     for (const Case& c : refused) {
@@ -123,17 +141,22 @@ TEST_F(LibraryStore, ImagesAreAddedUnderSafeNamesAndNeverMovedOverOthers)
                       QString::fromUtf8(c.baseName)),
             c.expected)
             << c.extension << " " << c.baseName;
-    EXPECT_EQ(m_store->attachImageData(QByteArray("x"), QStringLiteral("png"), QStringLiteral("nodeck"), QStringLiteral("a")), std::nullopt);
-    EXPECT_EQ(lwFixtureFileBytes(deckFolder(QStringLiteral("d1")) + QStringLiteral("/files/abc.png")), QByteArray("data"));
+    EXPECT_EQ(
+        m_store->attachImageData(QByteArray("x"), QStringLiteral("png"), QStringLiteral("nodeck"), QStringLiteral("a")),
+        std::nullopt);
+    EXPECT_EQ(
+        lwFixtureFileBytes(deckFolder(QStringLiteral("d1")) + QStringLiteral("/files/abc.png")), QByteArray("data"));
 
     EXPECT_TRUE(m_store->hasAttachmentWithName(QStringLiteral("abc.png"), QStringLiteral("d1")));
     EXPECT_FALSE(m_store->pathForExistingAttachment(QStringLiteral("../deckinfo"), QStringLiteral("d1")));
-    EXPECT_FALSE(m_store->pathForExistingAttachment(QStringLiteral("img1.png"), QStringLiteral("../DeckLibrary_v1/d1")));
+    EXPECT_FALSE(
+        m_store->pathForExistingAttachment(QStringLiteral("img1.png"), QStringLiteral("../DeckLibrary_v1/d1")));
 
     const QString outside = m_parent.path() + QStringLiteral("/img2.png");
     lwWriteFixtureFile(outside, "other");
     EXPECT_FALSE(m_store->moveImageAtPath(outside, QStringLiteral("d1"))) << "a file of that name is there";
-    EXPECT_EQ(lwFixtureFileBytes(deckFolder(QStringLiteral("d1")) + QStringLiteral("/files/img2.png")), QByteArray("2"));
+    EXPECT_EQ(
+        lwFixtureFileBytes(deckFolder(QStringLiteral("d1")) + QStringLiteral("/files/img2.png")), QByteArray("2"));
     QFile::rename(outside, m_parent.path() + QStringLiteral("/img9.png"));
     EXPECT_TRUE(m_store->moveImageAtPath(m_parent.path() + QStringLiteral("/img9.png"), QStringLiteral("d1")));
     EXPECT_EQ(m_store->_listDeckImageFileNames(QStringLiteral("d1")),
@@ -170,7 +193,9 @@ TEST_F(LibraryStore, CacheFollowsAddedDeletedAndRestoredDecks)
     QSignalSpy deleted(&context, &LWDeckStoreContext::deckDeleted);
 
     const std::shared_ptr<LWDeck> made = context.makeNewDeckWithTitle(QStringLiteral("Made"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(made->legacyIdentifier().value_or(QString())).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$"))
+                    .match(made->legacyIdentifier().value_or(QString()))
+                    .hasMatch());
     EXPECT_FALSE(context.hasChanges());
     context.didAddDeck(made);
     EXPECT_TRUE(context.hasChanges());
@@ -209,9 +234,12 @@ TEST_F(LibraryStore, ImportTakesOverNewDecksOfTheSameVersionOnly)
 {
     QTemporaryDir otherParent;
     const QString otherLibrary = LWDeckStoreV1::storePathForParentPath(otherParent.path());
-    lwWriteV1Deck(otherLibrary, QStringLiteral("d1"), deckInfo(QStringLiteral("d1"), QStringLiteral("Same folder")), QByteArray("[]"));
-    lwWriteV1Deck(otherLibrary, QStringLiteral("d2"), deckInfo(QStringLiteral("d2"), QStringLiteral("Two")), QByteArray("[]"));
-    lwWriteV1Deck(otherLibrary, QStringLiteral("broken"), deckInfo(QStringLiteral("broken"), QStringLiteral("Broken")), std::nullopt);
+    lwWriteV1Deck(otherLibrary, QStringLiteral("d1"), deckInfo(QStringLiteral("d1"), QStringLiteral("Same folder")),
+        QByteArray("[]"));
+    lwWriteV1Deck(
+        otherLibrary, QStringLiteral("d2"), deckInfo(QStringLiteral("d2"), QStringLiteral("Two")), QByteArray("[]"));
+    lwWriteV1Deck(otherLibrary, QStringLiteral("broken"), deckInfo(QStringLiteral("broken"), QStringLiteral("Broken")),
+        std::nullopt);
     const std::shared_ptr<LWDeckStoreV1> other = LWDeckStoreV1::openExistingDeckStoreInDirectory(otherParent.path());
 
     LWDeckStoreContext context(m_store);
@@ -232,8 +260,10 @@ TEST_F(LibraryStore, ImportTakesOverNewDecksOfTheSameVersionOnly)
 
 TEST_F(LibraryStore, FirstAvailableDeckAndStatistics)
 {
-    lwWriteV1Deck(m_library, QStringLiteral("d0"), deckInfo(QStringLiteral("d0"), QStringLiteral("Alpha")), QByteArray("[]"));
-    lwWriteV1Deck(m_library, QStringLiteral("bad"), deckInfo(QStringLiteral("bad"), QStringLiteral("Bad")), std::nullopt);
+    lwWriteV1Deck(
+        m_library, QStringLiteral("d0"), deckInfo(QStringLiteral("d0"), QStringLiteral("Alpha")), QByteArray("[]"));
+    lwWriteV1Deck(
+        m_library, QStringLiteral("bad"), deckInfo(QStringLiteral("bad"), QStringLiteral("Bad")), std::nullopt);
     LWDeckStoreContext context(m_store);
     const std::shared_ptr<LWDeck> first = context.firstAvailableDeckSortedWith(
         [](const LWDeck& a, const LWDeck& b) { return a.legacyTitle() < b.legacyTitle(); });

@@ -20,7 +20,8 @@ namespace {
 
 std::shared_ptr<LWDeck> smallDeck()
 {
-    auto a = LWStudyCard::studyCardWithTop(QStringLiteral("<img src=\"card-attachment://a.png\">"), QStringLiteral("A"), 0);
+    auto a = LWStudyCard::studyCardWithTop(
+        QStringLiteral("<img src=\"card-attachment://a.png\">"), QStringLiteral("A"), 0);
     a->setLegacyIdentifier(QStringLiteral("a"));
     a->setStudyStats(std::make_shared<LWStudyStats>(QList<qint64> { 1, 1 }));
     auto b = LWStudyCard::studyCardWithTop(QStringLiteral("two"), QStringLiteral("B"), 0);
@@ -54,7 +55,8 @@ public:
     void deckDocumentChangedBySomebodyElse(LWDeckDocument*) override { messages << QStringLiteral("changed"); }
     void deckDocumentGainedConflictVersion(LWDeckDocument*, const LWDeckFileVersion& version, bool stale) override
     {
-        messages << QStringLiteral("conflict from %1, %2").arg(version.savingComputerName, stale ? QStringLiteral("stale") : QStringLiteral("current"));
+        messages << QStringLiteral("conflict from %1, %2")
+                        .arg(version.savingComputerName, stale ? QStringLiteral("stale") : QStringLiteral("current"));
     }
     QStringList messages;
 };
@@ -108,7 +110,8 @@ TEST_F(StudyDeckDocument, AsynchronousOpenChangesAndCloseGoThroughTheQueueInOrde
 
     EXPECT_EQ(lwFixtureFileBytes(m_package + QStringLiteral("/title")), QByteArray("Renamed"));
     EXPECT_EQ(lwFixtureFileBytes(m_package + QStringLiteral("/studydirection")), QByteArray("1"));
-    EXPECT_EQ(namesIn(m_package + QStringLiteral("/cards")), QStringList({ "a.card" })) << "the topic and its card are gone";
+    EXPECT_EQ(namesIn(m_package + QStringLiteral("/cards")), QStringList({ "a.card" }))
+        << "the topic and its card are gone";
     EXPECT_EQ(lwFixtureFileBytes(m_package + QStringLiteral("/cards/a.card")), cardBefore);
     const std::shared_ptr<LWCDeckPreview> sidecar = LWCDeckDocumentPersistence::_loadPreviewFromURL(
         LWCDeckDocumentPersistence::previewFileURLforDeckURL(QUrl::fromLocalFile(m_package)));
@@ -175,7 +178,8 @@ TEST_F(StudyDeckDocument, CopiedCardsGetFreshIdentifiersAndTheirImages)
     ASSERT_TRUE(document.synchronousOpenExistingDocument());
     std::shared_ptr<LWCDeckPreview> preview;
     Error error;
-    const std::optional<QUrl> copy = document.copyCardsIntoNewDocument(document.deck()->cards(), { QStringLiteral("a.png") }, &preview, &error);
+    const std::optional<QUrl> copy
+        = document.copyCardsIntoNewDocument(document.deck()->cards(), { QStringLiteral("a.png") }, &preview, &error);
     ASSERT_TRUE(copy) << error.toString().toStdString();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->title(), QStringLiteral("New deck"));
@@ -196,7 +200,8 @@ TEST_F(StudyDeckDocument, CopiedCardsGetFreshIdentifiersAndTheirImages)
     QFile::remove(LWCDeckDocumentPersistence::previewFileURLforDeckURL(*copy).toLocalFile());
 
     for (const QString& unsafe : { QStringLiteral("../small.studydeck.deckpreview"), QStringLiteral("missing.png") })
-        EXPECT_FALSE(document.copyCardsIntoNewDocument(document.deck()->cards(), { unsafe }, &preview, &error)) << unsafe.toStdString();
+        EXPECT_FALSE(document.copyCardsIntoNewDocument(document.deck()->cards(), { unsafe }, &preview, &error))
+            << unsafe.toStdString();
     document.discardChangesAndClose();
 }
 
@@ -210,11 +215,19 @@ TEST_F(StudyDeckDocument, WhatHappenedWhileAnotherWriterHeldThePackageDecidesThe
     const LWDeckFileVersion conflict { QUrl(), QStringLiteral("laptop"), true };
     const QUrl package = QUrl::fromLocalFile(m_package);
     const Case cases[] = {
-        { "nothing", [](LWDeckDocument&) { }, {} },
-        { "the cards folder itself", [&](LWDeckDocument& d) { d.presentedSubitemDidChangeAtURL(QUrl::fromLocalFile(m_package + QStringLiteral("/cards"))); }, {} },
-        { "a card file", [&](LWDeckDocument& d) { d.presentedSubitemDidChangeAtURL(QUrl::fromLocalFile(m_package + QStringLiteral("/cards/a.card"))); },
+        { "nothing", [](LWDeckDocument&) {}, {} },
+        { "the cards folder itself",
+            [&](LWDeckDocument& d) {
+                d.presentedSubitemDidChangeAtURL(QUrl::fromLocalFile(m_package + QStringLiteral("/cards")));
+            },
+            {} },
+        { "a card file",
+            [&](LWDeckDocument& d) {
+                d.presentedSubitemDidChangeAtURL(QUrl::fromLocalFile(m_package + QStringLiteral("/cards/a.card")));
+            },
             { QStringLiteral("changed") } },
-        { "a conflict version", [&](LWDeckDocument& d) { d.presentedItemDidGainVersion(conflict); }, { QStringLiteral("conflict from laptop, current") } },
+        { "a conflict version", [&](LWDeckDocument& d) { d.presentedItemDidGainVersion(conflict); },
+            { QStringLiteral("conflict from laptop, current") } },
         { "a conflict version and a change",
             [&](LWDeckDocument& d) {
                 d.presentedItemDidGainVersion(conflict);
@@ -228,7 +241,8 @@ TEST_F(StudyDeckDocument, WhatHappenedWhileAnotherWriterHeldThePackageDecidesThe
         ASSERT_TRUE(document.synchronousOpenExistingDocument());
         document.presentedItemDidChange(); // before the hand-over: forgotten
         std::function<void()> reacquire;
-        document.relinquishPresentedItemToWriter([&](std::function<void()> reacquirer) { reacquire = std::move(reacquirer); });
+        document.relinquishPresentedItemToWriter(
+            [&](std::function<void()> reacquirer) { reacquire = std::move(reacquirer); });
         c.meanwhile(document);
         reacquire();
         QCoreApplication::processEvents();
@@ -252,12 +266,14 @@ TEST(LWStudyDeckPreview, SidecarsAndPackagesReadBackAndHostileSidecarsFailCleanl
     EXPECT_EQ(rebuilt->studyCardsCount(), 2);
     EXPECT_EQ(rebuilt->coverStyle()->startHexColor(), QStringLiteral("#102030"));
     const QByteArray again = lwCompactJSON(LWCDeckDocumentPersistence::_previewJSONDictionaryForDeckPreview(*rebuilt));
-    const std::shared_ptr<LWCDeckPreview> reread = LWCDeckDocumentPersistence::previewFromJSONData(again, QStringLiteral("small"));
+    const std::shared_ptr<LWCDeckPreview> reread
+        = LWCDeckDocumentPersistence::previewFromJSONData(again, QStringLiteral("small"));
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->title(), rebuilt->title());
     EXPECT_EQ(reread->studyProgress(), rebuilt->studyProgress());
     Error error;
-    EXPECT_FALSE(LWCDeckDocumentPersistence::previewForDeckAtURL(QUrl::fromLocalFile(folder.filePath(QStringLiteral("none.studydeck"))), &error));
+    EXPECT_FALSE(LWCDeckDocumentPersistence::previewForDeckAtURL(
+        QUrl::fromLocalFile(folder.filePath(QStringLiteral("none.studydeck"))), &error));
 
     const QList<QByteArray> refused = { "", "[]", "{", "\"title\"", "{\"title\":\"\xff\"}" };
     for (const QByteArray& data : refused)
@@ -275,7 +291,8 @@ TEST(LWStudyDeckPreview, SidecarsAndPackagesReadBackAndHostileSidecarsFailCleanl
     QFile file(large);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(LWCDeckDocumentPersistence::kMaximumPreviewBytes + 1));
     file.close();
-    EXPECT_FALSE(LWCDeckDocumentPersistence::_loadPreviewFromURL(QUrl::fromLocalFile(large), &error)) << "larger than a sidecar can be";
+    EXPECT_FALSE(LWCDeckDocumentPersistence::_loadPreviewFromURL(QUrl::fromLocalFile(large), &error))
+        << "larger than a sidecar can be";
 }
 
 TEST(LWStudyDeckPreview, LostCardsAndTablesOfContentsCanBeRebuilt)
@@ -285,10 +302,13 @@ TEST(LWStudyDeckPreview, LostCardsAndTablesOfContentsCanBeRebuilt)
     root->addRegularFileWithContents("Rescued", QStringLiteral("title"));
     auto cards = FileWrapper::initDirectoryWithFileWrappers();
     cards->setPreferredFilename(QStringLiteral("cards"));
-    cards->addRegularFileWithContents(R"({"top":"kept","bottom":"b","versionhistory":["v1","v2"]})", QStringLiteral("b.card"));
-    cards->addRegularFileWithContents(LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(QStringLiteral("s"), QStringLiteral("a")),
+    cards->addRegularFileWithContents(
+        R"({"top":"kept","bottom":"b","versionhistory":["v1","v2"]})", QStringLiteral("b.card"));
+    cards->addRegularFileWithContents(
+        LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(QStringLiteral("s"), QStringLiteral("a")),
         QStringLiteral("a.card"));
-    cards->addRegularFileWithContents(LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(QStringLiteral("t"), QStringLiteral("c")),
+    cards->addRegularFileWithContents(
+        LWCDeckDocumentPersistence::_placeholderDataForMissingCardOfType(QStringLiteral("t"), QStringLiteral("c")),
         QStringLiteral("c.topic"));
     root->addFileWrapper(cards);
 
@@ -310,6 +330,7 @@ TEST(LWStudyDeckPreview, LostCardsAndTablesOfContentsCanBeRebuilt)
     EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(deck->cards().at(0))->top(), QStringLiteral("???"));
     EXPECT_EQ(std::static_pointer_cast<LWTopicCard>(deck->cards().at(2))->title(), QStringLiteral("???"));
 
-    EXPECT_EQ(LWCDeckDocumentPersistence::_versionHistoryFromCardData(R"({"versionhistory":["v1",3,"v2"]})"), QStringList({ "v1", "v2" }));
+    EXPECT_EQ(LWCDeckDocumentPersistence::_versionHistoryFromCardData(R"({"versionhistory":["v1",3,"v2"]})"),
+        QStringList({ "v1", "v2" }));
     EXPECT_EQ(LWCDeckDocumentPersistence::_versionHistoryFromCardData("not json"), QStringList());
 }
