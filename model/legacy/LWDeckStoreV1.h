@@ -102,6 +102,11 @@ private:
     {
     }
     std::optional<QJsonDocument> readJSONFile(const QString& path, Error* error) const;
+    std::optional<QJsonArray> readCardsFile(const QString& folder, Error* error) const;
+    // The deck folder of a safe identifier; otherwise nothing, with `refusal` logged and the general
+    // save error.
+    std::optional<QString> deckFolderOrRefuse(
+        const std::optional<QString>& identifier, const QString& refusal, Error* error) const;
     bool saveAsJSON(const QJsonDocument& document, const QString& path, Error* error) const;
     std::optional<QString> filesFolderOfExistingDeck(const std::optional<QString>& identifier, bool create) const;
 

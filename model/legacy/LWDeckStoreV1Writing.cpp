@@ -75,17 +75,19 @@ std::optional<QJsonArray> LWDeckStoreV1::serializedCardsForDeckIdentifier(
         fail(error, Error::make(kErrorDomain, -1, QStringLiteral("An error occurred while opening the deck.")));
         return std::nullopt;
     }
-    Error readError;
-    const QString path = *folder + QStringLiteral("/cards");
-    const std::optional<QJsonDocument> cards = readJSONFile(path, &readError);
-    if (!cards || !cards->isArray()) {
-        PMLOG_WARN(QStringLiteral("Error reading deck cards file: %1. Error: %2").arg(path, readError.toString()));
-        fail(error,
-            cards ? Error::make(kErrorDomain, -1, QStringLiteral("An error occurred while opening the deck."))
-                  : readError);
-        return std::nullopt;
+    return readCardsFile(*folder, error);
+}
+
+std::optional<QString> LWDeckStoreV1::deckFolderOrRefuse(
+    const std::optional<QString>& identifier, const QString& refusal, Error* error) const
+{
+    clear(error);
+    const std::optional<QString> folder = identifier ? deckFolderPath(*identifier) : std::nullopt;
+    if (!folder) {
+        PMLOG_WARN(refusal);
+        fail(error, generalSaveError(QStringLiteral("missing or unsafe deck identifier")));
     }
-    return cards->array();
+    return folder;
 }
 
 bool LWDeckStoreV1::saveAsJSON(const QJsonDocument& document, const QString& path, Error* error) const
@@ -148,12 +150,10 @@ bool LWDeckStoreV1::saveSerializedDeck(const std::optional<QJsonObject>& seriali
 
 bool LWDeckStoreV1::markDeckAsDeleted(const std::optional<QString>& identifier, Error* error) const
 {
-    clear(error);
-    const std::optional<QString> folder = identifier ? deckFolderPath(*identifier) : std::nullopt;
-    if (!folder) {
-        PMLOG_WARN(QStringLiteral("Can't delete deck with no identifier specified."));
-        return fail(error, generalSaveError(QStringLiteral("missing or unsafe deck identifier")));
-    }
+    const std::optional<QString> folder
+        = deckFolderOrRefuse(identifier, QStringLiteral("Can't delete deck with no identifier specified."), error);
+    if (!folder)
+        return false;
     if (!QFileInfo(*folder).isDir()) {
         PMLOG_WARN(QStringLiteral("Won't delete deck %1, because it doesn't exist.").arg(*identifier));
         return true;
@@ -171,12 +171,10 @@ bool LWDeckStoreV1::markDeckAsDeleted(const std::optional<QString>& identifier, 
 
 bool LWDeckStoreV1::restoreDeckPendingDeletion(const std::optional<QString>& identifier, Error* error) const
 {
-    clear(error);
-    const std::optional<QString> folder = identifier ? deckFolderPath(*identifier) : std::nullopt;
-    if (!folder) {
-        PMLOG_WARN(QStringLiteral("Can't restore deck with no identifier specified."));
-        return fail(error, generalSaveError(QStringLiteral("missing or unsafe deck identifier")));
-    }
+    const std::optional<QString> folder
+        = deckFolderOrRefuse(identifier, QStringLiteral("Can't restore deck with no identifier specified."), error);
+    if (!folder)
+        return false;
     const QString marked = *folder + QLatin1Char('.') + kPendingDeleteExtension;
     // QDir::rename never replaces: a deck folder made again since keeps its place.
     if (!QFileInfo(marked).isDir() || !QDir().rename(marked, *folder)) {
