@@ -8,6 +8,7 @@
 #include "LWCoverStyle.h"
 #include "LWDeckDocument.h"
 #include "LWLocalizedStrings.h"
+#include "PMFileSystem.h"
 #include "PMLogger.h"
 
 #include <QCoreApplication>
@@ -355,8 +356,8 @@ std::optional<QUrl> LWDeckDocument::copyCardsIntoNewDocument(
     });
     deck->setCards(std::move(copies));
 
-    const QUrl newURL
-        = QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/') + fileNameForDeckIdentifier(identifier));
+    const QUrl newURL = QUrl::fromLocalFile(
+        PMFileSystem::temporaryFolderPath() + QLatin1Char('/') + fileNameForDeckIdentifier(identifier));
     std::shared_ptr<LWCDeckPreview> newPreview;
     {
         LWDeckDocument document(newURL);
