@@ -53,7 +53,9 @@ QJsonArray versionHistoryJSON(const LWCard& card)
     return history;
 }
 
-QStringList versionHistoryFrom(const QJsonObject& cardFile)
+} // namespace
+
+QStringList LWCDeckDocumentPersistence::_versionHistoryFromCardJSON(const QJsonObject& cardFile)
 {
     QStringList history;
     for (const QJsonValue& stamp : cardFile.value(QStringLiteral("versionhistory")).toArray())
@@ -61,6 +63,8 @@ QStringList versionHistoryFrom(const QJsonObject& cardFile)
             history << stamp.toString();
     return history;
 }
+
+namespace {
 
 std::optional<QString> optionalText(const QJsonValue& value)
 {
@@ -107,7 +111,7 @@ public:
                         && false;
                 auto card = LWStudyCard::studyCardWithTop(top, bottom, 0);
                 card->setLegacyIdentifier(identifier);
-                card->setVersionHistory(versionHistoryFrom(cardFile));
+                card->setVersionHistory(LWCDeckDocumentPersistence::_versionHistoryFromCardJSON(cardFile));
                 if (!readStats(*card, error))
                     return false;
                 into.append(card);
@@ -120,7 +124,7 @@ public:
                     && false;
             auto topic = LWTopicCard::topicCardWithTitle(title, 0);
             topic->setLegacyIdentifier(identifier);
-            topic->setVersionHistory(versionHistoryFrom(cardFile));
+            topic->setVersionHistory(LWCDeckDocumentPersistence::_versionHistoryFromCardJSON(cardFile));
             LWCardList childCards;
             if (!read(children.toArray(), childCards, error))
                 return false;
@@ -308,15 +312,7 @@ std::shared_ptr<LWStudyStats> LWCDeckDocumentPersistence::_studyStatsFromJSON(co
 
 QByteArray LWCDeckDocumentPersistence::previewDataForDeck(const LWDeck& deck)
 {
-    const std::shared_ptr<LWCoverStyle> cover = deck.coverStyle();
-    return lwCompactJSON(QJsonObject {
-        { QStringLiteral("title"), deck.legacyTitle().value_or(QString()) },
-        { QStringLiteral("downloadDate"), QJsonValue() },
-        { QStringLiteral("cover"), (cover ? cover : LWCoverStyle::defaultStyle())->JSONDictionary() },
-        { QStringLiteral("author"), QJsonObject { { QStringLiteral("name"), QString() }, { QStringLiteral("externalId"), QString() } } },
-        { QStringLiteral("progress"), deck.studyProgress() },
-        { QStringLiteral("studyCards"), deck.studyCardsCount() },
-    });
+    return lwCompactJSON(_previewJSON(deck.legacyTitle(), deck.coverStyle(), deck.studyProgress(), deck.studyCardsCount()));
 }
 
 // --- Reading -----------------------------------------------------------------------------------------

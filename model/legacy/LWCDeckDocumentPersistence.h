@@ -14,10 +14,14 @@
 // Errors: domain "DeckDocumentPersistence", 1000 with the fixed descriptions of the format, 1001 for
 // another format version; the save's JSON failures use "LWPersistence", -1.
 //
-// Not locked: one thread at a time (the owning LWDeckDocument's).
+// The preview sidecar is read back by its own readers (LWCDeckDocumentPersistencePreview.cpp), which
+// read at most kMaximumPreviewBytes of a sidecar and parse it strictly.
+//
+// Not locked: one thread at a time (the owning LWDeckDocument's); class operations on any thread.
 
 #include "Error.h"
 #include "FileWrapper.h"
+#include "LWCDeckPreview.h"
 #include "LWCard.h"
 #include "LWDeck.h"
 #include "LWStudyStats.h"
@@ -59,6 +63,43 @@ public:
 
     // The sidecar's JSON for the deck.
     static QByteArray previewDataForDeck(const LWDeck& deck);
+
+    // --- The sidecar read back, and a package's preview data
+
+    // The largest sidecar read.
+    static constexpr qint64 kMaximumPreviewBytes = 4 * 1024 * 1024;
+    // A preview from sidecar JSON (strict); nullptr (logged) when it is not a JSON object. Title and
+    // identifier default to empty; "downloadDate" and "author" are not read.
+    static std::shared_ptr<LWCDeckPreview> previewFromJSONData(
+        const QByteArray& data, const std::optional<QString>& deckIdentifier);
+    // Reads a sidecar file; the identifier is its name without its last two extensions.
+    static std::shared_ptr<LWCDeckPreview> _loadPreviewFromURL(const QUrl& previewURL, Error* error = nullptr);
+    // Sidecar JSON rebuilt from a package on disk: its "title", "cover.json", "progress" (0 when it
+    // cannot be read) and the number of study-card files in "cards".
+    static std::optional<QByteArray> rebuildMinimalPreviewDataForDeckAtURL(const QUrl& deckURL, Error* error = nullptr);
+    // That data read back, under the package's name without its extension.
+    static std::shared_ptr<LWCDeckPreview> previewForDeckAtURL(const QUrl& deckURL, Error* error = nullptr);
+    // The sidecar object from a preview record (the same keys and fixed values as from a deck).
+    static QJsonObject _previewJSONDictionaryForDeckPreview(const LWCDeckPreview& preview);
+    static QJsonObject _coverStyleToJSONDictionary(const std::shared_ptr<LWCoverStyle>& coverStyle);
+    static std::shared_ptr<LWCoverStyle> _coverStyleFromJSONDictionary(const QJsonValue& dictionary);
+    // {"name": "", "externalId": ""}: the package keeps no author.
+    static QJsonObject _authorToJSONDictionary();
+
+    // --- Recovery of damaged packages (not used by reading)
+
+    // A flat table of contents from the names in "cards": "<id>.card" a study entry, any other name a
+    // topic entry without children; sorted by name. Names that are no safe identifiers are left out.
+    static QJsonArray _rebuildTableOfContentsFromCardsFolderWrapper(const FileWrapper& cardsFolder);
+    // Card-file JSON standing in for a lost card: type "s" a study card with top "???", otherwise a
+    // topic titled "???".
+    static QByteArray _placeholderDataForMissingCardOfType(const QString& type, const QString& identifier);
+    // The "versionhistory" texts of a card file (parsed leniently); empty when absent or unreadable.
+    static QStringList _versionHistoryFromCardData(const QByteArray& cardData);
+    static QStringList _versionHistoryFromCardJSON(const QJsonObject& cardFile);
+    // The sidecar object of these values.
+    static QJsonObject _previewJSON(const std::optional<QString>& title,
+        const std::shared_ptr<LWCoverStyle>& coverStyle, double progress, qint64 studyCardsCount);
 
     // The statistics object of one direction, and back (ratings outside 1-3 become 3).
     static QJsonObject _studyStatsToJSON(const LWStudyStats* stats);

@@ -117,10 +117,16 @@ bool lwReplaceFolderAtomically(const QString& replacement, const QString& target
     return true;
 }
 
-LWDeckDocument::LWDeckDocument(QUrl fileURL) : m_fileURL(std::move(fileURL)) { }
+LWDeckDocument::LWDeckDocument(QUrl fileURL, LWDeckDocumentDelegate* delegate)
+    : m_fileURL(std::move(fileURL)), m_delegate(delegate)
+{
+    m_fileAccessQueue.setMaxThreadCount(1);
+    m_fileAccessQueue.setObjectName(QStringLiteral("com.lernwick.deckdocument.fileaccessqueue"));
+}
 
 LWDeckDocument::~LWDeckDocument()
 {
+    m_fileAccessQueue.waitForDone();
     if (m_isOpen)
         PMLOG_ERROR(QStringLiteral("Document was not properly closed!"));
 }
@@ -145,7 +151,7 @@ void LWDeckDocument::openNewDocumentWithDeck(std::shared_ptr<LWDeck> deck)
     m_persistence.didModifyEverything();
 }
 
-bool LWDeckDocument::synchronousOpenExistingDocument(Error* error)
+bool LWDeckDocument::synchronousOpenExistingDocumentOnQueue(Error* error)
 {
     if (m_isOpen)
         return true;
@@ -171,7 +177,7 @@ bool LWDeckDocument::synchronousOpenExistingDocument(Error* error)
 
 void LWDeckDocument::addNewAttachmentWithData(const QByteArray& data, const QString& fileName)
 {
-    persistence().addNewAttachmentWithData(data, fileName);
+    performSynchronousFileAccess([&] { persistence().addNewAttachmentWithData(data, fileName); });
 }
 
 LWCDeckDocumentPersistence& LWDeckDocument::persistence()
@@ -268,7 +274,7 @@ void LWDeckDocument::writePreview()
     PMLOG_DEBUG(QStringLiteral("Saved deck preview: %1").arg(path));
 }
 
-bool LWDeckDocument::saveAndClose(Error* error)
+bool LWDeckDocument::saveAndCloseOnQueue(Error* error)
 {
     if (!m_isOpen)
         return true;

@@ -125,7 +125,18 @@ std::optional<QJsonObject> LWDeckStoreV1::serializedDeckWithIdentifier(
             *error = info ? openError(QStringLiteral("deckinfo is not an object")) : readError;
         return std::nullopt;
     }
-    const QString cardsPath = *folder + QStringLiteral("/cards");
+    const std::optional<QJsonArray> cards = readCardsFile(*folder, error);
+    if (!cards)
+        return std::nullopt;
+    QJsonObject deck = info->object();
+    deck.insert(QStringLiteral("cards"), *cards);
+    return deck;
+}
+
+std::optional<QJsonArray> LWDeckStoreV1::readCardsFile(const QString& folder, Error* error) const
+{
+    Error readError;
+    const QString cardsPath = folder + QStringLiteral("/cards");
     const std::optional<QJsonDocument> cards = readJSONFile(cardsPath, &readError);
     if (!cards || !cards->isArray()) {
         PMLOG_WARN(QStringLiteral("Error reading deck cards file: %1. Error: %2").arg(cardsPath, readError.toString()));
@@ -133,9 +144,7 @@ std::optional<QJsonObject> LWDeckStoreV1::serializedDeckWithIdentifier(
             *error = cards ? openError(QStringLiteral("cards is not a list")) : readError;
         return std::nullopt;
     }
-    QJsonObject deck = info->object();
-    deck.insert(QStringLiteral("cards"), cards->array());
-    return deck;
+    return cards->array();
 }
 
 void LWDeckStoreV1::enumerateDecks(const DeckVisitor& visit) const
