@@ -204,3 +204,21 @@ TEST_F(LWDebugToolsTest, MessageCentreResetFetchesTheListAgainOnTheSameDay)
     load([&] { delegate.resetMessageCenter(); });
     EXPECT_EQ(requests, 2);
 }
+
+TEST_F(LWDebugToolsTest, TheDelegatesSubmenuIsEmptiedEachTimeItOpensAndTheDebugMenuIsNot)
+{
+    QWidget window;
+    QMenu* menu = LWDebugMenuDelegate::makeDebugMenu(&window, defaults, {}, &window);
+    auto* emptied = menu->findChild<QMenu*>(QStringLiteral("debugDelegateMenu"));
+    ASSERT_NE(emptied, nullptr);
+    ASSERT_EQ(emptied->actions().size(), 1);
+    const qsizetype debugItems = menu->actions().size();
+
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), debugItems);
+    for (int opening = 0; opening < 2; ++opening) {
+        emit emptied->aboutToShow();
+        EXPECT_TRUE(emptied->actions().isEmpty());
+        emptied->addAction(QStringLiteral("added while closed"));
+    }
+}
