@@ -10,6 +10,7 @@
 #include "PMMessageCenter.h"
 #include "QVErrorSimulator.h"
 #include "QVErrorSimulatorWindow.h"
+#include "Sound.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -221,4 +223,21 @@ TEST_F(LWDebugToolsTest, TheDelegatesSubmenuIsEmptiedEachTimeItOpensAndTheDebugM
         EXPECT_TRUE(emptied->actions().isEmpty());
         emptied->addAction(QStringLiteral("added while closed"));
     }
+}
+
+TEST(QVErrorSimulatorWindow, EverySimulatedFailurePingsAlsoAfterTheWindowHasGone)
+{
+    QVErrorSimulator simulator;
+    delete new QVErrorSimulatorWindow(simulator);
+    delete new QVErrorSimulatorWindow(simulator);
+    const QList<Sound*> pings = simulator.findChildren<Sound*>(QStringLiteral("Ping"));
+    ASSERT_EQ(pings.size(), 1) << "one sound however many windows";
+    QSignalSpy played(pings.first(), &Sound::played);
+    simulator.setSimulateNextErrors(true);
+    Error error;
+    for (int failure = 0; failure < 3; ++failure)
+        EXPECT_TRUE(
+            simulator.shouldFail(&error, std::nullopt, QStringLiteral(__FILE__), QStringLiteral("f"), __LINE__));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(played.size(), 3);
 }
