@@ -1,6 +1,7 @@
 #include "PMDawnpaneController.h"
 
 #include "BundleInfo.h"
+#include "PMDPBackgroundBox.h"
 #include "UserDefaults.h"
 
 #include <QCloseEvent>
@@ -112,7 +113,7 @@ PMDawnpaneController::PMDawnpaneController(const QList<QWidget*>& slides, QWidge
     : QDialog(parent)
 {
     setWindowTitle(BundleInfo::name());
-    m_slidesContainerView = new QWidget;
+    m_slidesContainerView = new PMDPBackgroundBox;
     m_slidesContainerView->setFixedSize(kContainerSize);
     m_backButton = new QPushButton(localizedString(QStringLiteral("BackButtonTitle")));
     m_backButton->setAutoDefault(false);

@@ -58,6 +58,8 @@ public:
     QPushButton* nextButton() const { return m_nextButton; }
     QPushButton* backButton() const { return m_backButton; }
     QWebEngineView* webView() const { return m_webView; }
+    // The frame that shows one slide at a time, over the slides' backdrop (a PMDPBackgroundBox).
+    QWidget* slidesContainerView() const { return m_slidesContainerView; }
     // Where the slide strip goes (its x in the container).
     int slideshowTargetX() const { return m_slideshowTargetX; }
 

@@ -1,6 +1,6 @@
 #include "QVErrorSimulator.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
@@ -77,8 +77,7 @@ void QVErrorSimulator::_didJustSimulateError(int row)
         [this, row] {
             if (row >= 0)
                 emit simulationCountChanged(row);
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-                QApplication::beep();
+            emit errorSimulated();
         },
         Qt::QueuedConnection);
 }

@@ -98,6 +98,8 @@ signals:
     void simulatedErrorAdded(int row);
     void simulationCountChanged(int row);
     void simulateNextErrorsChanged(bool simulate);
+    // After every simulated failure (the application plays its "Ping" then).
+    void errorSimulated();
 
 private:
     std::shared_ptr<QVErrorSimulatedError> _findExistingOrAddErrorLike(

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-  qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev libxcb1-dev
   zlib1g-dev libminizip-dev libsnappy-dev libavahi-compat-libdnssd-dev avahi-daemon libnss-mdns
   libuchardet-dev libicu-dev

@@ -44,7 +44,24 @@ QMenu* LWDebugMenuDelegate::makeDebugMenu(
     menu->addAction(tr("Export Thumbnail Cover Images…"), delegate, &LWDebugMenuDelegate::exportThumbnailCoverImages);
     menu->addSeparator();
     menu->addAction(tr("Change Window Size…"), delegate, &LWDebugMenuDelegate::changeWindowSize);
+    menu->addSeparator();
+    QMenu* emptied = menu->addMenu(tr("Emptied When Opened"));
+    emptied->setObjectName(QStringLiteral("debugDelegateMenu"));
+    emptied->addAction(tr("No-op"), delegate, &LWDebugMenuDelegate::debugNoOp);
+    delegate->setAsDelegateOf(emptied);
     return menu;
+}
+
+void LWDebugMenuDelegate::menuNeedsUpdate(QMenu* menu)
+{
+    if (menu)
+        menu->clear();
+}
+
+void LWDebugMenuDelegate::setAsDelegateOf(QMenu* menu)
+{
+    QPointer<QMenu> target(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, target] { menuNeedsUpdate(target); });
 }
 
 void LWDebugMenuDelegate::showErrorSimulatorWindow()

@@ -12,6 +12,9 @@
 //   Reset Release Notes Viewer  forgets which release notes were shown (PMLastReleaseNotesVersion)
 //   Reset Message Centre      the message centre forgets its messages, read marks and check day and
 //                             fetches the list again at once
+//   Emptied When Opened ▸     a submenu whose delegate is this object: its placeholder item (No-op)
+//                             is removed each time the submenu is about to be shown, so it opens
+//                             empty (a check that menus are updated lazily, as they open)
 //
 // The share test's service address is the user default LWWebServiceBaseURL (no built-in host): it
 // logs and does nothing without one. Its fetch waits at most kShareTestTimeout. Main thread only.
@@ -46,6 +49,11 @@ public:
     // The "Debug" menu with every item, its actions going to this delegate (which it owns).
     static QMenu* makeDebugMenu(
         QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QWidget* parent);
+
+    // As the delegate of `menu` (see setAsDelegateOf): removes all its items before it is shown.
+    void menuNeedsUpdate(QMenu* menu);
+    // Makes this object the delegate of `menu`: menuNeedsUpdate runs each time it is about to be shown.
+    void setAsDelegateOf(QMenu* menu);
 
     void debugNoOp() { }
     void showErrorSimulatorWindow();

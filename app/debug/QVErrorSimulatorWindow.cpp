@@ -1,6 +1,7 @@
 #include "QVErrorSimulatorWindow.h"
 
 #include "QVErrorSimulator.h"
+#include "Sound.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -98,6 +99,21 @@ bool QVErrorSimulatorTableModel::setData(const QModelIndex& index, const QVarian
     return true;
 }
 
+namespace {
+// One "Ping" per simulator, living as long as it does.
+void pingOnEveryFailure(QVErrorSimulator& simulator)
+{
+    const QString name = QStringLiteral("Ping");
+    if (simulator.findChild<Sound*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    Sound* ping = Sound::named(name, &simulator).release();
+    if (!ping)
+        return;
+    ping->setObjectName(name);
+    QObject::connect(&simulator, &QVErrorSimulator::errorSimulated, ping, &Sound::play);
+}
+} // namespace
+
 QVErrorSimulatorWindow::QVErrorSimulatorWindow(QVErrorSimulator& simulator, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_table(new QTableView(this))
@@ -105,6 +121,7 @@ QVErrorSimulatorWindow::QVErrorSimulatorWindow(QVErrorSimulator& simulator, QWid
 {
     setWindowTitle(tr("Error Simulator"));
     simulator.setKeepsRecords(true);
+    pingOnEveryFailure(simulator);
     m_table->setModel(new QVErrorSimulatorTableModel(simulator, this));
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setAccessibleName(tr("Call sites"));

@@ -3,7 +3,8 @@
 // and line, method, message, failures so far) with a check box per site that switches its simulated
 // failure on; "Simulate next errors" makes every site fail. While a window exists the simulator keeps
 // the sites it meets (QVErrorSimulator::setKeepsRecords), so the first call of a site lists it and
-// the next one can fail.
+// the next one can fail. Once a window was made, every simulated failure plays the "Ping" sound,
+// also after the window has gone (the switches it set stay on).
 //
 // One window per process (showSharedWindow). Main thread only.
 

@@ -1,6 +1,7 @@
 #include "LWApplicationHelpActions.h"
 
 #include "BundleInfo.h"
+#include "LWAppDelegate.h"
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
 #include "LWProblemReportData.h"
@@ -9,6 +10,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +29,36 @@ bool LWOpenLocalizedURL(const QString& key)
         || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+bool LWOpenKeyboardShortcutsReference(const QString& folder, const std::function<bool(const QUrl&)>& open)
+{
+    QFile page(QStringLiteral(":/help/shortcuts.html"));
+    if (folder.isEmpty() || !page.open(QIODevice::ReadOnly))
+        return false;
+    // The default application cannot read compiled-in resources: it gets a copy in a folder of ours.
+    const QString path = QDir(folder).filePath(QStringLiteral("shortcuts.html"));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(page.readAll()) < 0)
+        return false;
+    copy.close();
+    const QUrl url = QUrl::fromLocalFile(path);
+    return open ? open(url) : QDesktopServices::openUrl(url);
+}
+
+QString LWCheckForUpdatesText()
+{
+    return QObject::tr("%1 is installed and updated by your system's package manager. Use your "
+                       "distribution's software updater to get its newest version.")
+        .arg(BundleInfo::name());
+}
+
+void LWCheckForUpdates(QWidget* parent)
+{
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QObject::tr("Check for Updates"), LWCheckForUpdatesText(), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void LWStoreDueCardsTag(UserDefaults& defaults, const QString& text)
@@ -79,6 +112,11 @@ void LWAddHelpActions(QMenu& help, DocumentController& documents, UserDefaults& 
     });
     help.addAction(QObject::tr("Lernwick Web Site"), [] { LWOpenLocalizedURL(QStringLiteral("VisitWebsiteURL")); });
     help.addAction(QObject::tr("User Guide"), [] { LWOpenLocalizedURL(QStringLiteral("UserGuideURL")); });
+    help.addAction(QObject::tr("Keyboard Shortcuts"), [] {
+        if (const std::optional<QString> folder = LWSessionTemporaryDirectoryPath())
+            LWOpenKeyboardShortcutsReference(*folder);
+    });
+    help.addAction(QObject::tr("Check for Updates…"), [target] { LWCheckForUpdates(target); });
     help.addSeparator();
     help.addAction(QObject::tr("Tag for Decks with Due Cards…"),
         [&defaults, target] { LWShowDueCardsTagPreference(defaults, target); });

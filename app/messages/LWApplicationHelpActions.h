@@ -1,11 +1,17 @@
 #pragma once
 // The application's Help and preference commands: the maker's web site and user guide (addresses
-// from the string table; an empty or malformed one opens nothing), the preference for the tag given
-// to decks with due cards, the about box, and the problem report.
+// from the string table; an empty or malformed one opens nothing), the keyboard shortcuts page, the
+// update check, the preference for the tag given to decks with due cards, the about box, and the
+// problem report.
+//
+// Updates: on Linux the distribution's package manager installs and updates Lernwick (with its
+// signatures and its dependencies), so the application neither downloads nor installs anything: Check
+// for Updates says where updates come from.
 //
 // Main thread.
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class DocumentController;
@@ -15,6 +21,14 @@ class UserDefaults;
 
 // Opens the address that the string-table key holds; false when it is empty or not a web address.
 bool LWOpenLocalizedURL(const QString& key);
+// Writes the keyboard shortcuts page (the compiled-in ":/help/shortcuts.html") into `folder` as
+// "shortcuts.html" and asks `open` (the user's default application by default) to show it; false
+// when the page could not be written or opened.
+bool LWOpenKeyboardShortcutsReference(const QString& folder, const std::function<bool(const QUrl&)>& open = {});
+// The text of the update check's message.
+QString LWCheckForUpdatesText();
+// Tells the user that the system's package manager brings updates.
+void LWCheckForUpdates(QWidget* parent);
 // Stores the due-cards tag as the preference: trimmed of white space and line breaks at both ends; an
 // empty text is stored too (it turns the tag off).
 void LWStoreDueCardsTag(UserDefaults& defaults, const QString& text);

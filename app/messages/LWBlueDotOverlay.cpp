@@ -35,6 +35,11 @@ LWBlueDotOverlay::LWBlueDotOverlay(QWidget* window, LWAddDeckDotScript& script, 
     setGeometry(window->rect());
     window->installEventFilter(this);
     m_frame = QRectF(m_origin, QSizeF(kDotViewSize));
+    m_plop = Sound::named(QStringLiteral("Plop sound"));
+    if (m_plop) {
+        m_plop->setVolume(0);
+        m_plop->play();
+    }
     raise();
     show();
 }
@@ -51,6 +56,7 @@ void LWBlueDotOverlay::start(const Entry& entry, int token)
     stop();
     m_entry = entry;
     m_token = token;
+    m_plopped = false;
     m_startPoint = m_origin;
     m_startFrame = QRectF(m_origin, QSizeF(kDotViewSize));
     auto* animation = new QVariantAnimation(this);
@@ -103,6 +109,13 @@ void LWBlueDotOverlay::step(double p)
         m_origin = circlePosition(m_startPoint, m_entry.circleSize, QSizeF(kDotViewSize), p);
         break;
     case Kind::Exploding:
+        if (!m_plopped) {
+            m_plopped = true;
+            if (m_plop) {
+                m_plop->setVolume(1);
+                m_plop->play();
+            }
+        }
         m_hideShadow = true;
         m_frame = explodingFrame(m_startFrame, m_entry.explosionRadius, p);
         setWindowOpacity(1 - p);

@@ -3,15 +3,18 @@
 // of it that lets every mouse event through (a separate window placed over another is not possible
 // on Wayland), so it follows the window's resizes by itself; the dot is clipped at the window's edge.
 // It runs the script's entries as animations over the LWBlueDot progress functions, converting the
-// script's y-up dot-window coordinates (window + 50) into its own.
+// script's y-up dot-window coordinates (window + 50) into its own. The burst plays the "Plop
+// sound", loaded and played silently when the overlay is made so that it is ready in time.
 //
 // Main thread only; owned by its window, closed (deleted) by the script.
 
 #include "LWAddDeckDotScript.h"
+#include "Sound.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <memory>
 
 class LWBlueDotOverlay : public QWidget, public LWBlueDotRunner {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
 
     double elevation() const { return m_elevation; }
     QPointF dotOrigin() const { return m_origin; }
+    // The burst's sound (nullptr when the application has none).
+    Sound* plopSound() const { return m_plop.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,4 +49,6 @@ private:
     QRectF m_frame;
     double m_elevation = 0;
     bool m_hideShadow = false;
+    std::unique_ptr<Sound> m_plop;
+    bool m_plopped = false; // this burst has played its sound
 };

@@ -112,6 +112,11 @@ void LWAppDelegate::registerDefaultsAndRecordLaunch()
     }
 }
 
+bool LWAppDelegate::hasAtLeastOneDocumentWindowInStudyMode() const
+{
+    return m_ui.hasAtLeastOneDocumentWindowInStudyMode();
+}
+
 void LWAppDelegate::applicationDidFinishLaunching()
 {
     // Each of the first two steps may run a modal session; the later steps wait for it to end.

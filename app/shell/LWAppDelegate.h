@@ -88,6 +88,9 @@ public:
     std::optional<QUrl> sessionTemporaryDirectoryURL() const;
     // The window that last became active, while it exists.
     QWidget* mainDocumentWindow() const { return m_mainDocumentWindow; }
+    // Whether some open document's deck window shows its study screen (asked by the study screen
+    // when it stops studying, to know whether the remote control is still needed).
+    bool hasAtLeastOneDocumentWindowInStudyMode() const;
     // The canvas open without a modal session, or nullptr.
     QObject* welcomeRecentDecksController() const { return m_welcomeRecentDecksController; }
     // There are no cloud containers on Linux: always nothing.

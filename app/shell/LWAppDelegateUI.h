@@ -39,6 +39,9 @@ public:
     // Unhides the debug menu's item.
     virtual void showDebugMenuItem() = 0;
 
+    // Whether a deck window of an open document shows its study screen (none without windows).
+    virtual bool hasAtLeastOneDocumentWindowInStudyMode() const { return false; }
+
     // Creates the message centre on the configured message list and starts loading it.
     virtual void createMessageCenter() = 0;
     // Makes the unread count of the inbox item follow the message centre's due messages from now

@@ -218,6 +218,18 @@ void LWApplicationUI::importOldDeckLibrary(QWidget* parent)
     canvas->showWindowWithCompletionHandler([canvas] { canvas->deleteLater(); });
 }
 
+bool LWApplicationUI::hasAtLeastOneDocumentWindowInStudyMode() const
+{
+    for (const Document* document : m_controller.documents()) {
+        for (WindowController* controller : m_windowing->windowControllers(document)) {
+            const auto* host = qobject_cast<LWDeckWindowHost*>(controller);
+            if (host && host->deckWindowController() && host->deckWindowController()->isInStudyMode())
+                return true;
+        }
+    }
+    return false;
+}
+
 void LWApplicationUI::showDebugMenuItem()
 {
     m_showsDebugMenu = true;

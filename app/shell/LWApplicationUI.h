@@ -51,6 +51,7 @@ public:
     QObject* showCanvas(const LWCanvasPlan& plan, std::function<void()> didClose) override;
     void bringCanvasToFront(QObject* canvas) override;
     void showDebugMenuItem() override;
+    bool hasAtLeastOneDocumentWindowInStudyMode() const override;
     void createMessageCenter() override;
     void bindUnreadMessagesCount() override;
     void openDocumentAtPath(const QString& path) override;

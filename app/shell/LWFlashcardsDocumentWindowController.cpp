@@ -120,6 +120,9 @@ void LWFlashcardsDocumentWindowController::tellOfSkippedEntries()
 
 void LWFlashcardsDocumentWindowController::windowWillClose()
 {
+    // From here on the window counts as studying no more: its study screen, stopping now, asks
+    // whether any other window still studies.
+    m_windowWillClose = true;
     for (const QPointer<LWDeckRepresentationViewController>& view :
         std::as_const(m_topLevelViewControllersByClassName)) {
         if (view)
@@ -326,7 +329,8 @@ int LWFlashcardsDocumentWindowController::_viewPickerSegmentFor(const QString& v
 
 bool LWFlashcardsDocumentWindowController::isInStudyMode() const
 {
-    return m_currentViewController && m_currentViewClass == Registry::kBetterStudyViewControllerClassName;
+    return !m_windowWillClose && m_currentViewController
+        && m_currentViewClass == Registry::kBetterStudyViewControllerClassName;
 }
 
 // --- Menu validation -------------------------------------------------------------------------------

@@ -104,6 +104,7 @@ public:
     // The editor view, if made, through the operations the window uses.
     LWDeckEditorOperations* _tableOfContentsViewController() const;
     static int _viewPickerSegmentFor(const QString& viewClass);
+    // The window shows its study screen (never once it is closing).
     bool isInStudyMode() const;
 
     LWDeckRepresentationViewController* currentViewController() const { return m_currentViewController; }
@@ -210,6 +211,7 @@ private:
     QHash<QString, QPointer<LWDeckRepresentationViewController>> m_topLevelViewControllersByClassName;
     QPointer<LWDeckRepresentationViewController> m_currentViewController;
     QString m_currentViewClass;
+    bool m_windowWillClose = false;
     double m_zoomLevel = 1.0;
     // The zoom setting as last read or saved, to tell whether the zoom alone changed.
     qint64 m_savedZoomSetting = 0;

@@ -84,6 +84,10 @@ void LWBetterStudyViewController::setSpeechFactory(LWStudyScreenSpeechFactory fa
 
 bool LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode()
 {
+    // The application asks its deck windows; a screen without an application (an embedded one)
+    // asks the living screens.
+    if (const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate())
+        return delegate->hasAtLeastOneDocumentWindowInStudyMode();
     const QSet<LWBetterStudyViewController*>& screens = livingScreens();
     return std::any_of(screens.cbegin(), screens.cend(), [](const LWBetterStudyViewController* screen) {
         return screen->m_isStudying;

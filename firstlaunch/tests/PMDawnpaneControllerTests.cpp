@@ -2,10 +2,12 @@
 // qualifies only before the last slide (also when its answer comes late), zero slides, and the closing
 // event reaching a real page.
 #include "BundleInfo.h"
+#include "PMDPBackgroundBox.h"
 #include "PMDawnpaneController.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -157,4 +159,41 @@ TEST(PMDawnpaneController, TheClosingEventReachesARealPage)
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view->title() == QStringLiteral("closing ") + BundleInfo::identifier(); }, 30000));
+}
+
+TEST(PMDPBackgroundBox, TheSlidesStandOnTheSlideBackgroundAtEveryScale)
+{
+    for (const qreal scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        const QImage picture = PMDPBackgroundBox::slideBackground(scale);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(560, 360));
+        EXPECT_EQ(picture.size(), QSize(560, 360) * scale) << "drawn for the pixels, not scaled up";
+
+        // Behind the (transparent) slides of the dialog, the container shows the picture.
+        PMDawnpaneController dialog(makeSlides(2));
+        QWidget* container = dialog.slidesContainerView();
+        ASSERT_NE(qobject_cast<PMDPBackgroundBox*>(container), nullptr);
+        QImage shown(container->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::black);
+        container->render(&shown, {}, {}, QWidget::DrawChildren);
+        EXPECT_LT(container->findChild<QLabel*>()->palette().color(QPalette::WindowText).lightness(), 60)
+            << "slide text stays dark over the light picture, also in a dark theme";
+        for (const QPoint point : { QPoint(550, 10), QPoint(10, 350), QPoint(500, 200) }) {
+            const QPoint pixel = point * scale;
+            EXPECT_EQ(shown.pixelColor(pixel), picture.pixelColor(pixel)) << point.x() << "," << point.y();
+        }
+    }
+
+    // In a taller box the picture sits at the lower left and the top stays as it was.
+    PMDPBackgroundBox box;
+    box.resize(600, 400);
+    QImage shown(box.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::black);
+    box.render(&shown, {}, {}, QWidget::DrawChildren);
+    const QImage picture = PMDPBackgroundBox::slideBackground(1);
+    EXPECT_EQ(shown.pixelColor(5, 20), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(5, 45), picture.pixelColor(5, 5));
+    EXPECT_EQ(shown.pixelColor(590, 200), QColor(Qt::black));
 }

@@ -1,6 +1,7 @@
 #include "PMQuickTour.h"
 
 #include "BundleInfo.h"
+#include "PMSkinnedControls.h"
 #include "SystemLog.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,10 @@
 
 namespace {
 const QSize kViewportSize(480, 320);
+// The start button's sprite: normal, pointer-over and pressed rows with caps of 14 points.
+const QString kStartButtonSprite = QStringLiteral("pmqt-start-button");
+constexpr qint64 kStartButtonCapWidth = 14;
+constexpr int kStartButtonHeight = 32; // one row of the sprite, drawn unscaled
 QPointer<_PMQuickTourWindowController> g_tour;
 } // namespace
 
@@ -76,8 +81,18 @@ _PMQuickTourWindowController::_PMQuickTourWindowController(
         addSlide(image, slidesAndLabels.at(i + 1));
     }
 
-    auto* start = new QPushButton(QStringLiteral("Start ") + name);
+    auto* start = new PMThreePartButton;
+    start->setText(QStringLiteral("Start ") + name);
+    start->setSpriteImageName(kStartButtonSprite);
+    start->setCapWidth(kStartButtonCapWidth);
+    start->setFixedHeight(kStartButtonHeight);
+    start->prepareTiles();
+    // The title stands in white on the blue sprite in light and dark themes alike.
+    QPalette titleColours = start->palette();
+    titleColours.setColor(QPalette::ButtonText, Qt::white);
+    start->setPalette(titleColours);
     start->setDefault(true);
+    m_startButton = start;
     auto* shadow = new QGraphicsDropShadowEffect(start);
     shadow->setColor(QColor(0, 0, 0, 230));
     shadow->setBlurRadius(3);

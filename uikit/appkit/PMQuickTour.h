@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 
+class PMThreePartButton;
 class QButtonGroup;
 class QPropertyAnimation;
 
@@ -41,6 +42,8 @@ public:
     int selectedBullet() const;
     int stripTargetX() const { return m_stripTargetX; }
     _PMQuickTourSlidesView* slideContentView() const { return m_viewport; }
+    // The start button, drawn from its sprite ("pmqt-start-button"); it closes the tour.
+    PMThreePartButton* startButton() const { return m_startButton; }
 
     // An index wrapped into 0..n-1; 0 when there is no slide.
     static qsizetype wrappedIndex(qsizetype index, qsizetype n);
@@ -58,6 +61,7 @@ private:
     QWidget* m_strip = nullptr;
     QButtonGroup* m_bullets = nullptr;
     QWidget* m_bulletRow = nullptr;
+    PMThreePartButton* m_startButton = nullptr;
     QPropertyAnimation* m_stripAnimation = nullptr;
     qsizetype m_slideCount = 0;
     qsizetype m_selectedSlideIndex = 0;

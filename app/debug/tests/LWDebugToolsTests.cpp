@@ -10,6 +10,7 @@
 #include "PMMessageCenter.h"
 #include "QVErrorSimulator.h"
 #include "QVErrorSimulatorWindow.h"
+#include "Sound.h"
 #include "UserDefaults.h"
 #include "WindowController.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -203,4 +205,39 @@ TEST_F(LWDebugToolsTest, MessageCentreResetFetchesTheListAgainOnTheSameDay)
     LWDebugMenuDelegate delegate(nullptr, defaults, [&] { return &center; });
     load([&] { delegate.resetMessageCenter(); });
     EXPECT_EQ(requests, 2);
+}
+
+TEST_F(LWDebugToolsTest, TheDelegatesSubmenuIsEmptiedEachTimeItOpensAndTheDebugMenuIsNot)
+{
+    QWidget window;
+    QMenu* menu = LWDebugMenuDelegate::makeDebugMenu(&window, defaults, {}, &window);
+    auto* emptied = menu->findChild<QMenu*>(QStringLiteral("debugDelegateMenu"));
+    ASSERT_NE(emptied, nullptr);
+    ASSERT_EQ(emptied->actions().size(), 1);
+    const qsizetype debugItems = menu->actions().size();
+
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().size(), debugItems);
+    for (int opening = 0; opening < 2; ++opening) {
+        emit emptied->aboutToShow();
+        EXPECT_TRUE(emptied->actions().isEmpty());
+        emptied->addAction(QStringLiteral("added while closed"));
+    }
+}
+
+TEST(QVErrorSimulatorWindow, EverySimulatedFailurePingsAlsoAfterTheWindowHasGone)
+{
+    QVErrorSimulator simulator;
+    delete new QVErrorSimulatorWindow(simulator);
+    delete new QVErrorSimulatorWindow(simulator);
+    const QList<Sound*> pings = simulator.findChildren<Sound*>(QStringLiteral("Ping"));
+    ASSERT_EQ(pings.size(), 1) << "one sound however many windows";
+    QSignalSpy played(pings.first(), &Sound::played);
+    simulator.setSimulateNextErrors(true);
+    Error error;
+    for (int failure = 0; failure < 3; ++failure)
+        EXPECT_TRUE(
+            simulator.shouldFail(&error, std::nullopt, QStringLiteral(__FILE__), QStringLiteral("f"), __LINE__));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(played.size(), 3);
 }

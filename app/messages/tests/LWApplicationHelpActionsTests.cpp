@@ -3,7 +3,9 @@
 #include "LWFlashcardsDocument.h"
 #include "UserDefaults.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 TEST(LWApplicationHelpActions, TagPreferenceAboutTextAndAddresses)
@@ -20,4 +22,25 @@ TEST(LWApplicationHelpActions, TagPreferenceAboutTextAndAddresses)
     EXPECT_TRUE(LWAboutText().startsWith(QStringLiteral("LernwickTests ")));
     EXPECT_TRUE(LWAboutText().contains(QStringLiteral("Linux")));
     EXPECT_FALSE(LWOpenLocalizedURL(QStringLiteral("NoSuchURLKey")));
+}
+
+TEST(LWApplicationHelpActions, KeyboardShortcutsPageIsWrittenOutAndOpenedAndUpdatesComeFromThePackageManager)
+{
+    QTemporaryDir folder;
+    QList<QUrl> opened;
+    const auto open = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    ASSERT_TRUE(LWOpenKeyboardShortcutsReference(folder.path(), open));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("shortcuts.html"))));
+    QFile page(opened.first().toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("Keyboard Shortcuts"));
+
+    EXPECT_FALSE(LWOpenKeyboardShortcutsReference(folder.filePath(QStringLiteral("missing/folder")), open));
+    EXPECT_EQ(opened.size(), 1);
+
+    EXPECT_TRUE(LWCheckForUpdatesText().contains(QStringLiteral("package manager")));
 }

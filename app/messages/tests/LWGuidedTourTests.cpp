@@ -5,7 +5,9 @@
 #include "LWBlueDotOverlay.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -116,4 +118,27 @@ TEST(LWAddDeckDotScript, TheDotRunsInAnOverlayOfItsWindow)
     EXPECT_DOUBLE_EQ(overlay->elevation(), 1.0);
     window.resize(500, 350);
     EXPECT_EQ(overlay->size(), QSize(500, 350));
+}
+
+TEST(LWAddDeckDotScript, TheBurstPlopsOnceAfterASilentPlayThatReadiedTheSound)
+{
+    QWidget window;
+    window.resize(400, 300);
+    LWAddDeckDotScript script([](const QPointF&) -> LWBlueDotRunner* { return nullptr; });
+    LWBlueDotOverlay overlay(&window, script, QPointF(100, 100));
+    Sound* plop = overlay.plopSound();
+    ASSERT_NE(plop, nullptr);
+    EXPECT_EQ(plop->volume(), 0.0) << "made ready silently";
+    QSignalSpy played(plop, &Sound::played);
+
+    LWBlueDot::Entry burst;
+    burst.kind = LWBlueDot::Kind::Exploding;
+    burst.duration = 0.05;
+    burst.explosionRadius = 50;
+    for (int run = 1; run <= 2; ++run) {
+        overlay.start(burst, run);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.findChildren<QVariantAnimation*>().isEmpty(); }, 5000));
+        EXPECT_EQ(played.size(), run) << "one plop per burst";
+        EXPECT_EQ(played.last().at(0).toDouble(), 1.0);
+    }
 }

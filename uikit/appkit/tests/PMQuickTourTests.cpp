@@ -1,8 +1,10 @@
 // The quick tour: slides from name/caption pairs, paging that wraps (and stays put without slides),
 // the click sides, the keys, and one window per process.
 #include "PMQuickTour.h"
+#include "PMSkinnedControls.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,4 +66,33 @@ TEST(PMQuickTour, SlidesPagingAndKeys)
     shared->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(PMQuickTour::sharedController(), nullptr);
+}
+
+TEST(PMQuickTour, TheStartButtonIsDrawnFromItsSpriteAtEveryScaleAndCloses)
+{
+    _PMQuickTourWindowController tour({ QStringLiteral("a"), QStringLiteral("One") }, picture);
+    PMThreePartButton* start = tour.startButton();
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->hasTiles()) << "the sprite pmqt-start-button is there";
+    EXPECT_EQ(start->text(), QStringLiteral("Start LernwickTests"));
+    tour.show();
+    EXPECT_EQ(start->height(), 32) << "one row of the sprite";
+    EXPECT_GE(start->width(), 2 * 14);
+
+    // Offscreen, the button's left cap (away from the title) shows the sprite's blue at scale 1 and 2,
+    // and the pill's rounded corner lets the window show through.
+    const QPoint cap = start->mapTo(&tour, QPoint(7, start->height() / 2));
+    const QPoint corner = start->mapTo(&tour, QPoint(0, 0));
+    for (const qreal scale : { 1.0, 2.0 }) {
+        QImage image(tour.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        tour.render(&image);
+        const QColor capColour = image.pixelColor(cap * scale);
+        EXPECT_GT(capColour.blue(), 150) << scale;
+        EXPECT_GT(capColour.blue(), capColour.red() + 60) << scale;
+        EXPECT_EQ(image.pixelColor(corner * scale), tour.palette().color(QPalette::Window)) << scale;
+    }
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_FALSE(tour.isVisible());
 }
