@@ -238,8 +238,9 @@ void LWFacebook::setLoading(bool loading)
 
 void LWFacebook::mainFrameLoadFailed(const QUrl& url)
 {
-    // A navigation we refused, or the error page itself: nothing to replace.
-    if (url == m_refusedURL || url == errorPageURL() || url == QUrl(QStringLiteral("about:blank")))
+    // A navigation we refused, the error page itself, or a load cut short by closing: nothing to replace.
+    if (url == m_refusedURL || url == errorPageURL() || url == QUrl(QStringLiteral("about:blank"))
+        || !m_window->isVisible())
         return;
     PMLOG_INFO(QStringLiteral("The share dialog could not be loaded."));
     m_page->load(errorPageURL());
