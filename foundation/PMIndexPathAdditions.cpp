@@ -1,5 +1,7 @@
 #include "PMIndexPathAdditions.h"
 
+#include <algorithm>
+
 PMIndexPath pmIndexPathByAdvancingLastIndex(const PMIndexPath& path)
 {
     if (path.isEmpty())
@@ -7,6 +9,15 @@ PMIndexPath pmIndexPathByAdvancingLastIndex(const PMIndexPath& path)
     PMIndexPath next = path;
     ++next.last();
     return next;
+}
+
+bool pmIndexPathFollows(const PMIndexPath& path, const PMIndexPath& previous)
+{
+    if (previous.isEmpty())
+        return path.size() == 1 && path.first() == 0;
+    const qsizetype last = previous.size() - 1;
+    return path.size() == previous.size() && path.at(last) == previous.at(last) + 1
+        && std::equal(path.cbegin(), path.cbegin() + last, previous.cbegin());
 }
 
 std::optional<PMIndexPath> pmIndexPathOfPreviousItem(const PMIndexPath& path)

@@ -9,6 +9,8 @@ using PMIndexPath = QList<quint64>;
 
 // The path with its last index increased by 1; an empty path gives the path 0.
 PMIndexPath pmIndexPathByAdvancingLastIndex(const PMIndexPath& path);
+// True when `path` equals pmIndexPathByAdvancingLastIndex(previous), without making that path.
+bool pmIndexPathFollows(const PMIndexPath& path, const PMIndexPath& previous);
 
 // The path with its last index decreased by 1. When the last index is 0: the parent path if the path
 // has two or more indexes, else nothing. Nothing for an empty path.

@@ -107,7 +107,7 @@ void LWDeckTreeController::insertObjects(const LWCardList& cards, const QList<PM
     const qsizetype count = std::min(cards.size(), paths.size());
     for (qsizetype start = 0; start < count;) {
         qsizetype end = start + 1;
-        while (end < count && paths.at(end) == pmIndexPathByAdvancingLastIndex(paths.at(end - 1)))
+        while (end < count && pmIndexPathFollows(paths.at(end), paths.at(end - 1)))
             ++end;
         const LWCardList run = cards.mid(start, end - start);
         const bool follows = nextPath && paths.at(start) == *nextPath;

@@ -171,6 +171,7 @@ bool LWDeckTreeModel::insertCards(const LWCardList& cards, const PMIndexPath& pa
     }
     // Every card of the run with its subtree, each once and none already in the tree.
     QSet<const LWCard*> incoming;
+    incoming.reserve(cards.size());
     bool refused = false;
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& node) {
         refused = containsCard(node.get()) || incoming.contains(node.get());
@@ -200,6 +201,7 @@ bool LWDeckTreeModel::insertCards(const LWCardList& cards, const PMIndexPath& pa
     beginInsertRows(indexForCard(parentTopic), int(row), int(row + quint64(cards.size()) - 1));
     list->insert(qsizetype(row), cards.size(), nullptr);
     std::copy(cards.cbegin(), cards.cend(), list->begin() + qsizetype(row));
+    m_parents.reserve(m_parents.size() + incoming.size());
     for (const std::shared_ptr<LWCard>& card : cards)
         noteSubtree(card, parentTopic);
     endInsertRows();
@@ -357,6 +359,13 @@ qsizetype LWDeckTreeModel::rowOfCard(const LWCard* card) const
 
 void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent)
 {
+    // Most cards are study cards: no work list for them.
+    if (!card->isTopicCard()) {
+        m_parents.insert(card.get(), parent);
+        if (m_cardsByKeyIsBuilt)
+            m_cardsByKey.insert(card->primaryKey(), card.get());
+        return;
+    }
     std::vector<std::pair<LWCard*, LWTopicCard*>> pending { { card.get(), parent } };
     while (!pending.empty()) {
         const auto [node, nodeParent] = pending.back();

@@ -26,6 +26,7 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 
 ImportCsvSheetController::ImportCsvSheetController(const QString& csvPath, QObject* parent)
     : QObject(parent)
@@ -312,6 +313,19 @@ void ImportCsvSheetController::reloadImportedCards()
         m_importWarningTextField->setText(warnings.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// "12." in one allocation: a preview of many rows makes one of these for each.
+QString rowNumberText(qsizetype number)
+{
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits - 1, number).ptr;
+    *end++ = '.';
+    return QString::fromLatin1(digits, end - digits);
+}
+
+} // namespace
+
 QList<ImportedCard> ImportCsvSheetController::importedCardsForRecords(
     const QList<QStringList>& records, bool removeHtml)
 {
@@ -320,7 +334,7 @@ QList<ImportedCard> ImportCsvSheetController::importedCardsForRecords(
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QStringList& record = records.at(i);
         ImportedCard row;
-        row.number = QString::number(i + 1) + QLatin1Char('.');
+        row.number = rowNumberText(i + 1);
         row.question = record.value(0);
         row.answer = record.value(1);
         if (record.size() > 2)
@@ -334,12 +348,12 @@ QList<ImportedCard> ImportCsvSheetController::importedCardsForRecords(
     return rows;
 }
 
-QList<QStringList> ImportCsvSheetController::cardsToImport(const QList<ImportedCard>& rows)
+QList<ImportedCardSides> ImportCsvSheetController::cardsToImport(const QList<ImportedCard>& rows)
 {
-    QList<QStringList> cards;
+    QList<ImportedCardSides> cards;
     cards.reserve(rows.size());
     for (const ImportedCard& row : rows)
-        cards.append({ cardSideHtml(row.question), cardSideHtml(row.answer) });
+        cards.emplace_back(cardSideHtml(row.question), cardSideHtml(row.answer));
     return cards;
 }
 
@@ -361,26 +375,19 @@ QString ImportCsvSheetController::removeHtmlFormatting(const QString& text)
 QString ImportCsvSheetController::cardSideHtml(const QString& text)
 {
     // Most fields hold nothing to escape and no line break: they stay as they are, without the passes.
+    // The characters below 64 that matter, as bits of one mask: one test a character.
+    constexpr quint64 kSpecialBelow64 = (1ULL << '&') | (1ULL << '"') | (1ULL << '\'') | (1ULL << '<')
+        | (1ULL << '>') | (1ULL << '\r') | (1ULL << '\n');
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        switch (c.unicode()) {
-        case u'&':
-        case u'"':
-        case u'\'':
-        case u'<':
-        case u'>':
-        case u'\r':
-        case u'\n':
-        case 0x2028:
-            return true;
-        }
-        return false;
+        const char16_t u = c.unicode();
+        return u < 64 ? (kSpecialBelow64 >> u) & 1 : u == 0x2028;
     });
     if (plain)
         return text;
     return LWCsvParserWrapper::fixAndReplaceLineBreaksIn(pmStringByEscapingHTML(text), QStringLiteral("<br />\n"));
 }
 
-QList<QStringList> ImportCsvSheetController::getCardsToImport() const
+QList<ImportedCardSides> ImportCsvSheetController::getCardsToImport() const
 {
     return cardsToImport(m_importedCards);
 }

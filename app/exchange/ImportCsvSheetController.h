@@ -62,7 +62,7 @@ public:
     void delimiterChanged(QAbstractButton* sender);
 
     // [question HTML, answer HTML] for every preview row, in order.
-    QList<QStringList> getCardsToImport() const;
+    QList<ImportedCardSides> getCardsToImport() const;
 
     const QList<ImportedCard>& importedCards() const { return m_importedCards; }
     void setImportedCards(const QList<ImportedCard>& cards);
@@ -78,7 +78,7 @@ public:
     // HTML removed from question and answer when asked.
     static QList<ImportedCard> importedCardsForRecords(const QList<QStringList>& records, bool removeHtml);
     // [question HTML, answer HTML] for each row.
-    static QList<QStringList> cardsToImport(const QList<ImportedCard>& rows);
+    static QList<ImportedCardSides> cardsToImport(const QList<ImportedCard>& rows);
 
     // The pipeline of one text: line breaks removed, block ends and <br> to line feeds, other tags
     // removed, character references resolved.

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <utility>
 
 struct ImportedCard {
     QString number; // the row's position from 1, followed by "."
@@ -13,6 +14,9 @@ struct ImportedCard {
 
     bool operator==(const ImportedCard&) const = default;
 };
+
+// The two sides of the card a row becomes: question HTML, answer HTML.
+using ImportedCardSides = std::pair<QString, QString>;
 
 class ImportedCardValueTransformer {
 public:

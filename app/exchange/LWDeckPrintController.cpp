@@ -307,21 +307,29 @@ void LWDeckPrintController::printNow()
     QPrinter* printer = m_printer.get();
     printer->setPageLayout(layoutFor(true));
     printer->setDocName(m_document ? m_document->derivedFileBaseName() : QString());
-    auto* dialog = new QPrintDialog(printer, m_clientWindow);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     QPointer<LWDeckPrintController> weak(this);
-    connect(dialog, &QDialog::finished, this, [weak, printer](int result) {
-        if (!weak || weak->m_stage != Stage::Printing)
+    auto chosen = [weak, printer](bool accepted) {
+        if (!weak || weak->m_stage != Stage::Printing || weak->m_printing)
             return;
-        if (result != QDialog::Accepted || !weak->m_view) {
+        if (!accepted || !weak->m_view) {
             weak->end(false);
             return;
         }
         PMLOG_DEBUG(QStringLiteral("Started print operation for deck: %1")
                         .arg(weak->m_document ? weak->m_document->derivedFileBaseName() : QString()));
+        weak->m_printing = true;
+        // A printout that never finishes ends the job too.
+        weak->m_timeLimitTimer.start(weak->m_pdfTimeLimit);
         weak->m_view->print(printer);
-    });
+    };
+    if (m_printDialogRunner) {
+        m_printDialogRunner(printer, m_clientWindow, std::move(chosen));
+        return;
+    }
+    auto* dialog = new QPrintDialog(printer, m_clientWindow);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [chosen](int result) { chosen(result == QDialog::Accepted); });
     dialog->open();
 }
 
@@ -405,6 +413,7 @@ void LWDeckPrintController::timeLimitReached()
             saveWebViewAsPDFNow();
         return;
     case Stage::WritingPDF:
+    case Stage::Printing:
         PMLOG_WARN(QStringLiteral("The print view did not answer in time for deck: %1").arg(deckName));
         end(false);
         return;

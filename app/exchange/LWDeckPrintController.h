@@ -18,7 +18,8 @@
 // Every job ends exactly once, with its completion called with the outcome: also when the page does
 // not load, when the page never answers the request to fit the cards (after the time limit: a PDF
 // job then saves as it is, a print job asks as for cards that do not fit), when the PDF is not
-// written within its time limit, or when the page's renderer goes away. So a job that hangs never keeps later jobs of its document
+// written within its time limit, when a printout is not done within that time limit, or when the page's
+// renderer goes away. So a job that hangs never keeps later jobs of its document
 // waiting.
 //
 // PDFs are written to a temporary file in the session folder, then to the target (its folder made
@@ -54,6 +55,9 @@ class LWDeckPrintController : public QObject {
 public:
     using Completion = std::function<void(bool success)>;
     using URLOpener = std::function<void(const QUrl& url)>;
+    // Asks the user how to print into `printer` (a dialog as a sheet on `window`, which may be absent)
+    // and calls `done` once: true to print with the printer as chosen, false when cancelled.
+    using PrintDialogRunner = std::function<void(QPrinter* printer, QWidget* window, std::function<void(bool)> done)>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeLimit { 30000 };
     static constexpr std::chrono::milliseconds kDefaultPDFTimeLimit { 300000 };
@@ -81,6 +85,8 @@ public:
     void setTemporaryFolder(const QString& folder) { m_temporaryFolder = folder; }
     // Receives the file URL of the preview PDF (the desktop's PDF viewer by default).
     void setURLOpener(URLOpener opener) { m_urlOpener = std::move(opener); }
+    // Who asks the user how to print (the platform's print dialog by default).
+    void setPrintDialogRunner(PrintDialogRunner runner) { m_printDialogRunner = std::move(runner); }
     // The page's own scripts (resource paths); by default the print script that fits the cards.
     void setPageScriptResourcePaths(const QStringList& paths) { m_pageScripts = paths; }
 
@@ -121,6 +127,7 @@ private:
     std::chrono::milliseconds m_pdfTimeLimit = kDefaultPDFTimeLimit;
     QString m_temporaryFolder;
     URLOpener m_urlOpener;
+    PrintDialogRunner m_printDialogRunner;
     QStringList m_pageScripts;
     QString m_generatedPagePath;
 
@@ -131,6 +138,7 @@ private:
     LWDeckPrintBridge* m_appBridge = nullptr;
     LWDeckPrintBridge* m_consoleBridge = nullptr;
     QTimer m_timeLimitTimer;
+    bool m_printing = false; // the view prints: the user's choice is made
 };
 
 // The page objects "LWApp" and "console" of the print pages: they pass the page's calls on to the

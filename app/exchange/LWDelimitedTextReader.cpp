@@ -3,6 +3,17 @@
 LWDelimitedTextReader::LWDelimitedTextReader(const Options& options)
     : m_options(options)
 {
+    for (char16_t c = 0; c < 256; ++c)
+        m_endsFieldBelow256[c] = isLineBreak(c);
+    const auto stopAt = [this](char16_t c, char16_t& wide) {
+        if (c < 256)
+            m_endsFieldBelow256[c] = true;
+        else
+            wide = c;
+    };
+    stopAt(options.delimiter.unicode(), m_wideDelimiter);
+    if (options.quote)
+        stopAt(options.quote->unicode(), m_wideQuote);
 }
 
 void LWDelimitedTextReader::endField(QStringView text, qsizetype segmentStart, qsizetype end)
@@ -64,7 +75,7 @@ bool LWDelimitedTextReader::feed(QStringView text)
             break;
         case State::Unquoted:
             // Most characters are ordinary: skip them without the state machine.
-            while (!isLineBreak(c) && c != delimiter && !(quoting && c == quote) && i + 1 < size)
+            while (!endsUnquotedField(c) && i + 1 < size)
                 c = chars[++i];
             if (c == delimiter) {
                 endField(text, segment, i);

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <array>
 #include <optional>
 
 class LWDelimitedTextReader {
@@ -68,7 +69,17 @@ private:
     void endRecord();
     bool isDone() const { return m_failed || m_finished || reachedLimit(); }
 
+    // Whether a character ends an unquoted field (a line break, the delimiter, the quote): a table for
+    // the characters below 256, and the two characters above that may do so besides the line breaks.
+    bool endsUnquotedField(char16_t c) const
+    {
+        return c < 256 ? m_endsFieldBelow256[c] : ((c & 0xFFFE) == 0x2028 || c == m_wideDelimiter || c == m_wideQuote);
+    }
+
     Options m_options;
+    std::array<bool, 256> m_endsFieldBelow256 {};
+    char16_t m_wideDelimiter = 0x2028;
+    char16_t m_wideQuote = 0x2028;
     State m_state = State::BetweenRecords;
     QString m_field; // the current field's text from earlier pieces
     QStringList m_record;

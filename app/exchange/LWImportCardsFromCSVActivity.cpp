@@ -17,12 +17,12 @@ LWImportCardsFromCSVActivity::LWImportCardsFromCSVActivity() = default;
 
 LWImportCardsFromCSVActivity::~LWImportCardsFromCSVActivity() = default;
 
-LWCardList LWImportCardsFromCSVActivity::studyCardsForSides(const QList<QStringList>& sides)
+LWCardList LWImportCardsFromCSVActivity::studyCardsForSides(const QList<ImportedCardSides>& sides)
 {
     LWCardList cards;
     cards.reserve(sides.size());
-    for (const QStringList& pair : sides)
-        cards.append(LWStudyCard::studyCardWithTop(pair.value(0), pair.value(1), -1));
+    for (const auto& [question, answer] : sides)
+        cards.append(LWStudyCard::studyCardWithTop(question, answer, -1));
     return cards;
 }
 

@@ -8,6 +8,7 @@
 //
 // The open panel is LWExchangePanels' chooseFileToOpen. Main thread only.
 
+#include "ImportedCard.h"
 #include "LWCard.h"
 #include "LWDocumentModalActivity.h"
 
@@ -28,7 +29,7 @@ public:
         LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
 
     // A new study card (key -1: the insertion gives the key) for each [question, answer] pair.
-    static LWCardList studyCardsForSides(const QList<QStringList>& sides);
+    static LWCardList studyCardsForSides(const QList<ImportedCardSides>& sides);
 
     ImportCsvSheetController* importSheetController() const { return m_importSheetController.get(); }
 

@@ -19,6 +19,10 @@ void LWServiceEndpoints::registerDefaults(UserDefaults& defaults)
         { kQuizletSiteKey, QStringLiteral("https://quizlet.com") },
         { kQuizletSiteNameKey, QStringLiteral("Quizlet.com") },
         { kSharingSiteKey, QStringLiteral("https://www.lernwick.com") },
+        { kFacebookHostKey, QStringLiteral("www.facebook.com") },
+        { kFacebookAppIdKey, QStringLiteral("860219384652903") },
+        { kFacebookRedirectHostKey, QStringLiteral("www.lernwick.com") },
+        { kTwitterHostKey, QStringLiteral("twitter.com") },
     });
 }
 
@@ -35,6 +39,10 @@ LWServiceEndpoints LWServiceEndpoints::fromUserDefaults(const UserDefaults& defa
     endpoints.quizletSite = text(kQuizletSiteKey);
     endpoints.quizletSiteName = text(kQuizletSiteNameKey);
     endpoints.sharingSite = text(kSharingSiteKey);
+    endpoints.facebookHost = text(kFacebookHostKey);
+    endpoints.facebookAppId = text(kFacebookAppIdKey);
+    endpoints.facebookRedirectHost = text(kFacebookRedirectHostKey);
+    endpoints.twitterHost = text(kTwitterHostKey);
     return endpoints;
 }
 

@@ -27,6 +27,12 @@ struct LWServiceEndpoints {
     QString quizletSiteName;
     // The deck-sharing service: its share links are sharingSite + "/c/" + the short identifier.
     QString sharingSite;
+    // The social networks' share dialog (LWFacebook) and post page (LWTwitter): host names, the
+    // dialog's application identifier and the host its dialog returns to when done (our web site).
+    QString facebookHost;
+    QString facebookAppId;
+    QString facebookRedirectHost;
+    QString twitterHost;
 
     static inline const QString kCramApiBaseKey = QStringLiteral("LWCramApiBase");
     static inline const QString kCramClientIdKey = QStringLiteral("LWCramClientId");
@@ -37,6 +43,10 @@ struct LWServiceEndpoints {
     static inline const QString kQuizletSiteKey = QStringLiteral("LWQuizletSite");
     static inline const QString kQuizletSiteNameKey = QStringLiteral("LWQuizletSiteName");
     static inline const QString kSharingSiteKey = QStringLiteral("LWSharingSite");
+    static inline const QString kFacebookHostKey = QStringLiteral("LWFacebookHost");
+    static inline const QString kFacebookAppIdKey = QStringLiteral("LWFacebookAppId");
+    static inline const QString kFacebookRedirectHostKey = QStringLiteral("LWFacebookRedirectHost");
+    static inline const QString kTwitterHostKey = QStringLiteral("LWTwitterHost");
 
     // Registers the shipped values in the registration domain of `defaults`.
     static void registerDefaults(UserDefaults& defaults);

@@ -109,11 +109,19 @@ QList<QAction*> LWSharingServices::lwMenuItemsForSharingItems(
         return actions;
     for (const LWSharingService& service : sharingServicesForItems(*items)) {
         auto* action = new QAction(service.image, service.title, parent);
-        QObject::connect(action, &QAction::triggered, action,
-            [perform = service.perform, files = *items] { perform(files); });
+        action->setData(QVariant::fromValue(LWSharingMenuItemObject { service, *items }));
+        QObject::connect(action, &QAction::triggered, action, [action] { lwCallSharingService(action); });
         actions << action;
     }
     return actions;
+}
+
+bool LWSharingServices::lwCallSharingService(const QAction* sender)
+{
+    if (!sender || !sender->data().canConvert<LWSharingMenuItemObject>())
+        return false;
+    const LWSharingMenuItemObject object = sender->data().value<LWSharingMenuItemObject>();
+    return object.service.perform && object.service.perform(object.items);
 }
 
 LWSharingServices::URLOpener LWSharingServices::setURLOpener(URLOpener opener)

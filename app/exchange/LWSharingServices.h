@@ -5,7 +5,8 @@
 // "Copy File" (the file's URL on the clipboard as a file to paste).
 //
 // lwMenuItemsForSharingItems makes one menu action per service for the items (absent items: none);
-// triggering an action performs its service with the items (lwCallSharingService). Where the desktop
+// each action carries its service and the items as its data (LWSharingMenuItemObject), and triggering
+// it performs the service with the items (lwCallSharingService). Where the desktop
 // is reached (opening URLs, the D-Bus call) goes through setURLOpener / setFileRevealer for tests.
 // Main thread only.
 
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -25,6 +27,13 @@ struct LWSharingService {
     std::function<bool(const QList<QUrl>& items)> perform;
 };
 
+// What a sharing menu action carries: the service, then the items to share.
+struct LWSharingMenuItemObject {
+    LWSharingService service;
+    QList<QUrl> items;
+};
+Q_DECLARE_METATYPE(LWSharingMenuItemObject)
+
 class LWSharingServices {
 public:
     // The services that can take the items: all of them for local files, none otherwise.
@@ -33,6 +42,9 @@ public:
     // One action per service, in order: the service's title and image, no shortcut; the action holds
     // the service and the items. Absent items give no actions. The actions' parent is `parent`.
     static QList<QAction*> lwMenuItemsForSharingItems(const std::optional<QList<QUrl>>& items, QObject* parent);
+    // Performs the service of a sharing menu action with its items; false when the action carries
+    // none or the service fails.
+    static bool lwCallSharingService(const QAction* sender);
 
     using URLOpener = std::function<bool(const QUrl&)>;
     using FileRevealer = std::function<bool(const QList<QUrl>& files)>;

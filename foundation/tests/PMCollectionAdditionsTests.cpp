@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 // Hands out a fixed list of 32-bit values, so the fixed shuffle and removal algorithms can be pinned.
@@ -193,6 +194,16 @@ TEST(PMIndexPathAdditions, NeighboursAndAncestry)
 
     EXPECT_EQ(pmIndexPathByAdvancingLastIndex({}), PMIndexPath { 0 });
     EXPECT_EQ(pmIndexPathByAdvancingLastIndex({ 1, 2 }), PMIndexPath({ 1, 3 }));
+    const QList<std::tuple<PMIndexPath, PMIndexPath, bool>> follows {
+        { { 0 }, {}, true },
+        { { 1, 3 }, { 1, 2 }, true },
+        { { 2, 3 }, { 1, 2 }, false },
+        { { 1, 4 }, { 1, 2 }, false },
+        { { 1, 3, 0 }, { 1, 2 }, false },
+        { { 1 }, {}, false },
+    };
+    for (const auto& [path, previous, expected] : follows)
+        EXPECT_EQ(pmIndexPathFollows(path, previous), expected) << path.size() << " after " << previous.size();
 
     const PMIndexPath child { 1, 2, 0 };
     const QList<std::pair<std::optional<PMIndexPath>, bool>> ancestry {

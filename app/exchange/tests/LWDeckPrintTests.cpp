@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -270,6 +272,42 @@ TEST_F(LWDeckPrintControllerTest, APrintoutWhosePageNeverAnswersIsAskedAboutAndP
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().isLocalFile());
     EXPECT_GT(QFileInfo(opened.first().toLocalFile()).size(), 0);
+}
+
+TEST_F(LWDeckPrintControllerTest, PrintsWhatTheUserChoseAndNothingWhenCancelled)
+{
+    // The user's choice in the print dialog: a PDF file as the printer, or Cancel. Every card fits its
+    // box, the one with a picture too, so the dialog comes without the question about cards that do not.
+    for (const bool accept : { true, false }) {
+        const QString output = dir.filePath(accept ? QStringLiteral("Printed.pdf") : QStringLiteral("Cancelled.pdf"));
+        QWidget window;
+        int asked = 0;
+        const std::optional<bool> done = run(
+            [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+                printer.printWhenReadyRunModalIn(&window, std::move(completion));
+            },
+            [&](LWDeckPrintController& printer) {
+                printer.setPrintDialogRunner([&](QPrinter* chosen, QWidget* parent, std::function<void(bool)> answer) {
+                    asked++;
+                    EXPECT_EQ(parent, &window);
+                    EXPECT_EQ(chosen->pageLayout().orientation(), QPageLayout::Landscape);
+                    chosen->setOutputFormat(QPrinter::PdfFormat);
+                    chosen->setOutputFileName(output);
+                    answer(accept);
+                });
+            });
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(done, accept);
+        if (!accept) {
+            EXPECT_FALSE(QFileInfo::exists(output));
+            continue;
+        }
+        const std::optional<QString> info = runTool(QStringLiteral("pdfinfo"), { output });
+        if (!info)
+            GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+        // The three cards: one page of questions, one of answers.
+        EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info->toStdString();
+    }
 }
 
 TEST(LWDeckPrintController, WritesOnlyPDFs)

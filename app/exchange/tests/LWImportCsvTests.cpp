@@ -95,7 +95,7 @@ TEST(ImportCsvSheet, PreviewRowsAndCardSides)
         QStringList({ "1.|q1|a1|x y", "2.|two\nlines|say \"hi\"|", "3.|only||", "4.|<u>1 < 2</u>|a&b|" }));
     EXPECT_EQ(sheet.importWarningTextField()->text(), QString());
     EXPECT_EQ(sheet.getCardsToImport(),
-        QList<QStringList>({ { "q1", "a1" }, { "two<br />\nlines", "say &quot;hi&quot;" }, { "only", "" },
+        QList<ImportedCardSides>({ { "q1", "a1" }, { "two<br />\nlines", "say &quot;hi&quot;" }, { "only", "" },
             { "&lt;u&gt;1 &lt; 2&lt;/u&gt;", "a&amp;b" } }));
 
     // The delimiter changed by the user: the preview follows (here: a closing quote followed by a
