@@ -1,6 +1,6 @@
 #include "QVErrorSimulator.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
@@ -71,14 +71,13 @@ std::shared_ptr<QVErrorSimulatedError> QVErrorSimulator::_findExistingOrAddError
 
 void QVErrorSimulator::_didJustSimulateError(int row)
 {
-    // The count is already up; the window and the sound follow on the main thread, without waiting.
+    // The count is already up; the window (with its sound) follows on the main thread, without waiting.
     QMetaObject::invokeMethod(
         this,
         [this, row] {
             if (row >= 0)
                 emit simulationCountChanged(row);
-            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-                QApplication::beep();
+            emit errorSimulated();
         },
         Qt::QueuedConnection);
 }

@@ -98,6 +98,8 @@ signals:
     void simulatedErrorAdded(int row);
     void simulationCountChanged(int row);
     void simulateNextErrorsChanged(bool simulate);
+    // After every simulated failure (the window beeps).
+    void errorSimulated();
 
 private:
     std::shared_ptr<QVErrorSimulatedError> _findExistingOrAddErrorLike(

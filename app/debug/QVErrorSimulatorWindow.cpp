@@ -2,6 +2,7 @@
 
 #include "QVErrorSimulator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPointer>
@@ -111,6 +112,8 @@ QVErrorSimulatorWindow::QVErrorSimulatorWindow(QVErrorSimulator& simulator, QWid
     m_simulateNext->setChecked(simulator.simulateNextErrors());
     connect(m_simulateNext, &QCheckBox::toggled, &simulator, &QVErrorSimulator::setSimulateNextErrors);
     connect(&simulator, &QVErrorSimulator::simulateNextErrorsChanged, m_simulateNext, &QCheckBox::setChecked);
+    // Failures are switched on only here, so the window is where they are heard.
+    connect(&simulator, &QVErrorSimulator::errorSimulated, this, [] { QApplication::beep(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(m_simulateNext);
