@@ -125,7 +125,7 @@ ScanResult foldTagsAndBlanksInPlace(char16_t* begin, char16_t* end)
 // cross such a cut (every "<" before it either closes by then or stops at a line terminator), and
 // no reference either (a reference holds neither), so the result never depends on the cuts. Parts
 // are then joined, a part's first blank dropped after a part that ended in one.
-QString indexingText(QString text)
+QString indexingText(QString text, QStringView plainTextBefore)
 {
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* const end = begin + text.size();
@@ -135,7 +135,8 @@ QString indexingText(QString text)
             std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
     if (parts <= 1) {
         text.truncate(foldTagsAndBlanksInPlace(begin, end).end - begin);
-        return pmStringByUnescapingHTML(text);
+        return plainTextBefore.isEmpty() ? pmStringByUnescapingHTML(text)
+                                         : plainTextBefore.toString() + pmStringByUnescapingHTML(text);
     }
     std::vector<char16_t*> cuts { begin };
     for (int i = 1; i < parts; ++i) {
@@ -158,7 +159,8 @@ QString indexingText(QString text)
     for (const QString& part : converted)
         length += part.size();
     QString joined;
-    joined.reserve(length);
+    joined.reserve(plainTextBefore.size() + length);
+    joined.append(plainTextBefore);
     bool afterBlank = false;
     for (int i = 0; i < parts; ++i) {
         const QString& part = converted[size_t(i)];
@@ -178,12 +180,13 @@ std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForInde
 {
     if (!html)
         return std::nullopt;
-    return indexingText(*html);
+    return indexingText(*html, {});
 }
 
-std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(QString&& html) const
+std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(
+    QString&& html, QStringView plainTextBefore) const
 {
-    return indexingText(std::move(html));
+    return indexingText(std::move(html), plainTextBefore);
 }
 
 std::optional<QString> LWHtmlToPlainTextValueTransformer::_transformStringValue(
