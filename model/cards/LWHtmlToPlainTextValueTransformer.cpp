@@ -155,21 +155,25 @@ QString indexingText(QString text, QStringView plainTextBefore)
         converted[i] = pmStringByUnescapingHTML(
             QString::fromRawData(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
     });
-    qsizetype length = 0;
-    for (const QString& part : converted)
-        length += part.size();
-    QString joined;
-    joined.reserve(plainTextBefore.size() + length);
-    joined.append(plainTextBefore);
+    // Where each part goes, then the parts copied there at once (a deck's text is tens of megabytes).
+    std::vector<QStringView> pieces(static_cast<size_t>(parts));
+    std::vector<qsizetype> starts(size_t(parts) + 1, plainTextBefore.size());
     bool afterBlank = false;
-    for (int i = 0; i < parts; ++i) {
-        const QString& part = converted[size_t(i)];
-        if (part.isEmpty())
-            continue; // an empty part changes nothing
-        // References start with "&": a part's first blank is the folded text's own.
-        joined.append(afterBlank && results[size_t(i)].startsWithBlank ? QStringView(part).mid(1) : QStringView(part));
-        afterBlank = results[size_t(i)].endsWithBlank;
+    for (size_t i = 0; i < size_t(parts); ++i) {
+        const QString& part = converted[i];
+        // An empty part changes nothing. References start with "&": a part's first blank is the
+        // folded text's own.
+        if (!part.isEmpty()) {
+            pieces[i] = afterBlank && results[i].startsWithBlank ? QStringView(part).mid(1) : QStringView(part);
+            afterBlank = results[i].endsWithBlank;
+        }
+        starts[i + 1] = starts[i] + pieces[i].size();
     }
+    QString joined(starts.back(), Qt::Uninitialized);
+    QChar* const out = joined.data();
+    std::copy(plainTextBefore.begin(), plainTextBefore.end(), out);
+    lwRunInParallel(
+        size_t(parts), parts, [&](size_t i) { std::copy(pieces[i].begin(), pieces[i].end(), out + starts[i]); });
     return joined;
 }
 
