@@ -2,7 +2,8 @@
 // Additions to Error: factories that fill the user-visible texts only when they are given, and
 // the alert that shows an error to the user.
 //
-// The factories are pure and may run on any thread. The alert functions run on the main thread.
+// The factories are pure and may run on any thread. The alert functions run on the main thread; they
+// are defined in PelmoraFoundationWidgets (widgets/PMErrorAdditionsAlerts.cpp), which callers of them link.
 
 #include "Error.h"
 

@@ -109,7 +109,8 @@ public:
     // panel starts there, offers no "New Folder", and accepts only an item whose name equals the
     // path's last component; a path where nothing exists gives nothing and shows no panel. Nothing
     // on cancel. Main thread only, with a QApplication; otherwise it logs and gives nothing.
-    // Defined in _PMOpenExistingItemDelegate.cpp beside the panel's name filter.
+    // Defined in PelmoraFoundationWidgets (widgets/_PMOpenExistingItemDelegate.cpp) beside the panel's
+    // name filter: callers link that library.
     static std::optional<QByteArray> askForAccessToFolder(
         const std::optional<QString>& path, const std::optional<QString>& title, const std::optional<QString>& prompt);
 };

@@ -71,7 +71,7 @@ std::shared_ptr<QVErrorSimulatedError> QVErrorSimulator::_findExistingOrAddError
 
 void QVErrorSimulator::_didJustSimulateError(int row)
 {
-    // The count is already up; the window and the sound follow on the main thread, without waiting.
+    // The count is already up; the window (with its sound) follows on the main thread, without waiting.
     QMetaObject::invokeMethod(
         this,
         [this, row] {

@@ -5,6 +5,7 @@
 #include "PMLogger.h"
 
 #include <QStringList>
+#include <limits>
 
 LWZipBackedFileWrapper::LWZipBackedFileWrapper(bool isDirectory, const QString& entryName, qint64 folderLevel)
     : FileWrapper(isDirectory, entryName.isEmpty() ? std::nullopt : std::optional<QString>(entryName))
@@ -86,6 +87,11 @@ void LWZipBackedFileWrapper::removeFileWrapper(const std::shared_ptr<FileWrapper
 
 std::optional<QByteArray> LWZipBackedFileWrapper::readContentsOnDemand() const
 {
+    return readContentsPrefixOnDemand(std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<QByteArray> LWZipBackedFileWrapper::readContentsPrefixOnDemand(qsizetype maxBytes) const
+{
     if (!m_zipInfo)
         return std::nullopt;
     const std::shared_ptr<LWZipReadArchive> archive = m_archive.lock();
@@ -94,5 +100,5 @@ std::optional<QByteArray> LWZipBackedFileWrapper::readContentsOnDemand() const
             QStringLiteral("Error reading zip entry: %1. Exception: the archive is closed").arg(m_zipInfo->name));
         return std::nullopt;
     }
-    return archive->contentsOfEntry(*m_zipInfo);
+    return archive->contentsPrefixOfEntry(*m_zipInfo, maxBytes);
 }

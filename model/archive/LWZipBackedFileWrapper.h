@@ -57,6 +57,7 @@ public:
 
 protected:
     std::optional<QByteArray> readContentsOnDemand() const override;
+    std::optional<QByteArray> readContentsPrefixOnDemand(qsizetype maxBytes) const override;
 
 private:
     LWZipBackedFileWrapper(bool isDirectory, const QString& entryName, qint64 folderLevel);

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <ioapi.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unzip.h>
 
@@ -189,19 +191,26 @@ LWZipReadArchive::ReadStatus LWZipReadArchive::readEntry(const LWZipEntryInfo& e
 
 std::optional<QByteArray> LWZipReadArchive::contentsOfEntry(const LWZipEntryInfo& entry) const
 {
+    return contentsPrefixOfEntry(entry, std::numeric_limits<qsizetype>::max());
+}
+
+std::optional<QByteArray> LWZipReadArchive::contentsPrefixOfEntry(const LWZipEntryInfo& entry, qsizetype maxBytes) const
+{
     // Nothing stored and nothing claimed is an empty file; anything else is read and checked.
     if (entry.compressedSize == 0 && entry.uncompressedSize == 0 && refusalOf(entry).isEmpty())
         return QByteArray();
+    maxBytes = std::max<qsizetype>(maxBytes, 0);
     QByteArray bytes;
     quint64 bytesRead = 0;
     QString reason;
     const ReadStatus status = readEntry(
         entry,
-        [&bytes, &entry](QByteArrayView chunk) {
+        [&bytes, &entry, maxBytes](QByteArrayView chunk) {
             // Reached only within the size limit, which readEntry checks first.
             if (bytes.isEmpty())
-                bytes.reserve(qsizetype(entry.uncompressedSize));
-            bytes.append(chunk);
+                bytes.reserve(qsizetype(std::min<quint64>(entry.uncompressedSize, quint64(maxBytes))));
+            if (bytes.size() < maxBytes)
+                bytes.append(chunk.first(std::min<qsizetype>(chunk.size(), maxBytes - bytes.size())));
             return true;
         },
         bytesRead, reason);

@@ -82,6 +82,10 @@ public:
     // failure gives nothing and logs a warning ("Read invalid number of bytes ..." for a short read,
     // "Error reading zip entry: ..." otherwise).
     std::optional<QByteArray> contentsOfEntry(const LWZipEntryInfo& entry) const;
+    // The first `maxBytes` bytes of the entry (all of them when it is shorter). The whole entry is read
+    // and checked as contentsOfEntry() checks it, in one chunk's memory beyond the head: a damaged
+    // entry gives nothing, however early its head.
+    std::optional<QByteArray> contentsPrefixOfEntry(const LWZipEntryInfo& entry, qsizetype maxBytes) const;
 
     // Hands the entry's bytes to `sink` chunk by chunk (a sink returning false stops the read as a
     // failure). ShortRead: fewer bytes than recorded (`bytesRead` says how many). Failed: refused

@@ -125,7 +125,7 @@ ScanResult foldTagsAndBlanksInPlace(char16_t* begin, char16_t* end)
 // cross such a cut (every "<" before it either closes by then or stops at a line terminator), and
 // no reference either (a reference holds neither), so the result never depends on the cuts. Parts
 // are then joined, a part's first blank dropped after a part that ended in one.
-QString indexingText(QString text)
+QString indexingText(QString text, QStringView plainTextBefore)
 {
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* const end = begin + text.size();
@@ -135,7 +135,8 @@ QString indexingText(QString text)
             std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
     if (parts <= 1) {
         text.truncate(foldTagsAndBlanksInPlace(begin, end).end - begin);
-        return pmStringByUnescapingHTML(text);
+        return plainTextBefore.isEmpty() ? pmStringByUnescapingHTML(text)
+                                         : plainTextBefore.toString() + pmStringByUnescapingHTML(text);
     }
     std::vector<char16_t*> cuts { begin };
     for (int i = 1; i < parts; ++i) {
@@ -154,20 +155,25 @@ QString indexingText(QString text)
         converted[i] = pmStringByUnescapingHTML(
             QString::fromRawData(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
     });
-    qsizetype length = 0;
-    for (const QString& part : converted)
-        length += part.size();
-    QString joined;
-    joined.reserve(length);
+    // Where each part goes, then the parts copied there at once (a deck's text is tens of megabytes).
+    std::vector<QStringView> pieces(static_cast<size_t>(parts));
+    std::vector<qsizetype> starts(size_t(parts) + 1, plainTextBefore.size());
     bool afterBlank = false;
-    for (int i = 0; i < parts; ++i) {
-        const QString& part = converted[size_t(i)];
-        if (part.isEmpty())
-            continue; // an empty part changes nothing
-        // References start with "&": a part's first blank is the folded text's own.
-        joined.append(afterBlank && results[size_t(i)].startsWithBlank ? QStringView(part).mid(1) : QStringView(part));
-        afterBlank = results[size_t(i)].endsWithBlank;
+    for (size_t i = 0; i < size_t(parts); ++i) {
+        const QString& part = converted[i];
+        // An empty part changes nothing. References start with "&": a part's first blank is the
+        // folded text's own.
+        if (!part.isEmpty()) {
+            pieces[i] = afterBlank && results[i].startsWithBlank ? QStringView(part).mid(1) : QStringView(part);
+            afterBlank = results[i].endsWithBlank;
+        }
+        starts[i + 1] = starts[i] + pieces[i].size();
     }
+    QString joined(starts.back(), Qt::Uninitialized);
+    QChar* const out = joined.data();
+    std::copy(plainTextBefore.begin(), plainTextBefore.end(), out);
+    lwRunInParallel(
+        size_t(parts), parts, [&](size_t i) { std::copy(pieces[i].begin(), pieces[i].end(), out + starts[i]); });
     return joined;
 }
 
@@ -178,12 +184,13 @@ std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForInde
 {
     if (!html)
         return std::nullopt;
-    return indexingText(*html);
+    return indexingText(*html, {});
 }
 
-std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(QString&& html) const
+std::optional<QString> LWHtmlToPlainTextValueTransformer::htmlToPlainTextForIndexing(
+    QString&& html, QStringView plainTextBefore) const
 {
-    return indexingText(std::move(html));
+    return indexingText(std::move(html), plainTextBefore);
 }
 
 std::optional<QString> LWHtmlToPlainTextValueTransformer::_transformStringValue(

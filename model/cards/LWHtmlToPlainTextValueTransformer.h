@@ -39,8 +39,9 @@ public:
     // resolved. Nothing is trimmed and an empty result stays empty; nothing gives nothing. Tags and
     // blanks are found as anyTagRegex() and multipleSpacesRegex() find them, in one linear pass.
     std::optional<QString> htmlToPlainTextForIndexing(const std::optional<QString>& html) const;
-    // The same, converting the text in its own storage (for texts as long as a whole deck).
-    std::optional<QString> htmlToPlainTextForIndexing(QString&& html) const;
+    // The same, converting the text in its own storage (for texts as long as a whole deck), with
+    // `plainTextBefore` put unchanged before the converted text (no further copy of the whole).
+    std::optional<QString> htmlToPlainTextForIndexing(QString&& html, QStringView plainTextBefore = {}) const;
 
     // End tags of list items, paragraphs and divisions become line breaks.
     bool preserveLineBreaks() const { return m_preserveLineBreaks; }

@@ -4,8 +4,10 @@
 #include "LWStyledDeckView.h"
 #include "PMColorAdditions.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <climits>
 #include <cmath>
 
@@ -23,6 +25,34 @@ constexpr double kCompleteProgress = 100.0;
 QColor green()
 {
     return QColor::fromRgbF(0, 1, 0);
+}
+
+// The picture's format from its first bytes, for the formats cover pictures come in, so that decoding
+// need not load every image plug-in to find one that recognises the bytes (a thumbnailer starts for each
+// deck). Anything else is left to Qt's own recognition.
+const char* pictureFormatOf(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (data.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return "gif";
+    return nullptr;
+}
+
+QImage decodePicture(const QByteArray& data)
+{
+    if (const char* format = pictureFormatOf(data)) {
+        QBuffer buffer;
+        buffer.setData(data);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        QImage image;
+        if (reader.read(&image))
+            return image;
+    }
+    return QImage::fromData(data);
 }
 
 } // namespace
@@ -137,7 +167,7 @@ std::optional<QImage> LWCoverDrawing::customCoverImageForWidth(double width) con
         return std::nullopt;
     // Decoding through QImageReader keeps its allocation limit for hostile files; pixel dimensions
     // count, resolution metadata does not.
-    QImage image = QImage::fromData(*data);
+    QImage image = decodePicture(*data);
     if (image.isNull())
         return std::nullopt;
     const double scale = LWCoverStyle::coverImageScaleFactorForCardWidth(width);

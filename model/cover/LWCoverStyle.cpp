@@ -4,6 +4,7 @@
 #include "RVClassBuilder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
@@ -34,13 +35,29 @@ bool isAsciiHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// Renders the template image of an icon name from the compiled-in resources, or nothing.
+// Renders the template image of an icon name from the compiled-in resources, or nothing. The templates
+// never change and every deck read makes styles (the default's and the stored one's), so each icon is
+// rendered once per process; only names that have an image are kept, at most the vocabulary's.
 std::optional<QImage> loadIconImage(const QString& iconName)
 {
     // Only plain names become resource paths; anything else has no image anyway.
     if (iconName.isEmpty() || !std::all_of(iconName.begin(), iconName.end(), isAsciiLetter))
         return std::nullopt;
-    return LWCoverStyle::templateImageNamed(LWCoverStyle::fileNameForIconName(iconName), LWCoverStyle::kIconPixelSize);
+    static std::mutex mutex;
+    static QHash<QString, QImage> rendered;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = rendered.constFind(iconName);
+        if (found != rendered.cend())
+            return *found;
+    }
+    std::optional<QImage> image
+        = LWCoverStyle::templateImageNamed(LWCoverStyle::fileNameForIconName(iconName), LWCoverStyle::kIconPixelSize);
+    if (image) {
+        std::lock_guard lock(mutex);
+        rendered.insert(iconName, *image);
+    }
+    return image;
 }
 
 QString jsonTextOrDefault(const QJsonObject& object, const QString& key, const QString& fallback)

@@ -14,7 +14,7 @@
 //
 // The icon: setting iconName renders the compiled-in template image "<name>CoverIconTemplate" (black
 // shapes on transparent, kIconPixelSize pixels square), or leaves it absent when there is none.
-// Loading needs no display and works on any thread.
+// Loading needs no display and works on any thread; each icon is rendered once per process and shared.
 //
 // Thread safety: the icon accessors are atomic; everything else is a plain value, to be changed by one
 // thread at a time. The class operations are safe on any thread.

@@ -215,8 +215,11 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     timer.start();
 
     const std::shared_ptr<FileWrapper> entry = fileWrapper->fileWrappers().value(kAllCardsFileName);
-    const std::optional<QByteArray> contents
-        = entry && entry->isRegularFile() ? entry->regularFileContents() : std::nullopt;
+    // The metadata record comes first and is small: a thumbnail keeps none of the cards' bytes.
+    std::optional<QByteArray> contents;
+    if (entry && entry->isRegularFile())
+        contents
+            = readOnlyMetadata ? entry->regularFileContentsPrefix(kMetadataReadLimit) : entry->regularFileContents();
     // Zero bytes are a file cut off before its first record, not an empty deck.
     if (!contents || contents->isEmpty())
         return fail("ErrorNoDataInDocument");

@@ -106,7 +106,10 @@ public:
     std::shared_ptr<LWDeck> readFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
         std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error = nullptr);
     // A deck holding only the metadata (cover style, counts, progress, direction, locales; no cards,
-    // no finishing initialisation): decodes the first record only and never the card section.
+    // no finishing initialisation): decodes the first record only and never the card section, and
+    // keeps only the head of the deck's entry in memory (kMetadataReadLimit bytes; a longer metadata
+    // record is refused as cut off).
+    static constexpr qsizetype kMetadataReadLimit = qsizetype(1) << 20;
     std::shared_ptr<LWDeck> readDeckMetadataFromFileWrapper(
         const std::shared_ptr<FileWrapper>& fileWrapper, Error* error = nullptr);
 

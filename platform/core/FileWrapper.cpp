@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -292,6 +293,38 @@ void FileWrapper::removeFileWrapper(const std::shared_ptr<FileWrapper>& child)
 std::optional<QByteArray> FileWrapper::readContentsOnDemand() const
 {
     return std::nullopt;
+}
+
+std::optional<QByteArray> FileWrapper::readContentsPrefixOnDemand(qsizetype maxBytes) const
+{
+    std::optional<QByteArray> contents = readContentsOnDemand();
+    if (contents)
+        contents->truncate(std::max<qsizetype>(maxBytes, 0));
+    return contents;
+}
+
+std::optional<QByteArray> FileWrapper::regularFileContentsPrefix(qsizetype maxBytes) const
+{
+    if (m_isDirectory)
+        return std::nullopt;
+    maxBytes = std::max<qsizetype>(maxBytes, 0);
+    switch (m_source) {
+    case Source::Memory:
+        return m_contents.left(maxBytes);
+    case Source::OnDemand:
+        return readContentsPrefixOnDemand(maxBytes);
+    case Source::Disk:
+        break;
+    }
+    QFile file(m_diskPath);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(maxBytes);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 std::optional<QByteArray> FileWrapper::regularFileContents() const

@@ -75,6 +75,10 @@ public:
     // A regular file's bytes, read from where they live; nothing for a folder or when they cannot be
     // read (logged). Disk and on-demand contents are not cached.
     std::optional<QByteArray> regularFileContents() const;
+    // The head of a regular file: its first `maxBytes` bytes (all of them when it is shorter), for
+    // readers that need only the beginning of a large file; nothing as regularFileContents() gives
+    // nothing. A source that checks its bytes (a zip entry's CRC) still checks the whole file.
+    std::optional<QByteArray> regularFileContentsPrefix(qsizetype maxBytes) const;
 
     // Makes the folder (or file) at the local file URL equal to this tree: writes changed files (each
     // through a temporary file renamed into place), creates missing folders (the target's parents
@@ -97,6 +101,9 @@ protected:
 
     // The contents of an on-demand file; the default has none.
     virtual std::optional<QByteArray> readContentsOnDemand() const;
+    // The head of an on-demand file (see regularFileContentsPrefix); the default keeps the head of
+    // readContentsOnDemand().
+    virtual std::optional<QByteArray> readContentsPrefixOnDemand(qsizetype maxBytes) const;
 
     // Puts a child under `name`, bypassing addFileWrapper() (which read-only subclasses refuse).
     // Replaces a child of that name when `replace` is set, else keeps it. False for an unsafe name.

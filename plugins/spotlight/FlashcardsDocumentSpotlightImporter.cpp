@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
@@ -34,18 +35,23 @@ bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     if (!deck)
         qWarning("Error reading flashcards document %s: %s", qPrintable(path), qPrintable(readError.toString()));
 
-    QString text = _extractTextContentFrom(deck.get());
+    const bool readable = deck != nullptr;
+    const qint64 cards = deck ? deck->studyCardsCount() : 0;
+    const qint64 unstudied = deck ? deck->unstudiedStudyCardsCount() : 0;
+    QString html = _cardsHtmlOf(deck.get());
+    // The cards are not needed any more: a big deck's are freed while its text is converted.
+    std::thread release([doomed = std::move(deck)]() mutable { doomed.reset(); });
     // The deck's title (its file name) is found by search too; it is plain text, not HTML.
-    if (deck)
-        text.prepend(file.completeBaseName());
+    const QString text = readable ? _plainTextForIndexing(std::move(html), file.completeBaseName()) : QString();
+    release.join();
     LWAttributesSetUTF16String(
         attributes, kMDItemTextContent, reinterpret_cast<const uint16_t*>(text.utf16()), text.size());
-    LWAttributesSetInt64(attributes, kLWCardsAttribute, deck ? deck->studyCardsCount() : 0);
-    LWAttributesSetInt64(attributes, kLWUnstudiedCardsAttribute, deck ? deck->unstudiedStudyCardsCount() : 0);
+    LWAttributesSetInt64(attributes, kLWCardsAttribute, cards);
+    LWAttributesSetInt64(attributes, kLWUnstudiedCardsAttribute, unstudied);
     const char* const languages[] = { "en", "de" };
     const char* const kinds[] = { "flashcards", "karteikarten" };
     LWAttributesSetLocalizedStrings(attributes, kMDItemKind, languages, kinds, 2);
-    LWAttributesSetInt64(attributes, kLWReadableAttribute, deck ? 1 : 0);
+    LWAttributesSetInt64(attributes, kLWReadableAttribute, readable ? 1 : 0);
     return true;
 }
 
@@ -87,6 +93,18 @@ constexpr int kMostThreads = 4;
 
 QString FlashcardsDocumentSpotlightImporter::_extractTextContentFrom(const LWDeck* deck)
 {
+    return deck ? _plainTextForIndexing(_cardsHtmlOf(deck), QString()) : QString();
+}
+
+QString FlashcardsDocumentSpotlightImporter::_plainTextForIndexing(QString&& html, const QString& plainTextBefore)
+{
+    return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
+        .htmlToPlainTextForIndexing(std::move(html), plainTextBefore)
+        .value_or(QString());
+}
+
+QString FlashcardsDocumentSpotlightImporter::_cardsHtmlOf(const LWDeck* deck)
+{
     if (!deck)
         return QString();
     std::vector<CardTexts> cards;
@@ -115,7 +133,5 @@ QString FlashcardsDocumentSpotlightImporter::_extractTextContentFrom(const LWDec
         for (size_t i = part * kCardsPerPart; i < std::min(cards.size(), (part + 1) * kCardsPerPart); ++i)
             out = cards[i].appendTo(out);
     });
-    return LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread()
-        .htmlToPlainTextForIndexing(std::move(html))
-        .value_or(QString());
+    return html;
 }

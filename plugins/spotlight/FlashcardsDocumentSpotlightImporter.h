@@ -32,4 +32,11 @@ public:
     // " " and the topic's title, or " ", top, " " and bottom of a study card, for every card in tree
     // order, then converted from HTML to plain text for the index. No deck gives an empty text.
     static QString _extractTextContentFrom(const LWDeck* deck);
+
+private:
+    // " " and the title, or " ", top, " " and bottom, of every card in tree order, as one HTML text
+    // (no deck gives an empty text).
+    static QString _cardsHtmlOf(const LWDeck* deck);
+    // `plainTextBefore` followed by the HTML's text for the index.
+    static QString _plainTextForIndexing(QString&& html, const QString& plainTextBefore);
 };

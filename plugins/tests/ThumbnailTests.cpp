@@ -138,9 +138,9 @@ TEST_F(ThumbnailTest, CommandWorksInABubblewrapSandbox)
     EXPECT_EQ(QImage(png).size(), QSize(128, 90));
 }
 
-// File managers and indexers start these programs for every deck they meet: the web engine (a
-// browser of its own) must never come with them.
-TEST(PluginPrograms, ThumbnailerAndExtractorNeverLoadTheWebEngine)
+// File managers and indexers start these programs for every deck they meet: neither the widgets nor
+// the web engine (a browser of its own) may come with them.
+TEST(PluginPrograms, ThumbnailerAndExtractorNeverLoadWidgetsOrTheWebEngine)
 {
     const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
     if (ldd.isEmpty())
@@ -158,6 +158,7 @@ TEST(PluginPrograms, ThumbnailerAndExtractorNeverLoadTheWebEngine)
         const QByteArray libraries = process.readAllStandardOutput();
         EXPECT_TRUE(libraries.contains("libQt6Gui"));
         EXPECT_FALSE(libraries.contains("WebEngine")) << libraries.toStdString();
+        EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
         EXPECT_FALSE(libraries.contains("not found")) << libraries.toStdString();
     }
 }

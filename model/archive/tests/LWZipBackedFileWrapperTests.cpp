@@ -127,9 +127,28 @@ TEST_F(LWZipBackedFileWrapperTest, DamagedEntriesGiveNoContentsAndAWarning)
         auto node = child(root, QString::fromUtf8(c.entry.name));
         ASSERT_TRUE(node);
         EXPECT_FALSE(node->regularFileContents().has_value()) << c.entry.name.constData();
+        // A head is only had from an entry that reads whole: damage past the head refuses it too.
+        EXPECT_FALSE(node->regularFileContentsPrefix(1).has_value()) << c.entry.name.constData();
         EXPECT_TRUE(newestLogLine().contains(c.warning)) << qPrintable(newestLogLine());
         EXPECT_EQ(child(root, QStringLiteral("ok"))->regularFileContents(), QByteArray("fine"));
     }
+}
+
+TEST_F(LWZipBackedFileWrapperTest, HeadsOfEntriesKeepOnlyTheirFirstBytes)
+{
+    // Longer than several of the reader's chunks.
+    QByteArray big(200000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 23);
+    auto root = open({ { "big", big }, { "zero", "" } });
+    ASSERT_TRUE(root);
+    const std::shared_ptr<FileWrapper> file = child(root, QStringLiteral("big"));
+    for (const qsizetype length : { qsizetype(0), qsizetype(7), qsizetype(65536 + 3), big.size(), big.size() + 1 }) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(file->regularFileContentsPrefix(length), big.left(length));
+    }
+    EXPECT_EQ(child(root, QStringLiteral("zero"))->regularFileContentsPrefix(5), QByteArray());
+    EXPECT_FALSE(root->regularFileContentsPrefix(5).has_value());
 }
 
 TEST_F(LWZipBackedFileWrapperTest, OpeningErrors)

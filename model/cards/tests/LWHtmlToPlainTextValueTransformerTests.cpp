@@ -98,6 +98,9 @@ TEST(LWHtmlToPlainTextValueTransformer, IndexingFindsTagsAndBlanksAsTheExpressio
         expected.replace(transformer.anyTagRegex(), QStringLiteral(" "));
         expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
         EXPECT_EQ(transformer.htmlToPlainTextForIndexing(html), pmStringByUnescapingHTML(expected));
+        // Plain text put before stays as it is, blanks and "&" included.
+        EXPECT_EQ(transformer.htmlToPlainTextForIndexing(QString(html), u"A &amp;  B "),
+            QStringLiteral("A &amp;  B ") + pmStringByUnescapingHTML(expected));
     }
 }
 
@@ -119,6 +122,8 @@ TEST(LWHtmlToPlainTextValueTransformer, LongTextsScanInPartsWithTheSameResult)
         expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
         EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(html) == pmStringByUnescapingHTML(expected));
         EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(QString(html)) == pmStringByUnescapingHTML(expected));
+        EXPECT_TRUE(transformer.htmlToPlainTextForIndexing(QString(html), u"Deck <i> ")
+            == QStringLiteral("Deck <i> ") + pmStringByUnescapingHTML(expected));
     }
 }
 

@@ -276,6 +276,27 @@ TEST(LWCoverDrawingTest, CustomCoverImageIsScaledToTheCoverWidth)
     EXPECT_TRUE(isRed(large.pixelColor(554, 379)));
 }
 
+TEST(LWCoverDrawingTest, CustomCoverPicturesOfEveryFormatAreDrawn)
+{
+    // PNG and JPEG are recognised by their first bytes, BMP and TIFF by Qt's own look at them.
+    for (const char* format : { "png", "jpeg", "bmp", "tiff" }) {
+        SCOPED_TRACE(format);
+        QImage red(100, 60, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, format, 100));
+        auto style = LWCoverStyle::defaultStyle();
+        style->setCustomImageName(QStringLiteral("cover"));
+        const LWCoverDrawing drawing(style, 0, [&](const QString&) { return bytes; });
+        const QImage image = *drawing.makeThumbnailImageOfSize(455);
+        // JPEG may blur the picture's edge by a pixel.
+        EXPECT_GE(countPixels(image, image.rect(), isRed), 98 * 58);
+        EXPECT_EQ(countPixels(image, image.rect(), isDark), 0);
+    }
+}
+
 TEST(LWCoverDrawingTest, UnsafeOrUnreadableCustomImageShowsTheIcon)
 {
     struct Row {

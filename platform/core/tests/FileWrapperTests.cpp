@@ -115,6 +115,10 @@ TEST(FileWrapper, ReadsAFolderWithLazyContents)
     // Contents are read when asked for, not when the tree is read.
     writeFile(dir.filePath(QStringLiteral("pkg/Data/Version")), "2");
     EXPECT_EQ(bytesOf(data->fileWrappers().value(QStringLiteral("Version"))), "2");
+    EXPECT_EQ(root->fileWrappers().value(QStringLiteral("All cards.lwick"))->regularFileContentsPrefix(3), "car");
+    EXPECT_EQ(root->fileWrappers().value(QStringLiteral("All cards.lwick"))->regularFileContentsPrefix(99), "cards");
+    EXPECT_FALSE(root->regularFileContentsPrefix(3).has_value());
+    EXPECT_EQ(FileWrapper::initRegularFileWithContents("memory")->regularFileContentsPrefix(3), "mem");
     QFile::remove(dir.filePath(QStringLiteral("pkg/Data/Version")));
     EXPECT_FALSE(data->fileWrappers().value(QStringLiteral("Version"))->regularFileContents().has_value());
 
