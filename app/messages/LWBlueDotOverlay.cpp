@@ -1,14 +1,21 @@
 #include "LWBlueDotOverlay.h"
 
-#include <QApplication>
+#include "LWInnerShadow.h"
+#include "PMNamedImages.h"
+
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
-#include <QRadialGradient>
 
 using namespace LWBlueDot;
 
 namespace {
+const QString kDotImageName = QStringLiteral("BlueDot");
+// The ground shadow: the platform's grey at 40 %, casting a grey shadow of blur radius 4 around
+// itself, straight down.
+const QColor kShadowColour(128, 128, 128, 102);
+constexpr double kShadowBlurRadius = 4;
+
 QEasingCurve easing(Curve curve)
 {
     switch (curve) {
@@ -35,6 +42,7 @@ LWBlueDotOverlay::LWBlueDotOverlay(QWidget* window, LWAddDeckDotScript& script, 
     setGeometry(window->rect());
     window->installEventFilter(this);
     m_frame = QRectF(m_origin, QSizeF(kDotViewSize));
+    m_dotImage = pmImageNamed(kDotImageName, devicePixelRatioF());
     m_plop = Sound::named(QStringLiteral("Plop sound"));
     if (m_plop) {
         m_plop->setVolume(0);
@@ -143,14 +151,16 @@ void LWBlueDotOverlay::paintEvent(QPaintEvent*)
         painter.setOpacity(std::max(
             0.0, 1.0 - (m_frame.width() - kDotViewSize.width()) / (2 * std::max(1.0, m_entry.explosionRadius))));
     if (!m_hideShadow) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(128, 128, 128, 102));
-        painter.drawEllipse(toWidget(shadowRect(size, m_elevation)));
+        QPainterPath shadow;
+        shadow.addEllipse(toWidget(shadowRect(size, m_elevation)));
+        LWDrawShadowOfPath(painter, shadow, kShadowColour, kShadowBlurRadius);
+        painter.fillPath(shadow, kShadowColour);
     }
-    const QRectF dot = toWidget(dotRect(size, m_elevation));
-    QRadialGradient gradient(dot.center() - QPointF(dot.width() / 6, dot.height() / 6), dot.width() / 2);
-    gradient.setColorAt(0, QColor(120, 180, 255));
-    gradient.setColorAt(1, QColor(20, 90, 220));
-    painter.setBrush(gradient);
-    painter.drawEllipse(dot);
+    const qreal ratio = pmPixelRatioOf(painter);
+    if (!m_dotImage || m_dotImage->devicePixelRatio() != ratio)
+        m_dotImage = pmImageNamed(kDotImageName, ratio);
+    if (m_dotImage) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(toWidget(dotRect(size, m_elevation)), *m_dotImage, QRectF(m_dotImage->rect()));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
@@ -17,7 +18,8 @@ std::optional<QPixmap> pmImageNamed(const QString& name, qreal devicePixelRatio)
         if (!svg.isValid())
             return std::nullopt;
         const QSize size = svg.defaultSize();
-        QPixmap pixmap(QSize(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio))));
+        QPixmap pixmap(
+            QSize(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio))));
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         svg.render(&painter);
@@ -33,4 +35,11 @@ std::optional<QPixmap> pmImageNamed(const QString& name, qreal devicePixelRatio)
             return pixmap;
     }
     return std::nullopt;
+}
+
+qreal pmPixelRatioOf(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.isActive() ? painter.paintEngine() : nullptr;
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    return device ? device->devicePixelRatioF() : 1.0;
 }

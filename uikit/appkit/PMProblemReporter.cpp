@@ -5,6 +5,7 @@
 #include "PMLogger.h"
 #include "PMOutputCapture.h"
 #include "PMPRSignalHandler.h"
+#include "Sound.h"
 #include "SystemLog.h"
 #include "UserDefaults.h"
 #include "_PMFileDraggingImageView.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -227,6 +229,9 @@ void PMProblemReporter::startNewSessionWithCustomData(
     m_capture->start(QDir(m_reportPath).filePath(QStringLiteral("stdout.txt")),
         QDir(m_reportPath).filePath(QStringLiteral("stderr.txt")));
     writeReportFiles(customData, logger);
+    // Made now, so that it has loaded by the first screenshots.
+    if (!m_screenshotSound)
+        m_screenshotSound = Sound::named(QStringLiteral("Ping"), this).release();
     setupAppDetails();
     m_steps->setCurrentIndex(0);
     show();
@@ -269,14 +274,15 @@ void PMProblemReporter::captureScreenshot()
         return;
     const QString stamp = formattedDate(m_clock());
     const QString folder = m_reportPath;
-    pmCaptureScreens([folder, stamp](const QList<QImage>& images) {
+    pmCaptureScreens([folder, stamp, ping = QPointer<Sound>(m_screenshotSound)](const QList<QImage>& images) {
         for (qsizetype i = 0; i < images.size(); ++i) {
             if (images.at(i).isNull())
                 continue;
             const QString name = QStringLiteral("Screen shot %1 - display %2 .jpg").arg(stamp).arg(i + 1);
             images.at(i).save(QDir(folder).filePath(name), "JPEG", 20);
         }
-        QApplication::beep();
+        if (ping)
+            ping->play();
     });
 }
 

@@ -22,6 +22,7 @@
 class PMLogger;
 class PMOutputCapture;
 class QLabel;
+class Sound;
 class QStackedWidget;
 class UserDefaults;
 class _PMFileDraggingImageView;
@@ -58,6 +59,9 @@ public:
     std::optional<QString> zipPath() const { return m_zipPath; }
     int currentStep() const; // 1 gathering, 2 prepared
     bool isCapturingOutput() const;
+    // The "Ping" played once the screenshots are written; made when the first report starts (nullptr
+    // before, or when the application has no such sound).
+    Sound* screenshotSound() const { return m_screenshotSound; }
 
     static QString reportFolderName(const QDateTime& localTime);
     static bool isAcceptableProblemReportDirectory(const QString& path);
@@ -95,4 +99,5 @@ private:
     QLabel* m_appVersion = nullptr;
     QLabel* m_appLocation = nullptr;
     _PMFileDraggingImageView* m_zipView = nullptr;
+    Sound* m_screenshotSound = nullptr; // a child of this window
 };

@@ -1,19 +1,20 @@
 #include "PMQuickTour.h"
 
 #include "BundleInfo.h"
+#include "PMNamedImages.h"
 #include "PMSkinnedControls.h"
 #include "SystemLog.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +23,47 @@ const QSize kViewportSize(480, 320);
 const QString kStartButtonSprite = QStringLiteral("pmqt-start-button");
 constexpr qint64 kStartButtonCapWidth = 14;
 constexpr int kStartButtonHeight = 32; // one row of the sprite, drawn unscaled
+// The bullet row: one 28 × 24 cell per slide showing "pmqt-bullet", the selected one
+// "pmqt-bullet-alt".
+const QString kBulletImage = QStringLiteral("pmqt-bullet");
+const QString kSelectedBulletImage = QStringLiteral("pmqt-bullet-alt");
+const QSize kBulletCellSize(28, 24);
 QPointer<_PMQuickTourWindowController> g_tour;
+
+// One cell of the bullet row: a radio-like button without title that draws its named image (the
+// alternate one while checked) centred, sharp at the pixel ratio it is drawn at.
+class QuickTourBullet : public QAbstractButton {
+public:
+    QuickTourBullet()
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(kBulletCellSize);
+    }
+    QSize sizeHint() const override { return kBulletCellSize; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const qreal ratio = pmPixelRatioOf(painter);
+        if (ratio != m_ratio) {
+            m_ratio = ratio;
+            m_image = pmImageNamed(kBulletImage, ratio);
+            m_selectedImage = pmImageNamed(kSelectedBulletImage, ratio);
+        }
+        const std::optional<QPixmap>& image = isChecked() ? m_selectedImage : m_image;
+        if (!image)
+            return;
+        const QSizeF size = image->deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), *image);
+    }
+
+private:
+    qreal m_ratio = 0;
+    std::optional<QPixmap> m_image;
+    std::optional<QPixmap> m_selectedImage;
+};
 } // namespace
 
 void _PMQuickTourSlidesView::mousePressEvent(QMouseEvent* event)
@@ -67,6 +108,7 @@ _PMQuickTourWindowController::_PMQuickTourWindowController(
     m_bulletRow = new QWidget;
     auto* bulletLayout = new QHBoxLayout(m_bulletRow);
     bulletLayout->setContentsMargins(0, 0, 0, 0);
+    bulletLayout->setSpacing(0);
     m_bullets = new QButtonGroup(this);
     m_bullets->setExclusive(true);
     connect(m_bullets, &QButtonGroup::idClicked, this, [this](int id) { setSelectedSlideIndex(id); });
@@ -80,6 +122,7 @@ _PMQuickTourWindowController::_PMQuickTourWindowController(
         }
         addSlide(image, slidesAndLabels.at(i + 1));
     }
+    m_bulletRow->setFixedSize(int(m_slideCount) * kBulletCellSize.width(), kBulletCellSize.height());
 
     auto* start = new PMThreePartButton;
     start->setText(QStringLiteral("Start ") + name);
@@ -134,10 +177,7 @@ void _PMQuickTourWindowController::addSlide(const QPixmap& image, const QString&
     text->setGeometry(0, 20 + image.height() + 8, w, h - image.height() - 28);
     slide->show();
 
-    auto* bullet = new QToolButton;
-    bullet->setCheckable(true);
-    bullet->setAutoRaise(true);
-    bullet->setText(QStringLiteral("●"));
+    auto* bullet = new QuickTourBullet;
     m_bullets->addButton(bullet, int(n));
     m_bulletRow->layout()->addWidget(bullet);
     ++m_slideCount;
@@ -158,6 +198,11 @@ void _PMQuickTourWindowController::setSelectedSlideIndex(qsizetype index)
 int _PMQuickTourWindowController::selectedBullet() const
 {
     return m_bullets->checkedId();
+}
+
+QAbstractButton* _PMQuickTourWindowController::bullet(int column) const
+{
+    return m_bullets->button(column);
 }
 
 void _PMQuickTourWindowController::keyPressEvent(QKeyEvent* event)

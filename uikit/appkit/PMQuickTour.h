@@ -15,6 +15,7 @@
 #include <functional>
 
 class PMThreePartButton;
+class QAbstractButton;
 class QButtonGroup;
 class QPropertyAnimation;
 
@@ -40,6 +41,8 @@ public:
     qsizetype selectedSlideIndex() const { return m_selectedSlideIndex; }
     void setSelectedSlideIndex(qsizetype index);
     int selectedBullet() const;
+    // The bullet row's cell of that column (nullptr beyond the row).
+    QAbstractButton* bullet(int column) const;
     int stripTargetX() const { return m_stripTargetX; }
     _PMQuickTourSlidesView* slideContentView() const { return m_viewport; }
     // The start button, drawn from its sprite ("pmqt-start-button"); it closes the tour.

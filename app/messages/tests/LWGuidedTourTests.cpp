@@ -142,3 +142,43 @@ TEST(LWAddDeckDotScript, TheBurstPlopsOnceAfterASilentPlayThatReadiedTheSound)
         EXPECT_EQ(played.last().at(0).toDouble(), 1.0);
     }
 }
+
+TEST(LWBlueDotOverlay, TheDotIsItsImageOverASoftGroundShadowAtEveryScale)
+{
+    QWidget window;
+    window.resize(400, 300);
+    LWAddDeckDotScript script([](const QPointF&) -> LWBlueDotRunner* { return nullptr; });
+    // The dot view at (100, 100) in the y-up coordinates of the dot window (the window grown by 50):
+    // in the overlay its 30 × 60 frame stands at (50, 190).
+    LWBlueDotOverlay overlay(&window, script, QPointF(100, 100));
+    ASSERT_TRUE(overlay.dotImage().has_value()) << "the image BlueDot is there";
+    LWBlueDot::Entry lift;
+    lift.kind = LWBlueDot::Kind::Elevate;
+    lift.duration = 0.05;
+    overlay.start(lift, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.findChildren<QVariantAnimation*>().isEmpty(); }, 5000));
+    ASSERT_EQ(overlay.elevation(), 1.0);
+
+    // At the top the dot fills the frame's upper square; the shadow (7 to 23 across, 6 to 13 up from
+    // the frame's bottom) lies on the ground, its edge blurred.
+    const QPoint dotMiddle(65, 205);
+    const QPoint shadowMiddle(65, 240);
+    const QPoint justBelowShadow(65, 246);
+    const QPoint farBelowShadow(65, 256);
+    for (const qreal scale : { 1.0, 2.0 }) {
+        QImage image(overlay.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        overlay.render(&image);
+        const QColor dot = image.pixelColor(dotMiddle * scale);
+        EXPECT_EQ(dot.alpha(), 255) << scale;
+        EXPECT_GT(dot.blue(), dot.red() + 60) << scale;
+        const QColor shadow = image.pixelColor(shadowMiddle * scale);
+        EXPECT_GT(shadow.alpha(), 102) << scale << ": the fill over its own blurred shadow";
+        EXPECT_NEAR(shadow.red(), shadow.blue(), 2) << scale << ": grey";
+        const int edge = image.pixelColor(justBelowShadow * scale).alpha();
+        EXPECT_GT(edge, 0) << scale << ": the blur reaches past the ellipse";
+        EXPECT_LT(edge, shadow.alpha()) << scale;
+        EXPECT_EQ(image.pixelColor(farBelowShadow * scale).alpha(), 0) << scale;
+    }
+}

@@ -5,12 +5,15 @@
 #include "PMOutputCapture.h"
 #include "PMPRSignalHandler.h"
 #include "PMProblemReporter.h"
+#include "Sound.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gmock/gmock.h>
@@ -91,6 +94,15 @@ TEST(PMProblemReporter, AReportFolderHoldsWhatHelpsAndIsZippedBesideItself)
     // A second start while the window shows does nothing.
     reporter.startNewSessionWithDelegate(&delegate, chosen.path(), &logger);
     EXPECT_EQ(QDir(chosen.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // Screenshots end with the "Ping", asked for through the sound layer at full volume.
+    ASSERT_NE(reporter.screenshotSound(), nullptr);
+    EXPECT_EQ(reporter.screenshotSound()->name(), QStringLiteral("Ping"));
+    QSignalSpy pinged(reporter.screenshotSound(), &Sound::played);
+    reporter.captureScreenshot();
+    ASSERT_EQ(pinged.size(), 1);
+    EXPECT_EQ(pinged.at(0).at(0).toDouble(), 1.0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Screen shot 14-05-09 2015-03-03 - display 1 .jpg")));
 
     reporter.prepareReport();
     EXPECT_FALSE(reporter.isCapturingOutput());

@@ -3,6 +3,7 @@
 #include "PMQuickTour.h"
 #include "PMSkinnedControls.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
@@ -66,6 +67,40 @@ TEST(PMQuickTour, SlidesPagingAndKeys)
     shared->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(PMQuickTour::sharedController(), nullptr);
+}
+
+TEST(PMQuickTour, TheBulletsAreDrawnFromTheirImagesAtEveryScale)
+{
+    _PMQuickTourWindowController tour(
+        { QStringLiteral("a"), QStringLiteral("One"), QStringLiteral("b"), QStringLiteral("Two") }, picture);
+    tour.show();
+    ASSERT_NE(tour.bullet(0), nullptr);
+    ASSERT_NE(tour.bullet(1), nullptr);
+    EXPECT_EQ(tour.bullet(2), nullptr);
+    EXPECT_EQ(tour.bullet(0)->size(), QSize(28, 24));
+    EXPECT_EQ(tour.bullet(1)->mapTo(&tour, QPoint(0, 0)) - tour.bullet(0)->mapTo(&tour, QPoint(0, 0)), QPoint(28, 0))
+        << "the cells touch, one row of 28-point columns";
+
+    // The middle of each cell shows its image: the dark "pmqt-bullet-alt" for the slide on show, the
+    // light "pmqt-bullet" for the other; the window's own colour would mean nothing was drawn.
+    const QColor window = tour.palette().color(QPalette::Window);
+    for (const int shown : { 0, 1 }) {
+        tour.setSelectedSlideIndex(shown);
+        for (const qreal scale : { 1.0, 2.0 }) {
+            QImage image(tour.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            tour.render(&image);
+            for (const int column : { 0, 1 }) {
+                const QPoint middle = tour.bullet(column)->mapTo(&tour, QPoint(14, 12));
+                const QColor colour = image.pixelColor(middle * scale);
+                EXPECT_NE(colour, window) << shown << " " << scale << " " << column;
+                if (column == shown)
+                    EXPECT_LT(colour.lightness(), 100) << shown << " " << scale;
+                else
+                    EXPECT_GT(colour.lightness(), 150) << shown << " " << scale;
+            }
+        }
+    }
 }
 
 TEST(PMQuickTour, TheStartButtonIsDrawnFromItsSpriteAtEveryScaleAndCloses)
