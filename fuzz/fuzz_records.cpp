@@ -7,7 +7,8 @@
 //   3  a whole "All cards.lwick" (metadata, settings, snappy-compressed cards) read from a package
 //      tree in memory, as a deck file's contents are
 // Property: whatever decodes encodes again, and decoding that encoding and encoding once more gives
-// the same bytes (decode -> encode -> decode is stable).
+// the same bytes (decode -> encode -> decode is stable). Card records read in two runs from the places
+// counting finds read as in one piece.
 
 #include "FileWrapper.h"
 #include "LWCBinaryDocumentPersistence.h"
@@ -30,10 +31,29 @@ void checkRoundTrip(const RVDocumentSchema& schema, const rv::Value& decoded)
     LW_FUZZ_CHECK(schema.serialize(*again) == encoded);
 }
 
+// Big card sections are read in runs on several threads, from the places counting finds: runs that
+// all read must give what reading the stream in one piece gives.
+void checkReadingInRuns(const RVDocumentSchema& schema, const QByteArray& data, const std::optional<rv::Array>& records)
+{
+    const std::optional<std::vector<quint64>> starts = schema.delimitedRecordStarts(data);
+    if (!starts)
+        return;
+    const size_t half = starts->size() / 2;
+    const quint64 middle = half < starts->size() ? (*starts)[half] : quint64(data.size());
+    std::optional<rv::Array> runs = schema.parseRecordsAt(data, *starts, 0, half, middle);
+    const std::optional<rv::Array> second = schema.parseRecordsAt(data, *starts, half, starts->size(), data.size());
+    if (!runs || !second)
+        return;
+    runs->insert(runs->end(), second->begin(), second->end());
+    LW_FUZZ_CHECK(records.has_value() && records->size() == runs->size());
+    LW_FUZZ_CHECK(schema.serializeDelimited(*runs) == schema.serializeDelimited(*records));
+}
+
 void readCardRecords(const QByteArray& data)
 {
     static const LWCCardsDocumentSchema schema;
     const std::optional<rv::Array> records = schema.parseDelimited(data);
+    checkReadingInRuns(schema, data, records);
     if (!records)
         return;
     const std::optional<QByteArray> encoded = schema.serializeDelimited(*records);

@@ -113,6 +113,16 @@ public:
     // starts and, last, where the last one ends (one more than the records).
     std::optional<rv::Array> parseDelimited(const std::optional<QByteArray>& data, Error* error = nullptr,
         std::vector<quint64>* recordBoundaries = nullptr) const;
+    // For reading a delimited stream in runs, on several threads: where each of its records begins,
+    // found as parseDelimited counts them (without making anything). Nothing when the stream holds
+    // more than kMaxRecordsPerStream records. In a damaged stream the list ends where counting had
+    // to stop; decoding from these places then fails, and parseDelimited tells why.
+    std::optional<std::vector<quint64>> delimitedRecordStarts(const QByteArray& data) const;
+    // The records at starts[first] ... starts[last - 1] (first <= last <= starts.size()), with one
+    // reader; `end` is where the last of them must end. Nothing, and no error, unless each is an
+    // object record that ends exactly where the next begins.
+    std::optional<rv::Array> parseRecordsAt(
+        const QByteArray& data, const std::vector<quint64>& starts, size_t first, size_t last, quint64 end) const;
 
 protected:
     // The one path of all ten mapping operations; `type` is an RVTagType number.

@@ -7,7 +7,8 @@
 
 namespace rv {
 
-quint64 countRecords(const RVDocumentSchema& schema, const QByteArray& data, quint64 limit)
+quint64 countRecords(
+    const RVDocumentSchema& schema, const QByteArray& data, quint64 limit, std::vector<quint64>* topLevelStarts)
 {
     bytes::Reader in(data, 0);
     quint64 count = 0;
@@ -23,6 +24,8 @@ quint64 countRecords(const RVDocumentSchema& schema, const QByteArray& data, qui
     try {
         while (!in.atEnd()) {
             elementsLeft.clear();
+            if (topLevelStarts)
+                topLevelStarts->push_back(in.position());
             if (!beginRecord())
                 return count;
             while (!elementsLeft.empty()) {

@@ -332,3 +332,31 @@ std::optional<rv::Array> RVDocumentSchema::parseDelimited(
         }
     }
 }
+
+std::optional<std::vector<quint64>> RVDocumentSchema::delimitedRecordStarts(const QByteArray& data) const
+{
+    std::vector<quint64> starts;
+    if (rv::countRecords(*this, data, kMaxRecordsPerStream, &starts) > kMaxRecordsPerStream)
+        return std::nullopt;
+    return starts;
+}
+
+std::optional<rv::Array> RVDocumentSchema::parseRecordsAt(
+    const QByteArray& data, const std::vector<quint64>& starts, size_t first, size_t last, quint64 end) const
+{
+    if (first > last || last > starts.size())
+        return std::nullopt;
+    rv::RecordReader reader(*this, data);
+    rv::Array objects;
+    objects.reserve(last - first);
+    for (size_t index = first; index < last; ++index) {
+        quint64 cursor = starts[index];
+        rv::Value object;
+        if (reader.readNext(cursor, object, nullptr) != rv::RecordReader::Outcome::Object)
+            return std::nullopt;
+        if (cursor != (index + 1 < last ? starts[index + 1] : end))
+            return std::nullopt;
+        objects.push_back(std::move(object));
+    }
+    return objects;
+}

@@ -106,7 +106,11 @@ void LWCardsPageFeed::flush()
 void LWCardsPageFeed::rebuild()
 {
     m_cards.clear();
+    // At least the top-level cards; the lists grow from there only for topics' cards.
+    const qsizetype topLevel = m_controller.model()->topLevelCards().size();
+    m_cards.reserve(topLevel);
     QList<LWCardsPageSlot> order;
+    order.reserve(topLevel);
     lwWalkCards(m_controller.model()->topLevelCards(), [&](const std::shared_ptr<LWCard>& card) {
         m_cards.append(card);
         order.append({ card->primaryKey(), card->isStudyCard() });

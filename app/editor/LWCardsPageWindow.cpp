@@ -105,21 +105,16 @@ double LWCardsPageWindow::estimatedHeight() const
     return found != m_estimates.end() ? found->second : kEstimatedCardHeight * m_zoomLevel;
 }
 
-double LWCardsPageWindow::heightOfKey(qint64 key) const
-{
-    if (const QHash<qint64, double>* measured = measuredHeightsOrNull()) {
-        const auto found = measured->constFind(key);
-        if (found != measured->constEnd())
-            return *found;
-    }
-    return estimatedHeight();
-}
-
 void LWCardsPageWindow::rebuildHeights()
 {
     m_heights.resize(m_cards.size());
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
-        m_heights[i] = heightOfKey(m_cards[i].key);
+    // The zoom level's table and estimate are looked up once, not once per card.
+    const QHash<qint64, double>* measured = measuredHeightsOrNull();
+    const double estimate = estimatedHeight();
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        const auto found = measured ? measured->constFind(m_cards[i].key) : QHash<qint64, double>::const_iterator();
+        m_heights[i] = measured && found != measured->constEnd() ? *found : estimate;
+    }
     m_offsets.assign(m_heights);
 }
 

@@ -108,7 +108,6 @@ private:
 
     QHash<qint64, double>& measuredHeights() { return m_measured[m_zoomLevel]; }
     const QHash<qint64, double>* measuredHeightsOrNull() const;
-    double heightOfKey(qint64 key) const;
     void rebuildHeights();
 
     QList<LWCardsPageSlot> m_cards;

@@ -12,6 +12,13 @@
 #include <QPainter>
 #include <algorithm>
 
+namespace {
+
+// Posted to the view to make the scroll that scrollTo put off.
+const QEvent::Type kPendingScrollEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
 LWTOCOutlineView::LWTOCOutlineView(QWidget* parent)
     : QTreeView(parent)
 {
@@ -41,6 +48,37 @@ LWTOCOutlineView::~LWTOCOutlineView() = default;
 LWDeckTreeModel* LWTOCOutlineView::deckModel() const
 {
     return qobject_cast<LWDeckTreeModel*>(model());
+}
+
+// --- Scrolling ------------------------------------------------------------------------------------
+
+void LWTOCOutlineView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    m_pendingScrollRow = index;
+    m_pendingScrollHint = hint;
+    if (m_scrollIsPosted)
+        return;
+    m_scrollIsPosted = true;
+    // Ahead of the window's repaint, which is posted with a low priority: the frame shows the row.
+    QCoreApplication::postEvent(this, new QEvent(kPendingScrollEvent), Qt::HighEventPriority);
+}
+
+void LWTOCOutlineView::scrollToPendingRow()
+{
+    m_scrollIsPosted = false;
+    const QModelIndex row = std::exchange(m_pendingScrollRow, QPersistentModelIndex());
+    if (row.isValid() && row.model() == model())
+        QTreeView::scrollTo(row, m_pendingScrollHint);
+}
+
+bool LWTOCOutlineView::event(QEvent* event)
+{
+    if (event->type() == kPendingScrollEvent) {
+        if (m_scrollIsPosted)
+            scrollToPendingRow();
+        return true;
+    }
+    return QTreeView::event(event);
 }
 
 // --- Keys -------------------------------------------------------------------------------------------

@@ -19,6 +19,11 @@
 //   that fits, so it costs the distance to that row; letters that extend a beginning no row has are
 //   not searched again while the deck stays unchanged (LWDeckTreeModel::revision).
 //
+// - scrolling a row into view (scrollTo, which a new current row asks for) happens once per turn of
+//   the event loop, before the view paints, for the last row asked: a key that moves the selection
+//   reaches the controller without first scrolling the outline's pixels, and rows asked for in
+//   between are not scrolled to in vain. A row removed before then is not scrolled to.
+//
 // Drop places: the upper quarter of a row is the place before it, the lower quarter the place after
 // it (the first place inside an expanded topic that shows cards), the middle of a topic row the
 // topic itself and the middle of a study card's row the place before or after it by the half; below
@@ -65,11 +70,13 @@ public:
     DropPlace dropPlaceAt(const QPoint& viewportPoint) const;
 
     void keyboardSearch(const QString& search) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void returnKeyPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,6 +87,8 @@ protected:
 
 private:
     LWDeckTreeModel* deckModel() const;
+    // The scroll that scrollTo put off, to the row asked for last (unless it went).
+    void scrollToPendingRow();
     DropPlace dropPlaceAt(const QPoint& viewportPoint, QRect* indicator) const;
     // Validates (and with `perform` accepts) the event's drop; keeps the indicator current.
     bool handleDrop(QDropEvent* event, bool perform);
@@ -96,4 +105,8 @@ private:
     QElapsedTimer m_typedTextTime;
     QString m_beginningWithoutRow;
     quint64 m_beginningWithoutRowRevision = 0;
+    // The row the next scroll shows, and whether the event that scrolls is on its way.
+    QPersistentModelIndex m_pendingScrollRow;
+    ScrollHint m_pendingScrollHint = EnsureVisible;
+    bool m_scrollIsPosted = false;
 };

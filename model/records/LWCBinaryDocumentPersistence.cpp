@@ -3,6 +3,7 @@
 #include "LWCard.h"
 #include "LWFileWrapperAdditions.h"
 #include "LWLocalizedStrings.h"
+#include "LWParallel.h"
 #include "LWPersistenceErrors.h"
 #include "PMLogger.h"
 #include "RVSnappy.h"
@@ -10,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -46,6 +50,58 @@ std::shared_ptr<FileWrapper> ensureChildFolder(FileWrapper& folder, const QStrin
 bool isUsableAttachmentName(const std::optional<QString>& fileName)
 {
     return fileName && FileWrapper::isSafeFileName(*fileName);
+}
+
+// Decoding a big deck's card records takes most of its opening; with a few thousand cards per
+// thread, runs of them are decoded on several threads.
+constexpr size_t kMinimumRecordsPerThread = 4096;
+constexpr int kMostDecodingThreads = 8;
+constexpr size_t kRunsPerThread = 4;
+constexpr size_t kMinimumBytesForThreads = 256 * 1024;
+
+// The top-level records of the card stream, as parseDelimited gives them. A big stream is decoded in
+// runs on several threads from the places counting found; should any run fail (a damaged stream), the
+// whole stream goes through parseDelimited, which reports the failure as it always has.
+std::optional<rv::Array> parseCardRecords(
+    const RVDocumentSchema& schema, const QByteArray& records, Error* error, std::vector<quint64>* recordBoundaries)
+{
+    // Small streams are not worth counting twice.
+    std::optional<std::vector<quint64>> starts;
+    if (size_t(records.size()) >= kMinimumBytesForThreads)
+        starts = schema.delimitedRecordStarts(records);
+    const int threads = starts ? int(std::min<size_t>(std::clamp(QThread::idealThreadCount(), 1, kMostDecodingThreads),
+                            starts->size() / kMinimumRecordsPerThread))
+                               : 1;
+    if (threads < 2)
+        return schema.parseDelimited(records, error, recordBoundaries);
+
+    const size_t count = starts->size();
+    const size_t runs = std::min(count / kMinimumRecordsPerThread, size_t(threads) * kRunsPerThread);
+    std::vector<rv::Array> decoded(runs);
+    std::atomic<bool> failed { false };
+    lwRunInParallel(runs, threads, [&](size_t run) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        const size_t first = count * run / runs;
+        const size_t last = count * (run + 1) / runs;
+        const quint64 end = last < count ? (*starts)[last] : quint64(records.size());
+        std::optional<rv::Array> objects = schema.parseRecordsAt(records, *starts, first, last, end);
+        if (objects)
+            decoded[run] = std::move(*objects);
+        else
+            failed = true;
+    });
+    if (failed)
+        return schema.parseDelimited(records, error, recordBoundaries);
+    rv::Array objects;
+    objects.reserve(count);
+    for (rv::Array& run : decoded)
+        std::move(run.begin(), run.end(), std::back_inserter(objects));
+    if (recordBoundaries) {
+        *recordBoundaries = std::move(*starts);
+        recordBoundaries->push_back(quint64(records.size()));
+    }
+    return objects;
 }
 
 } // namespace
@@ -255,7 +311,7 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
         return nullptr;
     std::vector<quint64> recordBoundaries;
     const std::optional<rv::Array> records
-        = m_cardsSchema.parseDelimited(uncompressed, error, m_adoptsReadCardRecords ? &recordBoundaries : nullptr);
+        = parseCardRecords(m_cardsSchema, *uncompressed, error, m_adoptsReadCardRecords ? &recordBoundaries : nullptr);
     if (!records)
         return nullptr;
 

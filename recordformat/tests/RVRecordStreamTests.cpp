@@ -50,6 +50,48 @@ TEST(RVRecordStreamTest, DelimitedStreamsKeepRecordsInOrder)
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("Data must not be nil to parse."));
 }
 
+TEST(RVRecordStreamTest, RecordsReadInRunsFromTheirCountedStarts)
+{
+    LWCardsTestSchema schema;
+    auto topic = std::make_shared<LWTopicCard>();
+    topic->setTitle(QStringLiteral("abc"));
+    auto card = std::make_shared<LWStudyCard>();
+    card->setTop(QStringLiteral("Q"));
+    const QByteArray bytes = streamOf(schema, { topic, std::make_shared<LWStudyCard>(), QStringLiteral("hi"), card });
+    const std::optional<std::vector<quint64>> starts = schema.delimitedRecordStarts(bytes);
+    ASSERT_TRUE(starts);
+    EXPECT_EQ(*starts, (std::vector<quint64> { 0, 8, 11, 16 }));
+
+    const struct {
+        size_t first;
+        size_t last;
+        quint64 end;
+        std::optional<size_t> objects; // none: the run is refused
+    } runs[] = {
+        { 0, 4, 20, 4 },
+        { 1, 3, 16, 2 },
+        { 2, 2, 11, 0 },
+        { 0, 2, 12, std::nullopt }, // the last record does not end where the run says
+        { 3, 4, 19, std::nullopt },
+        { 0, 5, 20, std::nullopt }, // more records than places
+        { 3, 1, 20, std::nullopt },
+    };
+    for (const auto& run : runs) {
+        const std::optional<rv::Array> read = schema.parseRecordsAt(bytes, *starts, run.first, run.last, run.end);
+        EXPECT_EQ(read ? std::optional<size_t>(read->size()) : std::nullopt, run.objects)
+            << run.first << "-" << run.last;
+    }
+    EXPECT_EQ(rv::objectAs<LWStudyCard>(schema.parseRecordsAt(bytes, *starts, 3, 4, 20)->front())->top(),
+        QStringLiteral("Q"));
+    // A place inside a record is no start.
+    EXPECT_FALSE(schema.parseRecordsAt(bytes, { 0, 9 }, 0, 2, 20));
+    // A cut-off stream gives the places counting reached; the last run then does not read.
+    const QByteArray cut = bytes.left(18);
+    const std::optional<std::vector<quint64>> cutStarts = schema.delimitedRecordStarts(cut);
+    ASSERT_TRUE(cutStarts);
+    EXPECT_FALSE(schema.parseRecordsAt(cut, *cutStarts, 0, cutStarts->size(), 18));
+}
+
 TEST(RVRecordStreamTest, LoneEndBytes)
 {
     LWCardsTestSchema schema;

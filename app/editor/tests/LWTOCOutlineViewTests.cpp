@@ -1,11 +1,12 @@
 // Typing in the outline selects rows: the rows reached, in the outline's order and around its end,
-// and what a search costs in rows read.
+// and what a search costs in rows read; rows asked to show are scrolled to once a turn of the event loop.
 
 #include "LWDeckTreeModel.h"
 #include "LWEditorTestSupport.h"
 #include "LWTOCOutlineView.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -138,4 +139,36 @@ TEST_F(LWTOCOutlineViewTest, ReturnWithAnyModifierKeysAsksToEditTheCard)
         QApplication::sendEvent(&outline, &press);
         EXPECT_EQ(returns.size(), key.edits ? 1 : 0) << key.key << " " << key.modifiers.toInt();
     }
+}
+
+TEST_F(LWTOCOutlineViewTest, RowsAskedToShowAreScrolledToOnceBeforeTheViewPaints)
+{
+    LWCardList cards;
+    for (int i = 0; i < 500; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("word %1").arg(i)));
+    open(cards);
+    outline.resize(200, 300);
+    outline.show();
+    QCoreApplication::processEvents();
+    const auto shows
+        = [&](int row) { return outline.viewport()->rect().contains(outline.visualRect(model.index(row, 0))); };
+    ASSERT_TRUE(shows(0));
+
+    // Typing moves the selection at once; the scroll follows before the next frame, to the last row asked.
+    int scrolls = 0;
+    QObject::connect(outline.verticalScrollBar(), &QScrollBar::valueChanged, [&] { ++scrolls; });
+    outline.setCurrentIndex(model.index(200, 0));
+    outline.setCurrentIndex(model.index(300, 0));
+    EXPECT_EQ(selectedText(), QStringLiteral("word 300"));
+    EXPECT_EQ(scrolls, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(300));
+    EXPECT_EQ(scrolls, 1);
+
+    // A row removed before its scroll is not scrolled to.
+    outline.scrollTo(model.index(450, 0));
+    ASSERT_TRUE(model.removeCardAtIndexPath({ 450 }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(300));
+    EXPECT_EQ(scrolls, 1);
 }

@@ -392,3 +392,47 @@ TEST(LWCBinaryDocumentPersistence, PruningRemovesOnlyUnlistedAttachments)
     EXPECT_EQ(log.linesContaining(QStringLiteral("Pruning 1 unused images (total: 3, still used: 2)")).size(), 1);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Removing unused card image: drop.png")).size(), 1);
 }
+
+TEST(LWCBinaryDocumentPersistence, BigCardSectionsReadOnSeveralThreadsAsOnOne)
+{
+    // Enough cards and bytes for the read to decode runs of them on several threads (where the
+    // machine has them).
+    LWCardList many;
+    for (int i = 0; i < 12000; ++i)
+        many.append(LWStudyCard::studyCardWithTop(
+            QStringLiteral("question %1 with a few words").arg(i), QStringLiteral("answer %1").arg(i), 0));
+    LWCBinaryDocumentPersistence writer;
+    const QByteArray head = kNewDeckMetadata + kNoSettings;
+    const QByteArray records = *writer.cardsSchema().serializeDelimited(objectsOf(many));
+    ASSERT_GT(records.size(), 256 * 1024);
+
+    // Every card in order, and the records adopted: a save of the unchanged deck encodes nothing.
+    LWCBinaryDocumentPersistence reader;
+    reader.setAdoptsReadCardRecords(true);
+    const auto read = reader.readFromFileWrapper(package("1", head + *RVSnappy::compressData(records)), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(storedCards(read->cards()), storedCards(many));
+    ASSERT_TRUE(reader.updateFileWrapperForDeck(read, nullptr));
+    EXPECT_EQ(reader._cardRecordSlices().lastEncodedSliceCount(), 0);
+
+    // A damaged record in the middle fails the read with the error reading in one piece gives.
+    const qsizetype middle = writer.cardsSchema().serializeDelimited(objectsOf(many.mid(0, 6000)))->size();
+    const struct {
+        const char* name;
+        QByteArray records;
+    } damaged[] = {
+        { "unmapped tag", QByteArray(records).replace(middle + 1, 1, "\xFE") },
+        { "cut off", records.left(records.size() - 3) },
+        { "lone end byte", QByteArray(records).replace(middle, 1, QByteArray(1, '\0')) },
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        Error expected;
+        EXPECT_FALSE(writer.cardsSchema().parseDelimited(bytes, &expected));
+        Error error;
+        EXPECT_FALSE(LWCBinaryDocumentPersistence().readFromFileWrapper(
+            package("1", head + *RVSnappy::compressData(bytes)), nullptr, &error));
+        EXPECT_EQ(error.domain(), expected.domain());
+        EXPECT_EQ(error.localizedDescription(), expected.localizedDescription());
+    }
+}
