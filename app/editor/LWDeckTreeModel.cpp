@@ -171,6 +171,7 @@ bool LWDeckTreeModel::insertCards(const LWCardList& cards, const PMIndexPath& pa
     }
     // Every card of the run with its subtree, each once and none already in the tree.
     QSet<const LWCard*> incoming;
+    incoming.reserve(cards.size());
     bool refused = false;
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& node) {
         refused = containsCard(node.get()) || incoming.contains(node.get());
