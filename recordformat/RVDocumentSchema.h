@@ -88,6 +88,9 @@ public:
 
     // Encoding. `object` is an rv::ObjectPtr or a QString; an absent value is a missing object.
     std::optional<QByteArray> serialize(const rv::Value& object, Error* error = nullptr) const;
+    // The same into a buffer made `expectedSize` bytes large at first (a record that holds many others
+    // would otherwise grow its buffer a few dozen times).
+    std::optional<QByteArray> serialize(const rv::Value& object, qsizetype expectedSize, Error* error) const;
     // The records of the objects one after the other; empty data for an empty list.
     std::optional<QByteArray> serializeDelimited(const rv::Array& objects, Error* error = nullptr) const;
     std::optional<QByteArray> serializeDelimited(const std::optional<rv::Array>& objects, Error* error = nullptr) const;

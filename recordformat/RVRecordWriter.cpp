@@ -180,8 +180,14 @@ void RecordWriter::step()
 
 std::optional<QByteArray> RVDocumentSchema::serialize(const rv::Value& object, Error* error) const
 {
+    return serialize(object, 256, error);
+}
+
+std::optional<QByteArray> RVDocumentSchema::serialize(
+    const rv::Value& object, qsizetype expectedSize, Error* error) const
+{
     QByteArray data;
-    rv::RecordWriter writer(*this, data, 256);
+    rv::RecordWriter writer(*this, data, std::max<qsizetype>(expectedSize, 0));
     if (!writer.write(object, error))
         return std::nullopt;
     writer.finish();

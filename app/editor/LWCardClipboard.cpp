@@ -79,14 +79,18 @@ LWCardList LWCardClipboard::originalCards(const LWCardList& cards)
 QStringList LWCardClipboard::imageNamesUsedInCards(const LWCardList& cards)
 {
     QSet<QString> names;
-    lwWalkCards(cards, [&names](const std::shared_ptr<LWCard>& card) {
+    // A missing side is skipped rather than searched as an empty copy.
+    const auto search = [&names](const std::optional<QString>& html) {
+        if (html)
+            LWCImageInventory::findImageNamesUsedInHtml(*html, names);
+    };
+    lwWalkCards(cards, [&search](const std::shared_ptr<LWCard>& card) {
         if (card->isTopicCard()) {
-            LWCImageInventory::findImageNamesUsedInHtml(
-                static_cast<const LWTopicCard&>(*card).title().value_or(QString()), names);
+            search(static_cast<const LWTopicCard&>(*card).title());
         } else if (card->isStudyCard()) {
             const auto& study = static_cast<const LWStudyCard&>(*card);
-            LWCImageInventory::findImageNamesUsedInHtml(study.top().value_or(QString()), names);
-            LWCImageInventory::findImageNamesUsedInHtml(study.bottom().value_or(QString()), names);
+            search(study.top());
+            search(study.bottom());
         }
         return true;
     });

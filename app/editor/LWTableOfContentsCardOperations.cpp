@@ -201,26 +201,32 @@ void LWTableOfContentsCardOperations::_addExternalCards(
     const std::shared_ptr<LWDeck> currentDeck = deck();
     if (cards.isEmpty() || !currentDeck)
         return;
-    std::shared_ptr<LWCard> lastVisited;
+    // `cards` keeps every card alive: the last one is only pointed at, not shared once per card.
+    const LWCard* lastVisited = nullptr;
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         card->setPrimaryKey(currentDeck->nextAvailableCardPrimaryKey());
-        lastVisited = card;
+        lastVisited = card.get();
         return true;
     });
-    if (m_flashcardsDocument) {
+    if (m_flashcardsDocument && !images.isEmpty()) {
+        // One line for all images: a paste of many cards brings many, and a line each costs more
+        // than storing them.
+        qsizetype added = 0;
+        qsizetype present = 0;
         for (auto it = images.cbegin(); it != images.cend(); ++it) {
             // The names come from outside the document (an import, the clipboard).
             if (!FileWrapper::isSafeFileName(it.key())) {
                 PMLOG_WARN(QStringLiteral("Skipping external image with an unusable name: %1").arg(it.key()));
             } else if (m_flashcardsDocument->hasCardAttachmentWithName(it.key())) {
-                PMLOG_DEBUG(
-                    QStringLiteral("Skipping external image, because an image with that name already exists: %1")
-                        .arg(it.key()));
+                ++present;
             } else {
-                PMLOG_DEBUG(QStringLiteral("Added external image '%1' with %2 bytes.").arg(it.key()).arg(it->size()));
                 m_flashcardsDocument->addNewAttachmentWithData(it.value(), it.key());
+                ++added;
             }
         }
+        PMLOG_DEBUG(QStringLiteral("Added %1 external images; skipped %2 whose names the deck already has.")
+                        .arg(added)
+                        .arg(present));
     }
     QList<PMIndexPath> indexPaths { indexPath };
     while (indexPaths.size() < cards.size())

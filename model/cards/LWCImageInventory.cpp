@@ -50,10 +50,12 @@ bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QStri
             ++end;
         if (end == size || !isLinkQuote(text[end]))
             continue;
-        // Cards often show the same image: a name already found needs no second check.
-        const QString name = LWCardImageSupport::_lastPathComponent(text.sliced(start, end - start));
+        // Cards often show the same image: a name already found needs no second check, and is looked
+        // up in place, without a copy.
+        const QStringView view = LWCardImageSupport::_lastPathComponentView(text.sliced(start, end - start));
+        const QString name = QString::fromRawData(view.data(), view.size());
         if (!output.contains(name) && FileWrapper::isSafeFileName(name))
-            output.insert(name);
+            output.insert(view.toString());
         // The search goes on after the closing quote.
         from = end + 1;
         colon = end;

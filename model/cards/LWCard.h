@@ -80,6 +80,9 @@ public:
     // topic's stamp does not cover its children, nor edits of its list through mutableCards(): whoever
     // needs those walks the tree.
     virtual quint64 changeStamp() const { return m_changeStamp; }
+    // Asks the processor to load what changeStamp() reads beyond the card itself, ahead of a walk
+    // that compares the stamps of many cards (only a hint: nothing is read or changed).
+    virtual void prefetchChangeStamp() const { }
 
 protected:
     virtual std::shared_ptr<LWCard> makeCopy() const = 0;

@@ -240,13 +240,19 @@ QString LWCardImageSupport::rewriteAttachmentLinksInHtml(
 
 QString LWCardImageSupport::_lastPathComponent(QStringView path)
 {
+    const QStringView component = _lastPathComponentView(path);
+    return component.isEmpty() ? QString() : component.toString();
+}
+
+QStringView LWCardImageSupport::_lastPathComponentView(QStringView path)
+{
     qsizetype end = path.size();
     while (end > 0 && path.at(end - 1) == QLatin1Char('/'))
         --end;
     if (end == 0)
-        return path.isEmpty() ? QString() : QStringLiteral("/");
+        return path.isEmpty() ? QStringView() : QStringView(u"/");
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-    return path.mid(slash + 1, end - slash - 1).toString();
+    return path.mid(slash + 1, end - slash - 1);
 }
 
 QString LWCardImageSupport::_stringByDeletingLastPathComponent(const QString& path)

@@ -97,6 +97,8 @@ public:
     // Path helpers over link text, as the platform's path functions treat it: trailing "/" are
     // ignored; "a/b.png" -> "b.png", "a/b/" -> "b", "/" -> "/", "" -> "".
     static QString _lastPathComponent(QStringView path);
+    // The same component as a view into `path` ("/" a view of a constant), for lookups that copy nothing.
+    static QStringView _lastPathComponentView(QStringView path);
     // "//id/a.png" -> "//id", "a.png" -> "", "/a" -> "/".
     static QString _stringByDeletingLastPathComponent(const QString& path);
 };

@@ -122,6 +122,14 @@ quint64 LWStudyCard::changeStamp() const
     return stamp;
 }
 
+void LWStudyCard::prefetchChangeStamp() const
+{
+    if (m_studyStats)
+        __builtin_prefetch(m_studyStats.get());
+    if (m_reverseStudyStats)
+        __builtin_prefetch(m_reverseStudyStats.get());
+}
+
 QStringList LWStudyCard::topAndBottom() const
 {
     return { top().value_or(QString()), bottom().value_or(QString()) };

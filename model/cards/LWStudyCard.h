@@ -72,6 +72,7 @@ public:
     // The newest of the card's own stamp and those of both statistics objects: stamps only grow, so a
     // change of either statistics object shows here too.
     quint64 changeStamp() const override;
+    void prefetchChangeStamp() const override;
 
     // Top and bottom, each missing side as the empty text.
     QStringList topAndBottom() const;

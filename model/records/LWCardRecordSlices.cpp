@@ -117,10 +117,28 @@ void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetyp
         slice.tree.clear();
 }
 
+void LWCardRecordSlices::prefetchStamps(const LWCardList& cards, qsizetype begin, qsizetype count)
+{
+    // The cards and their statistics lie scattered through the heap, and the comparison reads each of
+    // them once: one cache miss after another. Asked for ahead, in two waves (a card must be loaded
+    // before its statistics can be asked for), many misses are under way at the same time.
+    constexpr qsizetype kAhead = 16;
+    const qsizetype end = begin + count;
+    for (qsizetype i = begin; i < end + kAhead; ++i) {
+        if (i < end)
+            __builtin_prefetch(cards.at(i).get());
+        if (i - kAhead >= begin) {
+            if (const LWCard* card = cards.at(i - kAhead).get())
+                card->prefetchChangeStamp();
+        }
+    }
+}
+
 bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qsizetype begin)
 {
     if (!slice.known || begin + slice.topLevelCount > cards.size())
         return false;
+    prefetchStamps(cards, begin, slice.topLevelCount);
     size_t position = 0;
     quint64 newest = 0;
     // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.

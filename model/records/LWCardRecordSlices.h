@@ -35,7 +35,10 @@
 
 class LWCardRecordSlices {
 public:
-    static constexpr qsizetype kDefaultCardsPerSlice = 1024;
+    // A save encodes at least one whole slice: small slices keep that short. Below about 256 cards
+    // (some 100 KB of records) the compressor's restart at every slice starts to cost more than a
+    // percent of the section's size.
+    static constexpr qsizetype kDefaultCardsPerSlice = 256;
 
     explicit LWCardRecordSlices(qsizetype cardsPerSlice = kDefaultCardsPerSlice);
 
@@ -92,6 +95,8 @@ private:
 
     // Walks the tree of cards [begin, begin + count) into `slice` (tree, newest stamp, known).
     static void walk(const LWCardList& cards, qsizetype begin, qsizetype count, Slice& slice);
+    // Loads the top-level cards [begin, begin + count) and what their stamps read ahead of a walk.
+    static void prefetchStamps(const LWCardList& cards, qsizetype begin, qsizetype count);
     // Whether the slice's remembered tree and stamp are those of the cards from `begin` on now.
     static bool matches(const Slice& slice, const LWCardList& cards, qsizetype begin);
     // A slice still to encode: its place among the new slices and its first card.

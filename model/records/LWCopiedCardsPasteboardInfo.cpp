@@ -60,7 +60,11 @@ std::optional<QByteArray> LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(c
     info->setTransientDocumentIdentifier(transientDocumentIdentifier);
     info->setCards(cards);
     info->setPromisedImageFileNames(promisedImageNames);
-    std::optional<QByteArray> data = _documentSchema().serialize(rv::ObjectPtr(info), error);
+    // Cards take a few hundred bytes each (statistics included); the cap keeps the guess from claiming
+    // much memory for nothing.
+    constexpr qsizetype kBytesPerCardGuess = 512;
+    const qsizetype expectedSize = std::min<qsizetype>(cards.size(), qsizetype(1) << 20) * kBytesPerCardGuess + 256;
+    std::optional<QByteArray> data = _documentSchema().serialize(rv::ObjectPtr(info), expectedSize, error);
     if (data && data->size() > kMaxPasteboardDataLength) {
         setOutError(error, tooLongError(data->size()));
         return std::nullopt;
