@@ -56,13 +56,18 @@ public:
     // before it relies on them.
     void setSyncsFileSystem(bool syncs) { m_syncsFileSystem = syncs; }
 
+    // Writes the package a save would write into its hidden sibling folder now, so that callers that
+    // save many packages can do this part side by side; the next saveAndClose only puts it in place.
+    // The deck and the attachments must not change in between. No logging; false with the error.
+    bool stageSave(Error* error = nullptr);
     // Writes unsaved changes, then closes. On a failed write the document stays open (false).
     bool saveAndClose(Error* error = nullptr);
-    // Closes without writing anything.
+    // Closes without writing anything (a staged package is removed).
     void discardChangesAndClose();
 
 private:
     bool write(Error* error);
+    bool writeStaging(Error* error);
     void writePreview();
 
     QUrl m_fileURL;
@@ -73,6 +78,7 @@ private:
     std::optional<Error> m_readError;
     bool m_syncsFileSystem = true;
     bool m_treeNeedsReading = false;
+    QString m_stagingPath; // a package written by stageSave, not yet in place
 };
 
 // Puts everything written so far to the file system that holds `path` on the disk (syncfs).
