@@ -35,6 +35,11 @@ bool isHexDigit(char c)
 
 QByteArray lwRepairedJSONText(const QByteArray& data)
 {
+    // Valid UTF-8 without a byte order mark (which decoding drops) and without any "\u" is its own
+    // repair: most card files, each read once per card.
+    const bool startsWithByteOrderMark = data.startsWith("\xEF\xBB\xBF");
+    if (!startsWithByteOrderMark && !data.contains("\\u") && QByteArrayView(data).isValidUtf8())
+        return data;
     // Decoding with replacement turns every bad sequence into U+FFFD; the escapes are then checked
     // on the valid text.
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -6,12 +6,17 @@
 #include "LWDeckStoreContext.h"
 #include "LWDeckStoreV1.h"
 #include "LWLegacyJSON.h"
+#include "LWParallel.h"
 #include "PMLogger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
+#include <QThread>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 LWDataStoreUpgradeV1ToV2::LWDataStoreUpgradeV1ToV2(
     QString versionOneApplicationDataFolderPath, QString versionTwoDeckDocumentsStorePath)
@@ -30,6 +35,27 @@ std::optional<QString> deckFolderTitle(const QString& folderPath)
     const QJsonValue title = info ? info->object().value(QStringLiteral("title")) : QJsonValue();
     return title.isString() ? std::optional<QString>(title.toString()) : std::nullopt;
 }
+
+// One deck of a run: planned and finished on the run's thread, prepared on a worker. What the
+// preparation has to log waits in `lines`, so the log keeps the order of the decks.
+struct DeckJob {
+    struct Line {
+        PMLogLevel level;
+        QString message;
+    };
+    void log(PMLogLevel level, const QString& message) { lines.append({ level, message }); }
+
+    QString v1Identifier;
+    std::shared_ptr<LWDeck> deck; // none: the deck cannot be read
+    std::optional<QString> readFailure;
+    QString title;
+    std::optional<QString> jsonIdentifier;
+    QString identifier; // the package's
+    QString target;
+    QList<Line> lines;
+    std::unique_ptr<LWDeckDocument> document;
+    std::optional<QString> failure; // why the deck is not converted
+};
 
 } // namespace
 
@@ -75,102 +101,145 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
         return result;
     }
 
+    // Each deck is planned here (names), prepared on a worker (its package written into a hidden
+    // folder beside its place) and finished here in listing order (put in place, logged, counted), so
+    // the outcome and the log are those of a run deck by deck.
     const qint64 count = decks->size();
+    std::vector<DeckJob> jobs(size_t(decks->size()));
+    QSet<QString> claimedTargets;
+    for (qsizetype i = 0; i < decks->size(); ++i) {
+        const LWDeckStoreContext::ListedDeck& listed = decks->at(i);
+        DeckJob& job = jobs[size_t(i)];
+        job.v1Identifier = listed.identifier;
+        job.deck = listed.deck;
+        job.readFailure = listed.failureReason;
+        if (!job.deck)
+            continue;
+        const QString& v1Identifier = job.v1Identifier;
+        job.title = job.deck->legacyTitle().value_or(v1Identifier);
+        job.jsonIdentifier = job.deck->legacyIdentifier();
+        job.log(PMLogLevelInfo, QStringLiteral("Upgrading deck: %1/%2").arg(job.title, v1Identifier));
+
+        // The package is named after the folder; a JSON identifier that differs or is unsafe, or
+        // a name taken in "decks" (or by an earlier deck of this run), gives a fresh one.
+        job.identifier = v1Identifier;
+        if (job.jsonIdentifier != v1Identifier || !FileWrapper::isSafeFileName(v1Identifier))
+            job.identifier = LWCUniqueId::makeUniqueId();
+        job.target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(job.identifier);
+        if (claimedTargets.contains(job.target) || QFileInfo::exists(job.target) || QFileInfo(job.target).isSymLink()) {
+            const QString alternate = LWCUniqueId::makeUniqueId();
+            job.log(PMLogLevelWarning,
+                QStringLiteral("A deck with the name '%1' already exists in the v2 store. Using alternate id: %2/%3")
+                    .arg(QFileInfo(job.target).fileName(), job.title, alternate));
+            job.identifier = alternate;
+            job.target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(job.identifier);
+        }
+        claimedTargets.insert(job.target);
+    }
+
+    const auto prepare = [&](qsizetype i) {
+        DeckJob& job = jobs[size_t(i)];
+        if (!job.deck)
+            return;
+        const QString& v1Identifier = job.v1Identifier;
+        const QString& title = job.title;
+        job.deck->setLegacyIdentifier(job.identifier);
+        LWDeck::removeDeckIdentifier(v1Identifier, job.deck->cards());
+        if (job.jsonIdentifier && *job.jsonIdentifier != v1Identifier)
+            LWDeck::removeDeckIdentifier(*job.jsonIdentifier, job.deck->cards());
+
+        job.document = std::make_unique<LWDeckDocument>(QUrl::fromLocalFile(job.target));
+        job.document->openNewDocumentWithDeck(job.deck);
+        Error listError;
+        const std::optional<QList<QUrl>> attachments = store->internalURLsForDeckAttachments(v1Identifier, &listError);
+        if (!attachments) {
+            job.log(PMLogLevelError,
+                QStringLiteral("Error listing card attachments for deck: %1/%2. Error: %3")
+                    .arg(title, v1Identifier, listError.toString()));
+            job.failure = QStringLiteral("its images cannot be listed");
+            return;
+        }
+        for (const QUrl& url : *attachments) {
+            const QString path = url.toLocalFile();
+            const QString name = QFileInfo(path).fileName();
+            QString reason;
+            std::optional<QByteArray> data;
+            if (QFileInfo(path).isSymLink())
+                reason = QStringLiteral("a link, not an image of the deck");
+            else
+                data = lwReadFileBounded(path, kLWLegacyMaximumAttachmentBytes, &reason);
+            if (!data) {
+                job.log(PMLogLevelError,
+                    QStringLiteral("Error reading card attachment for deck: %1/%2 Attachment: %3 (skipping "
+                                   "this one). Error: %4")
+                        .arg(title, v1Identifier, name, reason));
+                if (!job.failure)
+                    job.failure = QStringLiteral("the image “%1” cannot be read: %2").arg(name, reason);
+                continue;
+            }
+            job.document->addNewAttachmentWithData(*data, name);
+            job.log(PMLogLevelDebug, QStringLiteral("Added attachment %1 to deck %2").arg(name, title));
+        }
+        if (job.failure)
+            return;
+        // Synced once for all packages below. A failure here is met again by the save when the
+        // deck's turn comes, which then reports it.
+        job.document->setSyncsFileSystem(false);
+        job.document->stageSave();
+    };
+
     qint64 index = 0;
     QStringList converted;
-    for (const LWDeckStoreContext::ListedDeck& listed : *decks) {
+    const auto finish = [&](qsizetype i) {
+        DeckJob& job = jobs[size_t(i)];
         ++index;
-        const QString v1Identifier = listed.identifier;
+        const QString& v1Identifier = job.v1Identifier;
+        for (const DeckJob::Line& line : std::as_const(job.lines))
+            PMLOG_AT_LEVEL(line.level, line.message);
         const auto fail = [&](const QString& title, const QString& reason) {
             result.failedDecks << FailedDeck { title, reason };
         };
-        if (!listed.deck) {
-            const QString reason = listed.failureReason.value_or(QStringLiteral("unreadable"));
+        if (!job.deck) {
+            const QString reason = job.readFailure.value_or(QStringLiteral("unreadable"));
             PMLOG_ERROR(QStringLiteral("Error reading v1 deck: %1. Error: %2").arg(v1Identifier, reason));
             const std::optional<QString> folder = store->deckFolderPath(v1Identifier);
             fail(folder ? deckFolderTitle(*folder).value_or(v1Identifier) : v1Identifier, reason);
+        } else if (job.failure) {
+            fail(job.title, *job.failure);
+            job.document->discardChangesAndClose();
         } else {
-            const std::shared_ptr<LWDeck> deck = listed.deck;
-            const QString title = deck->legacyTitle().value_or(v1Identifier);
-            const std::optional<QString> jsonIdentifier = deck->legacyIdentifier();
-            PMLOG_INFO(QStringLiteral("Upgrading deck: %1/%2").arg(title, v1Identifier));
-
-            // The package is named after the folder; a JSON identifier that differs or is unsafe, or
-            // a name taken in "decks", gives a fresh one.
-            QString identifier = v1Identifier;
-            if (jsonIdentifier != v1Identifier || !FileWrapper::isSafeFileName(v1Identifier))
-                identifier = LWCUniqueId::makeUniqueId();
-            QString target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(identifier);
-            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-                const QString alternate = LWCUniqueId::makeUniqueId();
-                PMLOG_WARN(QStringLiteral("A deck with the name '%1' already exists in the v2 store. Using alternate id: %2/%3")
-                               .arg(QFileInfo(target).fileName(), title, alternate));
-                identifier = alternate;
-                target = m_decksPath + QLatin1Char('/') + LWDeckDocument::fileNameForDeckIdentifier(identifier);
+            if (!step(QStringLiteral("save ") + v1Identifier)) {
+                job.document->discardChangesAndClose();
+                result.interrupted = true;
+                return false;
             }
-            deck->setLegacyIdentifier(identifier);
-            LWDeck::removeDeckIdentifier(v1Identifier, deck->cards());
-            if (jsonIdentifier && *jsonIdentifier != v1Identifier)
-                LWDeck::removeDeckIdentifier(*jsonIdentifier, deck->cards());
-
-            LWDeckDocument document(QUrl::fromLocalFile(target));
-            document.openNewDocumentWithDeck(deck);
-            Error listError;
-            const std::optional<QList<QUrl>> attachments = store->internalURLsForDeckAttachments(v1Identifier, &listError);
-            bool deckFailed = false;
-            if (!attachments) {
-                PMLOG_ERROR(QStringLiteral("Error listing card attachments for deck: %1/%2. Error: %3")
-                                .arg(title, v1Identifier, listError.toString()));
-                fail(title, QStringLiteral("its images cannot be listed"));
-                deckFailed = true;
+            Error saveError;
+            if (job.document->saveAndClose(&saveError)) {
+                PMLOG_INFO(QStringLiteral("Upgraded deck to v2: %1/%2").arg(job.title, job.identifier));
+                ++result.convertedDecks;
+                converted << v1Identifier;
             } else {
-                for (const QUrl& url : *attachments) {
-                    const QString path = url.toLocalFile();
-                    const QString name = QFileInfo(path).fileName();
-                    QString reason;
-                    std::optional<QByteArray> data;
-                    if (QFileInfo(path).isSymLink())
-                        reason = QStringLiteral("a link, not an image of the deck");
-                    else
-                        data = lwReadFileBounded(path, kLWLegacyMaximumAttachmentBytes, &reason);
-                    if (!data) {
-                        PMLOG_ERROR(QStringLiteral("Error reading card attachment for deck: %1/%2 Attachment: %3 (skipping "
-                                                   "this one). Error: %4")
-                                        .arg(title, v1Identifier, name, reason));
-                        if (!deckFailed)
-                            fail(title, QStringLiteral("the image “%1” cannot be read: %2").arg(name, reason));
-                        deckFailed = true;
-                        continue;
-                    }
-                    document.addNewAttachmentWithData(*data, name);
-                    PMLOG_DEBUG(QStringLiteral("Added attachment %1 to deck %2").arg(name, title));
-                }
-            }
-            if (deckFailed) {
-                document.discardChangesAndClose();
-            } else {
-                if (!step(QStringLiteral("save ") + v1Identifier)) {
-                    document.discardChangesAndClose();
-                    result.interrupted = true;
-                    return result;
-                }
-                Error saveError;
-                document.setSyncsFileSystem(false);
-                if (document.saveAndClose(&saveError)) {
-                    PMLOG_INFO(QStringLiteral("Upgraded deck to v2: %1/%2").arg(title, identifier));
-                    ++result.convertedDecks;
-                    converted << v1Identifier;
-                } else {
-                    PMLOG_ERROR(QStringLiteral("Error saving v2 deck: %1/%2. Error: %3").arg(title, identifier, saveError.toString()));
-                    fail(title, saveError.localizedDescription().value_or(saveError.toString()));
-                    document.discardChangesAndClose();
-                }
+                PMLOG_ERROR(QStringLiteral("Error saving v2 deck: %1/%2. Error: %3")
+                                .arg(job.title, job.identifier, saveError.toString()));
+                fail(job.title, saveError.localizedDescription().value_or(saveError.toString()));
+                job.document->discardChangesAndClose();
             }
         }
+        job.document.reset();
+        job.deck.reset();
         context.evictDeckFromCacheWithIdentifier(v1Identifier);
         if (m_progress)
             m_progress(qint64(std::lround(double(index) / double(count) * 100.0)));
-    }
+        return true;
+    };
+    const auto discard = [&](qsizetype i) {
+        if (DeckJob& job = jobs[size_t(i)]; job.document)
+            job.document->discardChangesAndClose();
+    };
+    const int threads = std::max(1, QThread::idealThreadCount());
+    lwRunInOrder(decks->size(), threads, 2 * threads, prepare, finish, discard);
+    if (result.interrupted)
+        return result;
 
     // The packages reach the disk in one sync (not one per package), before any old deck is marked
     // as converted; a crash before it leaves every old deck unmarked, to be converted again.

@@ -15,8 +15,11 @@
 // old side, and the package takes a fresh identifier when the JSON's identifier is unsafe, differs
 // from the folder name, or is taken in "decks".
 //
-// Runs synchronously on the caller's thread (a worker); the progress handler is called on that
-// thread with 0...100.
+// Runs synchronously on the caller's thread (a worker). The decks' packages are written side by
+// side on worker threads, each into a hidden folder beside its place; the caller's thread puts them
+// in place in listing order, logs and counts them, so the result and the log are those of a run
+// deck by deck. The progress handler and the step hook are called on the caller's thread; the
+// progress handler with 0...100.
 
 #include <QDateTime>
 #include <QString>
@@ -45,8 +48,9 @@ public:
 
     void setProgressHandler(std::function<void(qint64 percent)> handler) { m_progress = std::move(handler); }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
-    // Called before each step that changes the disk ("save <id>", "mark <id>", "move library"); false
-    // stops the run there, as if the process had died (tests of interrupted upgrades).
+    // Called before each step that changes the disk ("save <id>" before the deck's package takes its
+    // place, "mark <id>", "move library"); false stops the run there, as if the process had died
+    // (tests of interrupted upgrades). Packages of later decks already written aside are removed.
     void setStepHook(std::function<bool(const QString& step)> hook) { m_stepHook = std::move(hook); }
 
     Result run();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <fcntl.h>
 #include <stdio.h>
@@ -36,8 +37,10 @@ Error saveError(const QString& reason)
 
 // Writes the tree into a new folder at `path`. Files are not synced one by one (a package holds a
 // file per card, and a sync per file makes a save of a large deck take minutes); the caller syncs
-// the file system once before the folder takes the package's place.
-bool writeTreeUnsynced(const FileWrapper& tree, const QString& path, QString* reason)
+// the file system once before the folder takes the package's place. With `startWriteBack` each
+// file's write-back to the device begins at once (without waiting for it), so that a sync that comes
+// later, after many packages, finds little left to write.
+bool writeTreeUnsynced(const FileWrapper& tree, const QString& path, bool startWriteBack, QString* reason)
 {
     std::vector<std::pair<const FileWrapper*, QString>> stack { { &tree, path } };
     while (!stack.empty()) {
@@ -71,6 +74,8 @@ bool writeTreeUnsynced(const FileWrapper& tree, const QString& path, QString* re
             written += count;
         }
         const int savedErrno = errno;
+        if (startWriteBack && fd >= 0 && written > 0)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (fd < 0 || written != contents->size() || ::close(fd) != 0) {
             *reason = QStringLiteral("%1: %2").arg(nodePath, QString::fromLocal8Bit(strerror(fd < 0 ? savedErrno : errno)));
             return false;
@@ -127,6 +132,8 @@ LWDeckDocument::LWDeckDocument(QUrl fileURL, LWDeckDocumentDelegate* delegate)
 LWDeckDocument::~LWDeckDocument()
 {
     m_fileAccessQueue.waitForDone();
+    if (!m_stagingPath.isEmpty())
+        QDir(m_stagingPath).removeRecursively();
     if (m_isOpen)
         PMLOG_ERROR(QStringLiteral("Document was not properly closed!"));
 }
@@ -198,7 +205,7 @@ LWCDeckDocumentPersistence& LWDeckDocument::persistence()
     return m_persistence;
 }
 
-bool LWDeckDocument::write(Error* error)
+bool LWDeckDocument::writeStaging(Error* error)
 {
     if (!m_deck) {
         if (error)
@@ -212,8 +219,7 @@ bool LWDeckDocument::write(Error* error)
             *error = updateError;
         return false;
     }
-    const QString target = QDir::cleanPath(m_fileURL.toLocalFile());
-    const QFileInfo info(target);
+    const QFileInfo info(QDir::cleanPath(m_fileURL.toLocalFile()));
     if (!QDir().mkpath(info.path())) {
         if (error)
             *error = saveError(QStringLiteral("cannot create %1").arg(info.path()));
@@ -222,10 +228,36 @@ bool LWDeckDocument::write(Error* error)
     const QString staging = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString reason;
-    if (!writeTreeUnsynced(*tree, staging, &reason) || (m_syncsFileSystem && !lwSyncFileSystemOf(staging))) {
+    if (!writeTreeUnsynced(*tree, staging, !m_syncsFileSystem, &reason)) {
         QDir(staging).removeRecursively();
         if (error)
-            *error = saveError(reason.isEmpty() ? QStringLiteral("%1 cannot be synced").arg(staging) : reason);
+            *error = saveError(reason);
+        return false;
+    }
+    m_stagingPath = staging;
+    return true;
+}
+
+bool LWDeckDocument::stageSave(Error* error)
+{
+    bool staged = true;
+    performSynchronousFileAccess([&] {
+        if (m_isOpen && m_stagingPath.isEmpty() && (persistence().hasUnsavedChanges() || m_isNewDocument))
+            staged = writeStaging(error);
+    });
+    return staged;
+}
+
+bool LWDeckDocument::write(Error* error)
+{
+    if (m_stagingPath.isEmpty() && !writeStaging(error))
+        return false;
+    const QString staging = std::exchange(m_stagingPath, QString());
+    const QString target = QDir::cleanPath(m_fileURL.toLocalFile());
+    if (m_syncsFileSystem && !lwSyncFileSystemOf(staging)) {
+        QDir(staging).removeRecursively();
+        if (error)
+            *error = saveError(QStringLiteral("%1 cannot be synced").arg(staging));
         return false;
     }
     if (!lwReplaceFolderAtomically(staging, target)) {
@@ -292,5 +324,7 @@ bool LWDeckDocument::saveAndCloseOnQueue(Error* error)
 
 void LWDeckDocument::discardChangesAndClose()
 {
+    if (!m_stagingPath.isEmpty())
+        QDir(std::exchange(m_stagingPath, QString())).removeRecursively();
     m_isOpen = false;
 }

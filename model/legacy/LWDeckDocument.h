@@ -157,9 +157,13 @@ public:
     // before it relies on them.
     void setSyncsFileSystem(bool syncs) { m_syncsFileSystem = syncs; }
 
+    // Writes the package a save would write into its hidden sibling folder now, so that callers that
+    // save many packages can do this part side by side; the next saveAndClose only puts it in place.
+    // The deck and the attachments must not change in between. No logging; false with the error.
+    bool stageSave(Error* error = nullptr);
     // Writes unsaved changes, then closes. On a failed write the document stays open (false).
     bool saveAndClose(Error* error = nullptr);
-    // Closes without writing anything.
+    // Closes without writing anything (a staged package is removed).
     void discardChangesAndClose();
     // Writes unsaved changes, waiting; true when nothing failed.
     bool synchronousSave();
@@ -171,6 +175,7 @@ public:
 
 private:
     bool write(Error* error);
+    bool writeStaging(Error* error);
     void writePreview();
     bool synchronousOpenExistingDocumentOnQueue(Error* error);
     bool saveAndCloseOnQueue(Error* error);
@@ -195,6 +200,7 @@ private:
     std::optional<Error> m_readError;
     bool m_syncsFileSystem = true;
     bool m_treeNeedsReading = false;
+    QString m_stagingPath; // a package written by stageSave, not yet in place
     // Expires with the document, so a message queued for the main thread finds it gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>();
     // Last, so that it is the first to go: its destruction waits for the queued work.

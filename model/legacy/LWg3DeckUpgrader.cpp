@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <utility>
 
 namespace {
 
@@ -55,12 +57,19 @@ bool LWg3DeckUpgrader::needsToUpgrade() const
 bool LWg3DeckUpgrader::upgradeV2StudyDeckAtURL(const QUrl& deckURL, const QUrl& folderURL, const QUrl& backupFolderURL,
     const QString& suggestedFileName, QUrl* outputDocumentURL, Error* error) const
 {
+    PreparedDeck prepared = prepareV2StudyDeckAtURL(deckURL);
+    return finishV2StudyDeck(prepared, folderURL, backupFolderURL, suggestedFileName, outputDocumentURL, error);
+}
+
+LWg3DeckUpgrader::PreparedDeck LWg3DeckUpgrader::prepareV2StudyDeckAtURL(const QUrl& deckURL) const
+{
+    PreparedDeck prepared;
+    prepared.packagePath = QDir::cleanPath(deckURL.toLocalFile());
+    const QString& packagePath = prepared.packagePath;
     const auto failWith = [&](const Error& failure) {
-        if (error)
-            *error = failure;
-        return false;
+        prepared.failure = failure;
+        return prepared;
     };
-    const QString packagePath = QDir::cleanPath(deckURL.toLocalFile());
     LWDeckDocument legacy(QUrl::fromLocalFile(packagePath));
     Error readError;
     if (!legacy.synchronousOpenExistingDocument(&readError))
@@ -76,7 +85,8 @@ bool LWg3DeckUpgrader::upgradeV2StudyDeckAtURL(const QUrl& deckURL, const QUrl& 
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& item : items) {
             if (item.isSymLink()) {
-                PMLOG_WARN(QStringLiteral("g3: Skipping the link %1 in a study deck's images.").arg(item.filePath()));
+                prepared.warnings
+                    << QStringLiteral("g3: Skipping the link %1 in a study deck's images.").arg(item.filePath());
                 continue;
             }
             if (!item.isFile()) {
@@ -93,11 +103,16 @@ bool LWg3DeckUpgrader::upgradeV2StudyDeckAtURL(const QUrl& deckURL, const QUrl& 
         }
     }
 
-    const QString temporary = QDir::tempPath() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    // A folder of its own in the temporary folder: the archive writer looks beside the document for
+    // leftovers of unfinished saves, which in the shared temporary folder means listing all of it.
+    QTemporaryDir temporaryFolder(QDir::tempPath() + QStringLiteral("/lernwick-upgrade-XXXXXX"));
+    if (!temporaryFolder.isValid()) {
+        storage.closeAndRemoveCachedFile();
+        return failWith(upgradeError(QStringLiteral("No temporary folder: %1").arg(temporaryFolder.errorString())));
+    }
+    temporaryFolder.setAutoRemove(false);
+    const QString temporary = temporaryFolder.path() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QLatin1Char('.') + LWFlashcardsDocument::flashcardsDocumentFileExtension();
-    const auto removeTemporary = [&] {
-        QFile::remove(temporary);
-    };
     NoBlocking delegate;
     LWCUserDocumentSettings settings;
     Error writeError;
@@ -105,22 +120,49 @@ bool LWg3DeckUpgrader::upgradeV2StudyDeckAtURL(const QUrl& deckURL, const QUrl& 
         LWFlashcardsDocument::flashcardsDocumentUTI(), std::nullopt, &delegate, &writeError);
     storage.closeAndRemoveCachedFile();
     if (!written) {
-        removeTemporary();
+        temporaryFolder.remove();
         return failWith(writeError);
     }
-    if (m_afterTemporaryWrite && !m_afterTemporaryWrite(temporary)) {
-        removeTemporary();
+    prepared.temporaryPath = temporary;
+    return prepared;
+}
+
+void LWg3DeckUpgrader::discardPreparedDeck(PreparedDeck& prepared)
+{
+    if (prepared.temporaryPath.isEmpty())
+        return;
+    const QString temporary = std::exchange(prepared.temporaryPath, QString());
+    QFile::remove(temporary);
+    QDir().rmdir(QFileInfo(temporary).path());
+}
+
+bool LWg3DeckUpgrader::finishV2StudyDeck(PreparedDeck& prepared, const QUrl& folderURL, const QUrl& backupFolderURL,
+    const QString& suggestedFileName, QUrl* outputDocumentURL, Error* error) const
+{
+    const auto failWith = [&](const Error& failure) {
+        discardPreparedDeck(prepared);
+        if (error)
+            *error = failure;
+        return false;
+    };
+    for (const QString& warning : std::as_const(prepared.warnings))
+        PMLOG_WARN(warning);
+    if (prepared.failure)
+        return failWith(*prepared.failure);
+    const QString& packagePath = prepared.packagePath;
+    const QString temporary = prepared.temporaryPath;
+    if (m_afterTemporaryWrite && !m_afterTemporaryWrite(temporary))
         return failWith(upgradeError(QStringLiteral("Stopped after writing the temporary document.")));
-    }
 
     const QString folder = QDir::cleanPath(folderURL.toLocalFile());
     const QString target = folder + QLatin1Char('/') + freeName(folder, suggestedFileName);
     // QFile::rename never replaces an existing file, and copies across file systems.
     if (!QFile::rename(temporary, target)) {
         PMLOG_WARN(QStringLiteral("Error moving document to local folder: %1/%2").arg(folder, QFileInfo(target).fileName()));
-        removeTemporary();
         return failWith(upgradeError(QStringLiteral("The new document cannot be moved to %1.").arg(folder)));
     }
+    prepared.temporaryPath.clear();
+    QDir().rmdir(QFileInfo(temporary).path());
     if (outputDocumentURL)
         *outputDocumentURL = QUrl::fromLocalFile(target);
 

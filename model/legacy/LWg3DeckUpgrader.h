@@ -1,10 +1,10 @@
 #pragma once
 // LWg3DeckUpgrader: turns one second-version study-deck package into a current ".flashcards" deck
 // document: the package is read (LWDeckDocument), the deck and the images of "files" are written
-// through the document model's own storage into a temporary file in the system's temporary folder,
-// which then moves into the target folder under the first free name made from the suggested one;
-// the package itself moves into the backup folder (under its name or the next free variant) and its
-// preview sidecar is deleted. Also the operations on the legacy "decks" folder as a whole.
+// through the document model's own storage into a temporary file in a folder of its own in the
+// system's temporary folder, which then moves into the target folder under the first free name made from the suggested
+// one; the package itself moves into the backup folder (under its name or the next free variant) and its preview
+// sidecar is deleted. Also the operations on the legacy "decks" folder as a whole.
 //
 // Failures leave the package where it was and remove the temporary file. Items of "files" that are
 // links are skipped (a package must not pull other local files into a deck that may be shared);
@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -35,6 +36,23 @@ public:
     bool upgradeV2StudyDeckAtURL(const QUrl& deckURL, const QUrl& toLocalFlashcardsDocumentInFolderAtURL,
         const QUrl& backupFolderURL, const QString& suggestedFileName, QUrl* outputDocumentURL = nullptr,
         Error* error = nullptr) const;
+
+    // The same in two halves, so that a run can prepare several packages side by side and finish
+    // them in order. The first reads the package and writes the temporary document (any thread; it
+    // logs nothing and touches nothing but its own temporary file); the second runs the hook, moves
+    // the document into the folder and the package into the backup, and logs (the caller's thread).
+    // A prepared package that is not finished is discarded, which removes its temporary file.
+    struct PreparedDeck {
+        QString packagePath;
+        QString temporaryPath; // empty when the preparation failed
+        std::optional<Error> failure;
+        QStringList warnings; // logged when finished
+    };
+    PreparedDeck prepareV2StudyDeckAtURL(const QUrl& deckURL) const;
+    bool finishV2StudyDeck(PreparedDeck& prepared, const QUrl& toLocalFlashcardsDocumentInFolderAtURL,
+        const QUrl& backupFolderURL, const QString& suggestedFileName, QUrl* outputDocumentURL = nullptr,
+        Error* error = nullptr) const;
+    static void discardPreparedDeck(PreparedDeck& prepared);
 
     // Deletes "*.deckpreview" files of the folder whose package is gone.
     static void deleteStrayLegacyDeckPreviewFilesIn(const std::optional<QString>& folderPath);

@@ -3,12 +3,15 @@
 #include "LWCDeckDocumentPersistence.h"
 #include "LWDeckStoreV1.h"
 #include "LWFlashcardsDocument.h"
+#include "LWParallel.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
+#include <vector>
 
 namespace {
 
@@ -138,8 +141,17 @@ bool LWg3UpgradeRun::convertEntries(QList<LWg3UpgradeDeckEntry>& entries, const 
     m_backupFolderPath = _makeBackupFolder();
     if (!m_backupFolderPath)
         return false;
+    // The packages are read and their documents written side by side; each is then finished (moved
+    // into place under its free name, its package into the backup, logged, reported) in entry order,
+    // so names, logs and observer calls are those of a run entry by entry.
+    std::vector<LWg3DeckUpgrader::PreparedDeck> prepared(size_t(entries.size()));
+    const auto prepare = [&](qsizetype i) {
+        const LWg3UpgradeDeckEntry& entry = entries.at(i);
+        if (!entry.isDotFolderEntry())
+            prepared[size_t(i)] = m_upgrader.prepareV2StudyDeckAtURL(entry.deckURL);
+    };
     bool succeeded = true;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    const auto finish = [&](qsizetype i) {
         LWg3UpgradeDeckEntry& entry = entries[i];
         entry.isInProgress = true;
         if (observer)
@@ -151,7 +163,7 @@ bool LWg3UpgradeRun::convertEntries(QList<LWg3UpgradeDeckEntry>& entries, const 
             entry.failureReason = QStringLiteral("a “.folder” deck cannot be converted");
         } else {
             QUrl output;
-            converted = m_upgrader.upgradeV2StudyDeckAtURL(entry.deckURL, QUrl::fromLocalFile(outputFolder),
+            converted = m_upgrader.finishV2StudyDeck(prepared[size_t(i)], QUrl::fromLocalFile(outputFolder),
                 QUrl::fromLocalFile(*m_backupFolderPath), _makeValidFlashcardDocumentFileNameFromTitle(entry.title), &output,
                 &error);
             if (converted)
@@ -170,7 +182,10 @@ bool LWg3UpgradeRun::convertEntries(QList<LWg3UpgradeDeckEntry>& entries, const 
         succeeded = succeeded && converted;
         if (observer)
             observer(i, EntryEvent::Finished);
-    }
+        return true;
+    };
+    const int threads = std::max(1, QThread::idealThreadCount());
+    lwRunInOrder(entries.size(), threads, 2 * threads, prepare, finish);
     LWg3DeckUpgrader::deleteStrayLegacyDeckPreviewFilesIn(m_upgrader.legacyStudydecksDirectoryPath());
     return succeeded;
 }

@@ -4,8 +4,9 @@
 // the originals kept in a backup folder, and deciding whether the "decks" folder may take its
 // upgraded name (only when every deck was converted and nothing went wrong while finding them).
 //
-// LWg3UpgradeDeckEntry is one row of the wizard's table. The run calls its observer for each entry
-// before and after converting it, on the run's thread.
+// LWg3UpgradeDeckEntry is one row of the wizard's table. The packages are read and their documents
+// written side by side on worker threads; each entry is then finished in order on the run's thread,
+// where the run calls its observer before and after finishing it (the document moving into place).
 //
 // Any thread; one run at a time per folder.
 

@@ -79,10 +79,12 @@ bool removeItem(const QString& path)
 }
 
 // The names in a folder (without "." and ".."); nothing with errno set when it cannot be listed.
-// A name whose bytes do not survive decoding is marked: no path can be built from it.
+// A name whose bytes do not survive decoding is marked: no path can be built from it. The kind is
+// the listing's own (DT_REG, DT_DIR, ...), DT_UNKNOWN where the file system does not say.
 struct DiskEntry {
     QString name;
     bool decodes;
+    unsigned char kind;
 };
 std::optional<std::vector<DiskEntry>> listFolder(const QString& path)
 {
@@ -96,7 +98,7 @@ std::optional<std::vector<DiskEntry>> listFolder(const QString& path)
         if (raw == "." || raw == "..")
             continue;
         const QString name = QFile::decodeName(raw);
-        names.push_back({ name, QFile::encodeName(name) == raw });
+        names.push_back({ name, QFile::encodeName(name) == raw, entry->d_type });
     }
     const int err = errno;
     ::closedir(dir);
@@ -201,12 +203,18 @@ std::shared_ptr<FileWrapper> FileWrapper::initWithURL(const QUrl& url, Error* er
         }
         for (const DiskEntry& entry : *names) {
             const QString path = folderPath + QLatin1Char('/') + entry.name;
-            const auto item = itemAt(path);
-            if (!entry.decodes || !item || !(S_ISDIR(item->st_mode) || S_ISREG(item->st_mode))) {
+            // The listing names the kind on most file systems; only where it does not is the item
+            // looked at (a package holds a file per card, so this saves a call per card).
+            mode_t mode = entry.kind == DT_REG ? S_IFREG : entry.kind == DT_DIR ? S_IFDIR : 0;
+            if (entry.kind == DT_UNKNOWN) {
+                if (const auto item = itemAt(path))
+                    mode = item->st_mode;
+            }
+            if (!entry.decodes || !(S_ISDIR(mode) || S_ISREG(mode))) {
                 systemLogLine(QStringLiteral("FileWrapper: leaving out %1: not a regular file or folder").arg(path));
                 continue;
             }
-            const bool isDirectory = S_ISDIR(item->st_mode);
+            const bool isDirectory = S_ISDIR(mode);
             auto node = makeNode(isDirectory, path, entry.name);
             if (!folder->insertChild(entry.name, node, true))
                 continue;
@@ -339,16 +347,41 @@ std::optional<QByteArray> FileWrapper::regularFileContents() const
     case Source::Disk:
         break;
     }
-    QFile file(m_diskPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, file.errorString()));
+    // Plain calls: packages hold a file per card, and a file object costs several calls more per
+    // file. Only a regular file is read (whatever took its place since the tree was read is not).
+    const int fd = ::open(encoded(m_diskPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, errnoText(errno)));
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, file.errorString()));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        systemLogLine(QStringLiteral("FileWrapper: cannot read %1: not a regular file").arg(m_diskPath));
         return std::nullopt;
     }
+    // The size is only a hint (the file may change while it is read); reading goes on to the end.
+    QByteArray bytes;
+    qsizetype size = 0;
+    bytes.resize(std::max<qsizetype>(qsizetype(st.st_size) + 1, 64));
+    while (true) {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int err = errno;
+            ::close(fd);
+            systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, errnoText(err)));
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        size += count;
+    }
+    ::close(fd);
+    bytes.truncate(size);
     return bytes;
 }
 

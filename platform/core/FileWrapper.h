@@ -4,7 +4,8 @@
 // A node is either a folder, whose children are kept by name (iterated in name order, so walks are
 // repeatable), or a regular file. A file's contents come from one of three places:
 // - memory (a file made from bytes, or read and changed in memory);
-// - a file on disk, read each time they are asked for (trees read from a folder);
+// - a file on disk, read each time they are asked for, while it is a regular file (trees read from
+//   a folder);
 // - a subclass, through readContentsOnDemand() (for example the entries of a zip archive).
 //
 // A file node counts as changed unless its contents are those of the disk file it was read from or

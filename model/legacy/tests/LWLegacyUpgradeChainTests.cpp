@@ -145,12 +145,31 @@ TEST(LWLegacyUpgradeChain, InterruptedRunsLeaveTheOriginalsAndTheNextRunFinishes
         const QString d2 = library.library() + (QFileInfo::exists(library.library() + "/d2.deck") ? "/d2.deck" : "/d2.deck.upgraded");
         EXPECT_EQ(lwFixtureFileBytes(d2 + "/cards"), before) << stopAt.toStdString();
         EXPECT_EQ(lwFixtureFileBytes(d2 + "/files/a.png"), QByteArray("png of d2"));
+        EXPECT_TRUE(entryNames(library.decks()).filter(QRegularExpression("^\\.")).isEmpty())
+            << "no package is left written aside: " << stopAt.toStdString();
 
         const LWDataStoreUpgradeV1ToV2::Result rerun = upgradeV1(library);
         EXPECT_TRUE(rerun.succeeded) << stopAt.toStdString();
         EXPECT_EQ(QFileInfo(rerun.backupPath).fileName(), QStringLiteral("DeckLibrary_v1.2024-05-01_10-30.upgradedtov2"));
         EXPECT_GE(entryNames(library.decks()).filter(QRegularExpression("\\.studydeck$")).size(), 3);
     }
+}
+
+// Later decks' packages are written aside while an earlier one is being put in place: a run stopped
+// at its first deck leaves none of them behind.
+TEST(LWLegacyUpgradeChain, RunStoppedAtItsFirstDeckLeavesNoPackageAside)
+{
+    Library library(false);
+    QStringList steps;
+    const LWDataStoreUpgradeV1ToV2::Result interrupted = upgradeV1(library, [&](const QString& step) {
+        steps << step;
+        return false;
+    });
+    EXPECT_TRUE(interrupted.interrupted);
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_TRUE(steps[0].startsWith("save "));
+    EXPECT_TRUE(entryNames(library.decks()).isEmpty()) << entryNames(library.decks()).join(", ").toStdString();
+    EXPECT_EQ(entryNames(library.library()).filter(QRegularExpression("\\.deck$")).size(), 3) << "no deck is marked";
 }
 
 TEST(LWLegacyUpgradeChain, FailedDocumentConversionKeepsThePackageAndLeavesNoTemporaryFile)
@@ -179,6 +198,7 @@ TEST(LWLegacyUpgradeChain, FailedDocumentConversionKeepsThePackageAndLeavesNoTem
     EXPECT_TRUE(entries[0].failureReason.has_value());
     EXPECT_FALSE(writtenTemporary.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(writtenTemporary));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(writtenTemporary).path())) << "nor its folder";
     EXPECT_TRUE(QFileInfo(decks + "/p.studydeck/files/sub/b.png").isFile());
     EXPECT_TRUE(QFileInfo(decks + "/q.studydeck").isDir());
     EXPECT_TRUE(entryNames(output.path()).isEmpty());

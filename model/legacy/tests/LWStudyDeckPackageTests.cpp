@@ -235,3 +235,23 @@ TEST(LWLegacyJSON, IntegersAsOldReadersTookThem)
     for (const auto& [value, expected] : rows)
         EXPECT_EQ(lwLegacyInt(value), expected) << QJsonDocument(QJsonArray { value }).toJson().toStdString();
 }
+
+// Card files are repaired before parsing: valid text stays byte for byte, whatever the old lenient
+// reader mended is mended.
+TEST(LWLegacyJSON, RepairKeepsValidTextAndMendsTheRest)
+{
+    const QList<std::pair<QByteArray, QByteArray>> rows = {
+        { R"({"top":"plain"})", R"({"top":"plain"})" },
+        { "{\"top\":\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\"}", "{\"top\":\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\"}" },
+        { QByteArray("{\"top\":\"a\0b\"}", 14), QByteArray("{\"top\":\"a\0b\"}", 14) },
+        { R"({"top":"\u00e9 \\u12 \ud83d\ude00"})", R"({"top":"\u00e9 \\u12 \ud83d\ude00"})" },
+        { "\xEF\xBB\xBF{}", "{}" },
+        { "{\"top\":\"x\xFFy\"}", "{\"top\":\"x\xEF\xBF\xBDy\"}" },
+        { "{\"top\":\"\xED\xA0\x80\"}", "{\"top\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}" },
+        { R"({"top":"\u12"})", R"({"top":"\uFFFD12"})" },
+        { R"({"top":"\ud800x"})", R"({"top":"\uFFFDx"})" },
+        { R"({"top":"\udc00"})", R"({"top":"\uFFFD"})" },
+    };
+    for (const auto& [text, repaired] : rows)
+        EXPECT_EQ(lwRepairedJSONText(text), repaired) << text.toStdString();
+}
