@@ -1,5 +1,7 @@
 #include "RCReceiverConnectionWindowController.h"
 
+#include "Sound.h"
+
 #include "LWMainBundleStrings.h"
 #include "LWStudyTexts.h"
 #include "LWWifiNetworkName.h"
@@ -275,8 +277,17 @@ void RCReceiverConnectionWindowController::remoteControlReceiverDidBeginPairing(
 
 void RCReceiverConnectionWindowController::remoteControlReceiverDidPairWithDevice(const QString&)
 {
-    // No named system sound on Linux to play here.
     showState();
+    // The sheet's "Ping", made once and kept with the sheet; none when the application ships no such sound.
+    const QString name = QStringLiteral("Ping");
+    Sound* ping = findChild<Sound*>(name, Qt::FindDirectChildrenOnly);
+    if (!ping) {
+        ping = Sound::named(name, this).release();
+        if (ping)
+            ping->setObjectName(name);
+    }
+    if (ping)
+        ping->play();
 }
 
 void RCReceiverConnectionWindowController::remoteControlReceiverDidStop()

@@ -2,10 +2,12 @@
 #include "RCAnimationImageView.h"
 #include "RCReceiverConnectionWindowController.h"
 #include "RemoteTestSupport.h"
+#include "Sound.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +72,13 @@ TEST_F(PairingSheetTest, PairedPageNamesTheDeviceAndTheNetwork)
     receiver.paired = true;
     emit receiver.didPairWithDevice(QStringLiteral("Test Phone"));
     EXPECT_EQ(sheet->selectedTab(), Tab::Paired);
+    // Each pairing is heard once, through the one sound the sheet keeps.
+    const Sound* ping = sheet->findChild<Sound*>(QStringLiteral("Ping"));
+    ASSERT_NE(ping, nullptr);
+    QSignalSpy pings(ping, &Sound::played);
+    emit receiver.didPairWithDevice(QStringLiteral("Test Phone"));
+    EXPECT_EQ(pings.size(), 1);
+    EXPECT_EQ(sheet->findChildren<Sound*>().size(), 1);
     EXPECT_EQ(sheet->pairedStatusTextField()->text(), "Connected to Test Phone");
     EXPECT_TRUE(sheet->pairedDoneButton()->isDefault());
     EXPECT_TRUE(sheet->instructions().contains("(with the name “Home NETWORK”)"))
