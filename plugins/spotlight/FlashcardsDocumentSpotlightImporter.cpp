@@ -1,6 +1,7 @@
 #include "FlashcardsDocumentSpotlightImporter.h"
 
 #include "LWCBinaryDocumentPersistence.h"
+#include "LWCardWalk.h"
 #include "LWDeck.h"
 #include "LWHtmlToPlainTextValueTransformer.h"
 #include "LWParallel.h"
@@ -40,7 +41,7 @@ bool FlashcardsDocumentSpotlightImporter::importFileAtPath(
     const qint64 unstudied = deck ? deck->unstudiedStudyCardsCount() : 0;
     QString html = _cardsHtmlOf(deck.get());
     // The cards are not needed any more: a big deck's are freed while its text is converted.
-    std::thread release([doomed = std::move(deck)]() mutable { doomed.reset(); });
+    std::thread release([doomed = std::move(deck)]() mutable { _releaseDeck(std::move(doomed)); });
     // The deck's title (its file name) is found by search too; it is plain text, not HTML.
     const QString text = readable ? _plainTextForIndexing(std::move(html), file.completeBaseName()) : QString();
     release.join();
@@ -107,31 +108,71 @@ QString FlashcardsDocumentSpotlightImporter::_cardsHtmlOf(const LWDeck* deck)
 {
     if (!deck)
         return QString();
-    std::vector<CardTexts> cards;
-    LWDeck::traverseAllCards(deck->cards(), [&cards](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
-        if (isTopicCard)
-            cards.push_back({ static_cast<const LWTopicCard&>(*card).title(), std::nullopt, false });
-        else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get()))
-            cards.push_back({ studyCard->top(), studyCard->bottom(), true });
-        else
-            cards.push_back({ std::nullopt, std::nullopt, false });
-    });
-    // Decks hold up to hundreds of thousands of cards: the text is measured first, then written in
-    // parts at once, each into its own place.
-    const size_t parts = (cards.size() + kCardsPerPart - 1) / kCardsPerPart;
+    // Decks hold up to hundreds of thousands of cards, which lie scattered through the heap: the
+    // top-level cards are taken in parts, each part's texts gathered (with its nested cards, in tree
+    // order) and measured on its own thread, then all parts written at once, each into its own place.
+    const LWCardList& topLevel = deck->cards();
+    const size_t parts = (size_t(topLevel.size()) + kCardsPerPart - 1) / kCardsPerPart;
+    std::vector<std::vector<CardTexts>> texts(parts);
     std::vector<qsizetype> partStarts(parts + 1, 0);
-    for (size_t part = 0; part < parts; ++part) {
+    const int threads = int(std::min<size_t>(parts, kMostThreads));
+    lwRunInParallel(parts, threads, [&](size_t part) {
+        std::vector<CardTexts>& cards = texts[part];
+        auto gather = [&cards](const std::shared_ptr<LWCard>& card) {
+            if (card->isTopicCard())
+                cards.push_back({ static_cast<const LWTopicCard&>(*card).title(), std::nullopt, false });
+            else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get()))
+                cards.push_back({ studyCard->top(), studyCard->bottom(), true });
+            else
+                cards.push_back({ std::nullopt, std::nullopt, false });
+            return true;
+        };
+        cards.reserve(std::min<size_t>(size_t(topLevel.size()) - part * kCardsPerPart, kCardsPerPart));
         qsizetype length = 0;
-        for (size_t i = part * kCardsPerPart; i < std::min(cards.size(), (part + 1) * kCardsPerPart); ++i)
-            length += cards[i].length();
-        partStarts[part + 1] = partStarts[part] + length;
-    }
+        const qsizetype end = std::min<qsizetype>(topLevel.size(), qsizetype((part + 1) * kCardsPerPart));
+        for (qsizetype i = qsizetype(part * kCardsPerPart); i < end; ++i) {
+            const std::shared_ptr<LWCard>& card = topLevel.at(i);
+            if (!card)
+                continue;
+            gather(card);
+            if (const LWCardList* children = card->cards())
+                lwWalkCards(*children, gather);
+        }
+        for (const CardTexts& card : cards)
+            length += card.length();
+        partStarts[part + 1] = length;
+    });
+    for (size_t part = 0; part < parts; ++part)
+        partStarts[part + 1] += partStarts[part];
     QString html(partStarts[parts], Qt::Uninitialized);
     QChar* const text = html.data();
-    lwRunInParallel(parts, int(std::min<size_t>(parts, kMostThreads)), [&](size_t part) {
+    lwRunInParallel(parts, threads, [&](size_t part) {
         QChar* out = text + partStarts[part];
-        for (size_t i = part * kCardsPerPart; i < std::min(cards.size(), (part + 1) * kCardsPerPart); ++i)
-            out = cards[i].appendTo(out);
+        for (const CardTexts& card : texts[part])
+            out = card.appendTo(out);
+        // The copies of the texts go as soon as they are written.
+        std::vector<CardTexts>().swap(texts[part]);
     });
     return html;
+}
+
+void FlashcardsDocumentSpotlightImporter::_releaseDeck(std::shared_ptr<LWDeck>&& deck)
+{
+    if (!deck)
+        return;
+    // Freeing a big deck's cards one by one takes about as long as converting its text: the top-level
+    // cards (each with its nested ones) are let go in parts at once. The list is the last owner of its
+    // cards once the deck is gone, unless a caller still holds the deck.
+    LWCardList cards = deck->cards();
+    const bool lastOwner = deck.use_count() == 1;
+    deck.reset();
+    if (!lastOwner || cards.size() < qsizetype(kCardsPerPart))
+        return;
+    std::shared_ptr<LWCard>* const first = cards.data();
+    const size_t parts = (size_t(cards.size()) + kCardsPerPart - 1) / kCardsPerPart;
+    lwRunInParallel(parts, int(std::min<size_t>(parts, kMostThreads)), [&](size_t part) {
+        const qsizetype end = std::min<qsizetype>(cards.size(), qsizetype((part + 1) * kCardsPerPart));
+        for (qsizetype i = qsizetype(part * kCardsPerPart); i < end; ++i)
+            first[i].reset();
+    });
 }

@@ -14,6 +14,7 @@
 #include "lw_plugin.h"
 
 #include <QString>
+#include <memory>
 
 class LWDeck;
 
@@ -39,4 +40,6 @@ private:
     static QString _cardsHtmlOf(const LWDeck* deck);
     // `plainTextBefore` followed by the HTML's text for the index.
     static QString _plainTextForIndexing(QString&& html, const QString& plainTextBefore);
+    // Lets the deck go, its cards freed on several threads when they are many.
+    static void _releaseDeck(std::shared_ptr<LWDeck>&& deck);
 };

@@ -2,6 +2,9 @@
 
 #include "LWPluginTestSupport.h"
 
+#include "LWHtmlToPlainTextValueTransformer.h"
+#include "LWZipBackedFileWrapper.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <thread>
@@ -94,6 +97,90 @@ TEST_F(ExtractTest, DamagedDecksAreImportedAsUnreadableAndEmpty)
         EXPECT_LT(testPeakResidentKiB() - peakBefore, qint64(256) * 1024);
     }
     EXPECT_FALSE(import(QString()));
+}
+
+namespace {
+
+// The attributes of a deck file worked out the plain way: the deck read in full, every card's texts
+// joined in one walk of the tree, the whole converted at once.
+QVariantMap plainlyExtractedAttributes(const QString& file)
+{
+    Error error;
+    std::shared_ptr<LWDeck> deck;
+    if (const auto tree = LWZipBackedFileWrapper::initWithZipFileURL(QUrl::fromLocalFile(file), &error))
+        deck = LWCBinaryDocumentPersistence().readFromFileWrapper(tree, nullptr, &error);
+    QString text;
+    if (deck) {
+        QString html;
+        LWDeck::traverseAllCards(deck->cards(), [&html](const std::shared_ptr<LWCard>& card, bool isTopicCard, bool&) {
+            html += QLatin1Char(' ');
+            if (isTopicCard) {
+                html += static_cast<const LWTopicCard&>(*card).title().value_or(QString());
+            } else if (const auto* studyCard = dynamic_cast<const LWStudyCard*>(card.get())) {
+                html += studyCard->top().value_or(QString()) + QLatin1Char(' ') + studyCard->bottom().value_or(QString());
+            }
+        });
+        text = LWHtmlToPlainTextValueTransformer()
+                   .htmlToPlainTextForIndexing(std::move(html), QFileInfo(file).completeBaseName())
+                   .value_or(QString());
+    }
+    return {
+        { QStringLiteral("kMDItemTextContent"), text },
+        { QStringLiteral("com_lernwick_cards"), deck ? deck->studyCardsCount() : 0 },
+        { QStringLiteral("com_lernwick_unstudied_cards"), deck ? deck->unstudiedStudyCardsCount() : 0 },
+        { QStringLiteral("com_lernwick_readable"), deck ? 1 : 0 },
+    };
+}
+
+// Tens of thousands of top-level cards, so that they are gathered and freed in several parts: topics
+// with nested topics now and then, and markup and references that run on from one card into the next.
+LWCardList manyMixedCards()
+{
+    LWCardList cards;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 997 == 0) {
+            cards.append(testTopic(QStringLiteral("<h1>T%1").arg(i),
+                { testStudyCard(QStringLiteral("in&amp;%1").arg(i), QStringLiteral("b>")),
+                    testTopic(QString(), { testStudyCard(QStringLiteral("deep %1  "), QString(), { 1 }) }) }));
+        } else {
+            cards.append(testStudyCard(QStringLiteral("<b>q%1</b> &l").arg(i), QStringLiteral("t; a%1 <i").arg(i),
+                i % 3 == 0 ? QList<qint64> { 1 } : QList<qint64> {}));
+        }
+    }
+    return cards;
+}
+
+} // namespace
+
+TEST_F(ExtractTest, AttributesMatchThePlainWayOfExtractingThem)
+{
+    ASSERT_TRUE(plugin);
+    const struct {
+        const char* name;
+        LWCardList cards;
+    } decks[] = {
+        { "nested", { testTopic(QStringLiteral("T"), { testStudyCard(QStringLiteral("A"), QStringLiteral("<b>B")) }),
+                        testStudyCard(QStringLiteral("x>&amp;"), QStringLiteral("&nbsp;  y"), { 1 }) } },
+        { "empty", {} },
+        { "many", manyMixedCards() },
+    };
+    QStringList files;
+    for (const auto& deck : decks) {
+        files << path(QString::fromLatin1(deck.name) + QStringLiteral(".flashcards"));
+        ASSERT_TRUE(writeDeckFile(files.last(), testDeck(deck.cards)));
+    }
+    for (const LWHostileDeck& hostile : writeHostileDecks(dir.path())) {
+        if (QFileInfo::exists(hostile.path))
+            files << hostile.path;
+    }
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const std::optional<QVariantMap> attributes = import(file);
+        ASSERT_TRUE(attributes);
+        QVariantMap compared = *attributes;
+        compared.remove(QStringLiteral("kMDItemKind"));
+        EXPECT_EQ(compared, plainlyExtractedAttributes(file));
+    }
 }
 
 TEST_F(ExtractTest, ConcurrentImportsKeepTheirOwnTexts)
