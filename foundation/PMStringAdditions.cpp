@@ -101,20 +101,33 @@ QString pmStringByEscapingHTML(const QString& text)
 
 QString pmStringByUnescapingHTML(const QString& text)
 {
-    const qsizetype firstAmpersand = text.indexOf(QLatin1Char('&'));
-    if (firstAmpersand < 0)
+    if (!text.contains(QLatin1Char('&')))
         return text;
+    QString result = text;
+    result.truncate(pmUnescapeHTMLInPlace(result.data(), result.size()));
+    return result;
+}
 
-    // One pass from the front, copying the text between references: every candidate ends before the
-    // next "&", so candidates never overlap, and a reference produced by a replacement lies in the
-    // result, where it is never looked at again.
-    const QStringView original(text);
-    QString result;
-    result.reserve(text.size());
-    qsizetype copiedUpTo = 0;
+qsizetype pmUnescapeHTMLInPlace(QChar* text, qsizetype size)
+{
+    // One pass from the front, moving the text between references down: every candidate ends before
+    // the next "&", so candidates never overlap, and a replacement (one unit for at least four) is
+    // written behind the place being read, where it is never looked at again.
+    const QStringView original(text, size);
+    const qsizetype firstAmpersand = original.indexOf(u'&');
+    if (firstAmpersand < 0)
+        return size;
+    qsizetype written = firstAmpersand;
+    qsizetype copiedUpTo = firstAmpersand;
+    // Moves the text from `copiedUpTo` to `to` down to `written` (never above where it was).
+    auto moveDown = [&](qsizetype to) {
+        if (written != copiedUpTo)
+            std::copy(text + copiedUpTo, text + to, text + written);
+        written += to - copiedUpTo;
+    };
     for (qsizetype p = firstAmpersand; p >= 0; p = original.indexOf(u'&', p + 1)) {
         // Looking no further than the longest candidate keeps long runs of "&" linear.
-        const qsizetype end = std::min(text.size(), p + kLongestReference);
+        const qsizetype end = std::min(size, p + kLongestReference);
         qsizetype semicolon = -1;
         for (qsizetype i = p + 1; i < end && original[i] != u'&'; ++i) {
             if (original[i] == u';') {
@@ -128,13 +141,13 @@ QString pmStringByUnescapingHTML(const QString& text)
         if (length < kShortestReference)
             continue;
         if (const auto unit = referencedUnit(original.mid(p, length))) {
-            result.append(original.mid(copiedUpTo, p - copiedUpTo));
-            result.append(QChar(*unit));
+            moveDown(p);
+            text[written++] = QChar(*unit);
             copiedUpTo = semicolon + 1;
         }
     }
-    result.append(original.mid(copiedUpTo));
-    return result;
+    moveDown(size);
+    return written;
 }
 
 QString pmStringByEncodingAsUrlParameterValue(const QString& text)

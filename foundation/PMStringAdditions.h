@@ -20,6 +20,9 @@ QString pmStringByEscapingHTML(const QString& text);
 // A reference to a surrogate value (D800-DFFF) yields that lone code unit; writers of UTF-8 must
 // cope with it.
 QString pmStringByUnescapingHTML(const QString& text);
+// The same on the `size` units at `text`, in place (a replacement never lengthens the text): the
+// length of the result, which starts at `text`.
+qsizetype pmUnescapeHTMLInPlace(QChar* text, qsizetype size);
 
 // Percent-encodes the UTF-8 bytes of the text for a URL query value: only ASCII letters, digits
 // and "-._~" stay; every other byte becomes "%XX" with upper-case hexadecimal digits.

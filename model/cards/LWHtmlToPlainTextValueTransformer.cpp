@@ -120,61 +120,73 @@ ScanResult foldTagsAndBlanksInPlace(char16_t* begin, char16_t* end)
     return result;
 }
 
-// The indexing text of a whole text: tags and blanks folded, then references resolved. Long texts
-// are cut into parts converted at once, each cut right after a ">" or a line terminator: no tag can
-// cross such a cut (every "<" before it either closes by then or stops at a line terminator), and
-// no reference either (a reference holds neither), so the result never depends on the cuts. Parts
-// are then joined, a part's first blank dropped after a part that ended in one.
+// The indexing text of a whole text: tags and blanks folded, then references resolved, all in the
+// text's own storage. Long texts are cut into parts converted at once, each cut right after a ">" or
+// a line terminator: no tag can cross such a cut (every "<" before it either closes by then or stops
+// at a line terminator), and no reference either (a reference holds neither), so the result never
+// depends on the cuts. Parts are then moved together behind `plainTextBefore`, a part's first blank
+// dropped after a part that ended in one.
 QString indexingText(QString text, QStringView plainTextBefore)
 {
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    char16_t* const end = begin + text.size();
     const int parts = text.size() < kPartedScanLength
         ? 1
         : std::min<int>(
             std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
-    if (parts <= 1) {
-        text.truncate(foldTagsAndBlanksInPlace(begin, end).end - begin);
-        return plainTextBefore.isEmpty() ? pmStringByUnescapingHTML(text)
-                                         : plainTextBefore.toString() + pmStringByUnescapingHTML(text);
+    // Offsets, not pointers: making room for `plainTextBefore` may move the text.
+    std::vector<qsizetype> cuts { 0 };
+    {
+        const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+        for (int i = 1; i < parts; ++i) {
+            qsizetype cut = std::max(text.size() * i / parts, cuts.back());
+            while (cut < text.size() && begin[cut] != u'>' && !isLineTerminator(begin[cut]))
+                ++cut;
+            cuts.push_back(cut < text.size() ? cut + 1 : text.size());
+        }
     }
-    std::vector<char16_t*> cuts { begin };
-    for (int i = 1; i < parts; ++i) {
-        char16_t* cut = std::max(begin + text.size() * i / parts, cuts.back());
-        while (cut < end && *cut != u'>' && !isLineTerminator(*cut))
-            ++cut;
-        cuts.push_back(cut < end ? cut + 1 : end);
-    }
-    cuts.push_back(end);
+    cuts.push_back(text.size());
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     std::vector<ScanResult> results(size_t(parts), ScanResult { nullptr });
-    std::vector<QString> converted;
-    converted.resize(size_t(parts));
+    std::vector<qsizetype> lengths(size_t(parts), 0);
     lwRunInParallel(size_t(parts), parts, [&](size_t i) {
-        results[i] = foldTagsAndBlanksInPlace(cuts[i], cuts[i + 1]);
-        // Read in place: the part's text lives in `text` until the parts are joined.
-        converted[i] = pmStringByUnescapingHTML(
-            QString::fromRawData(reinterpret_cast<const QChar*>(cuts[i]), results[i].end - cuts[i]));
+        results[i] = foldTagsAndBlanksInPlace(begin + cuts[i], begin + cuts[i + 1]);
+        lengths[i] = pmUnescapeHTMLInPlace(reinterpret_cast<QChar*>(begin + cuts[i]), results[i].end - (begin + cuts[i]));
     });
-    // Where each part goes, then the parts copied there at once (a deck's text is tens of megabytes).
-    std::vector<QStringView> pieces(static_cast<size_t>(parts));
+    // Where each part goes: a part's first blank is dropped after a part that ended in one. An
+    // empty part changes nothing; references start with "&", so a part's first blank is the folded
+    // text's own.
+    std::vector<qsizetype> from(size_t(parts), 0);
     std::vector<qsizetype> starts(size_t(parts) + 1, plainTextBefore.size());
     bool afterBlank = false;
     for (size_t i = 0; i < size_t(parts); ++i) {
-        const QString& part = converted[i];
-        // An empty part changes nothing. References start with "&": a part's first blank is the
-        // folded text's own.
-        if (!part.isEmpty()) {
-            pieces[i] = afterBlank && results[i].startsWithBlank ? QStringView(part).mid(1) : QStringView(part);
+        from[i] = cuts[i];
+        if (lengths[i] > 0) {
+            if (afterBlank && results[i].startsWithBlank) {
+                ++from[i];
+                --lengths[i];
+            }
             afterBlank = results[i].endsWithBlank;
         }
-        starts[i + 1] = starts[i] + pieces[i].size();
+        starts[i + 1] = starts[i] + lengths[i];
     }
-    QString joined(starts.back(), Qt::Uninitialized);
-    QChar* const out = joined.data();
+    const qsizetype total = starts.back();
+    if (total > text.size())
+        text.resize(total);
+    QChar* const out = text.data();
+    // Every part only shrank, so how far a part moves (starts[i] - from[i]) falls from part to part:
+    // the parts that move down go first, front to back, then those that move up, back to front; no
+    // part is then written over one still to move.
+    size_t firstDown = 0;
+    while (firstDown < size_t(parts) && starts[firstDown] > from[firstDown])
+        ++firstDown;
+    for (size_t i = firstDown; i < size_t(parts); ++i) {
+        if (starts[i] != from[i])
+            std::copy(out + from[i], out + from[i] + lengths[i], out + starts[i]);
+    }
+    for (size_t i = firstDown; i-- > 0;)
+        std::copy_backward(out + from[i], out + from[i] + lengths[i], out + starts[i] + lengths[i]);
     std::copy(plainTextBefore.begin(), plainTextBefore.end(), out);
-    lwRunInParallel(
-        size_t(parts), parts, [&](size_t i) { std::copy(pieces[i].begin(), pieces[i].end(), out + starts[i]); });
-    return joined;
+    text.truncate(total);
+    return text;
 }
 
 } // namespace

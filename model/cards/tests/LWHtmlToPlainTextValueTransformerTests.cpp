@@ -109,14 +109,19 @@ TEST(LWHtmlToPlainTextValueTransformer, IndexingFindsTagsAndBlanksAsTheExpressio
 TEST(LWHtmlToPlainTextValueTransformer, LongTextsScanInPartsWithTheSameResult)
 {
     LWHtmlToPlainTextValueTransformer transformer;
-    const QString units[] = {
-        QStringLiteral("ab <i>c</i>  d&amp;e <img src='card-attachment://x.png'> "),
-        QStringLiteral("plain words and   blanks "),
-        QStringLiteral("x < y\n<b\n> z "),
+    auto longText = [](const QString& unit) { return unit.repeated(5 * 1024 * 1024 / unit.size() + 1); };
+    // The converted parts are moved together in the text's own storage: parts that lose nothing move
+    // up behind the text put before them, and parts after ones that shrank move down.
+    const QString stays = QStringLiteral("words that stay as they are\n");
+    const QString htmls[] = {
+        longText(QStringLiteral("ab <i>c</i>  d&amp;e <img src='card-attachment://x.png'> ")),
+        longText(QStringLiteral("plain words and   blanks ")),
+        longText(QStringLiteral("x < y\n<b\n> z ")),
+        longText(stays),
+        longText(stays).left(3 * 1024 * 1024) + longText(QStringLiteral("<p>x</p>  &lt;\n")).left(3 * 1024 * 1024),
     };
-    for (const QString& unit : units) {
-        SCOPED_TRACE(unit.toStdString());
-        const QString html = unit.repeated(5 * 1024 * 1024 / unit.size() + 1);
+    for (const QString& html : htmls) {
+        SCOPED_TRACE(html.left(40).toStdString());
         QString expected = html;
         expected.replace(transformer.anyTagRegex(), QStringLiteral(" "));
         expected.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
