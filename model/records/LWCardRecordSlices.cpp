@@ -271,6 +271,8 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
         slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
         slice.compressed = std::move(*compressed);
     });
+    // The stamps just remembered must stay below those of any change to come, whatever thread makes it.
+    lwRaiseChangeStampFloor();
 
     for (size_t index = 0; index < jobs.size(); ++index) {
         if (failed[index]) {
@@ -329,6 +331,7 @@ bool LWCardRecordSlices::adoptRecords(
         slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
         slice.compressed = std::move(*compressed);
     });
+    lwRaiseChangeStampFloor();
     quint64 total = 0;
     for (size_t index = 0; index < jobs.size(); ++index) {
         if (failed[index])

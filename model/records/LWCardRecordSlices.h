@@ -14,9 +14,10 @@
 // Knowing what changed: a slice remembers its cards' tree as encoded (every card in depth-first order,
 // null elements included, with each topic's child count) and the newest change stamp in it (cards and
 // statistics, LWChangeStamp.h). It is reused only when the cards at that place form the same tree of the
-// same objects and show the same newest stamp. Any change of a stored property gives a stamp above all
-// stamps seen before, and an object made later at a remembered address does too, so a reused slice
-// always holds what encoding its cards now would give. Slices are found again by their first card, so
+// same objects and show the same newest stamp. Having remembered stamps, update() and adoptRecords() raise
+// the stamps' floor, so any later change of a stored property gives a stamp above all stamps remembered
+// before, and an object made later at a remembered address does too: a reused slice always holds what
+// encoding its cards now would give. Slices are found again by their first card, so
 // cards added or removed elsewhere leave them alone; the cards between reused slices are encoded anew
 // in slices of at most cardsPerSlice. A topic is never split: a deck that is one big topic is one slice.
 //

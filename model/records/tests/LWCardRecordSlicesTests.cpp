@@ -1,9 +1,12 @@
 #include "LWCardRecordSlices.h"
 #include "LWDeckDocumentTestSupport.h"
+#include "LWTestThread.h"
 #include "RVSnappy.h"
 
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 #include <snappy.h>
 #include <string>
 
@@ -56,6 +59,40 @@ LWCardList mixedCards(int rounds)
         cards.append(studyCard(QStringLiteral("Q %1 ü").arg(i)));
     }
     return cards;
+}
+
+// Storage for one card that every allocation through SameStorage gets: a card made with it lies
+// where the one before it lay, once that one is gone.
+alignas(64) std::byte g_sameStorage[4096];
+
+template <class T>
+struct SameStorage {
+    using value_type = T;
+    SameStorage() = default;
+    template <class U>
+    SameStorage(const SameStorage<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        if (count * sizeof(T) > sizeof(g_sameStorage))
+            throw std::bad_alloc();
+        return reinterpret_cast<T*>(g_sameStorage);
+    }
+    void deallocate(T*, size_t) { }
+    template <class U>
+    bool operator==(const SameStorage<U>&) const
+    {
+        return true;
+    }
+};
+
+std::shared_ptr<LWStudyCard> studyCardInSameStorage(const QString& top)
+{
+    auto card = std::allocate_shared<LWStudyCard>(SameStorage<LWStudyCard>());
+    card->setTop(top);
+    card->setStudyStats(statsWith({ 2 }, 1600000000));
+    return card;
 }
 
 } // namespace
@@ -175,6 +212,93 @@ TEST(LWCardRecordSlices, OnlySlicesHoldingAChangeAreEncodedAgain)
         ASSERT_TRUE(slices.update(deck.cards, schema, 2));
         EXPECT_EQ(slices.lastEncodedSliceCount(), 0);
     }
+}
+
+// A slice remembers the newest change stamp of its cards. A thread draws stamps from a block it
+// reserved earlier, which may lie below stamps other threads handed out since: a change after a save
+// or a read, on whatever thread, must still move its slice's newest stamp and be encoded.
+TEST(LWCardRecordSlices, ChangesOnAnyThreadAfterASaveOrAReadAreEncoded)
+{
+    // Four slices of four cards. The deck is made on a thread of its own after the other threads drew
+    // stamps, so its stamps lie above theirs; each change leaves the newest stamp of its slice where
+    // it was unless the save made every later stamp larger.
+    struct Deck {
+        LWCardList cards;
+        std::shared_ptr<LWStudyStats> heldStats;
+    };
+    auto card = [](Deck& deck, int index) { return std::static_pointer_cast<LWStudyCard>(deck.cards[index]); };
+    auto makeDeck = [&card] {
+        Deck deck;
+        for (int i = 0; i < 16; ++i)
+            deck.cards.append(i == 13 ? studyCardInSameStorage(QStringLiteral("13")) : studyCard(QString::number(i)));
+        deck.heldStats = statsWith({ 3 }, 1700000000);
+        card(deck, 9)->setReverseStudyStats(deck.heldStats);
+        return deck;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Deck&)> change;
+    } changes[] = {
+        { "a side", [&](Deck& d) { card(d, 2)->setBottom(QStringLiteral("new")); } },
+        { "a rating", [&](Deck& d) { card(d, 1)->rate(2); } },
+        { "statistics replaced", [&](Deck& d) { card(d, 5)->setStudyStats(statsWith({ 1 }, 0)); } },
+        { "statistics changed through a pointer held elsewhere", [](Deck& d) { d.heldStats->addRating(1); } },
+        { "statistics assigned over", [](Deck& d) { *d.heldStats = *statsWith({}, 0); } },
+        { "a new card made at a remembered address",
+            [](Deck& d) {
+                const LWCard* remembered = d.cards[13].get();
+                d.cards[13].reset();
+                d.cards[13] = studyCardInSameStorage(QStringLiteral("new"));
+                ASSERT_EQ(d.cards[13].get(), remembered);
+            } },
+    };
+    const struct {
+        const char* name;
+        bool savingThread;
+    } changers[] = {
+        { "on a thread that drew stamps before the deck was made", false },
+        { "on the saving thread", true },
+    };
+    const LWCCardsDocumentSchema schema;
+    LWTestThread early;
+    LWTestThread maker;
+    for (const auto& changer : changers) {
+        for (const auto& test : changes) {
+            SCOPED_TRACE(std::string(test.name) + " " + changer.name);
+            early.run([] { lwNextChangeStamp(); });
+            lwNextChangeStamp();
+            Deck deck;
+            maker.run([&] { deck = makeDeck(); });
+            LWCardRecordSlices slices(4);
+            ASSERT_TRUE(slices.update(deck.cards, schema, 2));
+            if (changer.savingThread)
+                test.change(deck);
+            else
+                early.run([&] { test.change(deck); });
+            ASSERT_TRUE(slices.update(deck.cards, schema, 2));
+            EXPECT_EQ(slices.lastEncodedSliceCount(), 1);
+            expectStreamOfWholeEncoding(joined(slices), deck.cards);
+        }
+    }
+
+    // Slices made from the records the cards were read from: the cards are read on their own thread,
+    // and a card rated afterwards shares its slice with the card read last.
+    early.run([] { lwNextChangeStamp(); });
+    const QByteArray stream = *schema.serializeDelimited(objectsOf(mixedCards(8)));
+    LWCardList cards;
+    std::vector<quint64> boundaries;
+    maker.run([&] {
+        const std::optional<rv::Array> records = schema.parseDelimited(stream, nullptr, &boundaries);
+        ASSERT_TRUE(records);
+        for (const rv::Value& record : *records)
+            cards.append(rv::objectAs<LWCard>(record));
+    });
+    LWCardRecordSlices slices(16);
+    ASSERT_TRUE(slices.adoptRecords(cards, stream, boundaries, 2));
+    early.run([&] { std::static_pointer_cast<LWStudyCard>(cards.at(cards.size() - 2))->rate(3); });
+    ASSERT_TRUE(slices.update(cards, schema, 2));
+    EXPECT_EQ(slices.lastEncodedSliceCount(), 1);
+    expectStreamOfWholeEncoding(joined(slices), cards);
 }
 
 TEST(LWCardRecordSlices, TreesTooDeepToStoreFailWithoutHarm)
