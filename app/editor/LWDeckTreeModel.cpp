@@ -275,7 +275,7 @@ QVariant LWDeckTreeModel::data(const QModelIndex& index, int role) const
 
 QString LWDeckTreeModel::plainTextOf(const LWCard& card) const
 {
-    const quint64 stamp = card.changeStamp();
+    const quint64 stamp = card.ownChangeStamp();
     const auto cached = m_plainTexts.constFind(&card);
     if (cached != m_plainTexts.cend() && cached->stamp == stamp)
         return cached->text;
@@ -290,7 +290,7 @@ QString LWDeckTreeModel::plainTextOf(const LWCard& card) const
 
 const QString& LWDeckTreeModel::searchTextOf(const LWCard& card) const
 {
-    const quint64 stamp = card.changeStamp();
+    const quint64 stamp = card.ownChangeStamp();
     const auto cached = m_searchTexts.constFind(&card);
     if (cached != m_searchTexts.cend() && cached->stamp == stamp)
         return cached->text;

@@ -3,9 +3,9 @@
 // nodes are the cards themselves: the root's rows are the deck's top-level cards, a topic card's rows
 // are its cards, a study card has none. One column; the display text is the card's plain text (a
 // topic's title, a study card's question or else its answer). Views ask for it on every repaint, and
-// converting a big card's HTML takes long, so each card's text is kept with the card's change stamp
-// (LWCard::changeStamp) and converted again only when the stamp moved: any edit of the card, undo
-// included, gives it a new stamp.
+// converting a big card's HTML takes long, so each card's text is kept with the card's own change stamp
+// (LWCard::ownChangeStamp) and converted again only when the stamp moved: any edit of the card, undo
+// included, gives it a new stamp (ratings, which the text does not show, leave it alone).
 //
 // Positions are index paths (PMIndexPath): the first index picks a top-level card, each further index
 // a card of the topic before it. The model edits the deck's lists in place (insertCard,
@@ -118,8 +118,8 @@ private:
 
     std::shared_ptr<LWDeck> m_deck;
     QHash<const LWCard*, LWTopicCard*> m_parents; // every card of the tree -> its topic (null: top level)
-    // Display texts of cards in the tree. A card made later at a forgotten card's address has a larger
-    // stamp, so an entry is never taken for another card.
+    // Display texts of cards in the tree. No stamp is handed out twice, so a card made later at a
+    // forgotten card's address never shows the stamp of an entry: it is never taken for another card.
     mutable QHash<const LWCard*, PlainText> m_plainTexts;
     // The same for the texts searched (made on the first search only).
     mutable QHash<const LWCard*, PlainText> m_searchTexts;

@@ -80,6 +80,10 @@ public:
     // topic's stamp does not cover its children, nor edits of its list through mutableCards(): whoever
     // needs those walks the tree.
     virtual quint64 changeStamp() const { return m_changeStamp; }
+    // The stamp of the card's own stored properties only (its sides or title, and which statistics it
+    // holds), without the statistics' own changes. One object's stamp: equal means unchanged, whatever
+    // thread changed it (LWChangeStamp.h).
+    quint64 ownChangeStamp() const { return m_changeStamp; }
     // Asks the processor to load what changeStamp() reads beyond the card itself, ahead of a walk
     // that compares the stamps of many cards (only a hint: nothing is read or changed).
     virtual void prefetchChangeStamp() const { }

@@ -2,6 +2,7 @@
 // before it is believed.
 
 #include "LWEditorTestSupport.h"
+#include "LWTestThread.h"
 
 #include <QJsonValue>
 #include <QSignalSpy>
@@ -70,6 +71,18 @@ TEST_F(LWDeckTreeControllerEditingTest, TheOutlineShowsTheTextOfEveryEditAndUndo
     EXPECT_EQ(shown(1), "Renamed");
     undoManager().undo();
     EXPECT_EQ(shown(1), "T1");
+
+    // Statistics changed on another thread carry stamps above those this thread draws next: an edit
+    // made after them still shows.
+    LWTestThread other;
+    other.run([&] {
+        auto stats = std::make_shared<LWStudyStats>();
+        std::static_pointer_cast<LWStudyCard>(cardWithKey(2))->setStudyStats(stats);
+        stats->addRating(1);
+    });
+    EXPECT_EQ(shown(2), "x & y");
+    typeTop("c2", QStringLiteral("z"));
+    EXPECT_EQ(shown(2), "z");
 }
 
 TEST_F(LWDeckTreeControllerEditingTest, TypingCanBeUndoneAfterTheEditorHasGone)
