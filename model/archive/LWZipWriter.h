@@ -63,11 +63,19 @@ class PositionedWriter;
 } // namespace lwzip
 
 // A file handed to the writer in memory: it becomes the entry `name` as if a file of that name, with
-// these bytes and this modification date, were in the folder.
+// these bytes and this modification date, were in the folder. The bytes may come in pieces, written
+// one after the other, so that bytes kept apart (a deck's encoded card slices) are never joined into
+// one more buffer.
 struct LWZipMemoryEntry {
+    LWZipMemoryEntry(QString name, QByteArray contents, QDateTime modified);
+    LWZipMemoryEntry(QString name, QList<QByteArray> contents, QDateTime modified);
+
     QString name;
-    QByteArray contents;
+    QList<QByteArray> contents;
     QDateTime modified;
+
+    // The pieces' length together.
+    quint64 size() const;
 };
 
 class LWZipWriter {
