@@ -31,8 +31,9 @@
 // written; a mismatch fails the build.
 //
 // Writing: a temporary file beside the target (locked while it is written, see
-// lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced,
-// checked when an archive check is set, renamed over the target, then the folder synced: a crash at
+// lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced
+// and meanwhile checked when an archive check is set (on a thread of its own; the check reads the
+// complete file), renamed over the target once both succeeded, then the folder synced: a crash at
 // any moment leaves the old file or the complete new one. A failed build removes the temporary file
 // and leaves the old archive and the writer's memory of it as they were. The replaced archive is closed on a background
 // thread, where the file system frees its blocks.
