@@ -17,7 +17,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +31,59 @@ Error posixError(int errorNumber)
         QStringLiteral("NSPOSIXErrorDomain"), errorNumber, QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
+// Work done on a thread of its own beside the caller's until finish(), which waits for it, or does it
+// on the caller's thread when no thread could be started. The work must capture nothing that dies
+// before finish().
+class WorkBeside {
+public:
+    explicit WorkBeside(std::function<void()> work)
+        : m_work(std::move(work))
+        , m_thread(QThread::create(m_work))
+    {
+        m_thread->start();
+    }
+    ~WorkBeside() { finish(); }
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_thread->wait();
+        // A thread the system refused to start never ran.
+        if (!m_thread->isFinished())
+            m_work();
+    }
+
+private:
+    std::function<void()> m_work;
+    std::unique_ptr<QThread> m_thread;
+    bool m_finished = false;
+};
+
 } // namespace
+
+LWZipMemoryEntry::LWZipMemoryEntry(QString name, QByteArray contents, QDateTime modified)
+    : LWZipMemoryEntry(std::move(name), QList<QByteArray> { std::move(contents) }, std::move(modified))
+{
+}
+
+LWZipMemoryEntry::LWZipMemoryEntry(QString name, QList<QByteArray> contents, QDateTime modified)
+    : name(std::move(name))
+    , contents(std::move(contents))
+    , modified(std::move(modified))
+{
+}
+
+quint64 LWZipMemoryEntry::size() const
+{
+    quint64 size = 0;
+    for (const QByteArray& piece : contents)
+        size += quint64(piece.size());
+    return size;
+}
 
 LWZipWriter::LWZipWriter() = default;
 
@@ -239,38 +293,27 @@ LWZipWriter::BuildResult LWZipWriter::build(
             }
         }
     };
-    std::unique_ptr<QThread> copier;
+    std::optional<WorkBeside> copier;
     if (!layout.copies.empty()) {
         if (!stepAllowed(Step::CopyEntries)) {
             reason = QStringLiteral("cannot copy entries of the previous archive");
             return finishWith(BuildResult::Failed);
         }
-        if (!layout.toRead.empty()) {
-            copier.reset(QThread::create(copyAll));
-            copier->start();
-        } else {
+        if (!layout.toRead.empty())
+            copier.emplace(copyAll);
+        else
             copyAll();
-        }
     }
-    std::unique_ptr<QThread> verifier;
-    if (m_copySource && !layout.copiedFromSource.empty()) {
-        verifier.reset(QThread::create(verifyAll));
-        verifier->start();
-    }
+    std::optional<WorkBeside> verifier;
+    if (m_copySource && !layout.copiedFromSource.empty())
+        verifier.emplace(verifyAll);
     lwzip::PositionedWriter out(output);
     const BuildResult written = writeEntries(layout, buildStart, out, reason);
     out.flush();
-    if (copier) {
-        copier->wait();
-        // A thread the system refused to start never ran.
-        if (!copier->isFinished())
-            copyAll();
-    }
-    if (verifier) {
-        verifier->wait();
-        if (!verifier->isFinished())
-            verifyAll();
-    }
+    if (copier)
+        copier->finish();
+    if (verifier)
+        verifier->finish();
     if (written != BuildResult::Built) {
         if (reason.isEmpty())
             reason = out.reason();
@@ -288,14 +331,30 @@ LWZipWriter::BuildResult LWZipWriter::build(
         return finishWith(BuildResult::Failed);
     }
 
-    if (!stepAllowed(Step::Sync) || ::fsync(output) != 0) {
+    if (!stepAllowed(Step::Sync)) {
         noteErrno();
         reason = QStringLiteral("cannot flush %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }
-    // Nothing replaces the target that its reader could not open.
-    if (m_archiveCheck && !m_archiveCheck(temporary, reason)) {
-        reason = QStringLiteral("the new archive %1 failed its check: %2").arg(temporary, reason);
+    // Nothing replaces the target that its reader could not open. The check reads the complete file
+    // while the sync waits for the device (reading gives the same bytes before and after the sync);
+    // the rename waits for both.
+    QString checkReason;
+    bool checked = true;
+    std::optional<WorkBeside> checker;
+    if (m_archiveCheck)
+        checker.emplace([&] { checked = m_archiveCheck(temporary, checkReason); });
+    const bool synced = ::fsync(output) == 0;
+    const int syncErrorNumber = errno;
+    if (checker)
+        checker->finish();
+    if (!synced) {
+        m_failureErrorNumber = syncErrorNumber;
+        reason = QStringLiteral("cannot flush %1: %2").arg(temporary, QString::fromLocal8Bit(std::strerror(syncErrorNumber)));
+        return finishWith(BuildResult::Failed);
+    }
+    if (!checked) {
+        reason = QStringLiteral("the new archive %1 failed its check: %2").arg(temporary, checkReason);
         return finishWith(BuildResult::Failed);
     }
     if (!stepAllowed(Step::Rename)

@@ -31,8 +31,9 @@
 // written; a mismatch fails the build.
 //
 // Writing: a temporary file beside the target (locked while it is written, see
-// lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced,
-// checked when an archive check is set, renamed over the target, then the folder synced: a crash at
+// lwzip::createTemporaryFileBeside), written with the device write-back started as it goes, synced
+// and meanwhile checked when an archive check is set (on a thread of its own; the check reads the
+// complete file), renamed over the target once both succeeded, then the folder synced: a crash at
 // any moment leaves the old file or the complete new one. A failed build removes the temporary file
 // and leaves the old archive and the writer's memory of it as they were. The replaced archive is closed on a background
 // thread, where the file system frees its blocks.
@@ -63,11 +64,19 @@ class PositionedWriter;
 } // namespace lwzip
 
 // A file handed to the writer in memory: it becomes the entry `name` as if a file of that name, with
-// these bytes and this modification date, were in the folder.
+// these bytes and this modification date, were in the folder. The bytes may come in pieces, written
+// one after the other, so that bytes kept apart (a deck's encoded card slices) are never joined into
+// one more buffer.
 struct LWZipMemoryEntry {
+    LWZipMemoryEntry(QString name, QByteArray contents, QDateTime modified);
+    LWZipMemoryEntry(QString name, QList<QByteArray> contents, QDateTime modified);
+
     QString name;
-    QByteArray contents;
+    QList<QByteArray> contents;
     QDateTime modified;
+
+    // The pieces' length together.
+    quint64 size() const;
 };
 
 class LWZipWriter {

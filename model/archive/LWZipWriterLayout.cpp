@@ -112,7 +112,7 @@ LayoutResult planLayout(const QString& directoryPath, const QList<LWZipMemoryEnt
         const ArchiveEntry* kept = nullptr;
         if (source.memory) {
             entry.dosDate = dosDateOf(localDateOf(source.memory->modified));
-            size = quint64(source.memory->contents.size());
+            size = source.memory->size();
         } else {
             struct stat st;
             if (::lstat(QFile::encodeName(source.path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -194,12 +194,12 @@ LayoutResult planArchiveLayout(const WrittenArchive& source, bool headersAsWritt
         entry.flag = needsUTF8Flag(entry.name) ? 0x800 : 0;
         entry.localHeaderOffset = offset;
         if (item.memory) {
-            if (quint64(item.memory->contents.size()) > LWZipReadArchive::kMaximumEntrySize) {
+            if (item.memory->size() > LWZipReadArchive::kMaximumEntrySize) {
                 reason = QStringLiteral("%1 is larger than an entry may be").arg(item.memory->name);
                 return LayoutResult::Failed;
             }
             entry.dosDate = dosDateOf(localDateOf(item.memory->modified));
-            entry.stored.uncompressedSize = quint64(item.memory->contents.size());
+            entry.stored.uncompressedSize = item.memory->size();
             entry.stored.compressedSize = storedSizeOf(entry.stored.uncompressedSize);
             layout.toRead.push_back(archive.entries.size());
         } else {

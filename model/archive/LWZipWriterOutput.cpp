@@ -16,8 +16,9 @@ namespace {
 // Appended bytes are written out in pieces of this size.
 constexpr qsizetype kOutputBufferSize = 1 << 20;
 // Write-back is started in steps of this size: soon enough to keep the device busy while the rest is
-// written, in requests large enough to be written efficiently.
-constexpr quint64 kWriteBackStep = quint64(8) << 20;
+// written (with steps of several MiB it stood idle through the first of them, and the final sync
+// waited for nearly the whole file), in requests large enough to be written efficiently.
+constexpr quint64 kWriteBackStep = quint64(1) << 20;
 
 // Starts writing the range to the device; the sync at the end is what makes the archive durable.
 void startWriteBack(int fd, quint64 from, quint64 to)

@@ -240,14 +240,42 @@ ChunkSource fileChunks(int fd, const QString& path)
     };
 }
 
-ChunkSource memoryChunks(const QByteArray& bytes)
+ChunkSource memoryChunks(const QList<QByteArray>& pieces)
 {
-    auto offset = std::make_shared<qsizetype>(0);
-    return [bytes, offset](QString&) -> std::optional<QByteArrayView> {
-        const qsizetype count = std::min<qsizetype>(bytes.size() - *offset, kZipBufferSize);
-        const QByteArrayView chunk(bytes.constData() + *offset, count);
-        *offset += count;
-        return chunk;
+    struct Cursor {
+        QList<QByteArray> pieces;
+        qsizetype piece = 0;
+        qsizetype offset = 0;
+        std::unique_ptr<char[]> gathered;
+
+        qsizetype leftInPiece()
+        {
+            while (piece < pieces.size() && offset == pieces.at(piece).size()) {
+                ++piece;
+                offset = 0;
+            }
+            return piece < pieces.size() ? pieces.at(piece).size() - offset : 0;
+        }
+    };
+    auto cursor = std::make_shared<Cursor>();
+    cursor->pieces = pieces;
+    return [cursor](QString&) -> std::optional<QByteArrayView> {
+        Cursor& at = *cursor;
+        if (at.leftInPiece() >= kZipBufferSize) {
+            const QByteArrayView chunk(at.pieces.at(at.piece).constData() + at.offset, kZipBufferSize);
+            at.offset += kZipBufferSize;
+            return chunk;
+        }
+        if (!at.gathered)
+            at.gathered.reset(new char[kZipBufferSize]);
+        qsizetype filled = 0;
+        for (qsizetype left; filled < kZipBufferSize && (left = at.leftInPiece()) > 0;) {
+            const qsizetype count = std::min<qsizetype>(left, kZipBufferSize - filled);
+            std::memcpy(at.gathered.get() + filled, at.pieces.at(at.piece).constData() + at.offset, size_t(count));
+            filled += count;
+            at.offset += count;
+        }
+        return QByteArrayView(at.gathered.get(), filled);
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -42,9 +43,11 @@ quint64 storedSizeOf(quint64 size);
 // An entry's bytes in chunks of 64 KiB (the last one shorter), as minizip's callers feed it: the next
 // chunk, empty at the end, or nothing with the reason on failure.
 using ChunkSource = std::function<std::optional<QByteArrayView>(QString& reason)>;
-// Chunks read from the open file (kept open by the caller), or taken from the bytes.
+// Chunks read from the open file (kept open by the caller), or taken from the pieces of bytes one after
+// the other (a chunk that spans pieces is gathered into a buffer of the source's own; any other points
+// into its piece).
 ChunkSource fileChunks(int fd, const QString& path);
-ChunkSource memoryChunks(const QByteArray& bytes);
+ChunkSource memoryChunks(const QList<QByteArray>& pieces);
 
 // Takes the bytes from `nextChunk` to their end (at most `maximumSize`) and appends their entry: the
 // local header, then the bytes deflated at level 0; fills `stored`. False, with the reason in the

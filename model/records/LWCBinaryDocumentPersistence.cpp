@@ -52,6 +52,14 @@ bool isUsableAttachmentName(const std::optional<QString>& fileName)
     return fileName && FileWrapper::isSafeFileName(*fileName);
 }
 
+qsizetype sizeOfPieces(const QList<QByteArray>& pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    return size;
+}
+
 // Decoding a big deck's card records takes most of its opening; with a few thousand cards per
 // thread, runs of them are decoded on several threads.
 constexpr size_t kMinimumRecordsPerThread = 4096;
@@ -131,7 +139,7 @@ bool LWCBinaryDocumentPersistence::_needsHowToOpenFile(const FileWrapper& folder
     return true;
 }
 
-std::optional<QByteArray> LWCBinaryDocumentPersistence::_allCardsContents(
+std::optional<QList<QByteArray>> LWCBinaryDocumentPersistence::_allCardsContentPieces(
     const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
 {
     if (!deck) {
@@ -148,11 +156,19 @@ std::optional<QByteArray> LWCBinaryDocumentPersistence::_allCardsContents(
         return std::nullopt;
     if (!m_cardRecordSlices.update(deck->cards(), m_cardsSchema, 0, error))
         return std::nullopt;
+    return QList<QByteArray> { *metadata, *settings } + m_cardRecordSlices.compressedRecordPieces();
+}
 
+std::optional<QByteArray> LWCBinaryDocumentPersistence::_allCardsContents(
+    const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
+{
+    const std::optional<QList<QByteArray>> pieces = _allCardsContentPieces(deck, userDocumentSettings, error);
+    if (!pieces)
+        return std::nullopt;
     QByteArray buffer;
-    buffer.reserve(metadata->size() + settings->size() + m_cardRecordSlices.compressedSize());
-    buffer.append(*metadata).append(*settings);
-    m_cardRecordSlices.appendCompressedRecords(buffer);
+    buffer.reserve(sizeOfPieces(*pieces));
+    for (const QByteArray& piece : *pieces)
+        buffer.append(piece);
     return buffer;
 }
 
@@ -191,26 +207,27 @@ std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::updateFileWrapperForD
     return m_mainFileWrapper;
 }
 
-std::optional<QList<std::pair<QString, QByteArray>>> LWCBinaryDocumentPersistence::packageEntriesForDeck(
+std::optional<QList<LWCBinaryDocumentPersistence::PackageEntry>> LWCBinaryDocumentPersistence::packageEntriesForDeck(
     const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error)
 {
     QElapsedTimer timer;
     timer.start();
-    const std::optional<QByteArray> contents = _allCardsContents(deck, userDocumentSettings, error);
+    std::optional<QList<QByteArray>> contents = _allCardsContentPieces(deck, userDocumentSettings, error);
     if (!contents)
         return std::nullopt;
-    QList<std::pair<QString, QByteArray>> entries { { kAllCardsFileName, *contents } };
+    const qsizetype size = sizeOfPieces(*contents);
+    QList<PackageEntry> entries { { kAllCardsFileName, std::move(*contents) } };
     const std::shared_ptr<FileWrapper> data
         = m_mainFileWrapper ? m_mainFileWrapper->fileWrappers().value(kDataFolderName) : nullptr;
     if (!data || (data->isDirectory() && !data->fileWrappers().contains(kVersionFileName)))
-        entries.append({ kDataFolderName + QLatin1Char('/') + kVersionFileName, QByteArray::number(binaryVersion) });
+        entries.append({ kDataFolderName + QLatin1Char('/') + kVersionFileName, { QByteArray::number(binaryVersion) } });
     if (!m_mainFileWrapper || _needsHowToOpenFile(*m_mainFileWrapper)) {
         entries.append({ LWPersistenceLocalizedString(
                              QStringLiteral("HowToFileName"), QStringLiteral("How to open these cards.txt")),
-            LWPersistenceLocalizedString(QStringLiteral("HowToFileContents")).toUtf8() });
+            { LWPersistenceLocalizedString(QStringLiteral("HowToFileContents")).toUtf8() } });
     }
     PMLOG_DEBUG(QStringLiteral("Preparing for save took %1 ms for %2 bytes (%3 of %4 card slices encoded).")
-                    .arg(elapsedMilliseconds(timer), QString::number(contents->size()),
+                    .arg(elapsedMilliseconds(timer), QString::number(size),
                         QString::number(m_cardRecordSlices.lastEncodedSliceCount()),
                         QString::number(m_cardRecordSlices.sliceCount())));
     return entries;

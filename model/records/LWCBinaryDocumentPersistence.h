@@ -85,11 +85,18 @@ public:
     // change since the last call keep their encoded records.
     std::shared_ptr<FileWrapper> updateFileWrapperForDeck(const std::shared_ptr<LWDeck>& deck,
         const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
+    // An entry of the package: its path, with "/" between components, and its bytes as pieces that
+    // follow one another (the card section's pieces share the encoded cards' storage, so a big deck's
+    // section is never copied into one buffer).
+    struct PackageEntry {
+        QString path;
+        QList<QByteArray> contents;
+    };
     // What updateFileWrapperForDeck would add to the tree, for a storage that writes the entries
     // beside the tree's own (an archive's) and leaves the tree as it is: "All cards.lwick", encoded the
     // same way (the encoded cards are kept alike), then "Data/Version" and the how-to file when the tree
-    // lacks them; entry paths with "/" between components. Nothing with the encoder's error.
-    std::optional<QList<std::pair<QString, QByteArray>>> packageEntriesForDeck(const std::shared_ptr<LWDeck>& deck,
+    // lacks them. Nothing with the encoder's error.
+    std::optional<QList<PackageEntry>> packageEntriesForDeck(const std::shared_ptr<LWDeck>& deck,
         const LWCUserDocumentSettings* userDocumentSettings, Error* error = nullptr);
     // Takes over the encoded cards of `other`, so that the next save here encodes only the cards
     // changed since other's last save.
@@ -149,8 +156,11 @@ public:
     std::optional<QByteArray> _compressedCardRecords(const LWCardList& cards, int threads = 0, Error* error = nullptr);
     // The cards' encoded slices kept between saves.
     const LWCardRecordSlices& _cardRecordSlices() const { return m_cardRecordSlices; }
-    // The contents of "All cards.lwick" for the deck and the settings, or nothing with the encoder's error.
+    // The contents of "All cards.lwick" for the deck and the settings, or nothing with the encoder's error;
+    // joined, or in pieces (metadata, settings, then the card section's pieces).
     std::optional<QByteArray> _allCardsContents(
+        const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error);
+    std::optional<QList<QByteArray>> _allCardsContentPieces(
         const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings, Error* error);
     // Fills the out-parameter, when given, with a format error carrying the text; always true.
     static bool _setError(Error* error, const std::optional<QString>& localizedRecoverySuggestion);

@@ -28,6 +28,15 @@ qsizetype varintLength(const QByteArray& bytes)
     return length + 1;
 }
 
+// snappy's output without its length preamble: the elements, which the slices' joined stream takes
+// as they are. Dropping the front of a QByteArray moves no bytes.
+QByteArray elementsOf(QByteArray compressed)
+{
+    if (!compressed.isEmpty())
+        compressed.remove(0, varintLength(compressed));
+    return compressed;
+}
+
 void appendVarint(QByteArray& out, quint64 value)
 {
     while (value >= 0x80) {
@@ -268,8 +277,7 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
             return;
         }
         slice.uncompressedSize = quint64(records->size());
-        slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
-        slice.compressed = std::move(*compressed);
+        slice.compressed = elementsOf(std::move(*compressed));
     });
     // The stamps just remembered must stay below those of any change to come, whatever thread makes it.
     lwRaiseChangeStampFloor();
@@ -328,8 +336,7 @@ bool LWCardRecordSlices::adoptRecords(
             return;
         }
         slice.uncompressedSize = to - from;
-        slice.elementsOffset = compressed->isEmpty() ? 0 : varintLength(*compressed);
-        slice.compressed = std::move(*compressed);
+        slice.compressed = elementsOf(std::move(*compressed));
     });
     lwRaiseChangeStampFloor();
     quint64 total = 0;
@@ -347,21 +354,28 @@ bool LWCardRecordSlices::adoptRecords(
 
 qsizetype LWCardRecordSlices::compressedSize() const
 {
+    qsizetype size = 0;
+    for (const QByteArray& piece : compressedRecordPieces())
+        size += piece.size();
+    return size;
+}
+
+QList<QByteArray> LWCardRecordSlices::compressedRecordPieces() const
+{
     if (m_uncompressedSize == 0)
-        return 0;
+        return {};
+    QList<QByteArray> pieces;
+    pieces.reserve(qsizetype(m_slices.size()) + 1);
     QByteArray preamble;
     appendVarint(preamble, m_uncompressedSize);
-    qsizetype size = preamble.size();
+    pieces.append(preamble);
     for (const Slice& slice : m_slices)
-        size += slice.compressed.size() - slice.elementsOffset;
-    return size;
+        pieces.append(slice.compressed);
+    return pieces;
 }
 
 void LWCardRecordSlices::appendCompressedRecords(QByteArray& out) const
 {
-    if (m_uncompressedSize == 0)
-        return;
-    appendVarint(out, m_uncompressedSize);
-    for (const Slice& slice : m_slices)
-        out.append(slice.compressed.constData() + slice.elementsOffset, slice.compressed.size() - slice.elementsOffset);
+    for (const QByteArray& piece : compressedRecordPieces())
+        out.append(piece);
 }

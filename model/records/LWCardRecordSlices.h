@@ -31,6 +31,7 @@
 #include "LWCard.h"
 
 #include <QByteArray>
+#include <QList>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // length preamble and every slice's compressed elements.
     qsizetype compressedSize() const;
     void appendCompressedRecords(QByteArray& out) const;
+    // The same bytes in pieces, without joining them: the preamble, then each slice's elements, which
+    // share the slices' storage (a save hands them to the archive writer as they are).
+    QList<QByteArray> compressedRecordPieces() const;
 
     // How many slices there are, and how many the last update() encoded (for tests and logs).
     qsizetype sliceCount() const { return qsizetype(m_slices.size()); }
@@ -86,10 +90,8 @@ private:
         quint64 newestStamp = 0;
         // False when the tree could not be walked (nested beyond the record format's limit).
         bool known = false;
-        // snappy's output for the slice's records: a length preamble, then `elementsOffset` on the
-        // elements.
+        // snappy's output for the slice's records without its length preamble: the elements only.
         QByteArray compressed;
-        qsizetype elementsOffset = 0;
         quint64 uncompressedSize = 0;
         quint64 recordCount = 0;
     };

@@ -265,6 +265,41 @@ TEST_F(LWZipWriterTest, EntriesInMemoryAreStoredAsFilesOfTheirNameAndDate)
     EXPECT_EQ(error.code(), -1);
 }
 
+TEST_F(LWZipWriterTest, EntriesInMemoryInPiecesAreStoredAsTheirBytesJoined)
+{
+    const QByteArray cards = randomBytes(300 * 1000, 9);
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1600000000);
+    writeFile(package + QStringLiteral("/All cards.lwick"), cards);
+    setModified(package + QStringLiteral("/All cards.lwick"), date.toSecsSinceEpoch());
+    const QByteArray expected = minizipArchive();
+
+    // Where the pieces end: the bytes are fed on in chunks of 64 KiB whatever the pieces are.
+    const struct {
+        const char* name;
+        QList<qsizetype> ends;
+    } cases[] = {
+        { "one piece", { 300000 } },
+        { "small pieces across chunk borders", { 20000, 40000, 60000, 80000, 100000, 150000, 299999, 300000 } },
+        { "empty pieces first, between and last", { 0, 0, 65536, 65536, 131072, 131072, 300000, 300000 } },
+        { "a big piece, then bytes one by one", { 250000, 250001, 250002, 250003, 300000 } },
+        { "ends on chunk borders", { 65536, 131072, 196608, 262144, 300000 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> pieces;
+        qsizetype begin = 0;
+        for (const qsizetype end : c.ends) {
+            pieces.append(cards.mid(begin, end - begin));
+            begin = end;
+        }
+        LWZipWriter writer;
+        Error error;
+        ASSERT_TRUE(writer.createZipFileAtPath(
+            archive, package, { { QStringLiteral("All cards.lwick"), pieces, date } }, &error));
+        EXPECT_EQ(readFile(archive), expected);
+    }
+}
+
 TEST_F(LWZipWriterTest, AFileThatChangesWhileItIsArchivedIsReadAgain)
 {
     LWZipWriter writer;
