@@ -170,8 +170,8 @@ private:
     quint64 m_recordCount = 0;
 };
 
-// The second pass: card records into cards, through the same setters the schema calls, in the same
-// order, so the cards are those the schema would make.
+// The second pass: card records into cards holding what the schema would give them (a study card is
+// made with its contents at once, where the schema makes it empty and sets each).
 class CardReader {
 public:
     CardReader(const QByteArray& data, quint64 position, QSet<QString>& shownImageNames)
@@ -216,27 +216,33 @@ private:
 
     std::shared_ptr<LWCard> readStudyCard(quint8 tag, int depth)
     {
-        auto card = std::make_shared<LWStudyCard>();
+        std::optional<QString> top;
+        std::optional<QString> bottom;
+        std::shared_ptr<LWStudyStats> studyStats;
+        std::shared_ptr<LWStudyStats> reverseStudyStats;
         for (quint8 previous = 0; tag != kEnd; tag = m_in.readUint8()) {
             if (tag <= previous || tag > kReverseStudyStats)
                 leaveToSchema();
             previous = tag;
             switch (tag) {
             case kTop:
-                card->setTop(readHtml());
+                top = readHtml();
                 break;
             case kBottom:
-                card->setBottom(readHtml());
+                bottom = readHtml();
                 break;
             case kStudyStats:
-                card->setStudyStats(readStats(depth + 1));
+                studyStats = readStats(depth + 1);
                 break;
             default:
-                card->setReverseStudyStats(readStats(depth + 1));
+                reverseStudyStats = readStats(depth + 1);
                 break;
             }
         }
-        return card;
+        // Statistics a record leaves out are the empty ones a new card has, as when the schema reads it.
+        return LWStudyCard::studyCardWithContents(std::move(top), std::move(bottom),
+            studyStats ? std::move(studyStats) : std::make_shared<LWStudyStats>(),
+            reverseStudyStats ? std::move(reverseStudyStats) : std::make_shared<LWStudyStats>());
     }
 
     std::shared_ptr<LWCard> readTopicCard(quint8 tag, int depth)
@@ -308,7 +314,10 @@ std::optional<LWCopiedCardsReader::Payload> LWCopiedCardsReader::read(const QByt
     }
 
     const size_t count = layout.cardStarts.size();
-    const auto [runs, threadCount] = lwCopiedCardsRunsFor(count, threads);
+    // Plain variables: the runs' lambda may not capture structured bindings on every compiler.
+    const LWCopiedCardsRuns split = lwCopiedCardsRunsFor(count, threads);
+    const size_t runs = split.runs;
+    const int threadCount = split.threads;
     Payload payload;
     payload.transientDocumentIdentifier = std::move(layout.transientDocumentIdentifier);
     payload.promisedImageFileNames = std::move(layout.promisedImageFileNames);

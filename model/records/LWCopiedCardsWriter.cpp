@@ -169,7 +169,10 @@ qsizetype reserveFor(qsizetype cards)
 QByteArray writePayload(const LWCardList& cards, std::optional<QStringList> promisedImageNames,
     const QString& transientDocumentIdentifier, QStringList* shownImageNames, int threads)
 {
-    const auto [runs, threadCount] = lwCopiedCardsRunsFor(size_t(cards.size()), threads);
+    // Plain variables: the runs' lambda may not capture structured bindings on every compiler.
+    const LWCopiedCardsRuns split = lwCopiedCardsRunsFor(size_t(cards.size()), threads);
+    const size_t runs = split.runs;
+    const int threadCount = split.threads;
     const size_t count = size_t(cards.size());
     QByteArray data;
     std::vector<QByteArray> buffers(runs);
@@ -185,7 +188,9 @@ QByteArray writePayload(const LWCardList& cards, std::optional<QStringList> prom
     std::atomic<bool> leftToSchema { false };
     lwRunInParallel(runs, threadCount, [&](size_t run) {
         try {
-            for (size_t index = count * run / runs; index < count * (run + 1) / runs; ++index) {
+            const size_t first = count * run / runs;
+            const size_t last = count * (run + 1) / runs;
+            for (size_t index = first; index < last; ++index) {
                 if (leftToSchema.load(std::memory_order_relaxed))
                     return;
                 writers[run]->writeCard(cards.at(qsizetype(index)).get(), 2);
