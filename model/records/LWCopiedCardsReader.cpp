@@ -31,6 +31,29 @@ void expectEnd(rv::bytes::Reader& in)
         leaveToSchema();
 }
 
+// The first tag of a record: one that is only an end byte holds nothing, which the schema refuses.
+quint8 readFirstTag(rv::bytes::Reader& in)
+{
+    const quint8 tag = in.readUint8();
+    if (tag == kEnd)
+        leaveToSchema();
+    return tag;
+}
+
+// The tags of one record in the form writers give: each at most once, in mapping order, none above
+// the class's last.
+struct TagOrder {
+    quint8 previous;
+    quint8 last;
+
+    void check(quint8 tag)
+    {
+        if (tag <= previous || tag > last)
+            leaveToSchema();
+        previous = tag;
+    }
+};
+
 // The all-absent form of a record whose class's first tag is `firstTag`: the marker is already read.
 void expectAllAbsentOf(rv::bytes::Reader& in, quint8 firstTag)
 {
@@ -61,14 +84,9 @@ public:
     {
         Layout layout;
         beginRecord(1);
-        quint8 tag = m_in.readUint8();
-        // A record that is only an end byte holds nothing, which the schema refuses.
-        if (tag == kEnd)
-            leaveToSchema();
-        for (quint8 previous = kTransientDocumentIdentifier - 1; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > kPromisedImageFileNames)
-                leaveToSchema();
-            previous = tag;
+        TagOrder order { kTransientDocumentIdentifier - 1, kPromisedImageFileNames };
+        for (quint8 tag = readFirstTag(m_in); tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             if (tag == kTransientDocumentIdentifier) {
                 layout.transientDocumentIdentifier = readText();
             } else if (tag == kCards) {
@@ -128,11 +146,9 @@ private:
         if (tag < kTop || tag > kTopicCards)
             leaveToSchema();
         // The first tag decides the class, and with it the tags that may follow.
-        const quint8 last = tag <= kReverseStudyStats ? kReverseStudyStats : kTopicCards;
-        for (quint8 previous = 0; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > last)
-                leaveToSchema();
-            previous = tag;
+        TagOrder order { 0, tag <= kReverseStudyStats ? kReverseStudyStats : kTopicCards };
+        for (; tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             if (tag == kStudyStats || tag == kReverseStudyStats) {
                 skipStats(depth + 1);
             } else if (tag == kTopicCards) {
@@ -148,15 +164,11 @@ private:
     void skipStats(int depth)
     {
         beginRecord(depth);
-        quint8 tag = m_in.readUint8();
+        quint8 tag = readFirstTag(m_in);
         if (tag == kAllAbsent)
             return expectAllAbsentOf(m_in, kLastStudied);
-        if (tag == kEnd)
-            leaveToSchema();
-        for (quint8 previous = kLastStudied - 1; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > kPastResults)
-                leaveToSchema();
-            previous = tag;
+        for (TagOrder order { kLastStudied - 1, kPastResults }; tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             if (tag == kLastStudied)
                 m_in.readVarint();
             else
@@ -220,10 +232,8 @@ private:
         std::optional<QString> bottom;
         std::shared_ptr<LWStudyStats> studyStats;
         std::shared_ptr<LWStudyStats> reverseStudyStats;
-        for (quint8 previous = 0; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > kReverseStudyStats)
-                leaveToSchema();
-            previous = tag;
+        for (TagOrder order { 0, kReverseStudyStats }; tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             switch (tag) {
             case kTop:
                 top = readHtml();
@@ -248,10 +258,8 @@ private:
     std::shared_ptr<LWCard> readTopicCard(quint8 tag, int depth)
     {
         auto topic = std::make_shared<LWTopicCard>();
-        for (quint8 previous = 0; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > kTopicCards)
-                leaveToSchema();
-            previous = tag;
+        for (TagOrder order { 0, kTopicCards }; tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             if (tag == kTitle) {
                 topic->setTitle(readHtml());
                 continue;
@@ -271,17 +279,13 @@ private:
         if (depth > LWCopiedCardsReader::kMaxDepth)
             leaveToSchema();
         auto stats = std::make_shared<LWStudyStats>();
-        quint8 tag = m_in.readUint8();
+        quint8 tag = readFirstTag(m_in);
         if (tag == kAllAbsent) {
             expectAllAbsentOf(m_in, kLastStudied);
             return stats;
         }
-        if (tag == kEnd)
-            leaveToSchema();
-        for (quint8 previous = kLastStudied - 1; tag != kEnd; tag = m_in.readUint8()) {
-            if (tag <= previous || tag > kPastResults)
-                leaveToSchema();
-            previous = tag;
+        for (TagOrder order { kLastStudied - 1, kPastResults }; tag != kEnd; tag = m_in.readUint8()) {
+            order.check(tag);
             if (tag == kLastStudied) {
                 stats->setLastStudied(rv::dateFromRecordSeconds(qint64(m_in.readVarint())));
             } else {
