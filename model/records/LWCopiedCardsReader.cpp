@@ -182,8 +182,8 @@ private:
     quint64 m_recordCount = 0;
 };
 
-// The second pass: card records into cards holding what the schema would give them (a study card is
-// made with its contents at once, where the schema makes it empty and sets each).
+// The second pass: card records into cards holding what the schema would give them (study cards and
+// statistics are made with their contents at once, where the schema makes them empty and sets each).
 class CardReader {
 public:
     CardReader(const QByteArray& data, quint64 position, QSet<QString>& shownImageNames)
@@ -278,23 +278,22 @@ private:
     {
         if (depth > LWCopiedCardsReader::kMaxDepth)
             leaveToSchema();
-        auto stats = std::make_shared<LWStudyStats>();
         quint8 tag = readFirstTag(m_in);
         if (tag == kAllAbsent) {
             expectAllAbsentOf(m_in, kLastStudied);
-            return stats;
+            return std::make_shared<LWStudyStats>();
         }
+        std::optional<QDateTime> lastStudied;
+        // Unpacked straight from the payload, without a copy of the packed bytes.
+        QByteArrayView packedRatings;
         for (TagOrder order { kLastStudied - 1, kPastResults }; tag != kEnd; tag = m_in.readUint8()) {
             order.check(tag);
-            if (tag == kLastStudied) {
-                stats->setLastStudied(rv::dateFromRecordSeconds(qint64(m_in.readVarint())));
-            } else {
-                // Unpacked at once: the bytes need not be copied out of the payload first.
-                const QByteArrayView packed = m_in.readDataView();
-                stats->setPastResultsBinaryData(QByteArray::fromRawData(packed.data(), packed.size()));
-            }
+            if (tag == kLastStudied)
+                lastStudied = rv::dateFromRecordSeconds(qint64(m_in.readVarint()));
+            else
+                packedRatings = m_in.readDataView();
         }
-        return stats;
+        return LWStudyStats::studyStatsWithStoredValues(packedRatings, std::move(lastStudied));
     }
 
     rv::bytes::Reader m_in;
