@@ -1,7 +1,9 @@
 #pragma once
-// Internal to Ruvanet: the byte primitives of the record format (varints, zigzag, fixed doubles,
-// length-prefixed bytes and UTF-8) over a raw buffer, shared by the public helpers of
-// RVDataAdditions.h and by the record reader and writer. Not installed for other libraries.
+// The byte primitives of the record format (varints, zigzag, fixed doubles, length-prefixed bytes and
+// UTF-8) over a raw buffer, shared by the public helpers of RVDataAdditions.h and by the record reader
+// and writer, and used by the few codecs of the model made for one schema's records (the card
+// clipboard's payload), which must write and read exactly these bytes. Not installed for other
+// libraries.
 //
 // Reading never goes past the end of the buffer and never trusts a length or count beyond the bytes
 // that remain. A breach throws rv::bytes::Fault, which the public entry points turn into an error value;
@@ -128,6 +130,12 @@ public:
 
     // Moves past a length-prefixed string or data value without copying it.
     void skipData() { take(readBoundedCount("length")); }
+    // A length-prefixed data value in place: a view into the buffer, valid as long as the buffer is.
+    QByteArrayView readDataView()
+    {
+        const quint64 length = readBoundedCount("length");
+        return QByteArrayView(take(length), qsizetype(length));
+    }
     QByteArray readData()
     {
         const quint64 length = readBoundedCount("length");

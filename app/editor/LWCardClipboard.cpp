@@ -66,8 +66,9 @@ LWCardList LWCardClipboard::originalCards(const LWCardList& cards)
     seen.reserve(cards.size());
     for (const std::shared_ptr<LWCard>& card : cards) {
         std::shared_ptr<LWCard> original = card;
-        if (const auto* reversed = dynamic_cast<const LWReversedStudyCard*>(card.get()))
-            original = reversed->originalCard();
+        // Asked of the card itself: a type check through its class hierarchy costs more per card.
+        if (card && card->isStudyCard() && static_cast<const LWStudyCard&>(*card).isReversed())
+            original = static_cast<const LWReversedStudyCard&>(*card).originalCard();
         if (original && !seen.contains(original.get())) {
             seen.insert(original.get());
             originals << original;
@@ -78,32 +79,15 @@ LWCardList LWCardClipboard::originalCards(const LWCardList& cards)
 
 QStringList LWCardClipboard::imageNamesUsedInCards(const LWCardList& cards)
 {
-    QSet<QString> names;
-    // A missing side is skipped rather than searched as an empty copy.
-    const auto search = [&names](const std::optional<QString>& html) {
-        if (html)
-            LWCImageInventory::findImageNamesUsedInHtml(*html, names);
-    };
-    lwWalkCards(cards, [&search](const std::shared_ptr<LWCard>& card) {
-        if (card->isTopicCard()) {
-            search(static_cast<const LWTopicCard&>(*card).title());
-        } else if (card->isStudyCard()) {
-            const auto& study = static_cast<const LWStudyCard&>(*card);
-            search(study.top());
-            search(study.bottom());
-        }
-        return true;
-    });
-    QStringList sorted = names.values();
-    sorted.sort();
-    return sorted;
+    return LWCImageInventory::imageNamesUsedInCards(cards);
 }
 
 std::unique_ptr<QMimeData> LWCardClipboard::mimeDataWithCards(
     const LWCardList& cards, const QString& transientDocumentIdentifier, Error* error)
 {
-    const std::optional<QByteArray> payload = LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(
-        cards, imageNamesUsedInCards(cards), transientDocumentIdentifier, error);
+    // The images the cards show are found as the payload is written, in one pass over their HTML.
+    const std::optional<QByteArray> payload = LWCopiedCardsPasteboardInfo::pasteboardDataWithCardsPromisingTheirImages(
+        cards, transientDocumentIdentifier, nullptr, error);
     if (!payload)
         return nullptr;
     return std::make_unique<CardsMimeData>(*payload);
@@ -140,11 +124,13 @@ QString LWCardClipboard::htmlOfCards(const LWCardList& cards)
     return html + QStringLiteral("</table>");
 }
 
-std::optional<QMap<QString, QByteArray>> LWCardClipboard::loadImagesOfCards(
-    const LWCardList& cards, const LWFlashcardsDocument* sourceDocument, const QStringList& alsoNames)
+namespace {
+
+// The bytes of every name of `names` and of `alsoNames`, read from the source document (null: closed).
+std::optional<QMap<QString, QByteArray>> loadImagesNamed(
+    QStringList names, const QStringList& alsoNames, const LWFlashcardsDocument* sourceDocument)
 {
-    // A set for the promised names: a list lookup per name grows with the square of the images.
-    QStringList names = imageNamesUsedInCards(cards);
+    // A set for the other names: a list lookup per name grows with the square of the images.
     QSet<QString> known(names.cbegin(), names.cend());
     for (const QString& name : alsoNames) {
         if (!known.contains(name)) {
@@ -156,6 +142,14 @@ std::optional<QMap<QString, QByteArray>> LWCardClipboard::loadImagesOfCards(
     if (sourceDocument)
         reader = [sourceDocument](const QString& name) { return sourceDocument->dataForAttachmentWithName(name); };
     return LWCopiedCardsPasteboardInfo::loadContentsOfImages(names, reader);
+}
+
+} // namespace
+
+std::optional<QMap<QString, QByteArray>> LWCardClipboard::loadImagesOfCards(
+    const LWCardList& cards, const LWFlashcardsDocument* sourceDocument, const QStringList& alsoNames)
+{
+    return loadImagesNamed(imageNamesUsedInCards(cards), alsoNames, sourceDocument);
 }
 
 std::optional<LWCardClipboard::PastedCards> LWCardClipboard::cardsFromPasteboardData(
@@ -174,8 +168,9 @@ std::optional<LWCardClipboard::PastedCards> LWCardClipboard::cardsFromPasteboard
     pasted.cards = info->cards();
     pasted.sourceDocument = LWFlashcardsDocument::documentForIdentifier(
         info->transientDocumentIdentifier().value_or(QString()), documents);
-    std::optional<QMap<QString, QByteArray>> images = loadImagesOfCards(
-        pasted.cards, pasted.sourceDocument, info->promisedImageFileNames().value_or(QStringList()));
+    // The names the cards show were found as the payload was read.
+    std::optional<QMap<QString, QByteArray>> images = loadImagesNamed(info->imageNamesShownByCards(),
+        info->promisedImageFileNames().value_or(QStringList()), pasted.sourceDocument);
     if (!images)
         return fail(PasteFailure::ImagesUnavailable);
     pasted.images = std::move(*images);

@@ -12,6 +12,7 @@
 // Main thread only. Whoever hands a page to the tree controller keeps it alive as long as the
 // controller may call it.
 
+#include "LWCard.h"
 #include "LWFindResult.h"
 
 #include <QString>
@@ -33,6 +34,13 @@ public:
     virtual void insertCard(
         const std::shared_ptr<LWCard>& card, qint64 position, bool updateSequenceNumbers, double zoomLevel)
         = 0;
+    // Inserts the cards one after the other from `position` on, as insertCard does each: a paste of
+    // thousands of cards reaches the page as one call. Pages that can take them in one go say so.
+    virtual void insertCards(const LWCardList& cards, qint64 position, bool updateSequenceNumbers, double zoomLevel)
+    {
+        for (const std::shared_ptr<LWCard>& card : cards)
+            insertCard(card, position++, updateSequenceNumbers, zoomLevel);
+    }
     virtual void updateCardSequenceNumbers() = 0;
     virtual void selectCardWithId(const std::optional<QString>& cardId, bool animate) = 0;
     // `topSide` true edits the question (or a topic's title), false the answer.

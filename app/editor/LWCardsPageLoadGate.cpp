@@ -32,6 +32,12 @@ void LWCardsPageLoadGate::insertCard(
     send([=](LWCardsPage& page) { page.insertCard(card, position, updateSequenceNumbers, zoomLevel); });
 }
 
+void LWCardsPageLoadGate::insertCards(
+    const LWCardList& cards, qint64 position, bool updateSequenceNumbers, double zoomLevel)
+{
+    send([=](LWCardsPage& page) { page.insertCards(cards, position, updateSequenceNumbers, zoomLevel); });
+}
+
 void LWCardsPageLoadGate::updateCardSequenceNumbers()
 {
     send([](LWCardsPage& page) { page.updateCardSequenceNumbers(); });

@@ -35,6 +35,8 @@ public:
 
     void insertCard(
         const std::shared_ptr<LWCard>& card, qint64 position, bool updateSequenceNumbers, double zoomLevel) override;
+    void insertCards(
+        const LWCardList& cards, qint64 position, bool updateSequenceNumbers, double zoomLevel) override;
     void updateCardSequenceNumbers() override;
     void selectCardWithId(const std::optional<QString>& cardId, bool animate) override;
     void beginEditingCardWithId(const std::optional<QString>& cardId, bool topSide, bool animateScrolling) override;

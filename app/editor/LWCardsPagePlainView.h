@@ -25,6 +25,7 @@ public:
     int loadCount() const { return m_loadCount; }
 
     void insertCard(const std::shared_ptr<LWCard>&, qint64, bool, double) override { }
+    void insertCards(const LWCardList&, qint64, bool, double) override { }
     void updateCardSequenceNumbers() override { }
     void selectCardWithId(const std::optional<QString>&, bool) override { }
     void beginEditingCardWithId(const std::optional<QString>&, bool, bool) override { }

@@ -276,6 +276,11 @@ void LWCardsPageWebView::insertCard(const std::shared_ptr<LWCard>&, qint64, bool
     m_feed->cardsDidChange();
 }
 
+void LWCardsPageWebView::insertCards(const LWCardList&, qint64, bool, double)
+{
+    m_feed->cardsDidChange();
+}
+
 void LWCardsPageWebView::updateCardSequenceNumbers()
 {
     m_feed->cardsDidChange();

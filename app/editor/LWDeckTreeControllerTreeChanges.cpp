@@ -76,14 +76,16 @@ std::optional<qint64> LWDeckTreeController::insertAndMirror(
     if (!inserted)
         return std::nullopt;
     // Each card of a topic gets its own place on the page, right after the cards before it: one walk
-    // of the tree finds where the first goes, the others follow it.
-    qint64 position = pagePosition ? *pagePosition : positionOfCardOnPage(run.first().get());
-    const double zoom = zoomLevel();
-    lwWalkCards(run, [&](const std::shared_ptr<LWCard>& node) {
-        m_page.insertCard(node, position++, !m_disableUpdatingSequenceNumbers, zoom);
+    // of the tree finds where the first goes, the others follow it, all in one call to the page.
+    const qint64 position = pagePosition ? *pagePosition : positionOfCardOnPage(run.first().get());
+    LWCardList nodes;
+    nodes.reserve(run.size());
+    lwWalkCards(run, [&nodes](const std::shared_ptr<LWCard>& node) {
+        nodes.append(node);
         return true;
     });
-    return position;
+    m_page.insertCards(nodes, position, !m_disableUpdatingSequenceNumbers, zoomLevel());
+    return position + nodes.size();
 }
 
 bool LWDeckTreeController::insertObject(const std::shared_ptr<LWCard>& card, const PMIndexPath& path)

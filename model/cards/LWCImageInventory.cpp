@@ -2,6 +2,9 @@
 
 #include "FileWrapper.h"
 #include "LWCardImageSupport.h"
+#include "LWCardWalk.h"
+#include "LWStudyCard.h"
+#include "LWTopicCard.h"
 
 namespace {
 
@@ -61,4 +64,27 @@ bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QStri
         colon = end;
     }
     return true;
+}
+
+QStringList LWCImageInventory::imageNamesUsedInCards(const LWCardList& cards)
+{
+    QSet<QString> names;
+    // A missing side is skipped rather than searched as an empty copy.
+    const auto search = [&names](const std::optional<QString>& html) {
+        if (html)
+            findImageNamesUsedInHtml(*html, names);
+    };
+    lwWalkCards(cards, [&search](const std::shared_ptr<LWCard>& card) {
+        if (card->isTopicCard()) {
+            search(static_cast<const LWTopicCard&>(*card).title());
+        } else if (card->isStudyCard()) {
+            const auto& study = static_cast<const LWStudyCard&>(*card);
+            search(study.top());
+            search(study.bottom());
+        }
+        return true;
+    });
+    QStringList sorted = names.values();
+    sorted.sort();
+    return sorted;
 }

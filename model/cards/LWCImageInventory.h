@@ -3,12 +3,15 @@
 //
 // The card clipboard names the images of copied cards with it, from the cards' own HTML (never from
 // the card page); it reads every card of a copy, so it makes one pass over the text without a regular
-// expression.
+// expression. The clipboard's payload writer and reader call it on each side as it passes through them.
 //
 // Pure; any thread.
 
+#include "LWCard.h"
+
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class LWCImageInventory {
 public:
@@ -18,4 +21,7 @@ public:
     // that are not single safe file names ("..", ".") name no attachment and are left out. True when
     // the search could be made (always).
     static bool findImageNamesUsedInHtml(const QString& html, QSet<QString>& output);
+    // The names that the cards and the cards inside their topics show (study cards' top and bottom,
+    // topics' titles), sorted.
+    static QStringList imageNamesUsedInCards(const LWCardList& cards);
 };

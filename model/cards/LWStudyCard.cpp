@@ -45,6 +45,15 @@ LWStudyCard::LWStudyCard()
 
 LWStudyCard::LWStudyCard(NoContents) { }
 
+LWStudyCard::LWStudyCard(ContentsKey, std::optional<QString> top, std::optional<QString> bottom,
+    std::shared_ptr<LWStudyStats> studyStats, std::shared_ptr<LWStudyStats> reverseStudyStats)
+    : m_top(std::move(top))
+    , m_bottom(std::move(bottom))
+    , m_studyStats(std::move(studyStats))
+    , m_reverseStudyStats(std::move(reverseStudyStats))
+{
+}
+
 LWStudyCard::~LWStudyCard() = default;
 
 const rv::ClassInfo& LWStudyCard::rvClassInfo()
@@ -76,6 +85,14 @@ std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithTop(
     card->setBottom(std::move(bottom));
     card->setPrimaryKey(primaryKey);
     return card;
+}
+
+std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithContents(std::optional<QString> top,
+    std::optional<QString> bottom, std::shared_ptr<LWStudyStats> studyStats,
+    std::shared_ptr<LWStudyStats> reverseStudyStats)
+{
+    return std::make_shared<LWStudyCard>(
+        ContentsKey(), std::move(top), std::move(bottom), std::move(studyStats), std::move(reverseStudyStats));
 }
 
 std::shared_ptr<const LWStudyStats> LWStudyCard::studyStats() const

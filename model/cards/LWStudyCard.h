@@ -36,6 +36,20 @@ public:
 
     static std::shared_ptr<LWStudyCard> studyCardWithTop(
         std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey);
+    // A card made with exactly these contents, as a reader of stored cards has them (null statistics
+    // are missing), in one step: the same card as made empty and then given each, for a fraction of
+    // the allocations and change stamps.
+    static std::shared_ptr<LWStudyCard> studyCardWithContents(std::optional<QString> top,
+        std::optional<QString> bottom, std::shared_ptr<LWStudyStats> studyStats,
+        std::shared_ptr<LWStudyStats> reverseStudyStats);
+
+    // Only studyCardWithContents makes the key, so only it can use this constructor (through make_shared).
+    class ContentsKey {
+        friend class LWStudyCard;
+        ContentsKey() = default;
+    };
+    LWStudyCard(ContentsKey, std::optional<QString> top, std::optional<QString> bottom,
+        std::shared_ptr<LWStudyStats> studyStats, std::shared_ptr<LWStudyStats> reverseStudyStats);
 
     bool isStudyCard() const override { return true; }
     virtual bool isReversed() const { return false; }

@@ -149,6 +149,12 @@ QByteArray LWStudyStats::pastResultsBinaryData() const
 
 void LWStudyStats::setPastResultsBinaryData(const QByteArray& data)
 {
+    m_pastResults = unpackedPastResults(data);
+    noteChange();
+}
+
+QList<qint64> LWStudyStats::unpackedPastResults(QByteArrayView data)
+{
     QList<qint64> ratings;
     ratings.reserve(data.size() * 4);
     for (const char character : data) {
@@ -160,8 +166,15 @@ void LWStudyStats::setPastResultsBinaryData(const QByteArray& data)
             ratings.append(rating);
         }
     }
-    m_pastResults = std::move(ratings);
-    noteChange();
+    return ratings;
+}
+
+std::shared_ptr<LWStudyStats> LWStudyStats::studyStatsWithStoredValues(
+    QByteArrayView pastResultsBinaryData, std::optional<QDateTime> lastStudied)
+{
+    auto stats = std::make_shared<LWStudyStats>(unpackedPastResults(pastResultsBinaryData));
+    stats->m_lastStudied = std::move(lastStudied);
+    return stats;
 }
 
 qint64 LWStudyStats::ratingAtIndex(quint64 index) const

@@ -50,6 +50,11 @@ public:
     static std::shared_ptr<LWStudyStats> studyStatsForJSONDictionary(const QJsonValue& dictionary);
     static std::shared_ptr<LWStudyStats> studyStatsForJSONDictionary(const QJsonObject& dictionary);
 
+    // Statistics as a stored record gives them, made in one step (one change stamp, where setting each
+    // takes one): the packed ratings as setPastResultsBinaryData reads them, and the date.
+    static std::shared_ptr<LWStudyStats> studyStatsWithStoredValues(
+        QByteArrayView pastResultsBinaryData, std::optional<QDateTime> lastStudied);
+
     // Immutable and always empty: what readers see where a card's statistics are missing.
     static const std::shared_ptr<const LWStudyStats>& sharedEmptyStatistics();
 
@@ -121,6 +126,7 @@ public:
     LWStudyStats& operator=(const LWStudyStats& other);
 
 private:
+    static QList<qint64> unpackedPastResults(QByteArrayView data);
     qint64 _countRatingsOfType(qint64 ratingType) const;
     void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 

@@ -2,6 +2,9 @@
 
 #include "FileWrapper.h"
 #include "LWCCardsDocumentSchema.h"
+#include "LWCImageInventory.h"
+#include "LWCopiedCardsReader.h"
+#include "LWCopiedCardsWriter.h"
 #include "RVClassBuilder.h"
 
 namespace {
@@ -31,6 +34,22 @@ Error tooLongError(qsizetype length)
         1, QStringLiteral("The copied cards take %1 bytes, more than the clipboard takes.").arg(length));
 }
 
+// The names reach the source document's storage: only names of attachments, never paths.
+std::shared_ptr<LWCopiedCardsPasteboardInfo> checkedPromisedNames(
+    std::shared_ptr<LWCopiedCardsPasteboardInfo> info, Error* error)
+{
+    if (const std::optional<QStringList>& names = info->promisedImageFileNames()) {
+        for (const QString& name : *names) {
+            if (!FileWrapper::isSafeFileName(name)) {
+                setOutError(
+                    error, payloadError(6, QStringLiteral("The copied cards name an unusable image: %1").arg(name)));
+                return nullptr;
+            }
+        }
+    }
+    return info;
+}
+
 } // namespace
 
 const rv::ClassInfo& LWCopiedCardsPasteboardInfo::rvClassInfo()
@@ -53,8 +72,20 @@ const RVDocumentSchema& LWCopiedCardsPasteboardInfo::_documentSchema()
     return schema;
 }
 
-std::optional<QByteArray> LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(const LWCardList& cards,
-    const std::optional<QStringList>& promisedImageNames, const QString& transientDocumentIdentifier, Error* error)
+namespace {
+
+std::optional<QByteArray> checkedLength(std::optional<QByteArray> data, Error* error)
+{
+    if (data && data->size() > LWCopiedCardsPasteboardInfo::kMaxPasteboardDataLength) {
+        setOutError(error, tooLongError(data->size()));
+        return std::nullopt;
+    }
+    return data;
+}
+
+// The schema's writer, for the cards the payload's own writer leaves to it.
+std::optional<QByteArray> schemaPasteboardData(const LWCardList& cards, const std::optional<QStringList>& promisedImageNames,
+    const QString& transientDocumentIdentifier, Error* error)
 {
     auto info = std::make_shared<LWCopiedCardsPasteboardInfo>();
     info->setTransientDocumentIdentifier(transientDocumentIdentifier);
@@ -64,11 +95,33 @@ std::optional<QByteArray> LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(c
     // much memory for nothing.
     constexpr qsizetype kBytesPerCardGuess = 512;
     const qsizetype expectedSize = std::min<qsizetype>(cards.size(), qsizetype(1) << 20) * kBytesPerCardGuess + 256;
-    std::optional<QByteArray> data = _documentSchema().serialize(rv::ObjectPtr(info), expectedSize, error);
-    if (data && data->size() > kMaxPasteboardDataLength) {
-        setOutError(error, tooLongError(data->size()));
-        return std::nullopt;
+    return LWCopiedCardsPasteboardInfo::_documentSchema().serialize(rv::ObjectPtr(info), expectedSize, error);
+}
+
+} // namespace
+
+std::optional<QByteArray> LWCopiedCardsPasteboardInfo::pasteboardDataWithCards(const LWCardList& cards,
+    const std::optional<QStringList>& promisedImageNames, const QString& transientDocumentIdentifier, Error* error)
+{
+    std::optional<QByteArray> data = LWCopiedCardsWriter::payloadWithCards(cards, promisedImageNames, transientDocumentIdentifier);
+    if (!data)
+        data = schemaPasteboardData(cards, promisedImageNames, transientDocumentIdentifier, error);
+    return checkedLength(std::move(data), error);
+}
+
+std::optional<QByteArray> LWCopiedCardsPasteboardInfo::pasteboardDataWithCardsPromisingTheirImages(
+    const LWCardList& cards, const QString& transientDocumentIdentifier, QStringList* imageNames, Error* error)
+{
+    QStringList names;
+    std::optional<QByteArray> data
+        = LWCopiedCardsWriter::payloadWithCardsPromisingTheirImages(cards, transientDocumentIdentifier, names);
+    if (!data) {
+        names = LWCImageInventory::imageNamesUsedInCards(cards);
+        data = schemaPasteboardData(cards, names, transientDocumentIdentifier, error);
     }
+    data = checkedLength(std::move(data), error);
+    if (data && imageNames)
+        *imageNames = std::move(names);
     return data;
 }
 
@@ -78,6 +131,14 @@ std::shared_ptr<LWCopiedCardsPasteboardInfo> LWCopiedCardsPasteboardInfo::copied
     if (data.size() > kMaxPasteboardDataLength) {
         setOutError(error, tooLongError(data.size()));
         return nullptr;
+    }
+    if (std::optional<LWCopiedCardsReader::Payload> payload = LWCopiedCardsReader::read(data)) {
+        auto info = std::make_shared<LWCopiedCardsPasteboardInfo>();
+        info->setTransientDocumentIdentifier(std::move(payload->transientDocumentIdentifier));
+        info->setCards(std::move(payload->cards));
+        info->setPromisedImageFileNames(std::move(payload->promisedImageFileNames));
+        info->setImageNamesShownByCards(std::move(payload->imageNamesShownByCards));
+        return checkedPromisedNames(std::move(info), error);
     }
     quint64 cursor = 0;
     Error recordError;
@@ -103,17 +164,8 @@ std::shared_ptr<LWCopiedCardsPasteboardInfo> LWCopiedCardsPasteboardInfo::copied
         setOutError(error, payloadError(5, QStringLiteral("The copied cards hold an empty element.")));
         return nullptr;
     }
-    // The names reach the source document's storage: only names of attachments, never paths.
-    if (const std::optional<QStringList>& names = info->promisedImageFileNames()) {
-        for (const QString& name : *names) {
-            if (!FileWrapper::isSafeFileName(name)) {
-                setOutError(
-                    error, payloadError(6, QStringLiteral("The copied cards name an unusable image: %1").arg(name)));
-                return nullptr;
-            }
-        }
-    }
-    return info;
+    info->setImageNamesShownByCards(LWCImageInventory::imageNamesUsedInCards(info->cards()));
+    return checkedPromisedNames(std::move(info), error);
 }
 
 std::optional<QMap<QString, QByteArray>> LWCopiedCardsPasteboardInfo::loadContentsOfImages(

@@ -15,6 +15,11 @@
 // Image bytes never travel: the receiver reads them from the source document, which must still be open
 // in this process (loadContentsOfImages).
 //
+// The payloads the cards of a deck give are written and read by a writer and reader made for them
+// (LWCopiedCardsWriter, LWCopiedCardsReader), which give the schema's bytes and cards without its
+// neutral values and find the images the cards show on the way; whatever they leave aside (other card
+// classes, deep trees, bytes in another form) goes through the schema as before.
+//
 // Reading is bounded (the clipboard is outside input): at most kMaxPasteboardDataLength bytes; the record
 // format's limits on nesting, record counts and lengths (each within the bytes that remain); the whole
 // data must be exactly one payload record; every list element must be a card; every promised name must
@@ -55,12 +60,19 @@ public:
     void setCards(LWCardList cards) { m_cards = std::move(cards); }
     const std::optional<QStringList>& promisedImageFileNames() const { return m_promisedImageFileNames; }
     void setPromisedImageFileNames(std::optional<QStringList> names) { m_promisedImageFileNames = std::move(names); }
+    // Not stored: the attachment names the cards show (LWCImageInventory::imageNamesUsedInCards), found
+    // when the payload was read.
+    const QStringList& imageNamesShownByCards() const { return m_imageNamesShownByCards; }
+    void setImageNamesShownByCards(QStringList names) { m_imageNamesShownByCards = std::move(names); }
 
     // The payload bytes of the cards (study and topic cards only: any other class fails with the record
     // format's error), the names (absent: not known) and the identifier.
     static std::optional<QByteArray> pasteboardDataWithCards(const LWCardList& cards,
         const std::optional<QStringList>& promisedImageNames, const QString& transientDocumentIdentifier,
         Error* error = nullptr);
+    // The payload of the cards promising the images they show, which `imageNames` receives (sorted).
+    static std::optional<QByteArray> pasteboardDataWithCardsPromisingTheirImages(const LWCardList& cards,
+        const QString& transientDocumentIdentifier, QStringList* imageNames = nullptr, Error* error = nullptr);
     // The payload in the bytes, or null with the error (see the class comment for what is refused).
     static std::shared_ptr<LWCopiedCardsPasteboardInfo> copiedCardsPasteboardInfoFromPasteboardData(
         const QByteArray& data, Error* error = nullptr);
@@ -80,4 +92,5 @@ private:
     std::optional<QString> m_transientDocumentIdentifier;
     LWCardList m_cards;
     std::optional<QStringList> m_promisedImageFileNames;
+    QStringList m_imageNamesShownByCards;
 };
