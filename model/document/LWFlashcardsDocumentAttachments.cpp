@@ -127,6 +127,8 @@ void LWFlashcardsDocument::schedulePendingPrune()
 
 bool LWFlashcardsDocument::pruneKeepingReferencedNames(const QStringList& keep)
 {
+    // Only the whole deck tells which files are used.
+    finishCardLoad();
     // Without the deck as read from this file there is nothing to tell used files from unused ones.
     if (!m_deck || m_isErrorState || m_isMetadataOnly)
         return false;
