@@ -40,14 +40,14 @@
 // while the window and its page come up. A first run of them in file order is appended as soon as it
 // is decoded, the rest when all are (one append each: cardsAboutToBeAppendedByLoading, then
 // cardsAppendedByLoading; cardLoadingFinished after the last). Until then deckWhileCardsLoad holds
-// the deck with the cards appended so far, for the editor, which shows them and follows the appends;
+// the deck with the cards appended so far, for the editor, which shows them and follows the appends.
 // deck() and every operation that needs the whole deck (saving and canSave, closing, pruning, reading
-// again) first wait for the decode and append what is left, so no caller ever sees or saves a deck
-// with cards missing. Cards edited, inserted, moved or deleted while the rest decodes keep their
-// places: the rest goes after them. A card section found damaged only then leaves the document as a
-// failed first open does (error state, no deck, not saved), logged as such, and the delegate is told
-// as after a reread (documentContentsReloadedFromDisk), so the window shows the error view. A reread
-// (revert) reads everything at once, as before.
+// again) or unpacks the file (adding an attachment, sharing one) first wait for the decode and append
+// what is left, so no caller ever sees or saves a deck with cards missing. Cards edited, inserted,
+// moved or deleted while the rest decodes keep their places: the rest goes after them. A card section
+// found damaged only then leaves the document as a failed first open does (error state, no deck, not
+// saved), logged as such, and the delegate is told as after a reread (documentContentsReloadedFromDisk),
+// so the window shows the error view. A reread (revert) reads everything at once.
 //
 // Left to the application shell, which attaches through registerFlashcardsDocumentType's factory (a
 // subclass) and through these signals: window controllers, menu validation against actions

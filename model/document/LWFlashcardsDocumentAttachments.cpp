@@ -74,6 +74,8 @@ bool LWFlashcardsDocument::hasCardAttachmentWithName(const QString& fileName) co
 
 std::optional<QUrl> LWFlashcardsDocument::fileURLforSharingAttachmentWithFileName(const QString& fileName)
 {
+    // Unpacks the file: waits as addNewAttachmentWithData does.
+    finishCardLoad();
     return m_zipBackedPersistence->fileURLforSharingAttachmentWithFileName(
         fileName, filePath() ? QUrl::fromLocalFile(*filePath()) : QUrl());
 }
