@@ -69,7 +69,10 @@ inline double benchOpenHeadless(const QString& path, UserDefaults& defaults)
     timer.start();
     LWFlashcardsDocument document;
     document.setUserDefaults(&defaults);
-    const bool opened = document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI());
+    // The whole open, every card decoded: the document hands its cards over as they are decoded,
+    // and deck() waits for the last of them.
+    const bool opened = document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI())
+        && document.deck() && !document.isErrorState();
     const double seconds = timer.nsecsElapsed() / 1e9;
     document.close();
     return opened ? seconds : -1;

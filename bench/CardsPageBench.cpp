@@ -131,7 +131,9 @@ double openInEditor(const QString& path, UserDefaults& defaults, EditorSession& 
     session.controller->setEditorDelegate(&session.delegate);
     session.view->resize(1000, 800);
     session.view->show();
-    session.controller->setContent(session.document->deck());
+    // As the deck window hands it to the editor: the deck while its cards are still decoding,
+    // followed as they come.
+    session.controller->setContent(session.document->deckWhileCardsLoad());
     if (!benchSpinUntil([&] { return session.view->isPageVisible(); }, 600000))
         return -1;
     if (!benchSpinUntil([&] { return session.cardsLaidOut() > 0; }, 600000))
@@ -148,6 +150,10 @@ double openHeadlessPlusEmptyPage(const QString& path, UserDefaults& defaults)
         LWFlashcardsDocument document;
         document.setUserDefaults(&defaults);
         if (!document.initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI()))
+            return -1;
+        // The whole open: the document hands its cards over as they are decoded, and deck() waits
+        // for the last of them.
+        if (!document.deck())
             return -1;
         document.close();
     }
@@ -312,7 +318,8 @@ void CardsPageAtScale(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             session.controller->setSelectedObject(target);
-            const bool shown = benchSpinUntil([&] { return evaluate(session.view->webPage(), script).toBool(); }, 30000);
+            const bool shown
+                = benchSpinUntil([&] { return evaluate(session.view->webPage(), script).toBool(); }, 30000);
             jumps.push_back(shown ? timer.nsecsElapsed() / 1e9 : -1);
         }
         for (int round = 0; round < kHugeRounds; ++round) {

@@ -4,8 +4,8 @@
 // decks (LWFlashcardsDocument: the zip archive, the package version, "All cards.lwick" with its
 // records and card section), then read again for a preview (metadata only) and asked for its cover
 // picture, which reads an attachment entry.
-// Properties: opening always succeeds, either with a deck or in the error state; a full read with a
-// deck means the preview finds the deck too.
+// Properties: opening always succeeds and, once every card is decoded, ends either with a deck or in
+// the error state; a full read with a deck means the preview finds the deck too.
 
 #include "LWFlashcardsDocument.h"
 #include "LWFuzzSupport.h"
@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         document.setUserDefaults(&fuzzDefaults());
         Error error;
         LW_FUZZ_CHECK(document.initWithContentsOfURL(path, type, &error));
+        // The whole open: the cards are decoded after the open returns, and a damaged card section
+        // puts the document in the error state only then.
+        const bool read = document.deck() != nullptr;
         hasDeck = !document.isErrorState();
-        LW_FUZZ_CHECK(!hasDeck || document.deck() != nullptr);
+        LW_FUZZ_CHECK(hasDeck == read);
         if (hasDeck) {
             const std::shared_ptr<LWCoverStyle> cover = document.coverStyle();
             if (cover && cover->customImageName())

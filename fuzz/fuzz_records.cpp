@@ -8,7 +8,7 @@
 //      tree in memory, as a deck file's contents are
 // Property: whatever decodes encodes again, and decoding that encoding and encoding once more gives
 // the same bytes (decode -> encode -> decode is stable). Card records read in two runs from the places
-// counting finds read as in one piece.
+// counting finds read as in one piece, and so does a card section decoded first run first.
 
 #include "FileWrapper.h"
 #include "LWCBinaryDocumentPersistence.h"
@@ -110,6 +110,34 @@ std::optional<QByteArray> writtenAllCards(
     return entry ? entry->regularFileContents() : std::nullopt;
 }
 
+// A document's open reads the deck without its cards and decodes the card section after, a first run
+// of cards before the rest: together they must be the cards of the read in one piece, or fail alike.
+void checkReadingInTwoSteps(const QByteArray& data, const std::shared_ptr<LWDeck>& whole)
+{
+    LWCBinaryDocumentPersistence persistence;
+    LWCBinaryDocumentPersistence::CardSection section;
+    const std::shared_ptr<LWDeck> deck
+        = persistence.readDeckWithoutCardsFromFileWrapper(packageWithAllCards(data), nullptr, &section);
+    if (!deck) {
+        LW_FUZZ_CHECK(!whole);
+        return;
+    }
+    LWCardList cards;
+    std::optional<LWCardList> rest
+        = persistence.decodeCardSection(section, 2, [&cards](LWCardList firstRun) { cards = std::move(firstRun); });
+    LW_FUZZ_CHECK(rest.has_value() == (whole != nullptr));
+    if (!rest)
+        return;
+    cards += *rest;
+    static const LWCCardsDocumentSchema schema;
+    rv::Array read, expected;
+    for (const auto& card : cards)
+        read.emplace_back(rv::ObjectPtr(card));
+    for (const auto& card : whole->cards())
+        expected.emplace_back(rv::ObjectPtr(card));
+    LW_FUZZ_CHECK(schema.serializeDelimited(read) == schema.serializeDelimited(expected));
+}
+
 void readAllCards(const QByteArray& data)
 {
     std::shared_ptr<LWCUserDocumentSettings> settings;
@@ -117,6 +145,7 @@ void readAllCards(const QByteArray& data)
     {
         LWCBinaryDocumentPersistence persistence;
         deck = persistence.readFromFileWrapper(packageWithAllCards(data), &settings);
+        checkReadingInTwoSteps(data, deck);
         // The metadata alone, as previews read it, must agree on whether there is a deck at all.
         LWCBinaryDocumentPersistence preview;
         const bool hasMetadata = preview.readDeckMetadataFromFileWrapper(packageWithAllCards(data)) != nullptr;

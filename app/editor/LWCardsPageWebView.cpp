@@ -2,9 +2,9 @@
 
 #include "LWCardImageSupport.h"
 #include "LWCardsPageEditorWebView.h"
-#include "LWCardsPageImageDrops.h"
 #include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
+#include "LWCardsPageImageDrops.h"
 #include "LWDeckTreeController.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWFlashcardsDocument.h"
@@ -207,6 +207,9 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompl
             completion(false);
         return;
     }
+    // A search goes through the whole deck: the cards of an open still decoding are taken in first.
+    if (m_document && m_document->isLoadingCards())
+        m_document->deck();
     if (m_pageLoading) {
         m_findsWaitingForLoad.append([this, text, forward, completion = std::move(completion)]() mutable {
             findText(text, forward, std::move(completion));

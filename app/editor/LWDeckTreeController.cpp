@@ -70,6 +70,7 @@ void LWDeckTreeController::setContent(std::shared_ptr<LWDeck> deck)
     ++m_quietSelectionChanges;
     m_model->setContent(std::move(deck));
     --m_quietSelectionChanges;
+    followCardLoading();
 
     m_initialEditTimer.stop();
     m_initialEditCardId.reset();
@@ -94,6 +95,33 @@ void LWDeckTreeController::setContent(std::shared_ptr<LWDeck> deck)
     if (!coverStyle)
         coverStyle = LWCoverStyle::defaultStyle();
     m_page.loadCards(LWCardsPageHTML::cardsBoxHtml(*coverStyle, zoomLevel()));
+}
+
+void LWDeckTreeController::followCardLoading()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_cardLoadingConnections))
+        disconnect(connection);
+    m_cardLoadingConnections.clear();
+    LWFlashcardsDocument* current = document();
+    if (!current || !current->isLoadingCards() || !content() || current->deckWhileCardsLoad() != content())
+        return;
+    m_cardLoadingConnections << connect(current, &LWFlashcardsDocument::cardsAboutToBeAppendedByLoading, this,
+        [this](qsizetype first, qsizetype count) {
+            ++m_quietSelectionChanges;
+            m_model->beginAppendingTopLevelCards(first, count);
+        });
+    m_cardLoadingConnections << connect(
+        current, &LWFlashcardsDocument::cardsAppendedByLoading, this, [this](qsizetype first, qsizetype count) {
+            m_model->endAppendingTopLevelCards(first, count);
+            --m_quietSelectionChanges;
+            // The page reads the new order (and numbers) from the model.
+            m_page.updateCardSequenceNumbers();
+        });
+    m_cardLoadingConnections << connect(current, &LWFlashcardsDocument::cardLoadingFinished, this, [this] {
+        for (const QMetaObject::Connection& connection : std::as_const(m_cardLoadingConnections))
+            disconnect(connection);
+        m_cardLoadingConnections.clear();
+    });
 }
 
 void LWDeckTreeController::prepareForReloadingContent()

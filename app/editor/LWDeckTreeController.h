@@ -226,6 +226,9 @@ private:
     void mirrorSelection(bool animate);
     void selectionModelDidChange();
     void initialEditTimerFired();
+    // While the document still appends the cards of its open to the content, the outline and the
+    // page take them as they come (one row insertion per append).
+    void followCardLoading();
 
     void cardWasModified(const char* callback, const QString& key, const QJsonValue& cardId, const QJsonValue& html,
         const QJsonValue& didRecordUndoAction);
@@ -259,4 +262,5 @@ private:
     std::optional<TypingBurst> m_typingBurst;
     QMetaObject::Connection m_typingBurstUndoConnection;
     std::function<qint64()> m_typingClock;
+    QList<QMetaObject::Connection> m_cardLoadingConnections;
 };

@@ -208,6 +208,22 @@ bool LWDeckTreeModel::insertCards(const LWCardList& cards, const PMIndexPath& pa
     return true;
 }
 
+void LWDeckTreeModel::beginAppendingTopLevelCards(qsizetype first, qsizetype count)
+{
+    ++m_revision;
+    beginInsertRows(QModelIndex(), int(first), int(first + count - 1));
+}
+
+void LWDeckTreeModel::endAppendingTopLevelCards(qsizetype first, qsizetype count)
+{
+    const LWCardList& cards = topLevelCards();
+    const qsizetype end = std::min(first + count, cards.size());
+    m_parents.reserve(m_parents.size() + (end - first));
+    for (qsizetype i = first; i < end; ++i)
+        noteSubtree(cards.at(i), nullptr);
+    endInsertRows();
+}
+
 std::shared_ptr<LWCard> LWDeckTreeModel::removeCardAtIndexPath(const PMIndexPath& path)
 {
     std::shared_ptr<LWCard> card = cardAtIndexPath(path);

@@ -71,6 +71,11 @@ public:
     // announcement to the views. Nothing is inserted when the place is refused as above or any card
     // is null, already in the tree, or given twice.
     bool insertCards(const LWCardList& cards, const PMIndexPath& path);
+    // The content's owner appends cards at the end of the top-level list (the rest of a deck that is
+    // still being read): call begin before the list grows and end after, for one announcement to the
+    // views. `count` is above 0.
+    void beginAppendingTopLevelCards(qsizetype first, qsizetype count);
+    void endAppendingTopLevelCards(qsizetype first, qsizetype count);
     // Removes the card at the path (with its subtree) and answers it; null when the path names none.
     std::shared_ptr<LWCard> removeCardAtIndexPath(const PMIndexPath& path);
     // The texts of these cards changed: their rows show the new text.

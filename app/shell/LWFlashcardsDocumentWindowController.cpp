@@ -1,11 +1,11 @@
 #include "LWFlashcardsDocumentWindowController.h"
-#include "LWExchangeServices.h"
 
 #include "Alert.h"
 #include "DocumentSheet.h"
 #include "LWDeckEditorOperations.h"
 #include "LWDeckWindowShell.h"
 #include "LWDeckWindowZoom.h"
+#include "LWExchangeServices.h"
 #include "LWFindPanel.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWStudyScreenOperations.h"
@@ -87,13 +87,20 @@ void LWFlashcardsDocumentWindowController::windowDidLoad(LWDeckWindowShell* shel
     // Once the window shows, so that the sheet has a window to cover.
     QTimer::singleShot(0, this, [this] {
         tellOfSkippedEntries();
-        preloadStudyScreen();
+        // The study screen needs the whole deck: made once the cards of the open are all there, so
+        // that the editor's first cards never wait for the rest.
+        if (m_document && m_document->isLoadingCards())
+            connect(m_document, &LWFlashcardsDocument::cardLoadingFinished, this,
+                &LWFlashcardsDocumentWindowController::preloadStudyScreen, Qt::SingleShotConnection);
+        else
+            preloadStudyScreen();
     });
 }
 
 void LWFlashcardsDocumentWindowController::preloadStudyScreen()
 {
-    if (!m_document || m_document->isErrorState() || !m_registry.hasViewClass(Registry::kBetterStudyViewControllerClassName)
+    if (!m_document || m_document->isErrorState()
+        || !m_registry.hasViewClass(Registry::kBetterStudyViewControllerClassName)
         || topLevelViewControllerForClass(Registry::kBetterStudyViewControllerClassName))
         return;
     if (LWDeckRepresentationViewController* view = makeTopLevelView(Registry::kBetterStudyViewControllerClassName))
@@ -112,8 +119,8 @@ void LWFlashcardsDocumentWindowController::tellOfSkippedEntries()
     if (names.size() > kNamesShown)
         list += QStringLiteral("\n…");
     AlertContent content;
-    content.messageText = tr("Some files in the deck “%1” could not be read and were left out.")
-                              .arg(m_document->displayName());
+    content.messageText
+        = tr("Some files in the deck “%1” could not be read and were left out.").arg(m_document->displayName());
     content.informativeText = tr("The deck is saved without them:\n%1").arg(list);
     DocumentSheet::begin(*m_document, makeAlert(content, m_window.get()));
 }
@@ -234,6 +241,14 @@ void LWFlashcardsDocumentWindowController::_switchToTopLevelViewOfClass(
     if (!m_shell)
         return;
     const bool toStudyScreen = viewClass == Registry::kBetterStudyViewControllerClassName;
+    // The editor takes the deck while its cards still load, and follows them as they come; every
+    // other view gets the whole deck.
+    const bool toEditor = viewClass == Registry::kTableOfContentsViewControllerClassName;
+    const auto currentDeck = [&]() -> std::shared_ptr<LWDeck> {
+        if (!m_document)
+            return nullptr;
+        return toEditor ? m_document->deckWhileCardsLoad() : m_document->deck();
+    };
 
     // 1. Asking for the study screen while it shows: a summary starts a new session; a running
     // session stops and shows its summary (and without a forced reload, step 4 ends the switch).
@@ -250,8 +265,8 @@ void LWFlashcardsDocumentWindowController::_switchToTopLevelViewOfClass(
     if (!isInStudyMode() && !cards && toStudyScreen && m_currentViewController)
         cards = m_currentViewController->cardsForStudyingBasedOnSelection();
     // 3. ... or else the whole deck.
-    if (!cards && m_document && m_document->deck())
-        cards = m_document->deck()->cards();
+    if (!cards && currentDeck())
+        cards = currentDeck()->cards();
     // 4. Already showing it.
     if (!forceReload && m_currentViewController && m_currentViewClass == viewClass)
         return;
@@ -270,7 +285,7 @@ void LWFlashcardsDocumentWindowController::_switchToTopLevelViewOfClass(
     const bool editorKeepsContent
         = viewClass == Registry::kTableOfContentsViewControllerClassName && !forceReload && view->cards();
     if (!editorKeepsContent) {
-        view->setDeck(m_document ? m_document->deck() : nullptr);
+        view->setDeck(currentDeck());
         view->setCards(cards);
     }
     // 8.

@@ -6,8 +6,8 @@
 #include "LWZipArchive.h"
 #include "LWZipArchiveSupport.h"
 #include "LWZipBackedFileWrapper.h"
-#include "PMFileSystem.h"
 #include "LWZipCopySource.h"
+#include "PMFileSystem.h"
 #include "PMLogger.h"
 
 #include <QDateTime>
@@ -84,6 +84,12 @@ void LWZipBackedBinaryDocumentPersistence::_setOutError(
 std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
     const QUrl& url, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error)
 {
+    return readDeckWithoutCardsFromURL(url, outUserDocumentSettings, nullptr, error);
+}
+
+std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readDeckWithoutCardsFromURL(const QUrl& url,
+    std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, CardSectionDecoder* decoder, Error* error)
+{
     // A revert must not delete the copy while a rebuild still reads it.
     QMutexLocker saveLock(&m_saveMutex);
     QMutexLocker lock(&m_stateMutex);
@@ -106,7 +112,18 @@ std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readFromURL(
     m_readOnlyPersistence = std::make_shared<LWCBinaryDocumentPersistence>();
     // A document read in full is saved later: its first save then encodes only what changed.
     m_readOnlyPersistence->setAdoptsReadCardRecords(true);
-    return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
+    if (!decoder)
+        return m_readOnlyPersistence->readFromFileWrapper(tree, outUserDocumentSettings, error);
+    auto section = std::make_shared<LWCBinaryDocumentPersistence::CardSection>();
+    std::shared_ptr<LWDeck> deck = m_readOnlyPersistence->readDeckWithoutCardsFromFileWrapper(
+        tree, outUserDocumentSettings, section.get(), error);
+    if (deck) {
+        *decoder = [persistence = m_readOnlyPersistence, section](qsizetype firstRunCount,
+                       const std::function<void(LWCardList)>& firstRun, int threads, Error* decodeError) {
+            return persistence->decodeCardSection(*section, firstRunCount, firstRun, threads, decodeError);
+        };
+    }
+    return deck;
 }
 
 std::shared_ptr<LWDeck> LWZipBackedBinaryDocumentPersistence::readDeckMetadataFromURL(const QUrl& url, Error* error)
@@ -301,8 +318,8 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
         const std::optional<QByteArray> cardsContents
             = cards && cards->isRegularFile() ? cards->regularFileContents() : std::nullopt;
         if (cardsContents) {
-            inMemory.append({ LWCBinaryDocumentPersistence::kAllCardsFileName, *cardsContents,
-                QDateTime::currentDateTime() });
+            inMemory.append(
+                { LWCBinaryDocumentPersistence::kAllCardsFileName, *cardsContents, QDateTime::currentDateTime() });
             tree->removeFileWrapper(cards);
         }
         const bool written = tree->writeToURL(*m_cachedFilePackageURL, error);

@@ -94,6 +94,14 @@ public:
     // next save writes the deck without them; skippedEntryNames lists them.
     std::shared_ptr<LWDeck> readFromURL(
         const QUrl& url, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error = nullptr);
+    // The same read in two steps (LWCBinaryDocumentPersistence::readDeckWithoutCardsFromFileWrapper):
+    // the deck without its top-level cards, and a decoder of its card section that holds what it
+    // needs of this object. The document must not save or read again before the decoder has run.
+    using CardSectionDecoder
+        = std::function<std::optional<LWCardList>(qsizetype, const std::function<void(LWCardList)>&, int, Error*)>;
+    std::shared_ptr<LWDeck> readDeckWithoutCardsFromURL(const QUrl& url,
+        std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, CardSectionDecoder* decoder,
+        Error* error = nullptr);
     // The deck's metadata only (no cards); leaves an unpacked copy alone.
     std::shared_ptr<LWDeck> readDeckMetadataFromURL(const QUrl& url, Error* error = nullptr);
 

@@ -172,6 +172,18 @@ void LWDeck::finishInitialization()
     _updateStudyCardsCountAndDeckProgress_alsoFinishInitialization(true);
 }
 
+void LWDeck::appendCardsReadLater(LWCardList cards, bool isLastPart)
+{
+    qint64 studyCards = 0;
+    qint64 unstudiedCards = 0;
+    qint64 sequenceNumber = 1;
+    _calculateStatisticsFor(cards, studyCards, unstudiedCards, true, false, sequenceNumber);
+    m_cards.append(std::move(cards));
+    if (isLastPart)
+        updateStudyCardsCountAndDeckProgress();
+    updateCardSequenceNumbers();
+}
+
 void LWDeck::updateStudyCardsCountAndDeckProgress()
 {
     _updateStudyCardsCountAndDeckProgress_alsoFinishInitialization(false);

@@ -104,6 +104,11 @@ public:
     // Gives every card a new key (topics before their children), numbers the study cards from 1 and
     // recounts. Run after a deck was read, upgraded or generated, before it is used.
     void finishInitialization();
+    // For a deck whose top-level cards are read in parts after it was set up without them: appends
+    // the cards of the next part, giving them the primary keys finishInitialization would (after
+    // those handed out so far), and renumbers the deck. With `isLastPart` the counts and the
+    // progress are recomputed too; before it, they stay as the file's metadata has them.
+    void appendCardsReadLater(LWCardList cards, bool isLastPart);
     // Recounts without touching keys or sequence numbers.
     void updateStudyCardsCountAndDeckProgress();
     // Numbers the study cards from 1 in tree order (after cards were added, moved or deleted).

@@ -63,6 +63,7 @@ LWFlashcardsDocument::LWFlashcardsDocument(QObject* parent)
 LWFlashcardsDocument::~LWFlashcardsDocument()
 {
     noteLiveDocument(this, false);
+    abandonCardLoad();
     // Document's own destructor waits too, but only after this part of the object is gone, while
     // the write still uses it.
     waitForRunningWrite();
@@ -138,11 +139,15 @@ void LWFlashcardsDocument::setDeck(std::shared_ptr<LWDeck> deck)
 
 bool LWFlashcardsDocument::readFromURL(const QString& path, const QString& type, Error* error)
 {
+    // A read again starts from the whole deck of the read before.
+    finishCardLoad();
     const bool isReread = m_deck || m_isErrorState;
     std::shared_ptr<LWCUserDocumentSettings> settings;
     Error readError;
-    std::shared_ptr<LWDeck> deck
-        = m_zipBackedPersistence->readFromURL(QUrl::fromLocalFile(path), &settings, &readError);
+    // A first open hands its cards over as they are decoded; a reread replaces a deck in use at once.
+    LWZipBackedBinaryDocumentPersistence::CardSectionDecoder decoder;
+    std::shared_ptr<LWDeck> deck = m_zipBackedPersistence->readDeckWithoutCardsFromURL(
+        QUrl::fromLocalFile(path), &settings, isReread ? nullptr : &decoder, &readError);
     QV_INJECT_ERROR(&deck, &readError, std::nullopt);
     if (deck && settings) {
         m_userDocumentSettings = std::move(settings);
@@ -151,6 +156,8 @@ bool LWFlashcardsDocument::readFromURL(const QString& path, const QString& type,
         m_skippedEntryNames = m_zipBackedPersistence->skippedEntryNames();
         m_skippedEntriesReported = false;
         setDeck(std::move(deck));
+        if (decoder)
+            startCardLoad(std::move(decoder), path);
         emit settingsChanged();
         if (!m_skippedEntryNames.isEmpty()) {
             PMLOG_WARN(QStringLiteral("Document %1 holds %2 unusable entries, left out of the deck and of its next "
@@ -239,6 +246,9 @@ std::optional<Error> LWFlashcardsDocument::writeRefusal(const QString& path) con
 
 bool LWFlashcardsDocument::canSave(Error* error) const
 {
+    // Asked on the main thread right before a save begins: only a whole deck is ever written, and a
+    // card section found damaged now refuses the save.
+    finishCardLoadForReading();
     const std::optional<Error> refusal = writeRefusal(filePath().value_or(displayName()));
     if (refusal)
         setOutError(error, *refusal);
@@ -342,7 +352,8 @@ void LWFlashcardsDocument::writeThumbnails(const QString& path, const SaveCaptur
             -> std::optional<QByteArray> { return name && requested == *name ? data : std::nullopt; });
     // The thumbnails show the cover without the progress: most saves leave them as they were.
     const bool sameCover = capture.coverStyle && m_thumbnailCoverStyle && *capture.coverStyle == *m_thumbnailCoverStyle
-        && capture.customImageName == m_thumbnailCustomImageName && capture.customImageData == m_thumbnailCustomImageData;
+        && capture.customImageName == m_thumbnailCustomImageName
+        && capture.customImageData == m_thumbnailCustomImageData;
     if (!sameCover) {
         m_thumbnailPictures.clear();
         m_thumbnailCoverStyle = capture.coverStyle;
@@ -358,6 +369,7 @@ bool LWFlashcardsDocument::close()
 {
     if (isClosed())
         return Document::close();
+    finishCardLoad();
     pruneBeforeClosing();
     const bool savedEverything = Document::close();
     // Only now: Document::close has waited for the running archive rebuild and run the last save.

@@ -35,6 +35,20 @@
 // undo steps are cleared, and when the document closes, keeping every name the deck still refers to
 // (card HTML links "card-attachment:..." and the custom cover picture).
 //
+// Opening in two steps: a first open reads and checks everything but the top-level cards and then
+// returns; the cards are decoded on a thread of their own (the parallel decode of the card section)
+// while the window and its page come up. A first run of them in file order is appended as soon as it
+// is decoded, the rest when all are (one append each: cardsAboutToBeAppendedByLoading, then
+// cardsAppendedByLoading; cardLoadingFinished after the last). Until then deckWhileCardsLoad holds
+// the deck with the cards appended so far, for the editor, which shows them and follows the appends.
+// deck() and every operation that needs the whole deck (saving and canSave, closing, pruning, reading
+// again) or unpacks the file (adding an attachment, sharing one) first wait for the decode and append
+// what is left, so no caller ever sees or saves a deck with cards missing. Cards edited, inserted,
+// moved or deleted while the rest decodes keep their places: the rest goes after them. A card section
+// found damaged only then leaves the document as a failed first open does (error state, no deck, not
+// saved), logged as such, and the delegate is told as after a reread (documentContentsReloadedFromDisk),
+// so the window shows the error view. A reread (revert) reads everything at once.
+//
 // Left to the application shell, which attaches through registerFlashcardsDocumentType's factory (a
 // subclass) and through these signals: window controllers, menu validation against actions
 // (validateMenuItem answers the rule), printing, error sheets and alerts, beeps. Version browsing and
@@ -145,8 +159,14 @@ public:
 
     bool isErrorState() const { return m_isErrorState; }
     bool isMetadataOnly() const { return m_isMetadataOnly; }
-    // Null until read or created; and after a failed first read.
-    const std::shared_ptr<LWDeck>& deck() const { return m_deck; }
+    // Null until read or created; and after a failed first read. The whole deck: while the cards of
+    // an open are still decoding, waits for them and appends them first (main thread).
+    const std::shared_ptr<LWDeck>& deck() const;
+    // The deck as it is now, without waiting: while cards load, it holds only those appended so far
+    // (see the class comment). For a view that follows the appends.
+    const std::shared_ptr<LWDeck>& deckWhileCardsLoad() const { return m_deck; }
+    // Whether cards of the open are still to be appended.
+    bool isLoadingCards() const { return m_cardLoad != nullptr; }
     // The deck's cover style; null without a deck.
     std::shared_ptr<LWCoverStyle> coverStyle() const;
     // Draws the deck's cover (the default style without a deck) into (0, 0, width, height) of the
@@ -246,6 +266,13 @@ signals:
     void settingsChanged();
     void preferredLanguagesChanged();
     void preferredStudyDirectionChanged();
+    // Cards decoded after the open go to the end of the deck's top-level list: [first, first + count)
+    // (see the class comment).
+    void cardsAboutToBeAppendedByLoading(qsizetype first, qsizetype count);
+    void cardsAppendedByLoading(qsizetype first, qsizetype count);
+    // The last cards of the open are in the deck (or the decode failed and the document is in the
+    // error state).
+    void cardLoadingFinished();
     // A read left out these unusable entries of the file (see the class comment).
     void skippedEntriesFound(const QStringList& names);
 
@@ -266,6 +293,20 @@ private:
     Error errorStateWriteError(const QString& path) const;
 
     void setDeck(std::shared_ptr<LWDeck> deck);
+
+    // Loading the cards after an open (LWFlashcardsDocumentCardLoading.cpp).
+    struct CardLoad;
+    void startCardLoad(LWZipBackedBinaryDocumentPersistence::CardSectionDecoder decoder, const QString& path);
+    // Appends the first run when it is there and not yet appended.
+    void appendFirstRunOfLoadedCards();
+    // Waits for the decode and appends the rest, or enters the error state; nothing when no load runs.
+    void finishCardLoad();
+    // For the const accessors that must hand out the whole deck.
+    void finishCardLoadForReading() const { const_cast<LWFlashcardsDocument*>(this)->finishCardLoad(); }
+    void appendLoadedCards(LWCardList cards, bool isLastPart);
+    void failCardLoad(const Error& error, const QString& path);
+    // Lets the worker end without appending anything (the document goes away).
+    void abandonCardLoad();
     bool hasDeckToChange(const char* operation) const;
 
     // Pruning (LWFlashcardsDocumentAttachments.cpp).
@@ -286,6 +327,8 @@ private:
     bool m_isErrorState = false;
     bool m_isMetadataOnly = false;
     std::shared_ptr<LWDeck> m_deck;
+    // The decode of the open's cards while it runs or waits to be appended; null otherwise.
+    std::shared_ptr<CardLoad> m_cardLoad;
     std::shared_ptr<LWCUserDocumentSettings> m_userDocumentSettings;
     QStringList m_skippedEntryNames;
     bool m_skippedEntriesReported = false;

@@ -74,6 +74,8 @@ bool LWFlashcardsDocument::hasCardAttachmentWithName(const QString& fileName) co
 
 std::optional<QUrl> LWFlashcardsDocument::fileURLforSharingAttachmentWithFileName(const QString& fileName)
 {
+    // Unpacks the file: waits as addNewAttachmentWithData does.
+    finishCardLoad();
     return m_zipBackedPersistence->fileURLforSharingAttachmentWithFileName(
         fileName, filePath() ? QUrl::fromLocalFile(*filePath()) : QUrl());
 }
@@ -127,6 +129,8 @@ void LWFlashcardsDocument::schedulePendingPrune()
 
 bool LWFlashcardsDocument::pruneKeepingReferencedNames(const QStringList& keep)
 {
+    // Only the whole deck tells which files are used.
+    finishCardLoad();
     // Without the deck as read from this file there is nothing to tell used files from unused ones.
     if (!m_deck || m_isErrorState || m_isMetadataOnly)
         return false;

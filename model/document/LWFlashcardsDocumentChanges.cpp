@@ -26,13 +26,17 @@ void LWFlashcardsDocument::setCoverStyle(std::shared_ptr<LWCoverStyle> coverStyl
 
 void LWFlashcardsDocument::addNewAttachmentWithData(const QByteArray& data, const QString& fileName)
 {
+    // Storing unpacks the file, and the unpacked copy takes over the encoded cards, which the decode
+    // of an open may still be filling.
+    finishCardLoad();
     m_zipBackedPersistence->addNewAttachmentWithData(data, fileName);
     updateChangeCount(DocumentChangeType::ChangeDone);
 }
 
 void LWFlashcardsDocument::addNewCoverImageWithData(const QByteArray& data, const QString& fileName)
 {
-    // Not marked: the cover-style change that shows the picture is.
+    // Not marked: the cover-style change that shows the picture is. Waits as addNewAttachmentWithData does.
+    finishCardLoad();
     m_zipBackedPersistence->addNewAttachmentWithData(data, fileName);
 }
 

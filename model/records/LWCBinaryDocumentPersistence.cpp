@@ -67,32 +67,56 @@ constexpr int kMostDecodingThreads = 8;
 constexpr size_t kRunsPerThread = 4;
 constexpr size_t kMinimumBytesForThreads = 256 * 1024;
 
-// The top-level records of the card stream, as parseDelimited gives them. A big stream is decoded in
-// runs on several threads from the places counting found; should any run fail (a damaged stream), the
-// whole stream goes through parseDelimited, which reports the failure as it always has.
-std::optional<rv::Array> parseCardRecords(
-    const RVDocumentSchema& schema, const QByteArray& records, Error* error, std::vector<quint64>* recordBoundaries)
+// The whole stream through parseDelimited, for the records from `skip` on (and their boundaries,
+// the end included); it reports a damaged stream as it always has.
+std::optional<rv::Array> parseDelimitedFrom(const RVDocumentSchema& schema, const QByteArray& records, size_t skip,
+    Error* error, std::vector<quint64>* recordBoundaries)
+{
+    std::optional<rv::Array> objects = schema.parseDelimited(records, error, recordBoundaries);
+    if (!objects || skip == 0)
+        return objects;
+    skip = std::min(skip, objects->size());
+    objects->erase(objects->begin(), objects->begin() + qsizetype(skip));
+    if (recordBoundaries)
+        recordBoundaries->erase(recordBoundaries->begin(), recordBoundaries->begin() + qsizetype(skip));
+    return objects;
+}
+
+// The top-level records of the card stream from record `skip` on, as parseDelimited gives them;
+// `starts` are the places delimitedRecordStarts found, when already counted. A big stream is decoded
+// in runs on several threads from the places counting found; should any run fail (a damaged stream),
+// the whole stream goes through parseDelimited, which reports the failure as it always has.
+std::optional<rv::Array> parseCardRecords(const RVDocumentSchema& schema, const QByteArray& records, size_t skip,
+    std::optional<std::vector<quint64>> starts, int mostThreads, Error* error, std::vector<quint64>* recordBoundaries)
 {
     // Small streams are not worth counting twice.
-    std::optional<std::vector<quint64>> starts;
-    if (size_t(records.size()) >= kMinimumBytesForThreads)
+    if (!starts && (skip > 0 || size_t(records.size()) >= kMinimumBytesForThreads))
         starts = schema.delimitedRecordStarts(records);
-    const int threads = starts ? int(std::min<size_t>(std::clamp(QThread::idealThreadCount(), 1, kMostDecodingThreads),
-                            starts->size() / kMinimumRecordsPerThread))
-                               : 1;
-    if (threads < 2)
+    if (!starts || skip > starts->size())
+        return parseDelimitedFrom(schema, records, skip, error, recordBoundaries);
+    const size_t count = starts->size() - skip;
+    // The run before `skip` was decoded up to the stream's end: nothing is left.
+    if (count == 0 && skip > 0) {
+        if (recordBoundaries)
+            *recordBoundaries = { quint64(records.size()) };
+        return rv::Array();
+    }
+    const int threads = int(std::min<size_t>(
+        std::clamp(mostThreads > 0 ? mostThreads : QThread::idealThreadCount(), 1, kMostDecodingThreads),
+        count / kMinimumRecordsPerThread));
+    if (threads < 2 && skip == 0)
         return schema.parseDelimited(records, error, recordBoundaries);
 
-    const size_t count = starts->size();
-    const size_t runs = std::min(count / kMinimumRecordsPerThread, size_t(threads) * kRunsPerThread);
+    const size_t runs
+        = std::max<size_t>(1, std::min(count / kMinimumRecordsPerThread, size_t(threads) * kRunsPerThread));
     std::vector<rv::Array> decoded(runs);
     std::atomic<bool> failed { false };
-    lwRunInParallel(runs, threads, [&](size_t run) {
+    lwRunInParallel(runs, std::max(threads, 1), [&](size_t run) {
         if (failed.load(std::memory_order_relaxed))
             return;
-        const size_t first = count * run / runs;
-        const size_t last = count * (run + 1) / runs;
-        const quint64 end = last < count ? (*starts)[last] : quint64(records.size());
+        const size_t first = skip + count * run / runs;
+        const size_t last = skip + count * (run + 1) / runs;
+        const quint64 end = last < starts->size() ? (*starts)[last] : quint64(records.size());
         std::optional<rv::Array> objects = schema.parseRecordsAt(records, *starts, first, last, end);
         if (objects)
             decoded[run] = std::move(*objects);
@@ -100,16 +124,35 @@ std::optional<rv::Array> parseCardRecords(
             failed = true;
     });
     if (failed)
-        return schema.parseDelimited(records, error, recordBoundaries);
+        return parseDelimitedFrom(schema, records, skip, error, recordBoundaries);
     rv::Array objects;
     objects.reserve(count);
     for (rv::Array& run : decoded)
         std::move(run.begin(), run.end(), std::back_inserter(objects));
     if (recordBoundaries) {
-        *recordBoundaries = std::move(*starts);
+        recordBoundaries->assign(starts->begin() + qsizetype(skip), starts->end());
         recordBoundaries->push_back(quint64(records.size()));
     }
     return objects;
+}
+
+// The records as cards; `firstIndex` is the place of the first in the card list, for the error.
+std::optional<LWCardList> cardsOfRecords(const rv::Array& records, qsizetype firstIndex, Error* error)
+{
+    LWCardList cards;
+    cards.reserve(qsizetype(records.size()));
+    for (const rv::Value& record : records) {
+        std::shared_ptr<LWCard> card = rv::objectAs<LWCard>(record);
+        // Dropping a foreign record would let the next save write a shortened deck.
+        if (!card) {
+            setOutError(error,
+                recordFormatError(QStringLiteral("Error parsing binary data: record %1 of the card list is not a card.")
+                                      .arg(firstIndex + cards.size())));
+            return std::nullopt;
+        }
+        cards.append(std::move(card));
+    }
+    return cards;
 }
 
 } // namespace
@@ -267,7 +310,7 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::readDeckMetadataFromFileWr
 
 std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
     const std::shared_ptr<FileWrapper>& fileWrapper, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings,
-    bool readOnlyMetadata, Error* error)
+    bool readOnlyMetadata, Error* error, CardSection* outCardSection)
 {
     auto fail = [error](const char* key) -> std::shared_ptr<LWDeck> {
         _setError(error, LWPersistenceLocalizedString(QString::fromLatin1(key)));
@@ -322,40 +365,76 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
         return nullptr;
     if (outUserDocumentSettings)
         *outUserDocumentSettings = settings;
-
-    const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(contents, cursor, error);
-    if (!uncompressed)
-        return nullptr;
-    std::vector<quint64> recordBoundaries;
-    const std::optional<rv::Array> records
-        = parseCardRecords(m_cardsSchema, *uncompressed, error, m_adoptsReadCardRecords ? &recordBoundaries : nullptr);
-    if (!records)
-        return nullptr;
-
-    LWCardList cards;
-    cards.reserve(qsizetype(records->size()));
-    for (const rv::Value& record : *records) {
-        std::shared_ptr<LWCard> card = rv::objectAs<LWCard>(record);
-        // Dropping a foreign record would let the next save write a shortened deck.
-        if (!card) {
-            setOutError(error,
-                recordFormatError(QStringLiteral("Error parsing binary data: record %1 of the card list is not a card.")
-                                      .arg(cards.size())));
-            return nullptr;
-        }
-        cards.append(std::move(card));
+    if (outCardSection) {
+        outCardSection->contents = std::move(*contents);
+        outCardSection->offset = cursor;
+        outCardSection->studyCardsCount = deck->studyCardsCount();
+        return deck;
     }
-    if (cards.isEmpty() && deck->studyCardsCount() > 0)
-        return fail("ErrorNoDataInDocument");
-    // Before anything can change the cards: a change from here on shows in their stamps.
-    if (m_adoptsReadCardRecords)
-        m_cardRecordSlices.adoptRecords(cards, *uncompressed, recordBoundaries);
 
-    deck->setCards(std::move(cards));
+    const CardSection section { std::move(*contents), cursor, deck->studyCardsCount() };
+    std::optional<LWCardList> cards = decodeCardSection(section, 0, {}, 0, error);
+    if (!cards)
+        return nullptr;
+    deck->setCards(std::move(*cards));
     deck->finishInitialization();
     PMLOG_DEBUG(QStringLiteral("Reading deck data took %1 ms for %2 bytes.")
-                    .arg(elapsedMilliseconds(timer), QString::number(contents->size())));
+                    .arg(elapsedMilliseconds(timer), QString::number(section.contents.size())));
     return deck;
+}
+
+std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::readDeckWithoutCardsFromFileWrapper(
+    const std::shared_ptr<FileWrapper>& fileWrapper, std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings,
+    CardSection* cardSection, Error* error)
+{
+    CardSection ignored;
+    return _readFromFileWrapper(
+        fileWrapper, outUserDocumentSettings, false, error, cardSection ? cardSection : &ignored);
+}
+
+std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const CardSection& section,
+    qsizetype firstRunCount, const std::function<void(LWCardList)>& firstRun, int threads, Error* error)
+{
+    quint64 cursor = section.offset;
+    const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(section.contents, cursor, error);
+    if (!uncompressed)
+        return std::nullopt;
+
+    // The first run, decoded on its own and handed over at once; its records are never adopted, as
+    // its cards may change from then on while the rest is still being read.
+    qsizetype handedOver = 0;
+    std::optional<std::vector<quint64>> starts;
+    if (firstRunCount > 0 && firstRun) {
+        starts = m_cardsSchema.delimitedRecordStarts(*uncompressed);
+        const size_t count = starts ? std::min(starts->size(), size_t(firstRunCount)) : 0;
+        const quint64 end = count < (starts ? starts->size() : 0) ? (*starts)[count] : quint64(uncompressed->size());
+        std::optional<rv::Array> records
+            = count > 0 ? m_cardsSchema.parseRecordsAt(*uncompressed, *starts, 0, count, end) : std::nullopt;
+        // A damaged run is left to the whole decode below, which reports it as it always has.
+        std::optional<LWCardList> cards = records ? cardsOfRecords(*records, 0, nullptr) : std::nullopt;
+        if (cards) {
+            handedOver = cards->size();
+            firstRun(std::move(*cards));
+        }
+    }
+
+    std::vector<quint64> recordBoundaries;
+    const bool adopts = m_adoptsReadCardRecords;
+    std::optional<rv::Array> records = parseCardRecords(m_cardsSchema, *uncompressed, handedOver, std::move(starts),
+        threads, error, adopts ? &recordBoundaries : nullptr);
+    if (!records)
+        return std::nullopt;
+    std::optional<LWCardList> cards = cardsOfRecords(*records, handedOver, error);
+    if (!cards)
+        return std::nullopt;
+    if (handedOver == 0 && cards->isEmpty() && section.studyCardsCount > 0) {
+        _setError(error, LWPersistenceLocalizedString(QStringLiteral("ErrorNoDataInDocument")));
+        return std::nullopt;
+    }
+    // Before anything can change the cards: a change from here on shows in their stamps.
+    if (adopts)
+        m_cardRecordSlices.adoptRecords(*cards, *uncompressed, recordBoundaries, threads);
+    return cards;
 }
 
 std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::_filesFolderWrapper() const

@@ -51,6 +51,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -112,6 +113,30 @@ public:
     // together with a deck).
     std::shared_ptr<LWDeck> readFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
         std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, Error* error = nullptr);
+    // Reading in two steps, so that a big deck can show before all its cards are decoded:
+    // readDeckWithoutCardsFromFileWrapper reads and checks all that readFromFileWrapper does before the
+    // card section, with the same errors, and answers the deck without cards (finishInitialization not
+    // run) and the section's bytes; decodeCardSection then decodes them.
+    struct CardSection {
+        QByteArray contents; // the whole "All cards.lwick"
+        quint64 offset = 0; // where the compressed card records begin
+        qint64 studyCardsCount = 0; // as the metadata counts them
+    };
+    std::shared_ptr<LWDeck> readDeckWithoutCardsFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
+        std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, CardSection* cardSection,
+        Error* error = nullptr);
+    // The top-level cards of the section, or nothing with the error readFromFileWrapper gives for
+    // them. With a `firstRun` and a `firstRunCount` above 0, the first (up to) that many cards are
+    // decoded before the others and handed to `firstRun` at once, and the answer then holds only the
+    // cards after them; they are not handed over when the section is damaged among them (the answer
+    // is the error then). The cards handed over belong to the caller from then on, and this object
+    // never touches them again: only the records of the answered cards are adopted
+    // (setAdoptsReadCardRecords). Runs on any one thread while nothing else uses this object, with
+    // helpers on up to `threads` threads in all (0 chooses, as readFromFileWrapper does); `firstRun`
+    // is called on the calling thread.
+    std::optional<LWCardList> decodeCardSection(const CardSection& section, qsizetype firstRunCount,
+        const std::function<void(LWCardList)>& firstRun, int threads = 0, Error* error = nullptr);
+
     // A deck holding only the metadata (cover style, counts, progress, direction, locales; no cards,
     // no finishing initialisation): decodes the first record only and never the card section, and
     // keeps only the head of the deck's entry in memory (kMetadataReadLimit bytes; a longer metadata
@@ -143,7 +168,7 @@ public:
 
     std::shared_ptr<LWDeck> _readFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
         std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, bool readOnlyMetadata,
-        Error* error = nullptr);
+        Error* error = nullptr, CardSection* outCardSection = nullptr);
     // "Data/Files" of mainFileWrapper, or null when either folder is missing.
     std::shared_ptr<FileWrapper> _filesFolderWrapper() const;
     // True unless a child name of the folder has the extension "txt".

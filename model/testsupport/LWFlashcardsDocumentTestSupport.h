@@ -176,6 +176,9 @@ protected:
         EXPECT_TRUE(
             document->initWithContentsOfURL(documentPath, LWFlashcardsDocument::flashcardsDocumentUTI(), &error))
             << error.toString().toStdString();
+        // The whole open, every card decoded and appended (the document hands them over as they are
+        // decoded), so that what a test records afterwards is its own doing.
+        document->deck();
         return document;
     }
 

@@ -283,3 +283,45 @@ TEST_F(LWDeckTreeControllerTest, CardsAreFoundByKeyAndPlaceThroughInsertionsRemo
     EXPECT_EQ(paths(), "2 - 2.0 0 - 1");
     EXPECT_EQ(cardWithKey(77)->primaryKey(), 77);
 }
+
+TEST_F(LWDeckTreeControllerTest, ADeckWhoseCardsStillLoadFillsTheOutlineAndThePageAsTheyCome)
+{
+    LWCardList cards;
+    for (int i = 0; i < 1000; ++i)
+        cards << lwTestStudyCard(QStringLiteral("q%1").arg(i));
+    openDeck(cards);
+    const QString path = folder.filePath(QStringLiteral("Loading.flashcards"));
+    bool saved = false;
+    document->saveToURL(path, LWFlashcardsDocument::flashcardsDocumentUTI(),
+        [&saved](const std::optional<Error>& error) { saved = !error; });
+    ASSERT_TRUE(QTest::qWaitFor([&saved] { return saved; }, 20000));
+    const QString written = tree();
+    closeDocument();
+
+    // As the deck window hands it over: the deck while its cards are still decoding.
+    document = std::make_unique<LWFlashcardsDocument>();
+    document->setUserDefaults(&defaults);
+    ASSERT_TRUE(document->initWithContentsOfURL(path, LWFlashcardsDocument::flashcardsDocumentUTI()));
+    delegate.document = document.get();
+    controller = std::make_unique<LWDeckTreeController>();
+    controller->setCardsPage(&page);
+    controller->setEditorDelegate(&delegate);
+    controller->setContent(document->deckWhileCardsLoad());
+    controller->didLoadCards();
+    page.calls.clear();
+    QAbstractItemModelTester tester(controller->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<std::pair<int, int>> announced;
+    QObject::connect(controller->model(), &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { announced << std::pair(first, last); });
+    ASSERT_EQ(controller->model()->rowCount(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isLoadingCards(); }, 20000));
+    // The first cards in one row insertion, the rest in another; the page reads the order anew each time.
+    EXPECT_EQ(announced, (QList<std::pair<int, int>> { { 0, 255 }, { 256, 999 } }));
+    EXPECT_EQ(page.takeCalls(), QStringList({ "updateCardSequenceNumbers()", "updateCardSequenceNumbers()" }));
+    EXPECT_EQ(controller->model()->rowCount(), 1000);
+    EXPECT_EQ(tree(), written);
+    const std::shared_ptr<LWCard> last = document->deck()->cards().last();
+    EXPECT_EQ(controller->model()->findCardWithPrimaryKey(last->primaryKey()), last);
+    EXPECT_EQ(controller->model()->indexPathForCard(last.get()), PMIndexPath({ 999 }));
+}

@@ -9,10 +9,10 @@
 #include "LWFlashcardsDocumentWindowController.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsViewController.h"
+#include "LWZipReadArchive.h"
 #include "PMCustomerSupportController.h"
 #include "UndoManager.h"
 #include "ZipTestSupport.h"
-#include "LWZipReadArchive.h"
 
 #include <QAction>
 #include <QLabel>
@@ -59,8 +59,10 @@ TEST_F(DeckWindowDocumentTest, ReadableDeckShowsTheEditorAndAZoomChangeAloneIsSa
         EXPECT_EQ(window->selectedSegment(), 0);
         auto* editor = qobject_cast<LWTableOfContentsViewController*>(window->contentStack()->currentWidget());
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(
-            outlineTexts(*editor), QStringList({ "Topic", "first question", "second question", "third question" }));
+        // The editor shows the deck while its cards are decoded, and takes them as they come.
+        const QStringList cards({ "Topic", "first question", "second question", "third question" });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outlineTexts(*editor) == cards; }, 5000));
+        EXPECT_EQ(outlineTexts(*editor), cards);
         EXPECT_DOUBLE_EQ(editor->zoomLevel(), 1.25);
 
         window->actionForCommand(A::kZoomIn)->trigger();

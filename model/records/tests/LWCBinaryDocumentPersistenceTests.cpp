@@ -51,6 +51,17 @@ QByteArray allCardsOfTree(const std::shared_ptr<FileWrapper>& tree)
     return entry ? entry->regularFileContents().value_or(QByteArray()) : QByteArray();
 }
 
+// Enough cards and bytes for a read to decode runs of them on several threads (where the machine
+// has them).
+LWCardList cardsForThreadedReading()
+{
+    LWCardList many;
+    for (int i = 0; i < 12000; ++i)
+        many.append(LWStudyCard::studyCardWithTop(
+            QStringLiteral("question %1 with a few words").arg(i), QStringLiteral("answer %1").arg(i), 0));
+    return many;
+}
+
 rv::Array objectsOf(const LWCardList& cards)
 {
     rv::Array objects;
@@ -395,12 +406,7 @@ TEST(LWCBinaryDocumentPersistence, PruningRemovesOnlyUnlistedAttachments)
 
 TEST(LWCBinaryDocumentPersistence, BigCardSectionsReadOnSeveralThreadsAsOnOne)
 {
-    // Enough cards and bytes for the read to decode runs of them on several threads (where the
-    // machine has them).
-    LWCardList many;
-    for (int i = 0; i < 12000; ++i)
-        many.append(LWStudyCard::studyCardWithTop(
-            QStringLiteral("question %1 with a few words").arg(i), QStringLiteral("answer %1").arg(i), 0));
+    const LWCardList many = cardsForThreadedReading();
     LWCBinaryDocumentPersistence writer;
     const QByteArray head = kNewDeckMetadata + kNoSettings;
     const QByteArray records = *writer.cardsSchema().serializeDelimited(objectsOf(many));
@@ -434,5 +440,74 @@ TEST(LWCBinaryDocumentPersistence, BigCardSectionsReadOnSeveralThreadsAsOnOne)
             package("1", head + *RVSnappy::compressData(bytes)), nullptr, &error));
         EXPECT_EQ(error.domain(), expected.domain());
         EXPECT_EQ(error.localizedDescription(), expected.localizedDescription());
+    }
+}
+
+TEST(LWCBinaryDocumentPersistence, CardSectionsReadInTwoStepsGiveTheCardsAndErrorsOfOneRead)
+{
+    const LWCardList many = cardsForThreadedReading();
+    LWCBinaryDocumentPersistence writer;
+    const QByteArray head = kNewDeckMetadata + kNoSettings;
+    const QByteArray records = *writer.cardsSchema().serializeDelimited(objectsOf(many));
+    const qsizetype middle = writer.cardsSchema().serializeDelimited(objectsOf(many.mid(0, 6000)))->size();
+    const qsizetype early = writer.cardsSchema().serializeDelimited(objectsOf(many.mid(0, 10)))->size();
+    const struct {
+        const char* name;
+        QByteArray records;
+        qsizetype firstRunCount;
+    } cases[] = {
+        { "one card, a run of more", kNewDeckCardStream, 256 },
+        { "many cards", records, 256 },
+        { "a run of every card", records, 20000 },
+        { "no run asked for", records, 0 },
+        { "damaged after the run", QByteArray(records).replace(middle + 1, 1, "\xFE"), 256 },
+        { "damaged in the run", QByteArray(records).replace(early + 1, 1, "\xFE"), 256 },
+        { "cut off", records.left(records.size() - 3), 256 },
+        { "cut off in the run", records.left(early + 3), 256 },
+        { "lone end byte after the run", QByteArray(records).replace(middle, 1, QByteArray(1, '\0')), 256 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tree = package("1", head + *RVSnappy::compressData(c.records));
+        Error expectedError;
+        const auto whole = LWCBinaryDocumentPersistence().readFromFileWrapper(tree, nullptr, &expectedError);
+
+        LWCBinaryDocumentPersistence reader;
+        reader.setAdoptsReadCardRecords(true);
+        LWCBinaryDocumentPersistence::CardSection section;
+        const auto deck = reader.readDeckWithoutCardsFromFileWrapper(tree, nullptr, &section);
+        ASSERT_TRUE(deck);
+        EXPECT_TRUE(deck->cards().isEmpty());
+        std::optional<LWCardList> firstRun;
+        Error error;
+        std::optional<LWCardList> rest = reader.decodeCardSection(
+            section, c.firstRunCount, [&firstRun](LWCardList cards) { firstRun = std::move(cards); }, 0, &error);
+        if (!whole) {
+            EXPECT_FALSE(rest);
+            EXPECT_EQ(error.domain(), expectedError.domain());
+            EXPECT_EQ(error.localizedDescription(), expectedError.localizedDescription());
+            EXPECT_EQ(error.localizedRecoverySuggestion(), expectedError.localizedRecoverySuggestion());
+            continue;
+        }
+        ASSERT_TRUE(rest) << error.toString().toStdString();
+        // The first run, when one was asked for, holds the first cards; together they are the deck.
+        EXPECT_EQ(firstRun.has_value(), c.firstRunCount > 0);
+        const LWCardList all = firstRun.value_or(LWCardList()) + *rest;
+        EXPECT_EQ(firstRun.value_or(LWCardList()).size(), std::min(c.firstRunCount, whole->cards().size()));
+        EXPECT_EQ(storedCards(all), storedCards(whole->cards()));
+
+        // Only the cards after the run were adopted: a save of the deck encodes the run's cards alone.
+        deck->appendCardsReadLater(firstRun.value_or(LWCardList()), false);
+        deck->appendCardsReadLater(*rest, true);
+        EXPECT_EQ(deck->lastUsedCardPrimaryKey(), whole->lastUsedCardPrimaryKey());
+        EXPECT_EQ(deck->studyCardsCount(), whole->studyCardsCount());
+        ASSERT_TRUE(reader.updateFileWrapperForDeck(deck, nullptr));
+        const qsizetype runSlices
+            = (std::min(c.firstRunCount, all.size()) + LWCardRecordSlices::kDefaultCardsPerSlice - 1)
+            / LWCardRecordSlices::kDefaultCardsPerSlice;
+        EXPECT_EQ(reader._cardRecordSlices().lastEncodedSliceCount(), runSlices);
+        const auto saved = LWCBinaryDocumentPersistence().readFromFileWrapper(reader.mainFileWrapper(), nullptr);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(storedCards(saved->cards()), storedCards(whole->cards()));
     }
 }
