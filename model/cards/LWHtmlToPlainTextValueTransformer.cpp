@@ -4,7 +4,6 @@
 #include "PMStringAdditions.h"
 
 #include <QStringList>
-#include <QThread>
 #include <QVariantList>
 #include <algorithm>
 #include <cstring>
@@ -130,8 +129,7 @@ QString indexingText(QString text, QStringView plainTextBefore)
 {
     const int parts = text.size() < kPartedScanLength
         ? 1
-        : std::min<int>(
-            std::clamp(QThread::idealThreadCount(), 1, kMostScanThreads), int(text.size() / (kPartedScanLength / 4)));
+        : lwThreadsFor(text.size(), kPartedScanLength / 4, kMostScanThreads);
     // Offsets, not pointers: making room for `plainTextBefore` may move the text.
     std::vector<qsizetype> cuts { 0 };
     {

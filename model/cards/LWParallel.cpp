@@ -1,5 +1,6 @@
 #include "LWParallel.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,12 @@ struct ParallelRun {
 };
 
 } // namespace
+
+int lwThreadsFor(qsizetype items, qsizetype minimumPerThread, int mostThreads, int available)
+{
+    const int processors = std::clamp(available > 0 ? available : QThread::idealThreadCount(), 1, std::max(1, mostThreads));
+    return int(std::max<qsizetype>(1, std::min<qsizetype>(processors, items / std::max<qsizetype>(1, minimumPerThread))));
+}
 
 void lwRunInParallel(size_t count, int threads, const std::function<void(size_t)>& work)
 {

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <functional>
 
+// How many threads to give `items` independent items: one per processor (or per `available`), at
+// most `mostThreads`, and few enough that each has `minimumPerThread` items; never fewer than one.
+int lwThreadsFor(qsizetype items, qsizetype minimumPerThread, int mostThreads, int available = 0);
+
 // Runs work(0) ... work(count - 1) on up to `threads` threads, the calling one included, and returns
 // when all have run. `work` must be safe to run concurrently for different indices.
 void lwRunInParallel(size_t count, int threads, const std::function<void(size_t)>& work);

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -101,9 +100,7 @@ std::optional<rv::Array> parseCardRecords(const RVDocumentSchema& schema, const 
             *recordBoundaries = { quint64(records.size()) };
         return rv::Array();
     }
-    const int threads = int(std::min<size_t>(
-        std::clamp(mostThreads > 0 ? mostThreads : QThread::idealThreadCount(), 1, kMostDecodingThreads),
-        count / kMinimumRecordsPerThread));
+    const int threads = lwThreadsFor(qsizetype(count), kMinimumRecordsPerThread, kMostDecodingThreads, mostThreads);
     if (threads < 2 && skip == 0)
         return schema.parseDelimited(records, error, recordBoundaries);
 

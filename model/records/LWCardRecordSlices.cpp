@@ -6,7 +6,6 @@
 #include "RVSnappy.h"
 
 #include <QHash>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -187,8 +186,7 @@ bool LWCardRecordSlices::update(const LWCardList& cards, const LWCCardsDocumentS
     auto threadsFor = [threads](qsizetype cards) {
         if (threads > 0)
             return threads;
-        return int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
-            std::max<qsizetype>(cards / kMinimumCardsPerThread, 1)));
+        return lwThreadsFor(cards, kMinimumCardsPerThread, kMostThreads);
     };
     // Where each remembered slice starts, to find it again wherever it moved.
     QHash<const LWCard*, size_t> slicesByFirstCard;
@@ -315,10 +313,8 @@ bool LWCardRecordSlices::adoptRecords(
     if (recordBoundaries.size() != size_t(cards.size()) + 1 || recordBoundaries.back() > quint64(records.size())
         || !std::is_sorted(recordBoundaries.cbegin(), recordBoundaries.cend()))
         return false;
-    if (threads <= 0) {
-        threads = int(std::min<qsizetype>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads),
-            std::max<qsizetype>(cards.size() / kMinimumCardsPerThread, 1)));
-    }
+    if (threads <= 0)
+        threads = lwThreadsFor(cards.size(), kMinimumCardsPerThread, kMostThreads);
     std::vector<Slice> slices;
     std::vector<Job> jobs;
     addSlicesToEncode(0, cards.size(), slices, jobs);

@@ -6,7 +6,7 @@
 // (LWCopiedCardsPasteboardInfo), as those schemas map them, and the record format's reserved ones
 // (doc/record-format.md). A test holds these numbers against the schemas.
 
-#include <QThread>
+#include "LWParallel.h"
 #include <QtGlobal>
 #include <algorithm>
 #include <cstddef>
@@ -51,8 +51,7 @@ inline LWCopiedCardsRuns lwCopiedCardsRunsFor(size_t cards, int threads = 0)
     constexpr size_t kMinimumCardsPerRun = 2048;
     constexpr int kMostThreads = 8;
     constexpr size_t kRunsPerThread = 4;
-    const int chosen
-        = int(std::min<size_t>(std::clamp(QThread::idealThreadCount(), 1, kMostThreads), cards / kMinimumCardsPerRun));
+    const int chosen = lwThreadsFor(qsizetype(cards), kMinimumCardsPerRun, kMostThreads);
     if (chosen < 2)
         return {};
     return { std::min(cards / kMinimumCardsPerRun, size_t(chosen) * kRunsPerThread), chosen };
