@@ -1,10 +1,9 @@
 #include "LWImageDownloadCheck.h"
 
-#include <QBuffer>
+#include "LWImageContent.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -68,22 +67,9 @@ std::optional<QString> LWImageDownloadCheck::claimedDataURLImageType(const QStri
 
 std::optional<QString> LWImageDownloadCheck::acceptedImageExtension(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kMaxBytes)
+    const std::optional<QString> format = LWImageContent::decodedImageFormat(bytes);
+    // Pasted pictures keep the types the editor has always taken.
+    if (format && *format == QStringLiteral("webp"))
         return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    static const QList<QByteArray> kSupported { "png", "jpeg", "bmp", "gif", "tiff" };
-    if (!kSupported.contains(format))
-        return std::nullopt;
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPixels)
-        return std::nullopt;
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return QString::fromLatin1(format);
+    return format;
 }

@@ -13,14 +13,16 @@
 //
 // Class operations, pure; any thread.
 
+#include "LWImageContent.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 class LWImageDownloadCheck {
 public:
-    static constexpr qint64 kMaxBytes = 50 * 1024 * 1024;
-    static constexpr qint64 kMaxPixels = 100'000'000;
+    static constexpr qint64 kMaxBytes = LWImageContent::kMaxBytes;
+    static constexpr qint64 kMaxPixels = LWImageContent::kMaxPixels;
 
     enum class SourceKind { Web, Data, TemporaryFile, Refused };
 
