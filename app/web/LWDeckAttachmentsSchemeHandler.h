@@ -5,7 +5,14 @@
 // The answer itself (identifier and name checks, MIME type, case-insensitive second try, the
 // logged errors) is LWDeckAttachmentsURLProtocol::answerRequest; this class only connects it to
 // QtWebEngine's request jobs. A failed answer fails the job with UrlNotFound; a request other than
-// GET is refused with RequestDenied.
+// GET is refused with RequestDenied. Only pictures are served, with the type of their bytes
+// (answerRequest).
+//
+// Response headers: QWebEngineUrlRequestJob of Qt 6.4 can set no response headers (no
+// Content-Security-Policy, no X-Content-Type-Options), only the content type. What an answer may
+// do is bounded instead by what it is: a bitmap picture whose content type is judged from its
+// bytes, which Chromium renders as an image and never as a document with script, and by our pages,
+// which carry their own policy and never leave their URL (LWWebPage).
 //
 // Documents are looked up among the open documents of the controller given to the constructor, or
 // of DocumentController::sharedInstance() when none is. The controller must outlive the handler.

@@ -13,6 +13,10 @@
 // large it is. The path cannot be guessed, so no other page or card finds one deck's page by trying
 // names. The registry is process-wide and holds the bytes until the page is unregistered.
 //
+// Response headers: QWebEngineUrlRequestJob of Qt 6.4 can set none but the content type, so every
+// page served here carries its Content-Security-Policy in its own <meta http-equiv> element (the
+// templates and generated pages all do), and its type comes from our own table, never from content.
+//
 // Threads: QtWebEngine calls requestStarted() on the main thread; the registry is for the main
 // thread only; the other static helpers are pure.
 

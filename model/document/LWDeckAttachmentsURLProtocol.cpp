@@ -3,6 +3,7 @@
 #include "FileWrapper.h"
 #include "LWCMimeType.h"
 #include "LWCardImageSupport.h"
+#include "LWImageContent.h"
 #include "LWPersistenceErrors.h"
 #include "PMErrorAdditions.h"
 #include "PMLogger.h"
@@ -71,7 +72,16 @@ std::optional<LWDeckAttachmentResponse> LWDeckAttachmentsURLProtocol::answerRequ
     std::optional<QByteArray> data = findAttachment(*document, name);
     if (!data)
         return fail(QStringLiteral("Document attachment not found: %1").arg(urlText), error);
-    return LWDeckAttachmentResponse { std::move(*data), *mimeType };
+    const std::optional<QString> servedType = servedMimeTypeForContent(*data);
+    if (!servedType)
+        return fail(QStringLiteral("Attachment is not a picture: %1").arg(urlText), error);
+    return LWDeckAttachmentResponse { std::move(*data), *servedType };
+}
+
+std::optional<QString> LWDeckAttachmentsURLProtocol::servedMimeTypeForContent(const QByteArray& data)
+{
+    const std::optional<QString> format = LWImageContent::headerImageFormat(data);
+    return format ? LWImageContent::mimeTypeForFormat(*format) : std::nullopt;
 }
 
 bool LWDeckAttachmentsURLProtocol::isWellFormedTransientIdentifier(const QString& identifier)

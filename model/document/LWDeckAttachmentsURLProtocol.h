@@ -2,6 +2,12 @@
 // LWDeckAttachmentsURLProtocol: answers the "lwdocument://<transient id>/<file name>" requests of
 // card web views with the bytes of that attachment of the open deck document.
 //
+// Only pictures are served: the answer's bytes must be a bitmap picture of a type that
+// LWImageContent accepts (PNG, JPEG, GIF, BMP, TIFF, WebP), judged from the bytes, and the answer's
+// MIME type is that of the bytes, never that of the name. An attachment holding anything else (HTML,
+// SVG, script, text), whatever it is named, is refused, so content inside a deck can never become a
+// document with script of its own in one of our pages, nor be sniffed as one.
+//
 // This is the web-engine-free core. The application installs a QWebEngineUrlSchemeHandler for the
 // "lwdocument" scheme (registered before QApplication exists) that calls answerRequest() with a
 // look-up over its open documents and replies with the bytes and MIME type, or fails the request.
@@ -60,8 +66,16 @@ public:
     //   type (even when the attachment exists);
     // - "Document attachment not found: <url>" when the document has no attachment of that name,
     //   nor, through `attachmentNames`, one whose name differs only in case.
+    // - "Attachment is not a picture: <url>" when the attachment's bytes are not a picture of an
+    //   accepted type (servedMimeTypeForContent).
+    // The answer's MIME type is servedMimeTypeForContent of the bytes.
     static std::optional<LWDeckAttachmentResponse> answerRequest(
         const QUrl& url, const DocumentLookup& findDocumentByIdentifier, Error* error = nullptr);
+
+    // The MIME type under which bytes are served ("image/png", ...): that of the picture type the
+    // bytes' header names, or nothing when they are not a picture of an accepted type. Pure; reads
+    // at most the header, whatever the size of the input.
+    static std::optional<QString> servedMimeTypeForContent(const QByteArray& data);
 
     // Whether the text has the form of a transient identifier: 32 lower-case hexadecimal digits.
     static bool isWellFormedTransientIdentifier(const QString& identifier);

@@ -28,6 +28,15 @@ TEST(DeckAttachmentsScheme, PagesLoadAttachmentsOfOpenDocumentsOnly)
     ASSERT_TRUE(document->initWithType(LWFlashcardsDocument::flashcardsDocumentUTI()));
     document->addNewAttachmentWithData(pngOfWidth(3), QStringLiteral("Pic.PNG"));
     document->addNewAttachmentWithData("not an image", QStringLiteral("notes"));
+    // Deck content that only claims to be a picture, a drawing with script, and a picture under
+    // another type's name.
+    document->addNewAttachmentWithData("<html><script>parent.location='https://example.org'</script></html>",
+        QStringLiteral("page.png"));
+    document->addNewAttachmentWithData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\">"
+                                       "<script>parent.location='https://example.org'</script>"
+                                       "<rect width=\"9\" height=\"9\"/></svg>",
+        QStringLiteral("drawing.svg"));
+    document->addNewAttachmentWithData(lwTestImageInFormat(5, 2, "jpeg"), QStringLiteral("photo.png"));
     const QString identifier = document->transientIdentifier();
     controller.addDocument(std::move(document));
 
@@ -42,6 +51,9 @@ TEST(DeckAttachmentsScheme, PagesLoadAttachmentsOfOpenDocumentsOnly)
         { base + QStringLiteral("pic.png"), 3 },
         { base + QStringLiteral("Other.png"), -1 },
         { base + QStringLiteral("notes"), -1 }, // no MIME type
+        { base + QStringLiteral("page.png"), -1 },
+        { base + QStringLiteral("drawing.svg"), -1 },
+        { base + QStringLiteral("photo.png"), 5 },
         { base + QStringLiteral("..%2FPic.PNG"), -1 },
         { base + QStringLiteral("%2E%2E"), -1 },
         { QStringLiteral("lwdocument://") + QString(32, QLatin1Char('0')) + QStringLiteral("/Pic.PNG"), -1 },
@@ -54,3 +66,4 @@ TEST(DeckAttachmentsScheme, PagesLoadAttachmentsOfOpenDocumentsOnly)
     for (const auto& [url, width] : cases)
         EXPECT_EQ(environment.bridge.imageWidths.value(url, -2), width) << url.toStdString();
 }
+
