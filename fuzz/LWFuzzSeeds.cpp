@@ -279,6 +279,36 @@ void writeImageSeeds(const SeedWriter& seeds)
         seeds.write(QStringLiteral("downloaded_image"), QStringLiteral("source-%1").arg(i), '\1' + sources[i].toUtf8());
 }
 
+// Attachment bytes (first byte even, asked for under the name the byte picks) of each supported
+// image type and of content that only claims to be one, and request URLs (first byte odd).
+void writeAttachmentSchemeSeeds(const SeedWriter& seeds)
+{
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 20, 255));
+    char pick = 0;
+    for (const char* format : { "png", "jpeg", "gif", "bmp", "tiff", "webp" }) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, format))
+            continue;
+        seeds.write(QStringLiteral("attachment_scheme"), QStringLiteral("bytes-%1").arg(QLatin1String(format)),
+            char(pick) + bytes);
+        pick = char(pick + 2);
+    }
+    const QList<QByteArray> others { "<html><meta http-equiv=refresh content=\"0;url=https://example.org\"></html>",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"><script>alert(1)</script></svg>",
+        QByteArray("\x89PNG\r\n\x1a\n", 8) + "<script>", "GIF89a<script>" };
+    for (qsizetype i = 0; i < others.size(); ++i)
+        seeds.write(QStringLiteral("attachment_scheme"), QStringLiteral("other-%1").arg(i), char(2 * i) + others[i]);
+    const QStringList urls { QStringLiteral("lwdocument://0123456789abcdef0123456789abcdef/Pic.png"),
+        QStringLiteral("lwdocument://0123456789abcdef0123456789abcdef/pic.PNG"),
+        QStringLiteral("lwdocument://0123456789abcdef0123456789abcdef/page.png"),
+        QStringLiteral("lwdocument://0123456789abcdef0123456789abcdef/..%2FPic.png") };
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        seeds.write(QStringLiteral("attachment_scheme"), QStringLiteral("url-%1").arg(i), '\1' + urls[i].toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,5 +336,6 @@ int main(int argc, char** argv)
     writeClipboardSeeds(seeds, decks);
     writeTextSeeds(seeds, sample);
     writeImageSeeds(seeds);
+    writeAttachmentSchemeSeeds(seeds);
     return 0;
 }

@@ -32,7 +32,7 @@ limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
 targets=(records snappy deck_file unzip card_json card_clipboard html_text page_callbacks remote_commands
   multiple_choice_answers study_page_calls paste_clean downloaded_image remote_lines exchange_replies
   delimited_text sample_cards plugin_decks plugin_manifest study_deck_package legacy_library
-  study_deck_preview message_list)
+  study_deck_preview message_list attachment_scheme)
 # One target's run; its verdict goes to $scratch/<target>.result ("ok <line>" or "FAIL <line>").
 run_target() {
   local target=$1
