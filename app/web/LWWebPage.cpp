@@ -3,7 +3,9 @@
 #include "LWWebSchemes.h"
 #include "PMLogger.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QWebEngineView>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -39,19 +41,62 @@ LWWebPage::LWWebPage(Kind kind, QWebEngineProfile* profile, QObject* parent)
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         // The request is left unanswered, so no window is made.
         if (request.isUserInitiated()
-            && decisionForNavigation(request.requestedUrl(), NavigationTypeLinkClicked, true)
+            && decisionForNavigation(
+                   request.requestedUrl(), NavigationTypeLinkClicked, true, QUrl(), hasRecentUserGesture())
                 == NavigationDecision::OpenExternally)
             openExternally(request.requestedUrl());
+        else
+            PMLOG_DEBUG(QStringLiteral("Refused new window of a page for: %1").arg(request.requestedUrl().toString()));
     });
+    // Input events reach the view's children (Chromium's render widget) through the application.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
-LWWebPage::NavigationDecision LWWebPage::decisionForNavigation(const QUrl& url, NavigationType type, bool isMainFrame)
+bool LWWebPage::isSamePageURL(const QUrl& url, const QUrl& pageURL)
 {
-    if (type == NavigationTypeTyped || type == NavigationTypeReload || LWIsApplicationSchemeURL(url))
+    return !pageURL.isEmpty() && url.adjusted(QUrl::RemoveFragment) == pageURL.adjusted(QUrl::RemoveFragment);
+}
+
+LWWebPage::NavigationDecision LWWebPage::decisionForNavigation(
+    const QUrl& url, NavigationType type, bool isMainFrame, const QUrl& pageURL, bool hasUserGesture)
+{
+    if (!isMainFrame)
+        return NavigationDecision::Refuse;
+    // Native code's own loads; page content cannot make a typed navigation.
+    if (type == NavigationTypeTyped)
         return NavigationDecision::Load;
-    if (type == NavigationTypeLinkClicked && isMainFrame && isExternallyOpenedScheme(url.scheme()))
+    if (type != NavigationTypeFormSubmitted && isSamePageURL(url, pageURL))
+        return NavigationDecision::Load;
+    if (type == NavigationTypeLinkClicked && hasUserGesture && isExternallyOpenedScheme(url.scheme()))
         return NavigationDecision::OpenExternally;
     return NavigationDecision::Refuse;
+}
+
+bool LWWebPage::hasRecentUserGesture() const
+{
+    return m_lastUserInput.isValid() && m_lastUserInput.elapsed() <= qint64(kUserGestureWindow.count());
+}
+
+bool LWWebPage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+        if (watched->isWidgetType()) {
+            const QWebEngineView* view = QWebEngineView::forPage(this);
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (view && (widget == view || view->isAncestorOf(widget)))
+                noteUserGesture();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWebEnginePage::eventFilter(watched, event);
 }
 
 bool LWWebPage::isResourceRequestAllowed(const QUrl& url)
@@ -78,14 +123,17 @@ void LWWebPage::applySettingsForKind(QWebEngineSettings* settings, Kind kind)
 
 bool LWWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    switch (decisionForNavigation(url, type, isMainFrame)) {
+    switch (decisionForNavigation(url, type, isMainFrame, this->url(), hasRecentUserGesture())) {
     case NavigationDecision::Load:
         return true;
     case NavigationDecision::OpenExternally:
         openExternally(url);
         return false;
     case NavigationDecision::Refuse:
-        PMLOG_DEBUG(QStringLiteral("Refused navigation of a page to: %1").arg(url.toString()));
+        PMLOG_DEBUG(QStringLiteral("Refused navigation of a page to: %1 (type %2, %3)")
+                        .arg(url.toString())
+                        .arg(int(type))
+                        .arg(isMainFrame ? QStringLiteral("main frame") : QStringLiteral("frame")));
         return false;
     }
     return false;
