@@ -152,6 +152,7 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     LWDeckTreeControllerBridge* previous
         = std::exchange(m_bridge, new LWDeckTreeControllerBridge(m_controller, m_document, this));
     m_bridge->setWillReportLoadedCards([this] { m_calls->setReady(true); });
+    m_bridge->setPageCheck([this] { return isShowingGeneratedPage(); });
     m_bridge->setWindowReports([this](const QJsonValue& json) { m_feed->pageDidScroll(json); },
         [this](const QJsonValue& json) { m_feed->pageDidMeasureCards(json); });
     // The first window goes out first of all the calls held for the new page.
@@ -174,6 +175,12 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     if (!previousPath.isEmpty())
         LWWebPageSchemeHandler::unregisterGeneratedPage(previousPath);
     m_page->load(LWWebPageURL(m_generatedPagePath));
+}
+
+bool LWCardsPageWebView::isShowingGeneratedPage() const
+{
+    return !m_generatedPagePath.isEmpty()
+        && LWWebPage::isSamePageURL(m_page->url(), LWWebPageURL(m_generatedPagePath));
 }
 
 void LWCardsPageWebView::releaseGeneratedPage()

@@ -124,6 +124,8 @@ private:
     QString pageHtml(const QString& html) const;
     std::optional<QString> pageLink(const std::optional<QString>& link) const;
     void releaseGeneratedPage();
+    // Whether the page shows the generated page of the last load (not any other document).
+    bool isShowingGeneratedPage() const;
     // Searches the card just brought into the page: its first match going forward, its last going back.
     void findInRevealedCard(const QString& cardId, const QString& text, bool forward, LWFindCompletion completion);
 

@@ -3,6 +3,7 @@
 #include "LWCardsPageAttachmentLinks.h"
 #include "LWDeckTreeController.h"
 #include "LWFlashcardsDocument.h"
+#include "PMLogger.h"
 #include "UndoManager.h"
 
 const QStringList LWDeckTreeControllerBridge::kSelectors = {
@@ -37,6 +38,17 @@ LWDeckTreeControllerBridge::LWDeckTreeControllerBridge(
 {
 }
 
+bool LWDeckTreeControllerBridge::forwards() const
+{
+    if (!m_controller)
+        return false;
+    if (m_isShowingOwnPage && !m_isShowingOwnPage()) {
+        PMLOG_WARN(QStringLiteral("Card page call refused: the page does not show the card page."));
+        return false;
+    }
+    return true;
+}
+
 QJsonValue LWDeckTreeControllerBridge::cardHtml(const QJsonValue& pageHtml) const
 {
     if (!pageHtml.isString() || !m_document)
@@ -46,34 +58,34 @@ QJsonValue LWDeckTreeControllerBridge::cardHtml(const QJsonValue& pageHtml) cons
 
 void LWDeckTreeControllerBridge::log(const QJsonValue& message)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->log(message);
 }
 
 void LWDeckTreeControllerBridge::debug(const QJsonValue& message)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->debug(message);
 }
 
 void LWDeckTreeControllerBridge::cardTopWasModifiedWithNewValueDidRecordUndoAction(
     const QJsonValue& cardId, const QJsonValue& html, const QJsonValue& didRecordUndoAction)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->cardTopWasModifiedWithNewValueDidRecordUndoAction(cardId, cardHtml(html), didRecordUndoAction);
 }
 
 void LWDeckTreeControllerBridge::cardBottomWasModifiedWithNewValueDidRecordUndoAction(
     const QJsonValue& cardId, const QJsonValue& html, const QJsonValue& didRecordUndoAction)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->cardBottomWasModifiedWithNewValueDidRecordUndoAction(cardId, cardHtml(html), didRecordUndoAction);
 }
 
 void LWDeckTreeControllerBridge::topicCardTitleWasModifiedWithNewValueDidRecordUndoAction(
     const QJsonValue& cardId, const QJsonValue& html, const QJsonValue& didRecordUndoAction)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->topicCardTitleWasModifiedWithNewValueDidRecordUndoAction(
             cardId, cardHtml(html), didRecordUndoAction);
 }
@@ -81,37 +93,37 @@ void LWDeckTreeControllerBridge::topicCardTitleWasModifiedWithNewValueDidRecordU
 void LWDeckTreeControllerBridge::cardDidReceiveFocusIsInBottomEditor(
     const QJsonValue& cardId, const QJsonValue& isInBottomEditor)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->cardDidReceiveFocusIsInBottomEditor(cardId, isInBottomEditor);
 }
 
 void LWDeckTreeControllerBridge::cardEditorLostFocus()
 {
-    if (m_controller)
+    if (forwards())
         m_controller->cardEditorLostFocus();
 }
 
 void LWDeckTreeControllerBridge::appendNewStudyCardAfterTab()
 {
-    if (m_controller)
+    if (forwards())
         m_controller->appendNewStudyCardAfterTab();
 }
 
 void LWDeckTreeControllerBridge::updateTextFormattingStyles(const QJsonValue& styles)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->updateTextFormattingStyles(styles);
 }
 
 void LWDeckTreeControllerBridge::focusBackOnTOC()
 {
-    if (m_controller)
+    if (forwards())
         m_controller->focusBackOnTOC();
 }
 
 void LWDeckTreeControllerBridge::didLoadCards()
 {
-    if (!m_controller)
+    if (!forwards())
         return;
     if (m_willReportLoadedCards)
         m_willReportLoadedCards();
@@ -120,60 +132,60 @@ void LWDeckTreeControllerBridge::didLoadCards()
 
 void LWDeckTreeControllerBridge::didFindCardWithInvalidList(const QJsonValue& json)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->didFindCardWithInvalidList(json);
 }
 
 void LWDeckTreeControllerBridge::didFinishImageInventory(const QJsonValue& json)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->didFinishImageInventory(json);
 }
 
 void LWDeckTreeControllerBridge::showMultipleChoiceHint()
 {
-    if (m_controller)
+    if (forwards())
         m_controller->showMultipleChoiceHint();
 }
 
 void LWDeckTreeControllerBridge::addNewDeck()
 {
-    if (m_controller)
+    if (forwards())
         m_controller->addNewDeck();
 }
 
 void LWDeckTreeControllerBridge::blueDotStartingAtPoint(const QJsonValue& point)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->blueDotStartingAtPoint(point);
 }
 
 void LWDeckTreeControllerBridge::undo()
 {
-    if (m_controller && m_document && m_document->undoManager())
+    if (forwards() && m_document && m_document->undoManager())
         m_document->undoManager()->undo();
 }
 
 void LWDeckTreeControllerBridge::redo()
 {
-    if (m_controller && m_document && m_document->undoManager())
+    if (forwards() && m_document && m_document->undoManager())
         m_document->undoManager()->redo();
 }
 
 void LWDeckTreeControllerBridge::cleanInsertion(const QJsonValue& insertion)
 {
-    if (m_controller)
+    if (forwards())
         m_controller->cleanInsertion(insertion);
 }
 
 void LWDeckTreeControllerBridge::cardsPageDidScroll(const QJsonValue& json)
 {
-    if (m_controller && m_didScroll)
+    if (forwards() && m_didScroll)
         m_didScroll(json);
 }
 
 void LWDeckTreeControllerBridge::cardsPageDidMeasureCards(const QJsonValue& json)
 {
-    if (m_controller && m_didMeasureCards)
+    if (forwards() && m_didMeasureCards)
         m_didMeasureCards(json);
 }

@@ -48,6 +48,9 @@ public:
         m_didScroll = std::move(didScroll);
         m_didMeasureCards = std::move(didMeasureCards);
     }
+    // Whether the page still shows the card page this bridge serves; while it answers false, nothing
+    // is forwarded (no card changes, no commands), so only our own page reaches the controller.
+    void setPageCheck(std::function<bool()> isShowingOwnPage) { m_isShowingOwnPage = std::move(isShowingOwnPage); }
     // From now on nothing is forwarded.
     void disconnectFromController() { m_controller = nullptr; }
     bool isConnectedToController() const { return m_controller != nullptr; }
@@ -80,10 +83,12 @@ public slots:
 
 private:
     QJsonValue cardHtml(const QJsonValue& pageHtml) const;
+    bool forwards() const;
 
     LWDeckTreeController* m_controller;
     QPointer<LWFlashcardsDocument> m_document;
     std::function<void()> m_willReportLoadedCards;
+    std::function<bool()> m_isShowingOwnPage;
     std::function<void(const QJsonValue&)> m_didScroll;
     std::function<void(const QJsonValue&)> m_didMeasureCards;
 };

@@ -1,9 +1,11 @@
 #include "LWWebPageBridge.h"
 
+#include "LWWebSchemes.h"
 #include "PMLogger.h"
 
 #include <QFile>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -39,6 +41,12 @@ const QString kStartUpScript = QStringLiteral(R"JS(
     });
 })();
 )JS");
+
+// Stops an injected script before it does anything in a document that is not one of our pages. A
+// throw at the top leaves only hoisted declarations of the script, which nothing calls.
+const QString kOwnPageGuard = QStringLiteral(
+    "if (!(window.location.protocol === 'lwpage:' && window.location.hostname === 'app'))\n"
+    "    throw new Error('Page scripts run only in the application\\'s own pages.');\n");
 
 std::optional<QString> readScript(const QString& path, Error* error)
 {
@@ -102,10 +110,32 @@ QWebChannel* LWInstallWebPageBridge(
     QWebEngineScriptCollection& scripts = page->scripts();
     removeScriptsNamed(scripts, kStartUpScriptName);
     removeScriptsNamed(scripts, kPageScriptsName);
-    scripts.insert(makeScript(kStartUpScriptName, *webChannelScript + QStringLiteral("\n;\n") + kStartUpScript,
+    scripts.insert(makeScript(kStartUpScriptName,
+        kOwnPageGuard + *webChannelScript + QStringLiteral("\n;\n") + kStartUpScript,
         QWebEngineScript::DocumentCreation));
     if (!pageScripts.isEmpty())
-        scripts.insert(makeScript(kPageScriptsName, pageScripts, QWebEngineScript::DocumentReady));
+        scripts.insert(makeScript(kPageScriptsName, kOwnPageGuard + pageScripts, QWebEngineScript::DocumentReady));
+
+    // The objects are reachable only while the page shows one of our documents.
+    QList<QPair<QString, QPointer<QObject>>> published;
+    for (const LWWebBridgeObject& object : objects) {
+        if (object.object)
+            published.append({ object.name, object.object });
+    }
+    QObject::connect(page, &QWebEnginePage::urlChanged, channel, [channel, published](const QUrl& url) {
+        const bool own = LWIsOwnPageURL(url) || url.isEmpty();
+        const QHash<QString, QObject*> registered = channel->registeredObjects();
+        for (const auto& [name, object] : published) {
+            if (!object)
+                continue;
+            if (!own && registered.value(name) == object) {
+                PMLOG_WARN(QStringLiteral("Page bridge closed for a document that is not ours: %1").arg(url.toString()));
+                channel->deregisterObject(object);
+            } else if (own && !registered.contains(name)) {
+                channel->registerObject(name, object);
+            }
+        }
+    });
     return channel;
 }
 

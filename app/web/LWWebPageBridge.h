@@ -25,6 +25,13 @@
 //     window.lwWhenBridgeReady(callback) (at once when the bridge is already up);
 //   - when the document is ready (DOMContentLoaded): the page's scripts, in the order given.
 //
+// Our pages only: both injected scripts begin by checking the document's location and stop before
+// doing anything unless the document is one of our pages (LWIsOwnPageURL: "lwpage://app/..."), so a
+// document of any other URL in the page (which navigation rules already keep out) never gets the
+// channel or the page's handlers. On the native side, while the page's URL is not one of ours the
+// bridge objects are taken off the channel (and put back when it is ours again), so no call from
+// such a document reaches them.
+//
 // Ownership: the channel is a child of the page; the bridge objects are not owned and must outlive
 // the page's use of them (deregister them, or delete the page, first). Threads: main thread only.
 

@@ -47,6 +47,12 @@ QUrl LWWebPageURL(const QString& resourcePath)
     return url;
 }
 
+bool LWIsOwnPageURL(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(kLWWebPageScheme, Qt::CaseInsensitive) == 0
+        && url.host() == kLWWebPageHost;
+}
+
 bool LWIsApplicationSchemeURL(const QUrl& url)
 {
     const QString scheme = url.scheme();

@@ -36,5 +36,9 @@ void LWInstallWebSchemeHandlers(QWebEngineProfile* profile, DocumentController* 
 // "lwpage://app/" + `resourcePath` (a path below the resource prefix /web/, such as "cards.html").
 QUrl LWWebPageURL(const QString& resourcePath);
 
+// Whether a URL is one of our pages: the page scheme (any case) with the host "app". Only these
+// documents get the page scripts and the bridge objects.
+bool LWIsOwnPageURL(const QUrl& url);
+
 // Whether a URL is served by one of our schemes (compared without regard to case).
 bool LWIsApplicationSchemeURL(const QUrl& url);

@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
+#include <QWebChannel>
 #include <QWebEngineScript>
 
 namespace {
@@ -132,4 +134,37 @@ TEST(WebPageBridge, OnlyPageScriptsReachTheBridgeAndOnlyItsSlots)
         QWebEngineScript::MainWorld, [&seen](const QVariant& value) { seen = value; });
     ASSERT_TRUE(waitFor([&seen] { return seen.has_value(); }));
     EXPECT_EQ(seen->toString(), QStringLiteral("undefined,undefined,undefined,undefined"));
+}
+
+// A document that is not one of our pages (here loaded by native code, which no page content can
+// make happen) gets neither the page's scripts nor the channel, and the bridge objects are off the
+// channel while it shows; our page afterwards gets them back.
+TEST(WebPageBridge, PageScriptsAndObjectsServeOnlyOurOwnPages)
+{
+    TestPageEnvironment environment;
+    QWebEnginePage* page = environment.page.get();
+    const auto applicationWorld = [page](const QString& script) {
+        std::optional<QVariant> result;
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&result](const QVariant& value) { result = value; });
+        waitFor([&result] { return result.has_value(); });
+        return result.value_or(QStringLiteral("<timeout>")).toString();
+    };
+    const QString seen = QStringLiteral("[typeof QWebChannel, typeof lwWhenBridgeReady, typeof testPage, typeof LWApp].join()");
+    const QUrl foreign[] = { QUrl(QStringLiteral("lwdocument://0123456789abcdef0123456789abcdef/f.html")),
+        QUrl(QStringLiteral("about:blank")), QUrl(QStringLiteral("lwpage://other/f.html")) };
+    for (const QUrl& base : foreign) {
+        SCOPED_TRACE(base.toString().toStdString());
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        page->setHtml(QStringLiteral("<p id=x>foreign</p>"), base);
+        ASSERT_TRUE(loaded.wait(15000));
+        EXPECT_EQ(applicationWorld(QStringLiteral("document.getElementById('x').textContent")), "foreign");
+        EXPECT_EQ(applicationWorld(seen), "undefined,undefined,undefined,undefined");
+        EXPECT_TRUE(page->webChannel()->registeredObjects().isEmpty());
+    }
+    EXPECT_TRUE(environment.bridge.lines.isEmpty());
+
+    environment.load();
+    ASSERT_TRUE(environment.waitUntilReady());
+    EXPECT_EQ(applicationWorld(seen), "function,function,object,object");
+    EXPECT_EQ(page->webChannel()->registeredObjects().value(QStringLiteral("LWApp")), &environment.bridge);
 }
