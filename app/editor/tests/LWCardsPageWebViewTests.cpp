@@ -11,6 +11,7 @@
 #include "LWCoverStyle.h"
 #include "LWDeckTreeControllerBridge.h"
 #include "LWEditorTestSupport.h"
+#include "LWHostileDeckTestSupport.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
 #include "LWWebPageSchemeHandler.h"
@@ -24,6 +25,12 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUndoStack>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <cstdio>
@@ -223,9 +230,9 @@ TEST_F(LWCardsPageWebViewTest, TypingIsAnUndoableChangeOfTheModelThatIsSaved)
         << studyCard(1)->top().value_or("<none>").toStdString();
     ASSERT_TRUE(undoManager.canUndo());
 
-    // Ctrl+Z in the page undoes through the document, and the page shows the restored text.
-    evaluate(QStringLiteral("document.querySelector('#c1 .top.editor').dispatchEvent("
-                            "new KeyboardEvent('keydown', {key: 'z', ctrlKey: true, bubbles: true}))"));
+    // Ctrl+Z typed in the page undoes through the document, and the page shows the restored text.
+    QWidget* input = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() == QStringLiteral("a"); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return evaluate(QStringLiteral("document.querySelector('#c1 .top.editor').innerHTML")) == "a"; },
@@ -280,6 +287,94 @@ TEST_F(LWCardsPageWebViewTest, HostileCardHtmlRunsNoScriptAndCannotReachTheBridg
     ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.calls.contains("updateTextFormattingWithStyles(0)"); }, 5000));
     EXPECT_EQ(evaluate(QStringLiteral("JSON.stringify(document.body.dataset)")), "{}");
     EXPECT_FALSE(delegate.calls.contains("focusTableOfContents"));
+}
+
+// The sides of every study card of the document, top and bottom, in order.
+QStringList sidesOf(const LWCardList& cards)
+{
+    QStringList sides;
+    for (const std::shared_ptr<LWCard>& card : cards) {
+        if (const auto* study = dynamic_cast<const LWStudyCard*>(card.get()))
+            sides << study->top().value_or(QString()) << study->bottom().value_or(QString());
+    }
+    return sides;
+}
+
+// A deck that tries every way out of the page (a refresh to an attachment page, links to it,
+// objects, frames and pictures that are HTML or script): the page stays, nothing opens outside, and
+// the cards are as they were, also after the user clicks the card's link.
+TEST_F(LWCardsPageWebViewTest, AHostileDeckKeepsThePageAtHomeAndItsCardsUnchanged)
+{
+    LWCardList cards;
+    for (const auto& card : LWHostileDeck::studyCards())
+        cards << card;
+    open(cards, LWHostileDeck::attachments());
+    QList<QUrl> opened;
+    view->webPage()->setExternalURLHandler([&opened](const QUrl& url) { opened << url; });
+    const QStringList before = sidesOf(document->deck()->cards());
+    ASSERT_TRUE(loadAndWait());
+    const QUrl pageURL = view->webPage()->url();
+    QSignalSpy urlChanges(view->webPage(), &QWebEnginePage::urlChanged);
+
+    // Longer than the refreshes of the card and of the attacker's page would take.
+    QTest::qWait(2500);
+    // The user clicks the card's link to the attachment page.
+    const QVariantList box = evaluate(QStringLiteral(
+        "(function(){ var r = document.getElementById('hostile-link').getBoundingClientRect();"
+        " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")).toList();
+    ASSERT_EQ(box.size(), 2);
+    QWidget* input = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTest::qWait(1500);
+
+    EXPECT_EQ(view->webPage()->url(), pageURL);
+    EXPECT_TRUE(urlChanges.isEmpty()) << urlChanges.value(0).value(0).toUrl().toString().toStdString();
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
+    EXPECT_EQ(sidesOf(document->deck()->cards()), before);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_FALSE(evaluate(QStringLiteral("document.body.innerText")).toString().contains(LWHostileDeck::kAttackerText));
+    // The deck's real picture still shows beside the refused ones.
+    const QString width = QStringLiteral("(function(){ var i = document.querySelector('#c1 .top img');"
+                                         " return i && i.complete ? i.naturalWidth : -1; })()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(width).toInt() > 0; }, 5000));
+    EXPECT_EQ(evaluate(width).toInt(), LWHostileDeck::kPictureWidth);
+}
+
+// Events that script makes (not the user's) change no card: forged input on the editors, forged
+// undo keys, forged pastes and drops. The user's own typing still does.
+TEST_F(LWCardsPageWebViewTest, EventsMadeByScriptChangeNoCard)
+{
+    open({ lwTestStudyCard("q", "a"), lwTestStudyCard("second", "b") });
+    ASSERT_TRUE(loadAndWait());
+    typeInto(QStringLiteral("c2"), QStringLiteral("top"), QStringLiteral("!"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(2)->top() == QStringLiteral("second!"); }, 5000));
+    const int undoCount = document->undoManager()->undoStack()->count();
+
+    const QString forge = QStringLiteral(
+        "(function(){ var e = document.querySelector('#c1 .top.editor'); e.innerHTML = 'forged';"
+        " e.dispatchEvent(new InputEvent('input', {bubbles: true}));"
+        " var b = document.querySelector('#c1 .bottom.editor'); b.innerHTML = 'forged';"
+        " b.dispatchEvent(new Event('input', {bubbles: true}));"
+        " e.dispatchEvent(new KeyboardEvent('keydown', {key: 'z', ctrlKey: true, bubbles: true}));"
+        " var d = new DataTransfer(); d.setData('text/html', '<b>forged</b>'); d.setData('text/plain', 'forged');"
+        " e.focus(); e.dispatchEvent(new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true}));"
+        " var r = b.getBoundingClientRect();"
+        " b.dispatchEvent(new DragEvent('drop', {dataTransfer: d, clientX: r.left + 1, clientY: r.top + 1,"
+        "   bubbles: true, cancelable: true}));"
+        " b.dispatchEvent(new InputEvent('beforeinput', {inputType: 'historyUndo', bubbles: true, cancelable: true}));"
+        " return true; })()");
+    // From the card content's world and from the page's own world alike.
+    EXPECT_EQ(evaluate(forge, QWebEngineScript::MainWorld), true);
+    EXPECT_EQ(evaluate(forge), true);
+    // A round trip through the bridge, so anything the events caused has arrived.
+    evaluate(QStringLiteral("LWApp.cardEditorLostFocus(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.calls.contains("updateTextFormattingWithStyles(0)"); }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(studyCard(1)->top(), QStringLiteral("q"));
+    EXPECT_EQ(studyCard(1)->bottom(), QStringLiteral("a"));
+    EXPECT_EQ(studyCard(2)->top(), QStringLiteral("second!"));
+    EXPECT_EQ(document->undoManager()->undoStack()->count(), undoCount);
+    EXPECT_TRUE(delegate.pendingImageURLs.isEmpty());
 }
 
 TEST_F(LWCardsPageWebViewTest, AttachmentImagesOfTheDocumentLoad)
@@ -496,32 +591,47 @@ TEST_F(LWCardsPageWebViewTest, PastedAndDroppedContentIsCleanedBeforeItReachesAC
         "<meta charset='utf-8'><h1 onclick=\"document.body.dataset.ran=1\">Title</h1>"
         "<script>document.body.dataset.ran=2</script><a href=\"https://e.org\">link</a>"
         "<img src=\"https://e.org/p.png\" onerror=\"document.body.dataset.ran=3\"><img src=\"file:///etc/hostname\">");
-    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray { markup }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    // The event the browser raises for a paste or a drop, with the markup and a plain text beside it.
-    const QString transfer = QStringLiteral("var d = new DataTransfer(); d.setData('text/html', %1);"
-                                            " d.setData('text/plain', 'plain');").arg(json);
+    // The page acts on the user's own pastes and drops only (events that script makes are ignored):
+    // both come here as the window system delivers them, to the widget Chromium draws into.
+    QWidget* input = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
+    QMimeData transfer;
+    transfer.setHtml(markup);
+    transfer.setText(QStringLiteral("plain"));
 
-    // A paste at the end of the question.
-    ASSERT_EQ(evaluate(QStringLiteral("(function(){ %1 var e = document.querySelector('#c1 .top.editor'); e.focus();"
+    // A paste (Ctrl+V) at the end of the question.
+    ASSERT_EQ(evaluate(QStringLiteral("(function(){ var e = document.querySelector('#c1 .top.editor'); e.focus();"
                                       " var r = document.createRange(); r.selectNodeContents(e); r.collapse(false);"
-                                      " getSelection().removeAllRanges(); getSelection().addRange(r);"
-                                      " var v = new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true});"
-                                      " e.dispatchEvent(v); return v.defaultPrevented; })()")
-                           .arg(transfer)),
+                                      " getSelection().removeAllRanges(); getSelection().addRange(r); return true; })()")),
         true);
+    auto* clipboardData = new QMimeData;
+    clipboardData->setHtml(markup);
+    clipboardData->setText(QStringLiteral("plain"));
+    QGuiApplication::clipboard()->setMimeData(clipboardData);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() != QStringLiteral("q"); }, 5000));
     ASSERT_EQ(delegate.pendingImageURLs.size(), 1);
     const QString pasted = QStringLiteral("<div>Title</div>link<img src=\"pending:%1\">").arg(delegate.pendingImageURLs.firstKey());
     EXPECT_EQ(studyCard(1)->top(), QStringLiteral("q") + pasted);
     EXPECT_EQ(delegate.pendingImageURLs.first(), QStringLiteral("https://e.org/p.png"));
 
-    // A drop onto the answer's text gives the same HTML.
+    // A drop from another program onto the answer's text gives the same HTML.
     delegate.pendingImageURLs.clear();
-    const QString drop = QStringLiteral(
-        "(function(){ %1 var t = document.querySelector(%2); var b = t.getBoundingClientRect();"
-        " var v = new DragEvent('drop', {dataTransfer: d, clientX: b.left + 1, clientY: b.top + b.height / 2,"
-        " bubbles: true, cancelable: true}); t.dispatchEvent(v); return v.defaultPrevented; })()");
-    ASSERT_EQ(evaluate(drop.arg(transfer, QStringLiteral("'#c1 .bottom.editor'"))), true);
+    const auto dropAt = [&](const QString& selector) {
+        const QVariantList point = evaluate(QStringLiteral("(function(){ var r = document.querySelector(%1)"
+                                                           ".getBoundingClientRect(); return [r.left + 1, r.top + r.height / 2]; })()")
+                                                .arg(selector))
+                                       .toList();
+        ASSERT_EQ(point.size(), 2);
+        const QPoint at = input->mapFrom(view->webView(), QPoint(point[0].toInt(), point[1].toInt()));
+        QDragEnterEvent enter(at, Qt::CopyAction, &transfer, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &transfer, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &move);
+        QTest::qWait(100);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &transfer, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &drop);
+    };
+    dropAt(QStringLiteral("'#c1 .bottom.editor'"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->bottom() != QStringLiteral("a"); }, 5000));
     ASSERT_EQ(delegate.pendingImageURLs.size(), 1);
     const QString dropped
@@ -530,7 +640,7 @@ TEST_F(LWCardsPageWebViewTest, PastedAndDroppedContentIsCleanedBeforeItReachesAC
     EXPECT_TRUE(bottom == dropped + QStringLiteral("a") || bottom == QStringLiteral("a") + dropped) << bottom.toStdString();
 
     // A drop on the cover's icon area changes nothing; nothing in the content ever ran.
-    ASSERT_EQ(evaluate(drop.arg(transfer, QStringLiteral("'#cover-icon-container'"))), true);
+    dropAt(QStringLiteral("'#cover-icon-container'"));
     evaluate(QStringLiteral("LWApp.cardEditorLostFocus(); true"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.calls.contains("updateTextFormattingWithStyles(0)"); }, 5000));
     EXPECT_EQ(delegate.pendingImageURLs.size(), 1);

@@ -714,6 +714,18 @@
         }
     };
 
+    // Only the user's own input changes cards: events that script made (not trusted) stop here, in
+    // the window's capture phase, before any handler of the page sees them.
+    ['input', 'beforeinput', 'keydown', 'click', 'paste', 'drop', 'dragstart', 'dragover', 'dragend',
+        'focusin', 'focusout'].forEach(function (type) {
+        window.addEventListener(type, function (event) {
+            if (!event.isTrusted) {
+                event.stopImmediatePropagation();
+                event.preventDefault();
+            }
+        }, true);
+    });
+
     // --- Events, delegated
 
     box.addEventListener('input', function (event) {

@@ -19,6 +19,17 @@
 (function () {
     'use strict';
 
+    // Only the user's own clicks, keys and choices rate cards or change settings: events that script
+    // made (not trusted) stop here, in the window's capture phase, before any handler of the page.
+    ['click', 'change', 'input', 'keydown', 'keyup', 'submit'].forEach(function (type) {
+        window.addEventListener(type, function (event) {
+            if (!event.isTrusted) {
+                event.stopImmediatePropagation();
+                event.preventDefault();
+            }
+        }, true);
+    });
+
     // --- Native calls as promises
 
     function ask(objectName, method) {
