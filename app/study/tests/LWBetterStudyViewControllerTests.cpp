@@ -1,7 +1,9 @@
 #include "../../speech/tests/LWFakeVoiceProvider.h"
 #include "LWBetterStudyViewController.h"
+#include "DocumentController.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWFlashcardsDocumentTestSupport.h"
+#include "LWHostileDeckTestSupport.h"
 #include "LWJSStudyMethod.h"
 #include "LWMemorizeStudyMethod.h"
 #include "LWReversedStudyCard.h"
@@ -13,6 +15,7 @@
 #include "LWWebView.h"
 
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineScript>
@@ -278,6 +281,179 @@ TEST_F(LWStudyScreenTest, NoStudyCardsShowTheMessageAndLeaveNoMethod)
     EXPECT_FALSE(LWBetterStudyViewController::validateMenuItem(QStringLiteral("nextCard:"), screen->menuState()));
     ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
     EXPECT_FALSE(pageText().trimmed().isEmpty());
+}
+
+// --- Decks from strangers
+
+// The study screen on a deck file with the given cards and attachments, every method one after the
+// other.
+class LWStudyScreenDeckTest : public LWDocumentTestFolder {
+protected:
+    void openDeck(const LWCardList& cards, const QList<QPair<QString, QByteArray>>& attachments)
+    {
+        auto deck = std::make_shared<LWDeck>();
+        deck->setCards(cards);
+        deck->finishInitialization();
+        QMap<QString, QByteArray> files;
+        for (const auto& [name, bytes] : attachments)
+            files.insert(name, bytes);
+        ASSERT_TRUE(writeDeckFile(path, deck, files));
+        // Held by the shared document controller, whose documents the page's attachment scheme serves.
+        std::unique_ptr<LWFlashcardsDocument> owned = openDocument(path);
+        document = owned.get();
+        DocumentController::sharedInstance().addDocument(std::move(owned));
+        screen = std::make_unique<LWBetterStudyViewController>();
+        screen->setFlashcardsDocument(document);
+        screen->setDeck(document->deck());
+        QObject::connect(screen.get(), &LWBetterStudyViewController::pageDidReportProgress, [this] { ++cardsShown; });
+        screen->webPage()->setExternalURLHandler([this](const QUrl& url) { opened << url; });
+        screen->resize(800, 600);
+        screen->show();
+    }
+
+    void TearDown() override
+    {
+        if (screen)
+            screen->documentWindowWillClose();
+        screen.reset();
+        if (document)
+            document->close();
+        document = nullptr;
+        QCoreApplication::processEvents();
+        LWDocumentTestFolder::TearDown();
+    }
+
+    // Starts a session of the method and waits until its page shows a card or question.
+    void study(const QString& method)
+    {
+        document->userDocumentSettings()->setStringSetting(method, QStringLiteral("LWPreferredStudyMethod"));
+        screen->setCards(document->deck()->cards());
+        ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady(); }));
+        ASSERT_EQ(LWBetterStudyViewController::typeForStudyMethod(screen->studyMethodController().get()), method);
+        const QString shown = method == QLatin1String("multiplechoice")
+            ? QStringLiteral("document.querySelectorAll('#mc-choices li').length > 0")
+            : QStringLiteral("!!document.getElementById('card-top') && document.getElementById('card-top').innerHTML.length > 0");
+        ASSERT_TRUE(waitFor([&] { return evaluate(shown) == QVariant(true); })) << method.toStdString();
+    }
+
+    QVariant evaluate(const QString& script)
+    {
+        std::optional<QVariant> result;
+        screen->webPage()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&result](const QVariant& value) { result = value; });
+        if (!waitFor([&result] { return result.has_value(); }))
+            return QStringLiteral("<timeout>");
+        return *result;
+    }
+
+    // The sides of the study cards, top and bottom in order.
+    static QStringList sidesOf(const LWCardList& cards)
+    {
+        LWStudyCardList studyCards;
+        LWTopicCard::findAllStudyCardsIn(cards, studyCards);
+        QStringList sides;
+        for (const auto& card : studyCards)
+            sides << card->top().value_or(QString()) << card->bottom().value_or(QString());
+        return sides;
+    }
+
+    LWFlashcardsDocument* document = nullptr;
+    std::unique_ptr<LWBetterStudyViewController> screen;
+    QList<QUrl> opened;
+    int cardsShown = 0;
+};
+
+TEST_F(LWStudyScreenDeckTest, AHostileDeckStudiedInEveryMethodKeepsThePageAndItsCards)
+{
+    LWCardList cards;
+    for (const auto& card : LWHostileDeck::studyCards())
+        cards << card;
+    openDeck(cards, LWHostileDeck::attachments());
+    const QStringList before = sidesOf(document->deck()->cards());
+    for (const QString method : { "memorize", "blurred", "multiplechoice" }) {
+        SCOPED_TRACE(method.toStdString());
+        study(method);
+        const QUrl pageURL = screen->webPage()->url();
+        QSignalSpy urlChanges(screen->webPage(), &QWebEnginePage::urlChanged);
+        // The answer too, where the method shows one; longer than the refreshes would take.
+        if (method != QLatin1String("multiplechoice"))
+            screen->revealAnswer();
+        QTest::qWait(2000);
+        EXPECT_EQ(screen->webPage()->url(), pageURL);
+        EXPECT_TRUE(urlChanges.isEmpty()) << urlChanges.value(0).value(0).toUrl().toString().toStdString();
+        EXPECT_FALSE(evaluate(QStringLiteral("document.body.innerText")).toString().contains(LWHostileDeck::kAttackerText));
+    }
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
+    // Nothing was rated or changed: the document and its file hold the deck as it came.
+    EXPECT_EQ(sidesOf(document->deck()->cards()), before);
+    EXPECT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+    LWStoredDeck stored(path);
+    ASSERT_TRUE(stored.deck);
+    EXPECT_EQ(sidesOf(stored.deck->cards()), before);
+    for (qsizetype i = 0; i < 4; ++i)
+        EXPECT_EQ(stored.studyCard(i)->studyStats() ? stored.studyCard(i)->studyStats()->numberOfRatings() : 0, 0);
+}
+
+// Script-made clicks and keys on the study page rate nothing: only the user's own do.
+TEST_F(LWStudyScreenDeckTest, ClicksAndKeysMadeByScriptRateNothing)
+{
+    openDeck({ card(QStringLiteral("first"), QStringLiteral("first answer")), card(QStringLiteral("second")) }, {});
+    study(QStringLiteral("memorize"));
+    const QString forge = QStringLiteral(
+        "(function(){ document.dispatchEvent(new KeyboardEvent('keydown', {key: ' ', bubbles: true}));"
+        " document.dispatchEvent(new KeyboardEvent('keydown', {key: '1', bubbles: true}));"
+        " var r = document.getElementById('reveal-button'); if (r) r.click();"
+        " document.querySelectorAll('button[data-rating]').forEach(function (b) { b.click(); });"
+        " return true; })()");
+    EXPECT_EQ(evaluate(forge), true);
+    std::optional<QVariant> mainWorld;
+    screen->webPage()->runJavaScript(forge, QWebEngineScript::MainWorld, [&](const QVariant& value) { mainWorld = value; });
+    ASSERT_TRUE(waitFor([&] { return mainWorld.has_value(); }));
+    QTest::qWait(500);
+    LWStudyCardList studyCards;
+    LWTopicCard::findAllStudyCardsIn(document->deck()->cards(), studyCards);
+    EXPECT_EQ(studyCards.value(0)->studyStats() ? studyCards.value(0)->studyStats()->numberOfRatings() : 0, 0);
+    EXPECT_EQ(cardsShown, 1);
+
+    // The user's keys still reveal and rate.
+    QWidget* keys = screen->webView()->focusProxy();
+    ASSERT_NE(keys, nullptr);
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_Space);
+    QTest::keyClick(keys, Qt::Key_1);
+    ASSERT_TRUE(waitFor([&] { return studyCards.value(0)->studyStats() && studyCards.value(0)->studyStats()->numberOfRatings() == 1; }));
+}
+
+// Card pictures show in every method: the question's, and the answers' (multiple choice shows other
+// cards' answers as choices).
+TEST_F(LWStudyScreenDeckTest, CardPicturesShowInEveryMethod)
+{
+    LWCardList cards;
+    for (const QString& word : { "one", "two", "three", "four" })
+        cards << card(word + QStringLiteral(" <img src=\"card-attachment://pic.png\">"),
+            word + QStringLiteral(" answer <img src=\"card-attachment://Pic.PNG\">"));
+    openDeck(cards, { { QStringLiteral("pic.png"), LWHostileDeck::picture() } });
+    const QString widths = QStringLiteral(
+        "Array.prototype.filter.call(document.images, function (i) { return /pic\\.png$/i.test(i.src); })"
+        ".map(function (i) { return i.complete ? i.naturalWidth : -1; }).join(' ')");
+    for (const QString method : { "memorize", "blurred", "multiplechoice" }) {
+        SCOPED_TRACE(method.toStdString());
+        study(method);
+        if (method != QLatin1String("multiplechoice"))
+            screen->revealAnswer();
+        QString seen;
+        const QString shown = QString::number(LWHostileDeck::kPictureWidth);
+        const bool allLoaded = waitFor([&] {
+            seen = evaluate(widths).toString();
+            const QStringList list = seen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            return !list.isEmpty() && list.count(shown) == list.size();
+        });
+        EXPECT_TRUE(allLoaded) << seen.toStdString();
+        const QStringList list = seen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_GE(list.size(), method == QLatin1String("multiplechoice") ? 2 : 1) << seen.toStdString();
+        for (const QString& width : list)
+            EXPECT_EQ(width.toInt(), LWHostileDeck::kPictureWidth) << seen.toStdString();
+    }
 }
 
 // --- The remote control, speech and special characters through the screen
