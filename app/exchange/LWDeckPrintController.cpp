@@ -232,8 +232,11 @@ void LWDeckPrintController::start(Job job, Completion completion)
         });
     }
     m_generatedPagePath = LWWebPageSchemeHandler::registerGeneratedPage(html.toUtf8());
-    // A load always ends (finished, failed, or the renderer gone), so it needs no time limit of its own.
+    // A load ends (finished, failed, or the renderer gone), except when content of a card keeps it
+    // waiting (an embedded object whose answer failed holds the load event back): after the time
+    // limit the page is used as it stands.
     m_stage = Stage::Loading;
+    m_timeLimitTimer.start(m_timeLimit);
     m_page->load(LWWebPageURL(m_generatedPagePath));
 }
 
@@ -241,6 +244,7 @@ void LWDeckPrintController::pageLoaded(bool ok)
 {
     if (m_stage != Stage::Loading)
         return;
+    m_timeLimitTimer.stop();
     const QString deckName = m_document ? m_document->derivedFileBaseName() : QString();
     if (!ok) {
         PMLOG_WARN(QStringLiteral("Failed loading print view for deck: %1. Error:%2'").arg(deckName, QStringLiteral("load failed")));
@@ -248,6 +252,11 @@ void LWDeckPrintController::pageLoaded(bool ok)
         return;
     }
     PMLOG_DEBUG(QStringLiteral("Finished loading print view for deck: %1.").arg(deckName));
+    continueWithLoadedPage();
+}
+
+void LWDeckPrintController::continueWithLoadedPage()
+{
     if (m_job == Job::LectureNotes)
         saveWebViewAsPDFNow();
     else
@@ -404,6 +413,10 @@ void LWDeckPrintController::timeLimitReached()
 {
     const QString deckName = m_document ? m_document->derivedFileBaseName() : QString();
     switch (m_stage) {
+    case Stage::Loading:
+        PMLOG_WARN(QStringLiteral("The print view did not finish loading in time for deck: %1").arg(deckName));
+        continueWithLoadedPage();
+        return;
     case Stage::Fitting:
         // The page never answered: a file is saved as it is, a printout is asked about.
         PMLOG_WARN(QStringLiteral("The print view did not fit the cards in time for deck: %1").arg(deckName));

@@ -16,7 +16,8 @@
 // desktop's viewer; Continue prints).
 //
 // Every job ends exactly once, with its completion called with the outcome: also when the page does
-// not load, when the page never answers the request to fit the cards (after the time limit: a PDF
+// not load, when its load never ends (content of a card holding it back: after the time limit the
+// page is used as it stands), when the page never answers the request to fit the cards (after the time limit: a PDF
 // job then saves as it is, a print job asks as for cards that do not fit), when the PDF is not
 // written within its time limit, when a printout is not done within that time limit, or when the page's
 // renderer goes away. So a job that hangs never keeps later jobs of its document
@@ -78,7 +79,7 @@ public:
 
     // --- Settings
 
-    // How long the page may take to fit the cards, and to write a PDF.
+    // How long the page may take to load and to fit the cards (each), and to write a PDF.
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     void setPDFTimeLimit(std::chrono::milliseconds limit) { m_pdfTimeLimit = limit; }
     // Where temporary PDFs go (the session's temporary folder by default).
@@ -107,6 +108,8 @@ private:
     QString jobName() const;
     QString pageHTML(bool* ok) const;
     void pageLoaded(bool ok);
+    // Fits the cards or writes the notes: the steps after the page has loaded.
+    void continueWithLoadedPage();
     void adjustContentSizeForAllCards();
     void cardsDidNotFit();
     void printNow();

@@ -4,9 +4,12 @@
 #include "LWDeckPrintPaper.h"
 #include "LWExchangeTestSupport.h"
 #include "LWFlashcardsDocument.h"
+#include "LWHostileDeckTestSupport.h"
 #include "LWMainBundleStrings.h"
 #include "LWTopicCard.h"
 #include "UserDefaults.h"
+#include "LWWebPage.h"
+#include "LWWebSchemes.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -203,6 +206,55 @@ TEST_F(LWDeckPrintControllerTest, PDFCardsHoldTheirTextsAndImages)
     // The card's picture, loaded from the open document.
     const QString images = *runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), output });
     EXPECT_GE(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3) << images.toStdString();
+}
+
+// PDF cards of a deck that tries to replace the print page (refreshes, links, frames, objects and
+// "pictures" that are HTML or script): the page stays the print page, nothing opens outside, the
+// PDF holds the cards and not the attacker's page, and the deck is unchanged.
+TEST_F(LWDeckPrintControllerTest, PDFCardsOfAHostileDeckHoldTheCardsAndNothingElse)
+{
+    for (const auto& [name, bytes] : LWHostileDeck::attachments())
+        document->addNewAttachmentWithData(bytes, name);
+    LWCardList cards;
+    QStringList before;
+    for (const auto& hostile : LWHostileDeck::studyCards()) {
+        cards << hostile;
+        before << hostile->top().value_or(QString()) << hostile->bottom().value_or(QString());
+    }
+    document->deck()->setCards(cards);
+    const QString output = dir.filePath(QStringLiteral("Hostile.pdf"));
+    QList<QUrl> pageURLs;
+    QList<QUrl> opened;
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.saveAsPDFtoURL(output, std::nullopt, std::move(completion));
+        },
+        [&](LWDeckPrintController& printer) {
+            auto* page = printer.findChild<LWWebPage*>();
+            ASSERT_NE(page, nullptr);
+            page->setExternalURLHandler([&opened](const QUrl& url) { opened << url; });
+            QObject::connect(page, &QWebEnginePage::urlChanged, [&pageURLs](const QUrl& url) { pageURLs << url; });
+            // An object of a card whose answer fails holds the page's load back: the page is then
+            // used as it stands after the time limit.
+            printer.setTimeLimit(std::chrono::milliseconds(3000));
+        });
+    ASSERT_EQ(done, true);
+    ASSERT_FALSE(pageURLs.isEmpty());
+    for (const QUrl& url : pageURLs)
+        EXPECT_TRUE(LWIsOwnPageURL(url) && url == pageURLs.first()) << url.toString().toStdString();
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
+    QStringList after;
+    for (const auto& shown : document->deck()->cards()) {
+        const auto& study = static_cast<const LWStudyCard&>(*shown);
+        after << study.top().value_or(QString()) << study.bottom().value_or(QString());
+    }
+    EXPECT_EQ(after, before);
+    const std::optional<QString> text = runTool(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), output, QStringLiteral("-") });
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (const char* expected : { "Capital of France", "Capital of Spain", "Rome", "Lisbon" })
+        EXPECT_TRUE(text->contains(QString::fromUtf8(expected))) << expected << "\n" << text->toStdString();
+    EXPECT_FALSE(text->contains(LWHostileDeck::kAttackerText)) << text->toStdString();
 }
 
 TEST_F(LWDeckPrintControllerTest, LectureNotesArePortraitWithHeadings)
