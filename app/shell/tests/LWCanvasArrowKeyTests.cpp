@@ -3,6 +3,7 @@
 #include "LWCanvasWindowController.h"
 #include "LWFirstLaunchSlidesViewController.h"
 #include "LWShellTestSupport.h"
+#include "LWWhatsNewViewController.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -69,6 +70,23 @@ TEST(LWCanvasArrowKeys, TheRightArrowOnTheFocusedNextButtonGoesToTheNextSlide)
     pressOnFocus(Qt::Key_Right);
     EXPECT_TRUE(slides->isCompleted());
     EXPECT_TRUE(canvas->isClosed());
+}
+
+TEST(LWCanvasArrowKeys, TheWhatsNewSlidesDoNotMoveWithTheArrows)
+{
+    auto* whatsNew = new LWWhatsNewViewController;
+    whatsNew->setLoadsPage(false);
+    QStringList scripts;
+    whatsNew->setScriptRunner([&](const QString& script) { scripts << script; });
+    LWFakeTimers timers;
+    auto canvas = makeCanvas({ whatsNew }, timers);
+    canvas->showWindow();
+    QApplication::setActiveWindow(canvas->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(canvas->window()));
+    for (Qt::Key key : { Qt::Key_Right, Qt::Key_Left, Qt::Key_Right })
+        pressOnFocus(key); // the canvas beeps
+    EXPECT_EQ(whatsNew->currentSlideIndex(), 0);
+    EXPECT_TRUE(scripts.isEmpty());
 }
 
 TEST(LWCanvasArrowKeys, ATextFieldKeepsItsArrows)
