@@ -24,19 +24,34 @@ void LWCoverProducerPanels::produceCoverStylesheet(QWidget* window)
     const QString path = QFileDialog::getSaveFileName(window);
     if (path.isEmpty())
         return;
-    const LWCoverStylesheetProducer producer(
-        bundledIconImageSizes(), [window](const QString& message, const QString& information) {
-            AlertContent content;
-            content.messageText = message;
-            content.informativeText = information;
-            content.buttonTitles = { QStringLiteral("OK") };
-            runAlertModal(makeAlert(content, window));
-        });
-    if (!producer._produceStylesheetSaveAsFile(path)) {
+    const bool written = produceCoverStylesheetAt(
+        path, bundledIconImageSizes(), [window](const AlertContent& content) { runAlertModal(makeAlert(content, window)); });
+    if (!written) {
         QApplication::beep();
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+bool LWCoverProducerPanels::produceCoverStylesheetAt(const QString& path,
+    const LWCoverStylesheetProducer::ImageSizeLookup& imageSizes, const std::function<void(const AlertContent&)>& presentAlert)
+{
+    // The producer reports each missing icon; the developer gets them all in one alert.
+    QString messageText;
+    QStringList missing;
+    const LWCoverStylesheetProducer producer(imageSizes, [&](const QString& message, const QString& information) {
+        messageText = message;
+        missing << information;
+    });
+    const bool written = producer._produceStylesheetSaveAsFile(path);
+    if (!missing.isEmpty() && presentAlert) {
+        AlertContent content;
+        content.messageText = messageText;
+        content.informativeText = missing.join(QStringLiteral("\n\n"));
+        content.buttonTitles = { QStringLiteral("OK") };
+        presentAlert(content);
+    }
+    return written;
 }
 
 LWCoverStylesheetProducer::ImageSizeLookup LWCoverProducerPanels::bundledIconImageSizes()

@@ -7,6 +7,7 @@
 #include "LWCoverSegmentedControl.h"
 #include "LWCoverStyle.h"
 #include "LWFlashcardsDocument.h"
+#include "LWImageContent.h"
 #include "LWLocalizedStrings.h"
 #include "LWTableOfContentsViewController.h"
 #include "PMArrayAdditions.h"
@@ -192,8 +193,21 @@ void LWCoverStyleBehavior::_userCoverImageAtURL(const QString& path)
         readError = true;
         PMLOG_WARN(
             QStringLiteral("Error reading user-selected image file: %1 Error: %2").arg(path, file.errorString()));
+    } else if (file.size() > LWImageContent::kMaxBytes) {
+        // As for pictures inserted into cards: a larger file is refused before it is read.
+        readError = true;
+        PMLOG_WARN(QStringLiteral("Error reading user-selected image file: %1 Error: larger than %2 bytes")
+                       .arg(path)
+                       .arg(LWImageContent::kMaxBytes));
+    } else if (data = file.read(LWImageContent::kMaxBytes + 1);
+               data->size() > LWImageContent::kMaxBytes || file.error() != QFileDevice::NoError) {
+        // A file that grows while it is read is refused all the same.
+        readError = true;
+        data.reset();
+        PMLOG_WARN(QStringLiteral("Error reading user-selected image file: %1 Error: larger than %2 bytes or unreadable")
+                       .arg(path)
+                       .arg(LWImageContent::kMaxBytes));
     } else {
-        data = file.readAll();
         const LWBitmapImageFileType type = LWCardImageSupport::bitmapImageFileTypeForExtension(extension);
         if (type == kLWBitmapImageFileTypeUnknown) {
             PMLOG_WARN(QStringLiteral("Unsupported image type (unknown extension): %1").arg(path));

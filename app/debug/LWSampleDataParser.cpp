@@ -4,8 +4,13 @@
 #include "LWStudyCard.h"
 #include "PMLogger.h"
 
+#include "SystemLog.h"
+
 #include <QFile>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 std::optional<LWStudyCardList> LWSampleDataParser::parseFile(const QString& path)
 {
@@ -47,4 +52,40 @@ LWStudyCardList LWSampleDataParser::parseText(const QString& text)
         }
     }
     return cards;
+}
+
+std::optional<LWStudyCardList> LWSampleDataParser::parseResource(const QString& fileName)
+{
+    // A name, not a path: the tools read only their own resources.
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName == QLatin1String(".")
+        || fileName == QLatin1String("..")) {
+        PMLOG_WARN(QStringLiteral("Error reading file: %1 is not the name of a resource.").arg(fileName));
+        return std::nullopt;
+    }
+    return parseFile(kResourceFolder + fileName);
+}
+
+std::unique_ptr<QTextDocument> LWSampleDataParser::_setDefaultFontTo(const QTextDocument& text)
+{
+    std::unique_ptr<QTextDocument> copy(text.clone());
+    QTextCursor all(copy.get());
+    all.select(QTextCursor::Document);
+    // The paragraph style is all that stays: character formatting goes.
+    all.setCharFormat(QTextCharFormat());
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(kLineHeightMultiple * 100, QTextBlockFormat::ProportionalHeight);
+        QTextCursor(block).setBlockFormat(format);
+    }
+    QTextCharFormat font;
+    font.setFontFamilies(kDefaultFontFamilies);
+    font.setFontPointSize(kDefaultFontPointSize);
+    for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            systemLogLine(QStringLiteral("Range: {%1, %2} \t\t%3").arg(piece.position()).arg(piece.length()).arg(piece.text()));
+        }
+    }
+    all.setCharFormat(font);
+    return copy;
 }

@@ -66,6 +66,13 @@ std::shared_ptr<LWStudyCard> LWTestDataProducer::_makeStudyCardWithStudyStats(
 
 QString LWTestDataProducer::_randomStringFromSample(const QString& sample, Random& random)
 {
+    // A start position is drawn below (length − piece length): a sample of 13 characters or fewer
+    // has none for the longest pieces.
+    if (sample.size() <= kMaximumPieceLength) {
+        PMLOG_WARN(QStringLiteral("No random text: the sample text must be longer than %1 characters.")
+                       .arg(kMaximumPieceLength));
+        return QString();
+    }
     QString text;
     const qint64 pieces = 2 + below(random, 40);
     for (qint64 i = 0; i < pieces; ++i) {

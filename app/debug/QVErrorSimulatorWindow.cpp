@@ -3,8 +3,12 @@
 #include "QVErrorSimulator.h"
 #include "Sound.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -116,8 +120,10 @@ void pingOnEveryFailure(QVErrorSimulator& simulator)
 
 QVErrorSimulatorWindow::QVErrorSimulatorWindow(QVErrorSimulator& simulator, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_simulator(simulator)
     , m_table(new QTableView(this))
     , m_simulateNext(new QCheckBox(tr("Simulate next errors"), this))
+    , m_openSourceLine(new QPushButton(tr("Open Source Line"), this))
 {
     setWindowTitle(tr("Error Simulator"));
     simulator.setKeepsRecords(true);
@@ -128,10 +134,34 @@ QVErrorSimulatorWindow::QVErrorSimulatorWindow(QVErrorSimulator& simulator, QWid
     m_simulateNext->setChecked(simulator.simulateNextErrors());
     connect(m_simulateNext, &QCheckBox::toggled, &simulator, &QVErrorSimulator::setSimulateNextErrors);
     connect(&simulator, &QVErrorSimulator::simulateNextErrorsChanged, m_simulateNext, &QCheckBox::setChecked);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_table, &QTableView::doubleClicked, this, [this] { runScript(); });
+    connect(m_openSourceLine, &QPushButton::clicked, this, [this] { runScript(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
-    layout->addWidget(m_simulateNext);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_simulateNext);
+    row->addStretch();
+    row->addWidget(m_openSourceLine);
+    layout->addLayout(row);
     resize(640, 320);
+}
+
+bool QVErrorSimulatorWindow::runScript()
+{
+    const QModelIndex current = m_table->selectionModel() ? m_table->selectionModel()->currentIndex() : QModelIndex();
+    const auto records = m_simulator.simulatedErrors();
+    if (!current.isValid() || size_t(current.row()) >= records.size()) {
+        QApplication::beep();
+        return false;
+    }
+    const QVErrorSimulatedError& record = *records[size_t(current.row())];
+    if (!m_sourceLineOpener.open(record.sourceFile(), record.sourceLine())) {
+        QApplication::beep();
+        return false;
+    }
+    return true;
 }
 
 QVErrorSimulatorWindow* QVErrorSimulatorWindow::showSharedWindow()

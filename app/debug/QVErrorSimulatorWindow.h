@@ -6,12 +6,18 @@
 // the next one can fail. Once a window was made, every simulated failure plays the "Ping" sound,
 // also after the window has gone (the switches it set stay on).
 //
+// "Open Source Line" (or a double click on a row) opens the selected site's source file at its line
+// in the developer's editor (LWSourceLineOpener); with no row selected it beeps.
+//
 // One window per process (showSharedWindow). Main thread only.
+
+#include "LWSourceLineOpener.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
 
 class QCheckBox;
+class QPushButton;
 class QTableView;
 class QVErrorSimulator;
 
@@ -44,8 +50,16 @@ public:
 
     QTableView* tableView() const { return m_table; }
     QCheckBox* simulateNextCheckBox() const { return m_simulateNext; }
+    QPushButton* openSourceLineButton() const { return m_openSourceLine; }
+    void setSourceLineOpener(LWSourceLineOpener opener) { m_sourceLineOpener = std::move(opener); }
+
+    // Opens the selected site's source line; false (and a beep) when none is selected or it fails.
+    bool runScript();
 
 private:
+    QVErrorSimulator& m_simulator;
     QTableView* m_table;
     QCheckBox* m_simulateNext;
+    QPushButton* m_openSourceLine;
+    LWSourceLineOpener m_sourceLineOpener;
 };

@@ -20,7 +20,7 @@ const QEvent::Type kPendingScrollEvent = QEvent::Type(QEvent::registerEventType(
 } // namespace
 
 LWTOCOutlineView::LWTOCOutlineView(QWidget* parent)
-    : QTreeView(parent)
+    : LWCustomBackgroundOutlineView(parent)
 {
     setHeaderHidden(true);
     setUniformRowHeights(true);

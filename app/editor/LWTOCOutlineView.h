@@ -32,6 +32,7 @@
 // Ownership: the handler is not owned. Main thread only.
 
 #include "LWCard.h"
+#include "LWCustomBackgroundOutlineView.h"
 
 #include <QElapsedTimer>
 #include <QTreeView>
@@ -39,7 +40,7 @@
 
 class LWDeckTreeModel;
 
-class LWTOCOutlineView : public QTreeView {
+class LWTOCOutlineView : public LWCustomBackgroundOutlineView {
     Q_OBJECT
 public:
     static inline const QString kReorderPasteboardType = QStringLiteral("com.lernwick.TOCReorderPasteboardType");

@@ -79,6 +79,14 @@ void LWAddDeckDotScript::startScript(
     m_runner = m_makeRunner(pointInWindow + QPointF(50, 50));
     if (!m_runner)
         return;
+    // A runner that lives in a window goes with it: when the window closes mid-tour, the tour ends
+    // and nothing touches the runner again.
+    if (auto* object = dynamic_cast<QObject*>(m_runner)) {
+        m_runnerGone = connect(object, &QObject::destroyed, this, [this] {
+            m_runner = nullptr;
+            end();
+        });
+    }
     LWAddDeckDotNotifier& notifier = LWAddDeckDotNotifier::sharedNotifier();
     m_observations << connect(
         &notifier, &LWAddDeckDotNotifier::scriptDidOpenDeckLibrary, this, &LWAddDeckDotScript::handleLibraryOpened);
@@ -135,6 +143,7 @@ void LWAddDeckDotScript::handleDeckTocOpened(const std::optional<QRectF>& deckTi
 
 void LWAddDeckDotScript::end()
 {
+    disconnect(m_runnerGone);
     for (const QMetaObject::Connection& c : std::as_const(m_observations))
         disconnect(c);
     m_observations.clear();

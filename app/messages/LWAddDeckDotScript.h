@@ -8,7 +8,9 @@
 // The script is the list of entries of each phase (LWBlueDot::Entry) and the rule that advances
 // through it: after an entry the next one runs, a loop marker continues at its index, and the tour
 // ends when no entry follows (or an animation outside the list ends). Running the entries is the
-// runner's business (LWBlueDotOverlay in the application, a fake in tests).
+// runner's business (LWBlueDotOverlay in the application, a fake in tests). A runner that is a QObject
+// may be destroyed under the script (its window closed): the tour then ends at once, and the script
+// never uses the runner again.
 //
 // Main thread only.
 
@@ -71,7 +73,8 @@ private:
     void end();
 
     RunnerFactory m_makeRunner;
-    LWBlueDotRunner* m_runner = nullptr;
+    LWBlueDotRunner* m_runner = nullptr; // not owned: the runner's close() disposes of it
+    QMetaObject::Connection m_runnerGone;
     QList<LWBlueDot::Entry> m_animations;
     int m_current = -1;
     int m_token = 0;

@@ -45,8 +45,9 @@ QPointF circlePosition(const QPointF& start, const QSizeF& circle, const QSizeF&
 
 QRectF explodingFrame(const QRectF& startFrame, double radius, double p)
 {
+    // The frame grows by r in all, about its centre.
     const double r = p * radius;
-    return startFrame.adjusted(-r, -r, r, r);
+    return startFrame.adjusted(-r / 2, -r / 2, r / 2, r / 2);
 }
 
 QRectF shadowRect(const QSizeF& viewSize, double elevation)

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -241,6 +243,12 @@ void LWFirstLaunchSlidesViewController::submitIfNeededAndComplete()
     // The page hears the values and the closing event before it goes: the page completes once the
     // script has run.
     m_submitting = true;
+    // The page may never answer: its renderer may have died, or it may hang. Next must not stay dead,
+    // so the page also completes when the renderer ends or after kSubmitTimeout.
+    if (m_webView) {
+        connect(m_webView->page(), &QWebEnginePage::renderProcessTerminated, this, complete, Qt::SingleShotConnection);
+    }
+    QTimer::singleShot(m_submitTimeout, this, complete);
     const QString script = QStringLiteral("window.appBundleId = %1; window.appBundleVersion = %2; %3")
                                .arg(PMRemoteWebPage::scriptLiteral(BundleInfo::identifier()),
                                    PMRemoteWebPage::scriptLiteral(

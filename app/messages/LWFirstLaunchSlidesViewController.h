@@ -14,7 +14,8 @@
 // Its address is <web service base URL>/dp2/?al=<language>; the base is the user default
 // LWWebServiceBaseURL (https only). Page script runs asynchronously: the answer whether the page is a
 // slide, and the end of the closing script, arrive later through the script runner; an answer that
-// arrives after the page completed is ignored.
+// arrives after the page completed is ignored. The page completes without the closing script's answer
+// when the web slide's renderer ends first or the answer takes longer than kSubmitTimeout.
 //
 // Main thread only.
 
@@ -22,6 +23,7 @@
 
 #include <QUrl>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 
 class QLabel;
@@ -67,6 +69,9 @@ public:
     void webSlideDidFinishLoad(bool ok);
     void setScriptRunner(ScriptRunner runner) { m_scriptRunner = std::move(runner); }
     void setLoadsWebSlide(bool loads) { m_loadsWebSlide = loads; }
+    // How long the closing script may take before the page completes without its answer.
+    static constexpr std::chrono::milliseconds kSubmitTimeout { 3000 };
+    void setSubmitTimeout(std::chrono::milliseconds timeout) { m_submitTimeout = timeout; }
 
 protected:
     void viewDidLoad() override;
@@ -93,4 +98,5 @@ private:
     bool m_completed = false;
     bool m_submitting = false;
     int m_coverTargetY = 0;
+    std::chrono::milliseconds m_submitTimeout = kSubmitTimeout;
 };

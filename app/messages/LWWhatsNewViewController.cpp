@@ -10,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -53,8 +55,8 @@ LWWhatsNewViewController::LWWhatsNewViewController(QWidget* parent)
 
 LWWhatsNewViewController::~LWWhatsNewViewController()
 {
-    // The page goes before its profile.
-    delete m_webView;
+    // The page goes before its profile (a view closed on leaving may still wait for its deletion).
+    delete m_webView.data();
 }
 
 QString LWWhatsNewViewController::scriptForSlide(qint64 index, bool movingForward)
@@ -98,23 +100,27 @@ void LWWhatsNewViewController::viewDidLoad()
     layout->addLayout(buttons);
 
     if (!m_scriptRunner) {
-        m_scriptRunner
-            = [page](const QString& script) { page->runJavaScript(script, QWebEngineScript::ApplicationWorld); };
+        m_scriptRunner = [page = QPointer<QWebEnginePage>(page)](const QString& script) {
+            if (page)
+                page->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+        };
     }
     m_currentSlideIndex = 0;
     m_dots->setNumberOfDots(kNumberOfSlides + m_numberOfFollowUpDots);
     m_dots->setSelectedDotIndex(m_currentSlideIndex);
 
-    connect(page, &QWebEnginePage::loadFinished, this, [](bool ok) {
-        if (!ok)
-            PMLOG_ERROR(QStringLiteral("Failed loading What's new page. Error: the page could not be loaded"));
+    connect(page, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            PMLOG_WARN(QStringLiteral("Failed loading What's new page. Error: %1 (%2)")
+                           .arg(info.errorString())
+                           .arg(info.errorCode()));
     });
     Error error;
     // The page's console and its calls reach the bridge only: the page's own script logs through it.
     if (!LWInstallWebPageBridge(page,
             { { QStringLiteral("LWApp"), &m_bridge }, { QStringLiteral("console"), &m_bridge } }, { kPageScript },
             &error))
-        PMLOG_ERROR(QStringLiteral("Failed loading What's new page. Error: %1").arg(error.toString()));
+        PMLOG_WARN(QStringLiteral("Failed loading What's new page. Error: %1").arg(error.toString()));
     else if (m_loadsPage)
         page->load(LWWebPageURL(kPageResource));
 }
@@ -154,14 +160,21 @@ void LWWhatsNewViewController::previousSlide()
         goToSlideWithIndex(m_currentSlideIndex - 1, false);
 }
 
-bool LWWhatsNewViewController::moveRight()
+void LWWhatsNewViewController::hideEvent(QHideEvent* event)
 {
-    nextSlide();
-    return true;
+    // A window that is only minimised brings the page back: only a real leave closes the web view.
+    if (!event->spontaneous())
+        closeWebView();
+    LWCanvasEmbeddedViewController::hideEvent(event);
 }
 
-bool LWWhatsNewViewController::moveLeft()
+void LWWhatsNewViewController::closeWebView()
 {
-    previousSlide();
-    return true;
+    if (!m_webView)
+        return;
+    // The renderer goes now, not when the canvas closes after the pages that follow.
+    m_webView->stop();
+    m_webView->hide();
+    m_webView->deleteLater();
+    m_webView = nullptr;
 }

@@ -8,13 +8,18 @@
 // push direction (no outside text enters the script). Page to native: the page's script (application
 // world) reaches only the bridge LWWhatsNewBridge, published as "LWApp" and as "console": log, debug,
 // nextSlide and previousSlide. A page that fails to load is logged; the native buttons still move
-// through the nine indices.
+// through the nine indices. The arrow keys do not move the slides (the canvas beeps).
+//
+// Leaving: when the page is hidden (the canvas shows the next page or closes), the web view is closed
+// and deleted: it loads nothing more and its renderer does not live on behind the following pages.
 //
 // Main thread only.
 
 #include "LWCanvasEmbeddedViewController.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWebEngineView>
 #include <functional>
 
 class LWDotsProgressView;
@@ -60,8 +65,7 @@ public:
 
     void nextSlide();
     void previousSlide();
-    bool moveRight() override;
-    bool moveLeft() override;
+    // Nothing once the page has been left.
 
     // The script that shows slide `index` (0-based), pushing forward or back.
     static QString scriptForSlide(qint64 index, bool movingForward);
@@ -71,13 +75,15 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void closeWebView();
     void goToSlideWithIndex(qint64 index, bool movingForward);
 
     LWWhatsNewBridge m_bridge;
     QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_webView = nullptr;
+    QPointer<QWebEngineView> m_webView;
     LWDotsProgressView* m_dots = nullptr;
     QPushButton* m_previousSlideButton = nullptr;
     QGraphicsOpacityEffect* m_previousOpacity = nullptr;

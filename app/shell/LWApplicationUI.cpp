@@ -86,6 +86,11 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
         });
     LWFlashcardsDocumentWindow::setApplicationMenuHook(
         [this](LWFlashcardsDocumentWindow& window, QMenuBar& menuBar) { addApplicationMenus(window, menuBar); });
+    // Sharing a deck that was never saved shows the save panel first.
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook(
+        [this](LWFlashcardsDocument& document, std::function<void(bool)> completion) {
+            m_windowing->saveDocument(&document, std::move(completion));
+        });
     connect(m_windowing.get(), &DocumentWindowing::windowCloseCancelled, this, [this] {
         if (m_appDelegate)
             m_appDelegate->quitCancelled();
@@ -95,6 +100,7 @@ LWApplicationUI::LWApplicationUI(DocumentController& controller, UserDefaults& d
 LWApplicationUI::~LWApplicationUI()
 {
     LWFlashcardsDocumentWindow::setApplicationMenuHook({});
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook({});
 }
 
 // --- Canvas windows ------------------------------------------------------------------------------

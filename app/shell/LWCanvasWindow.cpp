@@ -79,6 +79,23 @@ LWCanvasWindow::LWCanvasWindow(bool translucent, QWidget* parent)
     closeAction->setShortcutContext(Qt::WindowShortcut);
     addAction(closeAction);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
+
+    // The arrows are window shortcuts, not key presses: a focused button would take a plain key press
+    // for moving the focus, so the canvas would never see it. A shortcut still yields to a control
+    // that claims the key for itself (a text field moving its cursor asks for it first).
+    const auto addArrow = [this](Qt::Key key, void (LWCanvasWindowDelegate::*move)()) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setAutoRepeat(true);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, move] {
+            if (m_delegate)
+                (m_delegate->*move)();
+        });
+    };
+    addArrow(Qt::Key_Left, &LWCanvasWindowDelegate::moveLeft);
+    addArrow(Qt::Key_Right, &LWCanvasWindowDelegate::moveRight);
 }
 
 void LWCanvasWindow::setContentView(QWidget* view)

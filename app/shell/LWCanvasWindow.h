@@ -5,7 +5,8 @@
 //
 // The window asks its delegate (the canvas window controller) before it closes, whichever way the
 // close comes (Ctrl+W, the window manager, close()); closeUnconditionally() is the controller's own
-// way out. It hands the left and right arrow keys and the pointer entering or leaving the box to the
+// way out. It hands the left and right arrow keys (window shortcuts, so that a focused button does not
+// swallow them; a text field that moves its cursor with them keeps them) and the pointer entering or leaving the box to the
 // delegate, and drags itself when the user presses on its background.
 //
 // Ownership: the delegate is not owned and must outlive the window. Main thread only.

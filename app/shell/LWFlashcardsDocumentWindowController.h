@@ -152,8 +152,14 @@ public:
     void importCardsFromSharedDeck();
     // The "downloaddeck" command: nothing for an absent identifier.
     void beginImportingCardsFromSharedDeck(const std::optional<QString>& sharedDeckShortId);
-    // Saves first, then uploads with the names of the images the cards use.
+    // Saves first, then uploads with the names of the images the cards use. A deck that was never
+    // saved goes through the save panel first (the untitled-save hook); whatever the panel's outcome,
+    // the upload follows, and refuses a deck that still has no file.
     void uploadDeckAndCopyLink();
+    // How a deck without a file is saved: the application's save panel and save. `completion` gets
+    // whether it was saved. Without a hook such a deck is not saved here.
+    using UntitledSaveHook = std::function<void(LWFlashcardsDocument& document, std::function<void(bool)> completion)>;
+    static void setUntitledSaveHook(UntitledSaveHook hook);
     // Not under the one-activity rule: a document activity of its own.
     void exportAllCardsAsTSV();
     void exportCardsAsPDF();
@@ -199,6 +205,7 @@ signals:
     void windowClosed();
 
 private:
+    static UntitledSaveHook& untitledSaveHook();
     LWDeckRepresentationViewController* makeTopLevelView(const QString& viewClass);
     void noteSavedZoomSetting();
     qint64 zoomSetting() const;

@@ -107,8 +107,21 @@ void LWFlashcardsDocumentWindowController::uploadDeckAndCopyLink()
     };
     if (const std::optional<QString> path = m_document->filePath())
         m_document->saveToURL(*path, m_document->fileType(), [begin](const std::optional<Error>&) { begin(); });
+    else if (const UntitledSaveHook& saveUntitled = untitledSaveHook())
+        saveUntitled(*m_document, [begin](bool) { begin(); });
     else
         begin();
+}
+
+LWFlashcardsDocumentWindowController::UntitledSaveHook& LWFlashcardsDocumentWindowController::untitledSaveHook()
+{
+    static UntitledSaveHook hook;
+    return hook;
+}
+
+void LWFlashcardsDocumentWindowController::setUntitledSaveHook(UntitledSaveHook hook)
+{
+    untitledSaveHook() = std::move(hook);
 }
 
 void LWFlashcardsDocumentWindowController::exportAllCardsAsTSV()

@@ -6,6 +6,10 @@
 // again kBlinkDuration later. Every call schedules its own end, so two calls 50 ms apart clear the colour
 // 100 ms after the first and again 50 ms later. Main thread only; the end runs from the event loop
 // and is dropped with the field.
+//
+// The colour under the flash is the field's background as the theme gives it at that moment: a theme
+// or palette change (also during a flash) is followed, and the end of a flash leaves the field with
+// the palette it inherits, not a colour kept from an earlier theme.
 
 #include <QColor>
 #include <QLineEdit>
@@ -26,8 +30,14 @@ public:
     std::optional<QColor> blinkColor() const { return m_blinkColor; }
     void setBlinkColor(const std::optional<QColor>& color);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The background without a flash: what the field inherits now.
+    QColor baseColor() const;
+    void applyBlinkColor();
+
     std::optional<QColor> m_blinkColor;
-    // The background without a flash.
-    QColor m_base;
+    bool m_applying = false;
 };

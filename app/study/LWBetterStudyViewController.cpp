@@ -2,12 +2,15 @@
 // delegate side and the template are in LWBetterStudyViewControllerPage.cpp.
 #include "LWBetterStudyViewController.h"
 
+#include "LWMenuAndViewHelpers.h"
+
 #include "DocumentSheet.h"
 #include "LWAbstractStudyMethodController.h"
 #include "LWAppDelegate.h"
 #include "LWBetterStudyPageBridge.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWCardImageSupport.h"
+#include "LWMenuAndViewHelpers.h"
 #include "LWJSStudyMethod.h"
 #include "LWLocalizedStrings.h"
 #include "LWPageCallQueue.h"
@@ -126,9 +129,17 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
     m_webViewUndoManager = new LWStudyPageUndoTarget(m_page, this);
     setFocusProxy(m_webView);
 
+    // A horizontal two-finger swipe (or a touch-screen swipe) over the page moves between cards.
+    m_swipeArea = new LWSwipeableView(this);
+    auto* swipeLayout = new QVBoxLayout(m_swipeArea);
+    swipeLayout->setContentsMargins(0, 0, 0, 0);
+    swipeLayout->addWidget(m_webView);
+    connect(m_swipeArea, &LWSwipeableView::didSwipeLeft, this, &LWBetterStudyViewController::didSwipeLeft);
+    connect(m_swipeArea, &LWSwipeableView::didSwipeRight, this, &LWBetterStudyViewController::didSwipeRight);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webView);
+    layout->addWidget(m_swipeArea);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {

@@ -60,6 +60,7 @@ class LWAbstractStudyMethodPageObject;
 class LWBetterStudyPageBridge;
 class LWStudyRemoteControl;
 class LWStudySpecialCharacters;
+class LWSwipeableView;
 class LWJSPageCaller;
 class LWPageCallQueue;
 class LWUndoTarget;
@@ -108,8 +109,11 @@ public:
     // --- Actions (menus and keys)
     void nextCard() override;
     void previousCard() override;
+    // A swipe over the page (LWSwipeableView around the web view): left shows the previous card,
+    // right the next one.
     void didSwipeLeft() { previousCard(); }
     void didSwipeRight() { nextCard(); }
+    LWSwipeableView* swipeArea() const { return m_swipeArea; }
     void speakTopEditorText();
     void speakBottomEditorText();
     // Show the answer; rate the card shown ("easy", "unsure", "hard"). Only on a ready page.
@@ -240,6 +244,7 @@ private:
     void reportRatedCards();
 
     LWWebView* m_webView = nullptr;
+    LWSwipeableView* m_swipeArea = nullptr;
     LWWebPage* m_page = nullptr;
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<LWPageCallQueue> m_calls;

@@ -1,12 +1,17 @@
 #include "PMPRSignalHandler.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <execinfo.h>
 #include <mutex>
+#include <new>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -64,6 +69,60 @@ void writeBacktrace()
 
 std::terminate_handler g_previousTerminate = nullptr;
 
+// Threads started after the handlers are installed get an alternate stack of their own.
+std::atomic<bool> g_handlersInstalled { false };
+constexpr size_t kAlternateStackSize = 64 * 1024;
+
+// The calling thread's alternate signal stack: made once per thread, taken down when the thread
+// ends (a thread that exits through pthread_exit runs thread_local destructors too).
+class ThreadAlternateStack {
+public:
+    ThreadAlternateStack()
+    {
+        stack_t current {};
+        if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+            return; // the thread has one already (the main thread's, or one of its own)
+        void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t stack {};
+        stack.ss_sp = memory;
+        stack.ss_size = kAlternateStackSize;
+        if (::sigaltstack(&stack, nullptr) != 0) {
+            ::munmap(memory, kAlternateStackSize);
+            return;
+        }
+        m_memory = memory;
+    }
+    ~ThreadAlternateStack()
+    {
+        if (!m_memory)
+            return;
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(m_memory, kAlternateStackSize);
+    }
+    ThreadAlternateStack(const ThreadAlternateStack&) = delete;
+    ThreadAlternateStack& operator=(const ThreadAlternateStack&) = delete;
+
+private:
+    void* m_memory = nullptr;
+};
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* context)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(context);
+    delete static_cast<ThreadStart*>(context);
+    PMPRInstallAlternateSignalStackForCurrentThread();
+    return start.routine(start.argument);
+}
+
 [[noreturn]] void terminateWithReport()
 {
     PMPRUncaughtExceptionHandler();
@@ -118,12 +177,14 @@ void PMPRInstallHandlers()
         void* frames[4];
         (void)::backtrace(frames, 4);
 
-        // An alternate stack, so that a stack overflow can still be reported.
-        static char alternateStack[64 * 1024];
+        // An alternate stack, so that a stack overflow can still be reported: for this thread now,
+        // for threads started from now on as they start.
+        static char alternateStack[kAlternateStackSize];
         stack_t stack {};
         stack.ss_sp = alternateStack;
         stack.ss_size = sizeof alternateStack;
         ::sigaltstack(&stack, nullptr);
+        g_handlersInstalled.store(true);
 
         struct sigaction action { };
         action.sa_handler = PMPRSignalHandler;
@@ -139,4 +200,33 @@ void PMPRInstallHandlers()
 
         g_previousTerminate = std::set_terminate(terminateWithReport);
     });
+}
+
+void PMPRInstallAlternateSignalStackForCurrentThread()
+{
+    thread_local ThreadAlternateStack stack;
+    (void)stack;
+}
+
+// Every thread of the process is started here first (this library comes before the C library in the
+// symbol lookup order): once the handlers are installed, the new thread sets up its alternate signal
+// stack before it runs its own code, so that a stack overflow on a worker thread is reported too.
+extern "C" int pthread_create(
+    pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next) {
+        errno = ENOSYS;
+        return EAGAIN;
+    }
+    if (!g_handlersInstalled.load())
+        return next(thread, attributes, routine, argument);
+    auto* start = new (std::nothrow) ThreadStart { routine, argument };
+    if (!start)
+        return next(thread, attributes, routine, argument);
+    const int result = next(thread, attributes, startWithAlternateStack, start);
+    if (result != 0)
+        delete start;
+    return result;
 }

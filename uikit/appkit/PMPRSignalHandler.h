@@ -9,7 +9,9 @@
 // The signal handler runs only async-signal-safe code: write(2) of text formatted by hand,
 // backtrace() and backtrace_symbols_fd() (the unwinder is loaded at install time, outside the handler),
 // then the default action is back (SA_RESETHAND) and the signal is raised again. It runs on an
-// alternate stack, so a stack overflow is reported too. Broken pipes are ignored instead of being
+// alternate stack, so a stack overflow is reported too: the installing thread's, and one of their own
+// for the threads started after the install (this library wraps pthread_create, so Qt's threads and
+// std::thread get one as they start; the stack goes when the thread ends). Broken pipes are ignored instead of being
 // fatal: a closed socket or pipe must not end the application.
 //
 // PMPRInstallHandlers installs everything once per process; any thread.
@@ -27,5 +29,8 @@ extern std::atomic<int32_t> PMRPUncaughtExceptionCount;
 void PMPRInstallHandlers();
 
 extern "C" void PMPRSignalHandler(int signalNumber);
+// Gives the calling thread an alternate signal stack unless it has one; threads started after the
+// install get theirs without calling this.
+void PMPRInstallAlternateSignalStackForCurrentThread();
 // Reports an uncaught exception (the current one, if any) and its backtrace; ends nothing itself.
 void PMPRUncaughtExceptionHandler();

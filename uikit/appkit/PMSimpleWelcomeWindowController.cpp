@@ -1,5 +1,6 @@
 #include "PMSimpleWelcomeWindowController.h"
 
+#include "PMNamedImages.h"
 #include "PMSecureURL.h"
 #include "SystemLog.h"
 
@@ -26,7 +27,12 @@ PMSimpleWelcomeWindowController::PMSimpleWelcomeWindowController(QWidget* parent
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     m_thankYou->setFont(big);
+    m_appIconView = new QLabel;
+    m_appIconView->setFixedSize(kAppIconSize, kAppIconSize);
+    m_appIconView->setAlignment(Qt::AlignCenter);
+    m_appIconView->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_appIconView, 0, Qt::AlignHCenter);
     layout->addWidget(m_thankYou, 0, Qt::AlignHCenter);
 
     auto* apps = new QHBoxLayout;
@@ -80,6 +86,29 @@ void PMSimpleWelcomeWindowController::setAppName(const QString& name)
     m_appName = name;
     setWindowTitle(QStringLiteral("Welcome to ") + name);
     m_thankYou->setText(QStringLiteral("Thank you for downloading ") + name);
+}
+
+void PMSimpleWelcomeWindowController::setAppIconName(const QString& name)
+{
+    m_appIconName = name;
+    updateAppIcon();
+}
+
+void PMSimpleWelcomeWindowController::updateAppIcon()
+{
+    const qreal ratio = devicePixelRatioF();
+    std::optional<QPixmap> icon = m_appIconName.isEmpty() ? std::nullopt : pmImageNamed(m_appIconName, ratio);
+    if (!icon) {
+        m_appIconView->clear();
+        m_appIconView->hide();
+        return;
+    }
+    // Drawn sharp for the screen's pixels, at the icon's size in points.
+    const QSize pixels = QSize(kAppIconSize, kAppIconSize) * ratio;
+    QPixmap scaled = icon->scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    m_appIconView->setPixmap(scaled);
+    m_appIconView->show();
 }
 
 void PMSimpleWelcomeWindowController::setRecommendedApps(const QList<PMRecommendedApp>& apps)
@@ -143,6 +172,8 @@ void PMSimpleWelcomeWindowController::showWindow()
     setFormVisible(true);
     m_status->clear();
     show();
+    // The window knows its screen's scale once it is shown.
+    updateAppIcon();
     raise();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// PMSimpleWelcomeWindowController: a plain welcome window: a thank-you line, up to three recommended
-// applications (title, picture, link) and a newsletter sign-up.
+// PMSimpleWelcomeWindowController: a plain welcome window: the application's icon (the named image
+// appIconName, pmImageNamed; no icon shows when there is no such image), a thank-you line, up to three
+// recommended applications (title, picture, link) and a newsletter sign-up.
 //
 // Sign-up: the trimmed address must look like an e-mail address (hyphens allowed in the domain); it
 // is posted as "email=<address>&source=<source>" (form-encoded, every reserved character escaped) to
@@ -35,6 +36,10 @@ public:
 
     void setAppName(const QString& name);
     void setRecommendedApps(const QList<PMRecommendedApp>& apps);
+    static constexpr int kAppIconSize = 64;
+    QString appIconName() const { return m_appIconName; }
+    void setAppIconName(const QString& name);
+    QLabel* appIconView() const { return m_appIconView; }
     void setSignupSource(const std::optional<QString>& source) { m_signupSource = source; }
     void setSignupApiURLString(const std::optional<QString>& url) { m_signupApiURLString = url; }
     void setFormReturnDelay(std::chrono::milliseconds delay) { m_formReturnDelay = delay; }
@@ -59,7 +64,11 @@ private:
     void openLinkForAppAtIndex(int index);
     void setFormVisible(bool visible);
 
+    void updateAppIcon();
+
     QString m_appName;
+    QString m_appIconName;
+    QLabel* m_appIconView = nullptr;
     QList<PMRecommendedApp> m_apps;
     std::optional<QString> m_signupSource;
     std::optional<QString> m_signupApiURLString;

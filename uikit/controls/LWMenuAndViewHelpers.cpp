@@ -1,6 +1,7 @@
 #include "LWMenuAndViewHelpers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -201,10 +202,24 @@ LWSwipeTracker::Swipe LWSwipeTracker::feed(Qt::ScrollPhase phase, const QPointF&
 LWSwipeableView::LWSwipeableView(QWidget* parent)
     : QWidget(parent)
 {
+    // Wheel events reach the widget under the pointer first; the view sees those of its descendants
+    // here before they do.
+    qApp->installEventFilter(this);
 }
 
-void LWSwipeableView::wheelEvent(QWheelEvent* event)
+bool LWSwipeableView::isTrackedAlready(const QWheelEvent* event, const QWidget* receiver) const
 {
+    // The same event travelling up from the widget that had it to one of that widget's parents.
+    const auto* last = qobject_cast<const QWidget*>(m_lastReceiver.data());
+    return event == m_lastTracked && event->timestamp() == m_lastTrackedTimestamp && last && receiver != last
+        && receiver->isAncestorOf(last);
+}
+
+bool LWSwipeableView::trackWheel(QWheelEvent* event, QWidget* receiver)
+{
+    m_lastTracked = event;
+    m_lastTrackedTimestamp = event->timestamp();
+    m_lastReceiver = receiver;
     QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0 : QPointF(event->pixelDelta());
     if (event->inverted())
         delta = -delta;
@@ -218,7 +233,31 @@ void LWSwipeableView::wheelEvent(QWheelEvent* event)
     case LWSwipeTracker::Swipe::None:
         break;
     }
+    return std::abs(delta.x()) > std::abs(delta.y());
+}
+
+void LWSwipeableView::wheelEvent(QWheelEvent* event)
+{
+    if (!isTrackedAlready(event, this))
+        trackWheel(event, this);
     event->accept();
+}
+
+bool LWSwipeableView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched != this && watched->isWidgetType()
+        && isAncestorOf(static_cast<QWidget*>(watched)) && isVisible()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* receiver = static_cast<QWidget*>(watched);
+        // An event that travels up from one widget to its parent is tracked once.
+        if (isTrackedAlready(wheel, receiver))
+            return false;
+        if (trackWheel(wheel, receiver)) {
+            wheel->accept();
+            return true; // a horizontal swipe: the page does not scroll with it
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 LWMouseInOutAwareView::LWMouseInOutAwareView(QWidget* parent)

@@ -13,7 +13,11 @@
 //   pixels and is back in place at the end.
 // LWSwipeTracker: turns horizontal two-finger scrolling (wheel events with phases) into at most one
 //   swipe per gesture: left when the horizontal amount passes −threshold first, right for +threshold;
-//   a mostly vertical gesture gives nothing. LWSwipeableView emits didSwipeLeft/didSwipeRight.
+//   a mostly vertical gesture gives nothing. LWSwipeableView emits didSwipeLeft/didSwipeRight, for
+//   wheel events on itself and on every widget inside it (a web view inside takes the wheel first,
+//   so the view watches its descendants' wheel events before they do: horizontal ones are swipes
+//   and go no further, vertical ones scroll as usual). Qt's own swipe gesture is not grabbed: with
+//   a web view inside, grabbing it corrupted the heap when the window changed its views (Qt 6.4).
 // LWMouseInOutAwareView: emits mouseDidEnter and mouseDidExit.
 // lwToImage: the view drawn into a picture of its size (at the screen's scale).
 // pmScrollToLastSelectedRow: scrolls an item view to its last selected row; nothing without one.
@@ -112,9 +116,18 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Feeds the tracker and emits the swipe; whether the event belongs to a horizontal gesture.
+    bool trackWheel(QWheelEvent* event, QWidget* receiver);
+    bool isTrackedAlready(const QWheelEvent* event, const QWidget* receiver) const;
+
     LWSwipeTracker m_tracker;
+    // The wheel event that the filter has fed already (it may come back up to wheelEvent).
+    const QWheelEvent* m_lastTracked = nullptr;
+    quint64 m_lastTrackedTimestamp = 0;
+    QPointer<QObject> m_lastReceiver;
 };
 
 class LWMouseInOutAwareView : public QWidget {

@@ -1,5 +1,6 @@
 // The developer tools of the application: the document icon set (the small cover and the ten icon
 // files of a generated white deck) and the cover style sheet made from the icon files it carries.
+#include "Alert.h"
 #include "LWCoverProducerPanels.h"
 #include "LWFlashcardsDocument.h"
 #include "LWThumbnailCoverIconProducer.h"
@@ -42,4 +43,36 @@ TEST(CoverStylesheetFromTheProgramsIcons, IsTheCardPagesCoverStyleSheet)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->toUtf8(), bundled.readAll());
     EXPECT_TRUE(made->contains(QStringLiteral(".cover.icon-Target:after {")));
+}
+
+TEST(CoverStylesheetFromTheProgramsIcons, MissingIconsAreListedInOneAlertAndNothingIsWritten)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cover.css"));
+    const auto bundled = LWCoverProducerPanels::bundledIconImageSizes();
+    // Two icons lack their high-resolution image, one lacks both.
+    const QStringList gone { QStringLiteral("LeafCoverIconTemplate_2x"), QStringLiteral("GlobeCoverIconTemplate_2x"),
+        QStringLiteral("WrenchCoverIconTemplate_1x"), QStringLiteral("WrenchCoverIconTemplate_2x") };
+    const LWCoverStylesheetProducer::ImageSizeLookup lookup = [&](const QString& name) -> std::optional<QSize> {
+        return gone.contains(name) ? std::nullopt : bundled(name);
+    };
+    QList<AlertContent> alerts;
+    EXPECT_FALSE(LWCoverProducerPanels::produceCoverStylesheetAt(
+        path, lookup, [&](const AlertContent& content) { alerts << content; }));
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Cover icon with correct size not found."));
+    const QString text = alerts[0].informativeText;
+    for (const QString& entry : { QStringLiteral("Icon: LeafCoverIconTemplate\nExpected size: 480"),
+             QStringLiteral("Icon: GlobeCoverIconTemplate\nExpected size: 480"),
+             QStringLiteral("Icon: WrenchCoverIconTemplate\nExpected size: 240"),
+             QStringLiteral("Icon: WrenchCoverIconTemplate\nExpected size: 480") })
+        EXPECT_TRUE(text.contains(entry)) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Icon: ")), 4);
+
+    // With every icon there: no alert, and the file.
+    alerts.clear();
+    EXPECT_TRUE(LWCoverProducerPanels::produceCoverStylesheetAt(path, bundled, [&](const AlertContent& c) { alerts << c; }));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(QFile::exists(path));
 }

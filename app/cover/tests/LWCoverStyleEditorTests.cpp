@@ -7,6 +7,7 @@
 #include "LWCoverSegmentedControl.h"
 #include "LWCoverStyle.h"
 #include "LWCoverStyleBehavior.h"
+#include "LWImageContent.h"
 #include "LWCoverStyleSheet.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWFlashcardsDocumentWindowController.h"
@@ -231,11 +232,17 @@ TEST_F(CoverStyleSheetTest, FilesThatCannotBeUsedShowTheAlertAndLeaveTheCover)
         { "missing.png", {} },
         { "broken.png", "not an image at all" },
         { "noextension", lwTestPngOfSolidColor(8, 8, Qt::red) },
+        // Larger than a picture inserted into a card may be, even of a type that is stored as it is.
+        { "huge.dat", "sparse" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         chosenFile
             = c.bytes.isEmpty() ? folder.filePath(QLatin1String(c.name)) : writeFile(QLatin1String(c.name), c.bytes);
+        if (c.bytes == "sparse") {
+            QFile huge(*chosenFile);
+            ASSERT_TRUE(huge.resize(LWImageContent::kMaxBytes + 1));
+        }
         const std::shared_ptr<LWCoverStyle> before = document->coverStyle();
         sheet->chooseImageButton()->click();
         EXPECT_EQ(document->coverStyle(), before);

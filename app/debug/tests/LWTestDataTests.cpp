@@ -80,3 +80,23 @@ TEST(LWTestDataProducer, CardsWithImagesGetNumberedQuestionsAndAJPEGAttachmentEa
     const QImage image = QImage::fromData(LWTestDataProducer::_makeImageOfSize(QSize(85, 60), QStringLiteral("1")), "JPEG");
     EXPECT_EQ(image.size(), QSize(85, 60));
 }
+
+TEST(LWTestDataProducer, ARandomStringFromAShortSampleIsEmptyNotAnEndlessDraw)
+{
+    const struct {
+        QString sample;
+        bool hasText;
+    } cases[] = {
+        { QString(), false },
+        { QStringLiteral("a"), false },
+        { QStringLiteral("thirteen char"), false },
+        { QStringLiteral("fourteen chars"), true },
+    };
+    for (const auto& c : cases) {
+        LWTestDataProducer::Random random(1);
+        const QString text = LWTestDataProducer::_randomStringFromSample(c.sample, random);
+        EXPECT_EQ(!text.isEmpty(), c.hasText) << c.sample.size();
+        if (c.hasText)
+            EXPECT_TRUE(text.endsWith(QLatin1Char(' ')));
+    }
+}

@@ -142,3 +142,63 @@ TEST_F(DeckWindowActivitiesTest, PrintingOnceAtATimeAndTheGeneralErrorSheet)
     EXPECT_EQ(presentedErrors, QStringList({ "Title" }));
     EXPECT_EQ(suggestions, QStringList({ "Message" }));
 }
+
+TEST_F(DeckWindowActivitiesTest, SharingANeverSavedDeckShowsTheSavePanelBeforeTheUpload)
+{
+    std::shared_ptr<HeldActivity> upload;
+    int uploadsMade = 0;
+    LWExchangeServices::shared().makeUploadActivity = [&](const QSet<QString>&) {
+        ++uploadsMade;
+        return upload = std::make_shared<HeldActivity>();
+    };
+    const QString path = files.folder() + QStringLiteral("/Shared.flashcards");
+    bool panelSaves = true;
+    int panels = 0;
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook(
+        [&](LWFlashcardsDocument& saved, std::function<void(bool)> completion) {
+            ++panels;
+            EXPECT_EQ(uploadsMade, 0) << "the save panel comes first";
+            if (!panelSaves) {
+                completion(false); // cancelled
+                return;
+            }
+            saved.saveToURL(path, saved.fileType(),
+                [completion](const std::optional<Error>& error) { completion(!error.has_value()); });
+        });
+
+    ASSERT_FALSE(document->filePath());
+    controller->uploadDeckAndCopyLink();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploadsMade == 1; }, 20000));
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(document->filePath(), path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(upload->startedFor, controller.get());
+    upload->end();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->modalActivity(); }, 20000));
+
+    // Now the deck has a file: it is saved in place, with no panel.
+    controller->uploadDeckAndCopyLink();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return uploadsMade == 2; }, 20000));
+    EXPECT_EQ(panels, 1);
+    upload->end();
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook({});
+}
+
+TEST_F(DeckWindowActivitiesTest, ACancelledSavePanelStillLetsTheUploadSayWhy)
+{
+    std::shared_ptr<HeldActivity> upload;
+    LWExchangeServices::shared().makeUploadActivity = [&](const QSet<QString>&) {
+        return upload = std::make_shared<HeldActivity>();
+    };
+    int panels = 0;
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook([&](LWFlashcardsDocument&, std::function<void(bool)> completion) {
+        ++panels;
+        completion(false);
+    });
+    controller->uploadDeckAndCopyLink();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upload != nullptr; }, 20000));
+    EXPECT_EQ(panels, 1);
+    EXPECT_FALSE(document->filePath());
+    upload->end();
+    LWFlashcardsDocumentWindowController::setUntitledSaveHook({});
+}

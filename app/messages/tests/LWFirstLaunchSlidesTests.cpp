@@ -182,3 +182,30 @@ TEST_F(LWFirstLaunchSlidesTest, TheClosingEventReachesARealPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.completions == 1; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->title().startsWith(QLatin1String("com.lernwick.tests ")); }, 30000));
 }
+
+TEST_F(LWFirstLaunchSlidesTest, NextDoesNotStayDeadWhenTheWebSlideNeverAnswers)
+{
+    enum class End { RendererDied, Timeout };
+    for (End end : { End::RendererDied, End::Timeout }) {
+        scripts = {};
+        delegate.completions = 0;
+        auto slides = makeSlides();
+        slides->setSubmitTimeout(end == End::Timeout ? std::chrono::milliseconds(50) : std::chrono::hours(1));
+        slides->webSlideDidFinishLoad(true);
+        scripts.answer(true);
+        for (int i = 0; i < 4; ++i)
+            slides->nextAction();
+        ASSERT_EQ(scripts.scripts.size(), 2) << "the closing script was sent";
+        EXPECT_EQ(delegate.completions, 0);
+        if (end == End::RendererDied) {
+            QWebEngineView* view = slides->findChild<QWebEngineView*>();
+            ASSERT_NE(view, nullptr);
+            emit view->page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 11);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.completions == 1; }, 5000));
+        EXPECT_TRUE(slides->isCompleted());
+        // A late answer completes nothing twice.
+        scripts.answer(QVariant());
+        EXPECT_EQ(delegate.completions, 1);
+    }
+}

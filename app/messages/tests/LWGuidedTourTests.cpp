@@ -36,7 +36,7 @@ TEST(LWBlueDot, ProgressFunctionsAndDrawing)
     EXPECT_EQ(movePosition(QPointF(0, 0), QPointF(100, 0), 10, 0.5), QPointF(50, 0));
     EXPECT_NEAR(wigglePosition(QPointF(10, 10), 0.125).x(), 13, 1e-9);
     EXPECT_NEAR(circlePosition(QPointF(100, 50), QSizeF(70, 25), QSizeF(30, 60), 0).x(), 100, 1e-9);
-    EXPECT_EQ(explodingFrame(QRectF(0, 0, 30, 60), 50, 0.5), QRectF(-25, -25, 80, 110));
+    EXPECT_EQ(explodingFrame(QRectF(0, 0, 30, 60), 50, 0.5), QRectF(-12.5, -12.5, 55, 85));
 
     EXPECT_EQ(dotRect(QSizeF(30, 60), 1), QRectF(0, 30, 30, 30));
     EXPECT_EQ(dotRect(QSizeF(30, 60), 0), QRectF(0, 0, 30, 30));

@@ -3,10 +3,12 @@
 #include "LWCanvasEmbeddedViewController.h"
 #include "LWDotsProgressView.h"
 #include "LWWebPageBridge.h"
+#include "LWWebSchemes.h"
 #include "LWWhatsNewViewController.h"
 #include "PMLogger.h"
 #include "SystemLog.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -42,13 +44,17 @@ TEST(LWWhatsNewViewController, NavigationRunsTheSceneCallsAndMovesTheDots)
                        "window.HYPE.documents['new-in-20-slides'].kSceneTransitionPushRightToLeft, 0.6)"));
     EXPECT_EQ(page.dotProgressView()->selectedDotIndex(), 1);
     EXPECT_EQ(page.previousSlideButtonOpacity(), 1.0);
-    EXPECT_TRUE(page.moveLeft());
+    // The arrows do not move these slides: the canvas beeps.
+    EXPECT_FALSE(page.moveLeft());
+    EXPECT_FALSE(page.moveRight());
+    EXPECT_EQ(scripts.size(), 1);
+    page.previousSlide();
     EXPECT_EQ(scripts.value(1),
         QStringLiteral("window.HYPE.documents['new-in-20-slides'].showSceneNamed('Slide1', "
                        "window.HYPE.documents['new-in-20-slides'].kSceneTransitionPushLeftToRight, 0.6)"));
     EXPECT_EQ(page.previousSlideButtonOpacity(), 0.0);
     for (int i = 0; i < 8; ++i)
-        page.moveRight();
+        page.nextSlide();
     EXPECT_EQ(page.currentSlideIndex(), 8);
     EXPECT_EQ(delegate.completions, 0);
     page.nextSlide();
@@ -93,6 +99,43 @@ TEST(LWWhatsNewViewController, ThePageShowsItsSlidesAndLogsThroughTheBridge)
     view->page()->runJavaScript(
         QStringLiteral("document.getElementById('next').click()"), QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.currentSlideIndex() == 2; }, 30000));
+    setSystemLogSink(previous);
+    PMLogger::sharedInstance().setMaxLogLevel(level);
+}
+
+TEST(LWWhatsNewViewController, LeavingThePageClosesItsWebView)
+{
+    QWidget canvas;
+    auto* page = new LWWhatsNewViewController(&canvas);
+    page->setLoadsPage(false);
+    page->loadViewIfNeeded();
+    canvas.show();
+    QPointer<QWebEngineView> view = page->webView();
+    ASSERT_TRUE(view);
+    // The canvas shows the next page.
+    page->hide();
+    EXPECT_EQ(page->webView(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
+    // The buttons still count through the slides, with no page to script.
+    page->nextSlide();
+    EXPECT_EQ(page->currentSlideIndex(), 1);
+}
+
+TEST(LWWhatsNewViewController, AFailedLoadIsAWarningWithTheError)
+{
+    QStringList logged;
+    const SystemLogSink previous = setSystemLogSink([&](const QString& line) { logged << line; });
+    const qint32 level = PMLogger::sharedInstance().maxLogLevel();
+    PMLogger::sharedInstance().setMaxLogLevel(PMLogLevelWarning);
+    LWWhatsNewViewController page;
+    page.setLoadsPage(false);
+    page.loadViewIfNeeded();
+    page.webView()->load(LWWebPageURL(QStringLiteral("whatsnew/no-such-page.html")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !logged.filter(QStringLiteral("Failed loading What's new page. Error: ")).isEmpty(); }, 30000));
+    const QString line = logged.filter(QStringLiteral("Failed loading What's new page. Error: ")).first();
+    // The line carries the engine's error, not a fixed text.
+    EXPECT_FALSE(line.contains(QStringLiteral("the page could not be loaded"))) << line.toStdString();
     setSystemLogSink(previous);
     PMLogger::sharedInstance().setMaxLogLevel(level);
 }

@@ -6,6 +6,7 @@
 #include "LWHostileDeckTestSupport.h"
 #include "LWJSStudyMethod.h"
 #include "LWMemorizeStudyMethod.h"
+#include "LWMenuAndViewHelpers.h"
 #include "LWReversedStudyCard.h"
 #include "LWSpecialCharactersPanelController.h"
 #include "LWStudyHooksTestSupport.h"
@@ -16,6 +17,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEngineScript>
@@ -258,6 +260,50 @@ TEST_F(LWStudyScreenTest, MemorizingFromTheKeyboardRecordsTheRatingInTheDocument
     EXPECT_EQ(inner->studyStats()->pastResults(), QList<qint64> { 2 });
     EXPECT_EQ(document->userDocumentSettings()->stringSettingForKey(QStringLiteral("LWPreferredStudyMethod")),
         QStringLiteral("memorize"));
+}
+
+namespace {
+// A two-finger gesture of a touchpad over `target`: begin, updates of `step` pixels, end.
+void swipeOver(QWidget* target, QPoint step, int updates = 4)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    const auto send = [&](Qt::ScrollPhase phase, QPoint pixels) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), pixels, pixels * 8 / 4, Qt::NoButton, Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+    };
+    send(Qt::ScrollBegin, {});
+    for (int i = 0; i < updates; ++i)
+        send(Qt::ScrollUpdate, step);
+    send(Qt::ScrollEnd, {});
+}
+} // namespace
+
+TEST_F(LWStudyScreenTest, ASwipeOverThePageMovesBetweenCards)
+{
+    startStudying(QStringLiteral("memorize"));
+    LWSwipeableView* area = screen->swipeArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->isAncestorOf(screen->webView()));
+    QSignalSpy left(area, &LWSwipeableView::didSwipeLeft);
+    QSignalSpy right(area, &LWSwipeableView::didSwipeRight);
+    // The wheel events reach the page's own widget first, as they do under the pointer.
+    QWidget* page = screen->webView()->focusProxy();
+    ASSERT_NE(page, nullptr);
+
+    swipeOver(page, QPoint(0, 30)); // scrolling down: no swipe
+    EXPECT_EQ(left.size() + right.size(), 0);
+
+    const int before = cardsShown;
+    swipeOver(page, QPoint(30, 0));
+    EXPECT_EQ(right.size(), 1) << "one swipe per gesture";
+    ASSERT_TRUE(waitFor([&] { return cardsShown > before; })) << "the next card shows";
+    EXPECT_TRUE(pageText().contains(QStringLiteral("inner answer")));
+
+    const int middle = cardsShown;
+    swipeOver(page, QPoint(-30, 0));
+    EXPECT_EQ(left.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return cardsShown > middle; })) << "the previous card shows";
+    EXPECT_TRUE(pageText().contains(QStringLiteral("first answer")));
 }
 
 TEST_F(LWStudyScreenTest, TypingAnAnswerRecordsTheRatingInTheDocumentAndItsFile)

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -255,6 +257,38 @@ TEST(PMPRSignalHandler, BeyondTheLimitASignalStillEndsTheProcessAndBrokenPipesAr
             [&]() noexcept { thrower(); }();
         },
         ::testing::KilledBySignal(SIGABRT), "Uncaught exception: .*lost\nBacktrace:\n");
+}
+
+namespace {
+volatile bool g_keepRecursing = true;
+int overflowTheStack(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return g_keepRecursing ? overflowTheStack(depth + 1) + frame[0] : 0;
+}
+} // namespace
+
+TEST(PMPRSignalHandler, AStackOverflowOnAWorkerThreadIsReported)
+{
+    // A thread started after the install has an alternate stack of its own.
+    EXPECT_EXIT(
+        {
+            PMPRInstallHandlers();
+            bool hasStack = false;
+            std::thread([&] {
+                stack_t current {};
+                hasStack = ::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+            }).join();
+            std::_Exit(hasStack ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            PMPRInstallHandlers();
+            std::thread([] { (void)overflowTheStack(0); }).join();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "Caught signal: 11\nBacktrace:\n");
 }
 
 TEST(PMProblemReporter, AcceptableFoldersAndBacktraces)

@@ -3,6 +3,8 @@
 #include "PMSimpleWelcomeWindowController.h"
 
 #include <QEventLoop>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -96,4 +98,36 @@ TEST(PMSimpleWelcomeWindow, SignUpAgainstAStandInService)
     window.setRecommendedApps({ { QStringLiteral("One"), {}, {} }, { QStringLiteral("Two"), {}, {} } });
     EXPECT_TRUE(window.isRecommendationVisible(1));
     EXPECT_FALSE(window.isRecommendationVisible(2));
+}
+
+TEST(PMSimpleWelcomeWindow, TheApplicationIconShowsAboveTheThankYouLine)
+{
+    PMSimpleWelcomeWindowController window;
+    window.setAppName(QStringLiteral("Lernwick"));
+    EXPECT_TRUE(window.appIconView()->isHidden()) << "no icon named yet";
+    window.setAppIconName(QStringLiteral("BlueDot"));
+    window.resize(600, 400);
+    window.showWindow();
+    QLabel* icon = window.appIconView();
+    ASSERT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->size(), QSize(PMSimpleWelcomeWindowController::kAppIconSize, PMSimpleWelcomeWindowController::kAppIconSize));
+    // On screen: the icon is drawn, centred over the thank-you line.
+    const QImage shot = window.grab().toImage();
+    const QRect iconRect = icon->geometry();
+    const QColor background = shot.pixelColor(2, 2);
+    int painted = 0;
+    for (int y = iconRect.top(); y <= iconRect.bottom(); ++y)
+        for (int x = iconRect.left(); x <= iconRect.right(); ++x)
+            painted += shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio()) != background;
+    EXPECT_GT(painted, iconRect.width() * iconRect.height() / 10);
+    QLabel* thanks = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Thank you for downloading")))
+            thanks = label;
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_LE(iconRect.bottom(), thanks->geometry().top());
+    EXPECT_NEAR(iconRect.center().x(), window.width() / 2, 2);
+
+    window.setAppIconName(QStringLiteral("NoSuchImage"));
+    EXPECT_TRUE(icon->isHidden());
 }

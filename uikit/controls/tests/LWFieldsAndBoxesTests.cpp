@@ -1,12 +1,15 @@
 // The indicator field's layout and clicks, the boxes' geometry and the selection colours.
 #include "LWBoxes.h"
 #include "LWButtons.h"
+#include "LWCustomBackgroundOutlineView.h"
 #include "LWIndicatorTextField.h"
 #include "LWSourceListRows.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -131,4 +134,21 @@ TEST(LWToolbarImageView, ClickOrKeyTriggersTheAction)
     QTest::keyClick(&view, Qt::Key_Space);
     EXPECT_EQ(triggered.size(), 2);
     EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST(LWCustomBackgroundOutlineView, KeepsItsColourForItsOwnerAndDrawsAsAPlainTreeView)
+{
+    QStandardItemModel model;
+    for (const char* name : { "Topic", "Card" })
+        model.appendRow(new QStandardItem(QString::fromLatin1(name)));
+    LWCustomBackgroundOutlineView outline;
+    EXPECT_FALSE(outline.lwBackgroundColor());
+    outline.setLwBackgroundColor(QColor(Qt::red));
+    EXPECT_EQ(outline.lwBackgroundColor(), QColor(Qt::red));
+    QTreeView plain;
+    for (QTreeView* view : { static_cast<QTreeView*>(&outline), &plain }) {
+        view->setModel(&model);
+        view->resize(200, 120);
+    }
+    EXPECT_EQ(outline.grab().toImage(), plain.grab().toImage());
 }

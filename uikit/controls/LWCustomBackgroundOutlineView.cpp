@@ -1,0 +1,6 @@
+#include "LWCustomBackgroundOutlineView.h"
+
+LWCustomBackgroundOutlineView::LWCustomBackgroundOutlineView(QWidget* parent)
+    : QTreeView(parent)
+{
+}
