@@ -257,6 +257,8 @@ private:
 
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
+    // A refresh of the actions for a changed selection waits for the end of the turn.
+    bool m_selectionFollowUpScheduled = false;
     std::unique_ptr<LWViewControllerBehavior> m_coverStyleBehavior;
     std::unique_ptr<LWSpeechSupport> m_speechSupport;
     LWTOCOutlineView* m_outline;
