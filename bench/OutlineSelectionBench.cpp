@@ -11,6 +11,7 @@
 #include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "LWCCardsDocumentSchema.h"
+#include "LWCardEditorRegistration.h"
 #include "LWCardsPagePlainView.h"
 #include "LWDeckTreeController.h"
 #include "LWDeckViewRegistry.h"
@@ -72,8 +73,9 @@ void SelectAllCopy(benchmark::State& state)
     std::vector<double> selectMs;
     std::vector<double> totalMs;
     {
-        auto controller = std::make_unique<LWFlashcardsDocumentWindowController>(
-            &document, LWDeckViewRegistry::sharedRegistry());
+        LWDeckViewRegistry registry = LWDeckViewRegistry::sharedRegistry();
+        LWRegisterCardEditor(registry);
+        auto controller = std::make_unique<LWFlashcardsDocumentWindowController>(&document, registry);
         LWFlashcardsDocumentWindow* window = controller->window();
         window->show();
         auto* editor = dynamic_cast<LWTableOfContentsViewController*>(controller->_tableOfContentsViewController());

@@ -186,7 +186,10 @@ void LWDeckTreeController::keepSelection() const
             path.prepend(quint64(at.row()));
         selected.emplace_back(std::move(path), std::move(card));
     }
-    std::sort(selected.begin(), selected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto inOutlineOrder = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // A range of rows comes in order already.
+    if (!std::is_sorted(selected.begin(), selected.end(), inOutlineOrder))
+        std::sort(selected.begin(), selected.end(), inOutlineOrder);
     selected.erase(std::unique(selected.begin(), selected.end(),
                        [](const auto& a, const auto& b) { return a.first == b.first; }),
         selected.end());
@@ -205,6 +208,11 @@ QList<PMIndexPath> LWDeckTreeController::selectionIndexPaths() const
 {
     keepSelection();
     return m_keptSelectionPaths;
+}
+
+bool LWDeckTreeController::hasSelectedObjects() const
+{
+    return m_selectionModel->hasSelection();
 }
 
 LWCardList LWDeckTreeController::selectedObjects() const

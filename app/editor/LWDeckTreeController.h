@@ -126,6 +126,8 @@ public:
     // over the selected rows) and kept until the next.
     QList<PMIndexPath> selectionIndexPaths() const;
     LWCardList selectedObjects() const;
+    // Whether any row is selected, without making the selection's lists.
+    bool hasSelectedObjects() const;
     // Answers whether the selection changed; a change is mirrored unless ignoreSelectionUpdates.
     bool setSelectionIndexPaths(const QList<PMIndexPath>& paths, bool animate = true);
     void setSelectedObject(const std::shared_ptr<LWCard>& card);

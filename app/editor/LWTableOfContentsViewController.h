@@ -257,7 +257,7 @@ private:
 
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
-    // A refresh of the actions for a changed selection waits for the end of the turn.
+    // The window's menus wait for the end of the turn to follow a changed selection.
     bool m_selectionFollowUpScheduled = false;
     std::unique_ptr<LWViewControllerBehavior> m_coverStyleBehavior;
     std::unique_ptr<LWSpeechSupport> m_speechSupport;
