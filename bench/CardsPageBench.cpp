@@ -18,6 +18,7 @@
 //                                out with its text) / the first-cards time
 //   cardpage_pss_mib_20k       = proportional set size of this process and its web processes with
 //                                the 20,000-card page open and idle, in MiB
+// CardsPageLastCardEdit (below) times editing the last card of a 1,000,000-card deck.
 // Times are medians of several rounds. The page is laid out when the page script can see the
 // cards' boxes; the frame that paints them follows in the same turn of the renderer.
 #include "BenchMetrics.h"
@@ -368,6 +369,118 @@ void CardsPageAtScale(benchmark::State& state)
     }
 }
 
+// A deck made in memory opened in the editor, as openInEditor does with a file; false when its first
+// cards did not show.
+bool openCardsInEditor(const LWCardList& cards, UserDefaults& defaults, EditorSession& session)
+{
+    auto deck = LWDeck::legacyDeckWithTitle(QStringLiteral("Deck"), std::nullopt);
+    deck->setCards(cards);
+    session.document = std::make_unique<LWFlashcardsDocument>();
+    session.document->setUserDefaults(&defaults);
+    if (!session.document->initWithLegacyDeck(deck))
+        return false;
+    session.delegate.document = session.document.get();
+    session.controller = std::make_unique<LWDeckTreeController>();
+    session.view = std::make_unique<LWCardsPageWebView>(*session.controller, session.document.get());
+    session.controller->setCardsPage(session.view.get());
+    session.controller->setEditorDelegate(&session.delegate);
+    session.view->resize(1000, 800);
+    session.view->show();
+    session.controller->setContent(session.document->deck());
+    return benchSpinUntil([&] { return session.view->isPageVisible(); }, 600000)
+        && benchSpinUntil([&] { return session.cardsLaidOut() > 0; }, 600000);
+}
+
+// Seconds from selecting the card as the outline does and beginning to edit it (Return in the
+// outline) until a key typed into it has reached the document's card; the page first shows the
+// deck's first card again. -1 when the text did not arrive.
+double editCardAfterJump(EditorSession& session, qsizetype index)
+{
+    const LWCardList& cards = session.controller->model()->topLevelCards();
+    const std::shared_ptr<LWCard> first = cards.at(0);
+    const auto card = std::static_pointer_cast<LWStudyCard>(cards.at(index));
+    session.controller->setSelectedObject(first);
+    const QString firstShown = QStringLiteral("(function(){ var c = document.getElementById('%1');"
+                                              " return !!c && c.getBoundingClientRect().bottom > 0; })()")
+                                   .arg(first->primaryKeyAsString());
+    if (!benchSpinUntil([&] { return evaluate(session.view->webPage(), firstShown).toBool(); }, 30000))
+        return -1;
+    const qsizetype before = card->top().value_or(QString()).size();
+    QElapsedTimer timer;
+    timer.start();
+    session.controller->setSelectedObject(card);
+    session.controller->beginEditingCardWithIdentifier(card->primaryKeyAsString(), true, false);
+    if (!benchSpinUntil([&] { return session.controller->isEditingCard(); }, 30000))
+        return -1;
+    QWidget* target = session.view->webView()->focusProxy();
+    if (!target)
+        return -1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    if (!benchSpinUntil([&] { return card->top().value_or(QString()).size() > before; }, 30000))
+        return -1;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    session.controller->clearFocus();
+    return seconds;
+}
+
+// The last card of a 1,000,000-card deck (some cards tall) edited after a jump from the outline:
+//   cardpage_last_card_edit_ms_1m    = milliseconds from selecting the last card and beginning to
+//                                      edit it until a typed key has reached the document
+//   cardpage_last_card_edit_ratio    = that time / the same for the last card of a 1,000-card deck
+// Medians of kEditRounds rounds.
+void CardsPageLastCardEdit(benchmark::State& state)
+{
+    constexpr int kMillion = 1000000;
+    constexpr int kThousand = 1000;
+    constexpr int kEditRounds = 3;
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+    const QString tall = QStringLiteral("a long answer<br>").repeated(40);
+    const auto makeCards = [&](int count) {
+        LWCardList cards;
+        cards.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            cards.append(LWStudyCard::studyCardWithTop(QStringLiteral("Question %1").arg(i),
+                i % 997 == 0 || i > count - 3 ? tall : QStringLiteral("Answer %1").arg(i), 0));
+        return cards;
+    };
+    for (auto _ : state) {
+        std::vector<double> small;
+        std::vector<double> huge;
+        {
+            EditorSession session;
+            if (!openCardsInEditor(makeCards(kThousand), defaults, session)) {
+                state.SkipWithError("the 1,000-card deck did not open");
+                return;
+            }
+            for (int round = 0; round < kEditRounds; ++round)
+                small.push_back(editCardAfterJump(session, kThousand - 1) * 1000);
+        }
+        {
+            EditorSession session;
+            if (!openCardsInEditor(makeCards(kMillion), defaults, session)) {
+                state.SkipWithError("the 1,000,000-card deck did not open");
+                return;
+            }
+            for (int round = 0; round < kEditRounds; ++round)
+                huge.push_back(editCardAfterJump(session, kMillion - 1) * 1000);
+        }
+        const bool failed = std::any_of(small.begin(), small.end(), [](double ms) { return ms < 0; })
+            || std::any_of(huge.begin(), huge.end(), [](double ms) { return ms < 0; });
+        if (failed) {
+            state.SkipWithError("a typed key did not reach the last card");
+            return;
+        }
+        state.counters["last_card_edit_1k_ms"] = benchMedian(small);
+        benchReportRounds("cardpage_last_card_edit_ms_1m", huge);
+        benchReportMetric("cardpage_last_card_edit_ratio", benchMedian(huge) / benchMedian(small));
+    }
+}
+
 } // namespace
 
+BENCHMARK(CardsPageLastCardEdit)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(CardsPageAtScale)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,9 +149,30 @@ void LWCardsPageFeed::show(LWCardsPageWindow::Range range, std::optional<qsizety
         onPage.insert(card->primaryKey(), card);
         cards.append(entry);
     }
+    // A deck too tall for the page has its spacers scaled down; the held cards keep their height.
+    const double scale = m_window.spacerScale();
+    const double top = m_window.topSpacerHeight(range) * scale;
+    // Where the viewport's top belongs on the page, for a page that keeps none of its cards in view
+    // (nothing while the cover shows: the page stays at its top).
+    QJsonValue position;
+    if (scale < 1 && m_viewportTop >= 0) {
+        const double first = m_window.offsetOf(range.first);
+        const double last = m_window.offsetOf(range.last);
+        if (m_viewportTop < first)
+            position = m_viewportTop * scale;
+        else if (m_viewportTop <= last)
+            position = top + (m_viewportTop - first);
+        else
+            position = top + (last - first) + (m_viewportTop - last) * scale;
+        // A page scrolled to its end stays at the end, however tall the cards that come in turn out.
+        if (m_viewportAtEnd && range.last >= m_window.count())
+            position = QStringLiteral("end");
+    }
     const QJsonObject window {
-        { QStringLiteral("top"), m_window.topSpacerHeight(range) },
-        { QStringLiteral("bottom"), m_window.bottomSpacerHeight(range) },
+        { QStringLiteral("top"), top },
+        { QStringLiteral("bottom"), m_window.bottomSpacerHeight(range) * scale },
+        { QStringLiteral("scaled"), scale < 1 },
+        { QStringLiteral("position"), position },
         { QStringLiteral("sequence"), m_window.studyCardsBefore(range.first) },
         { QStringLiteral("atEnd"), range.last >= m_window.count() },
         { QStringLiteral("selected"), m_selectedCardId ? QJsonValue(*m_selectedCardId) : QJsonValue() },
@@ -164,6 +186,7 @@ void LWCardsPageFeed::show(LWCardsPageWindow::Range range, std::optional<qsizety
         { QStringLiteral("showWindow"), QString::fromUtf8(QJsonDocument(window).toJson(QJsonDocument::Compact)) }, {});
     m_onPage = std::move(onPage);
     m_shown = range;
+    m_shownScale = scale;
 }
 
 std::optional<qint64> LWCardsPageFeed::keyOfCardId(const QString& cardId)
@@ -272,14 +295,18 @@ void LWCardsPageFeed::findMatches(const QString& text)
     m_matches.setMatches(text, model.revision(), std::move(indexes), std::move(counts));
 }
 
-LWFindResult LWCardsPageFeed::deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow)
+LWFindResult LWCardsPageFeed::deckFindResult(const QString& text, std::optional<LWCardsPageWindow::Range> window,
+    qint64 activeInWindow, qint64 countInWindow)
 {
-    if (m_orderIsStale)
+    if (m_orderIsStale) {
+        // A new order: windows named before it are of the old one.
         flush();
+        window.reset();
+    }
     if (text.isEmpty() || countInWindow <= 0)
         return false;
     findMatches(text);
-    return m_matches.deckResult(m_shown, activeInWindow, countInWindow);
+    return m_matches.deckResult(window.value_or(m_shown), activeInWindow, countInWindow);
 }
 
 void LWCardsPageFeed::setZoomLevel(double zoomLevel)
@@ -312,8 +339,27 @@ void LWCardsPageFeed::pageDidScroll(const QJsonValue& json)
         return;
     // The page measures from its own top spacer, which heights measured since may have made differ
     // from ours: positions inside the held cards are the same on both sides.
-    m_viewportTop = *top - *spacer + m_window.topSpacerHeight(m_shown);
+    const double first = m_window.topSpacerHeight(m_shown);
+    m_viewportTop = *top - *spacer + first;
     m_viewportHeight = *height;
+    if (m_shownScale < 1) {
+        // Scaled spacers: a place in the top spacer stands for the same fraction of the deck before
+        // the held cards; a scroll position in the bottom spacer for the same fraction of the scroll
+        // positions after them, so that the page's end is the deck's end.
+        const double last = m_window.offsetOf(m_shown.last);
+        const std::optional<double> held = believableNumber(report.value(QStringLiteral("held")), 0, kMaxCoordinate);
+        const std::optional<double> bottom
+            = believableNumber(report.value(QStringLiteral("bottom")), 0, kMaxCoordinate);
+        m_viewportAtEnd = held && bottom && *top + *height >= *spacer + *held + *bottom - 1;
+        if (*top < 0) {
+            m_viewportTop = *top;
+        } else if (*top < *spacer) {
+            m_viewportTop = first * *top / *spacer;
+        } else if (held && bottom && *top > *spacer + *held) {
+            const double fraction = std::clamp((*top - *spacer - *held) / std::max(1.0, *bottom - *height), 0.0, 1.0);
+            m_viewportTop = last + fraction * std::max(0.0, m_window.totalHeight() - last - *height);
+        }
+    }
     if (m_orderIsStale) {
         flush();
         return;

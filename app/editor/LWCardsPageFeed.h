@@ -13,9 +13,15 @@
 // A card brought in from outside the viewport (reveal, a search) is scrolled into view by the page
 // as it takes the window, so that its next scroll report asks for the same cards.
 //
+// A deck too tall for the web engine to lay out (LWCardsPageWindow::kMaxSpacersHeight) has its
+// spacers scaled down (spacerScale): the held cards show at their own height, the spacers stand for
+// the rest in proportion, and the page, told the window is scaled, keeps a card it holds in place on
+// screen as the window changes (or scrolls to the place named with the window when none stays).
+//
 // Page reports (untrusted; checked, and ignored when malformed): the scroll position (a JSON object
-// {serial, top, height, spacer}: the window the page holds, the viewport's top in the column, its
-// height, the top spacer the page holds; a report about an older window is ignored)
+// {serial, top, height, spacer, held, bottom}: the window the page holds, the viewport's top in the
+// column, its height, the top spacer the page holds, the held cards' height and the bottom spacer;
+// a report about an older window is ignored)
 // and the heights of shown cards (a JSON array of [identifier, height] pairs). A scroll position whose
 // neighbourhood is not held brings a new window; heights are cached per card and zoom level.
 //
@@ -80,7 +86,14 @@ public:
     std::optional<QString> revealNextCardContaining(const QString& text, bool forward);
     // The deck-wide place and count of the match the page highlights, from the page's own answer
     // for the cards it holds (see LWCardsPageMatches); made from the same kept list of matches.
-    LWFindResult deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow);
+    LWFindResult deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow)
+    {
+        return deckFindResult(text, std::nullopt, activeInWindow, countInWindow);
+    }
+    // The same for the page's answer about `window` (the cards it held when the search ran, which
+    // the search's own scrolling may have changed since); nothing: the cards it holds now.
+    LWFindResult deckFindResult(const QString& text, std::optional<LWCardsPageWindow::Range> window,
+        qint64 activeInWindow, qint64 countInWindow);
     // The viewport's height until the page reports one.
     void setViewportHeight(double height);
 
@@ -106,6 +119,10 @@ private:
     // Parallel to the window's slots.
     LWCardList m_cards;
     LWCardsPageWindow::Range m_shown;
+    // The spacers' scale the page was last told (LWCardsPageWindow::spacerScale).
+    double m_shownScale = 1.0;
+    // Whether the page's last scroll report had the viewport at the page's end (scaled spacers only).
+    bool m_viewportAtEnd = false;
     // The cards whose HTML the page holds, by key: a different object under a key is sent anew.
     QHash<qint64, std::weak_ptr<LWCard>> m_onPage;
     std::optional<QString> m_selectedCardId;

@@ -38,9 +38,17 @@ LWFindResult LWCardsPageMatches::deckResult(
     if (countInWindow <= 0)
         return false;
     const qint64 before = matchesBefore(window.first);
-    const qint64 after = matchCount() - matchesBefore(window.last);
-    const qint64 active = std::clamp<qint64>(activeInWindow, 1, countInWindow);
-    return LWFindResult(before + active, before + countInWindow + after);
+    const qint64 inWindow = matchesBefore(window.last) - before;
+    // Matches the page sees where the cards' texts have none (text of its own around the cards)
+    // are counted as the page counts them.
+    if (inWindow <= 0) {
+        const qint64 active = std::clamp<qint64>(activeInWindow, 1, countInWindow);
+        return LWFindResult(before + active, matchCount() + countInWindow);
+    }
+    // Otherwise the deck's figures are those of its texts: the page's place among its matches is
+    // held inside the window's matches.
+    const qint64 active = std::clamp<qint64>(activeInWindow, 1, inWindow);
+    return LWFindResult(before + active, matchCount());
 }
 
 std::optional<qsizetype> LWCardsPageMatches::nextOutside(LWCardsPageWindow::Range range, bool forward) const

@@ -10,9 +10,9 @@
 //
 // Counts: each matching card also has its number of matches, so that the deck-wide place of the
 // match Chromium highlights ("2 of 5") is the matches of the cards before the window plus Chromium's
-// place among the window's own matches, and the deck's count is those before and after the window
-// plus Chromium's count for the window. Chromium's figures stand for the window because they are
-// what the user sees highlighted there (its text folding may differ slightly from ours).
+// place among the window's own matches (held inside their number), and the deck's count is that of
+// the cards' texts, the same wherever the window stands. Only when the cards of the window have no
+// match in their texts do Chromium's figures for it count (text of the page's own).
 //
 // Main thread only.
 

@@ -223,8 +223,12 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompl
         });
         return;
     }
+    // The page answers for the cards it holds now; its scrolling to the match may bring others in
+    // before the answer arrives.
+    m_feed->flush();
+    const LWCardsPageWindow::Range window = m_feed->shownRange();
     m_page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
-        [this, page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](
+        [this, page = QPointer<LWWebPage>(m_page), text, forward, window, completion = std::move(completion)](
             const QWebEngineFindTextResult& result) mutable {
             if (!page) {
                 if (completion)
@@ -245,7 +249,7 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompl
                 }
             }
             if (completion)
-                completion(m_feed->deckFindResult(text, result.activeMatch(), count));
+                completion(m_feed->deckFindResult(text, window, result.activeMatch(), count));
         });
 }
 
@@ -256,12 +260,13 @@ void LWCardsPageWebView::findInRevealedCard(
     // card's edge (outside its editors, so that no editor takes focus) and search again. The script
     // runs after the page has taken the card's window, queued before it.
     m_page->findText(QString());
+    const LWCardsPageWindow::Range window = m_feed->shownRange();
     const QString script = QStringLiteral("(function(){ var c = document.getElementById('%1'); if (!c) return;"
                                           " var r = document.createRange(); r.setStart(c, %2); r.collapse(true);"
                                           " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })()")
                                .arg(cardId, forward ? QStringLiteral("0") : QStringLiteral("c.childNodes.length"));
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-        [this, page = QPointer<LWWebPage>(m_page), text, forward, completion = std::move(completion)](
+        [this, page = QPointer<LWWebPage>(m_page), text, forward, window, completion = std::move(completion)](
             const QVariant&) mutable {
             if (!page) {
                 if (completion)
@@ -269,9 +274,10 @@ void LWCardsPageWebView::findInRevealedCard(
                 return;
             }
             page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
-                [this, page, text, completion = std::move(completion)](const QWebEngineFindTextResult& again) {
+                [this, page, text, window, completion = std::move(completion)](const QWebEngineFindTextResult& again) {
                     if (completion) {
-                        completion(page ? m_feed->deckFindResult(text, again.activeMatch(), again.numberOfMatches())
+                        completion(page ? m_feed->deckFindResult(
+                                              text, window, again.activeMatch(), again.numberOfMatches())
                                         : LWFindResult(again.numberOfMatches() > 0));
                     }
                 });

@@ -196,6 +196,12 @@ LWCardsPageWindow::Range LWCardsPageWindow::rangeAround(qsizetype index, double 
     return range;
 }
 
+double LWCardsPageWindow::spacerScale() const
+{
+    const double total = totalHeight();
+    return total > kMaxSpacersHeight ? kMaxSpacersHeight / total : 1.0;
+}
+
 qint64 LWCardsPageWindow::studyCardsBefore(qsizetype index) const
 {
     return index <= 0 ? 0 : qint64(std::llround(m_studyCards.prefix(std::min(index, count()))));

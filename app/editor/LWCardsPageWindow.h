@@ -50,6 +50,9 @@ public:
     static constexpr qsizetype kMaxCards = 250;
     // Heights outside this range are not believed.
     static constexpr double kMaxCardHeight = 1.0e6;
+    // The spacers together stay at most this tall on the page, far below the height the web engine
+    // can lay out (about 2^25 pixels): a deck taller than this has its spacers scaled down.
+    static constexpr double kMaxSpacersHeight = 4.0e6;
 
     // The deck's cards in page order; heights come from the cache.
     void setCards(QList<LWCardsPageSlot> cards);
@@ -89,6 +92,9 @@ public:
     Range rangeAround(qsizetype index, double viewportHeight) const;
     double topSpacerHeight(const Range& range) const { return offsetOf(range.first); }
     double bottomSpacerHeight(const Range& range) const { return totalHeight() - offsetOf(range.last); }
+    // Page pixels per pixel of the deck for the spacers: 1 while the deck is at most
+    // kMaxSpacersHeight tall, less beyond (the held cards always show at their own height).
+    double spacerScale() const;
     // The number of study cards before the slot: the sequence number of a study card at `index` is one more.
     qint64 studyCardsBefore(qsizetype index) const;
 

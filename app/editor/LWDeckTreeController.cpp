@@ -42,6 +42,20 @@ LWDeckTreeController::LWDeckTreeController(QObject* parent)
     , m_selectionModel(new QItemSelectionModel(m_model, this))
     , m_typingClock(steadyClockMs)
 {
+    // The kept selection goes stale with every change of the selection or of the rows' places; this
+    // is the first connection to each of those signals, so later listeners find it gone already.
+    const auto forgetSelection = [this] { m_selectionIsKept = false; };
+    connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeMoved, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, forgetSelection);
+    connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, forgetSelection);
     connect(
         m_selectionModel, &QItemSelectionModel::selectionChanged, this, &LWDeckTreeController::selectionModelDidChange);
     m_initialEditTimer.setSingleShot(true);
@@ -152,41 +166,91 @@ void LWDeckTreeController::initialEditTimerFired()
 
 // --- Selection ------------------------------------------------------------------------------------
 
+void LWDeckTreeController::keepSelection() const
+{
+    if (m_selectionIsKept)
+        return;
+    // One pass over the selected rows: each row's path comes from its index (the row is in it), not
+    // from a search of its siblings; sorting puts them in outline order and drops repeats.
+    const QModelIndexList indexes = m_selectionModel->selectedIndexes();
+    std::vector<std::pair<PMIndexPath, std::shared_ptr<LWCard>>> selected;
+    selected.reserve(indexes.size());
+    for (const QModelIndex& index : indexes) {
+        if (index.column() != 0 || index.model() != m_model)
+            continue;
+        std::shared_ptr<LWCard> card = m_model->cardForIndex(index);
+        if (!card)
+            continue;
+        PMIndexPath path;
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            path.prepend(quint64(at.row()));
+        selected.emplace_back(std::move(path), std::move(card));
+    }
+    const auto inOutlineOrder = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // A range of rows comes in order already.
+    if (!std::is_sorted(selected.begin(), selected.end(), inOutlineOrder))
+        std::sort(selected.begin(), selected.end(), inOutlineOrder);
+    selected.erase(std::unique(selected.begin(), selected.end(),
+                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+        selected.end());
+    m_keptSelectionPaths.clear();
+    m_keptSelectedCards.clear();
+    m_keptSelectionPaths.reserve(qsizetype(selected.size()));
+    m_keptSelectedCards.reserve(qsizetype(selected.size()));
+    for (auto& [path, card] : selected) {
+        m_keptSelectionPaths.append(std::move(path));
+        m_keptSelectedCards.append(std::move(card));
+    }
+    m_selectionIsKept = true;
+}
+
 QList<PMIndexPath> LWDeckTreeController::selectionIndexPaths() const
 {
-    QList<PMIndexPath> paths;
-    for (const QModelIndex& index : m_selectionModel->selectedIndexes()) {
-        const PMIndexPath path = m_model->indexPathForIndex(index);
-        if (!path.isEmpty() && !paths.contains(path))
-            paths << path;
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    keepSelection();
+    return m_keptSelectionPaths;
+}
+
+bool LWDeckTreeController::hasSelectedObjects() const
+{
+    return m_selectionModel->hasSelection();
 }
 
 LWCardList LWDeckTreeController::selectedObjects() const
 {
-    LWCardList cards;
-    for (const PMIndexPath& path : selectionIndexPaths())
-        cards << m_model->cardAtIndexPath(path);
-    return cards;
+    keepSelection();
+    return m_keptSelectedCards;
 }
 
 bool LWDeckTreeController::setSelectionIndexPaths(const QList<PMIndexPath>& paths, bool animate)
 {
     QList<PMIndexPath> valid;
+    valid.reserve(paths.size());
     for (const PMIndexPath& path : paths) {
-        if (m_model->cardAtIndexPath(path) && !valid.contains(path))
+        if (m_model->cardAtIndexPath(path))
             valid << path;
     }
     std::sort(valid.begin(), valid.end());
+    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
     if (valid == selectionIndexPaths())
         return false;
+    // Rows that follow each other under one parent make one range.
     QItemSelection selection;
+    QModelIndex runStart;
+    QModelIndex runEnd;
     for (const PMIndexPath& path : valid) {
-        const QModelIndex index = m_model->indexForIndexPath(path);
-        selection.select(index, index);
+        QModelIndex index;
+        for (const quint64 row : path)
+            index = m_model->index(int(row), 0, index);
+        if (runEnd.isValid() && index.parent() == runEnd.parent() && index.row() == runEnd.row() + 1) {
+            runEnd = index;
+            continue;
+        }
+        if (runStart.isValid())
+            selection.select(runStart, runEnd);
+        runStart = runEnd = index;
     }
+    if (runStart.isValid())
+        selection.select(runStart, runEnd);
     ++m_quietSelectionChanges;
     m_selectionModel->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!valid.isEmpty())

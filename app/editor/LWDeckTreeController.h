@@ -122,9 +122,12 @@ public:
 
     // --- Selection
 
-    // In ascending outline order.
+    // In ascending outline order. Made once per change of the selection or of the rows (one pass
+    // over the selected rows) and kept until the next.
     QList<PMIndexPath> selectionIndexPaths() const;
     LWCardList selectedObjects() const;
+    // Whether any row is selected, without making the selection's lists.
+    bool hasSelectedObjects() const;
     // Answers whether the selection changed; a change is mirrored unless ignoreSelectionUpdates.
     bool setSelectionIndexPaths(const QList<PMIndexPath>& paths, bool animate = true);
     void setSelectedObject(const std::shared_ptr<LWCard>& card);
@@ -225,6 +228,7 @@ private:
     qint64 positionOfCardOnPage(const LWCard* card) const;
     void mirrorSelection(bool animate);
     void selectionModelDidChange();
+    void keepSelection() const;
     void initialEditTimerFired();
     // While the document still appends the cards of its open to the content, the outline and the
     // page take them as they come (one row insertion per append).
@@ -256,6 +260,10 @@ private:
     // Selection changes made by the controller itself, or by tree changes, are mirrored (or not) by
     // the code that makes them, not by the selection model's signal.
     int m_quietSelectionChanges = 0;
+    // The selection as paths and cards, in outline order, while m_selectionIsKept.
+    mutable QList<PMIndexPath> m_keptSelectionPaths;
+    mutable LWCardList m_keptSelectedCards;
+    mutable bool m_selectionIsKept = false;
     QTimer m_initialEditTimer;
     std::optional<QString> m_initialEditCardId;
 

@@ -6,11 +6,23 @@
 #include "LWTopicCard.h"
 #include "PMLogger.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// Inline formatting inside a word, as a card page shows it: the word stays whole ("Ka<b>tz</b>e" reads
+// "Katze"), as the page's own search finds it.
+QString withoutInlineTags(const QString& html)
+{
+    static const QRegularExpression inlineTag(QStringLiteral(
+                                                  "</?(?:b|i|u|s|em|strong|sub|sup|span|font|a|mark|small|big|code|"
+                                                  "tt|strike|del|ins|abbr|q|cite|kbd|var|samp)(?:\\s[^>]*)?/?>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return html.contains(QLatin1Char('<')) ? QString(html).remove(inlineTag) : html;
+}
 
 LWTopicCard* asTopic(const std::shared_ptr<LWCard>& card)
 {
@@ -313,7 +325,7 @@ const QString& LWDeckTreeModel::searchTextOf(const LWCard& card) const
     const LWHtmlToPlainTextValueTransformer& transformer
         = LWHtmlToPlainTextValueTransformer::valueTransformerForCurrentThread();
     const auto plain = [&](const std::optional<QString>& html) {
-        return html ? transformer.transformedValue(*html).value_or(QString()) : QString();
+        return html ? transformer.transformedValue(withoutInlineTags(*html)).value_or(QString()) : QString();
     };
     QString text;
     if (card.isTopicCard()) {

@@ -88,7 +88,8 @@ public:
     // --- Searching
 
     // Whether the plain text of the card's sides (a topic's title; a study card's question and
-    // answer) contains `text`, not case-sensitive. Those texts are kept per card change stamp, so a
+    // answer; inline formatting adds no blank, so a word formatted in part stays one word, as the
+    // card page shows it) contains `text`, not case-sensitive. Those texts are kept per card change stamp, so a
     // search after the first converts only the cards that changed.
     bool cardTextContains(const LWCard& card, const QString& text) const;
     // How often `text` occurs in those texts, likewise; occurrences do not overlap (as a page search

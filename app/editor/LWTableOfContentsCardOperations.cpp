@@ -295,7 +295,7 @@ void LWTableOfContentsCardOperations::_clearStudyStatisticsForCards(const LWCard
 bool LWTableOfContentsCardOperations::validateMenuItem(const QString& action, bool outlineIsFirstResponder) const
 {
     LWTableOfContentsRules::MenuState state;
-    state.hasSelectedCards = !m_deckTreeController->selectedObjects().isEmpty();
+    state.hasSelectedCards = m_deckTreeController->hasSelectedObjects();
     state.isEditingCard = m_deckTreeController->isEditingCard();
     state.outlineIsFirstResponder = outlineIsFirstResponder;
     return LWTableOfContentsRules::validateMenuItem(action, state);

@@ -19,6 +19,7 @@
 
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,9 +79,19 @@ LWTableOfContentsViewController::LWTableOfContentsViewController(QWidget* parent
         for (int row = first; row <= last; ++row)
             m_outline->expandRecursively(m_deckTreeController->model()->index(row, 0, parent));
     });
+    // The editor's own actions follow each change at once (they ask only whether anything is
+    // selected). A selection may change many times in one turn of the event loop (a select all, a
+    // drag over the rows): the window's menus, which count the selected cards, follow once, at the
+    // end of the turn.
     connect(m_deckTreeController->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         refreshActionStates();
-        emit selectionChanged();
+        if (m_selectionFollowUpScheduled)
+            return;
+        m_selectionFollowUpScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_selectionFollowUpScheduled = false;
+            emit selectionChanged();
+        });
     });
     connect(m_outline, &LWTOCOutlineView::returnKeyPressed, this,
         &LWTableOfContentsViewController::outlineDidReceiveReturnKey);

@@ -257,6 +257,8 @@ private:
 
     std::unique_ptr<LWDeckTreeController> m_deckTreeController;
     std::unique_ptr<LWTableOfContentsCardOperations> m_cardOperations;
+    // The window's menus wait for the end of the turn to follow a changed selection.
+    bool m_selectionFollowUpScheduled = false;
     std::unique_ptr<LWViewControllerBehavior> m_coverStyleBehavior;
     std::unique_ptr<LWSpeechSupport> m_speechSupport;
     LWTOCOutlineView* m_outline;

@@ -143,3 +143,43 @@ TEST_F(LWCardsPageFindTest, StepsThroughEveryMatchOfTheDeckInOrderBothWays)
     EXPECT_FALSE(nothing.found);
     EXPECT_EQ(nothing.deckCount, std::nullopt);
 }
+
+TEST_F(LWCardsPageFindTest, TheDeckCountIsThatOfTheCardsTextsWithMatchesInsideAndAcrossFormatting)
+{
+    // Eight occurrences of "Katze" in the cards' texts: some formatted whole, some formatted in part
+    // (inside a word), two cards next to each other (one window holds both) and two far away.
+    constexpr int kCount = 6000;
+    LWCardList cards;
+    for (int i = 0; i < kCount; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("Frage %1").arg(i + 1), QStringLiteral("Antwort %1").arg(i + 1)));
+    const auto set = [&](int index, const QString& top, const QString& bottom) {
+        auto card = std::static_pointer_cast<LWStudyCard>(cards[index]);
+        card->setTop(top);
+        card->setBottom(bottom);
+    };
+    set(20, QStringLiteral("die <b>Katze</b> schläft"), QStringLiteral("Ka<b>tz</b>e"));
+    set(21, QStringLiteral("<i>Kat</i>ze und <u>K</u>atze"), QStringLiteral("Antwort"));
+    set(3000, QStringLiteral("eine Ka<sub>t</sub>ze"), QStringLiteral("keine Kat ze, aber eine Katze"));
+    set(5990, QStringLiteral("<span style=\"color: red\">Katz</span>e"), QStringLiteral("<b><i>KATZE</i></b>"));
+    ASSERT_TRUE(openAndLoad(cards));
+    ASSERT_FALSE(view->feed().shownCardIds().contains(idAt(3000)));
+
+    // Forward through all eight and around, then back: each step names its place among the eight.
+    const int forward[] = { 1, 2, 3, 4, 5, 6, 7, 8, 1 };
+    const int backward[] = { 8, 7, 6, 5, 4, 3, 2, 1, 8 };
+    int step = 0;
+    for (const int number : forward) {
+        ++step;
+        const Found found = find(QStringLiteral("katze"), true);
+        ASSERT_TRUE(found.found) << "step " << step;
+        EXPECT_EQ(found.deckNumber, number) << "step " << step;
+        EXPECT_EQ(found.deckCount, 8) << "step " << step;
+    }
+    for (const int number : backward) {
+        ++step;
+        const Found found = find(QStringLiteral("katze"), false);
+        ASSERT_TRUE(found.found) << "step " << step;
+        EXPECT_EQ(found.deckNumber, number) << "step " << step;
+        EXPECT_EQ(found.deckCount, 8) << "step " << step;
+    }
+}

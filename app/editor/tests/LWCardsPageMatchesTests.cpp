@@ -81,9 +81,11 @@ TEST(LWCardsPageMatches, TheDeckWidePlaceOfTheMatchThePageHighlights)
         { { 5, 50 }, 2, 4, 4, 7 },
         { { 40, 41 }, 3, 3, 6, 7 },
         { { 60, 100 }, 1, 1, 7, 7 },
-        // The page sees one match more in the window than the deck's texts have (its own text around
-        // the cards): the counts follow the page.
-        { { 5, 50 }, 5, 5, 7, 8 },
+        // The page sees one match more in the window than the deck's texts have (a window it held a
+        // moment before, or its own text around the cards): the count stays that of the texts.
+        { { 5, 50 }, 5, 5, 6, 7 },
+        // Matches only the page sees (none in the window's texts) count as the page counts them.
+        { { 50, 60 }, 2, 2, 8, 9 },
         // An active match out of range is held inside the window's matches.
         { { 5, 50 }, 9, 4, 6, 7 },
         // Nothing in the window: not found.

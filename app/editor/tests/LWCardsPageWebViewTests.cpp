@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QClipboard>
 #include <QDropEvent>
@@ -556,6 +557,89 @@ TEST_F(LWCardsPageWebViewTest, ABigDeckIsAWindowOfCardsThatJumpsTypesInsertsAndD
     EXPECT_EQ(top(savedCards.at(kCount - 2)), QStringLiteral("Inserted near the end"));
     EXPECT_EQ(top(savedCards.at(kCount - 1)), QStringLiteral("Question 19999: what does the word on this card mean?"));
     reopened.close();
+}
+
+TEST_F(LWCardsPageWebViewTest, EveryCardOfAMillionCardDeckCanBeReachedShownAndEdited)
+{
+    // A deck far taller than the web engine can lay out (about 2^25 pixels), with tall cards here
+    // and there and at its end.
+    constexpr int kCount = 1000000;
+    LWCardList cards;
+    cards.reserve(kCount);
+    const QString tall = QStringLiteral("a long answer<br>").repeated(40);
+    for (int i = 1; i <= kCount; ++i)
+        cards.append(lwTestStudyCard(QStringLiteral("Question %1").arg(i),
+            i % 997 == 0 || i > kCount - 3 ? tall : QStringLiteral("Answer %1").arg(i)));
+    open(cards);
+    ASSERT_TRUE(loadAndWait(600000));
+
+    // The page's height stays far below the engine's limit.
+    const QString pageHeight = QStringLiteral("document.documentElement.scrollHeight");
+    EXPECT_LT(evaluate(pageHeight).toDouble(), double(1 << 25) / 4);
+    EXPECT_GT(evaluate(pageHeight).toDouble(), 100000.0);
+
+    // Whether the card is in the page, numbered with its place in the deck, and shows in the viewport.
+    const auto shows = [this](const std::shared_ptr<LWCard>& card, int number) {
+        return evaluate(QStringLiteral("(function(){ var c = document.getElementById('%1'); if (!c) return false;"
+                                       " var r = c.getBoundingClientRect();"
+                                       " return c.querySelector('.sequence').textContent === '%2'"
+                                       " && r.bottom > 0 && r.top < innerHeight; })()")
+                            .arg(card->primaryKeyAsString())
+                            .arg(number))
+            == true;
+    };
+    const std::shared_ptr<LWCard> last = controller->model()->topLevelCards().at(kCount - 1);
+    const auto where = [&] {
+        return evaluate(QStringLiteral("(function(){ var c = document.getElementById('%1'); var r = c ? "
+                                       "c.getBoundingClientRect() : null; return JSON.stringify({ badge: c ? "
+                                       "c.querySelector('.sequence').textContent : null, top: r && r.top, bottom: r && "
+                                       "r.bottom, scrollY: scrollY, height: document.documentElement.scrollHeight }); })()")
+                            .arg(last->primaryKeyAsString()))
+            .toString()
+            .toStdString();
+    };
+
+    // The scroll bar's end is the deck's end.
+    evaluate(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(last, kCount); }, 20000)) << where();
+    // Its middle is the deck's middle, give or take what the scaled spacers hide.
+    evaluate(QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight / 2); true"));
+    const QString firstNumberShown
+        = QStringLiteral("(function(){ var cards = document.querySelectorAll('#cards-box > .study.card');"
+                         " for (var i = 0; i < cards.length; i++) { var r = cards[i].getBoundingClientRect();"
+                         " if (r.bottom > 0 && r.top < innerHeight)"
+                         " return parseInt(cards[i].querySelector('.sequence').textContent, 10); } return 0; })()");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int number = evaluate(firstNumberShown).toInt();
+            return number > kCount * 4 / 10 && number < kCount * 6 / 10;
+        },
+        20000))
+        << evaluate(firstNumberShown).toInt();
+
+    // Selecting the last card from there and beginning to edit it (Return in the outline).
+    controller->setSelectedObject(last);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(last, kCount); }, 20000)) << where();
+    controller->beginEditingCardWithIdentifier(last->primaryKeyAsString(), true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isEditingCard(); }, 10000));
+    QWidget* keys = view->webView()->focusProxy();
+    ASSERT_NE(keys, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(keys, &press);
+        QCoreApplication::sendEvent(keys, &release);
+    }
+    // The typed text reaches the document's deck, and the card still shows.
+    const auto documentTop = [this] {
+        return std::static_pointer_cast<LWStudyCard>(document->deck()->cards().at(kCount - 1))
+            ->top()
+            .value_or(QString());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documentTop() == QStringLiteral("Question 1000000xxx"); }, 10000))
+        << documentTop().toStdString();
+    EXPECT_TRUE(shows(last, kCount));
+    EXPECT_LT(evaluate(pageHeight).toDouble(), double(1 << 25) / 4);
 }
 
 TEST_F(LWCardsPageWebViewTest, CardsMovedAfterATopicWithChildrenLandAfterItsLastDescendant)

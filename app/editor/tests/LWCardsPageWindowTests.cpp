@@ -220,3 +220,28 @@ TEST(LWCardsPageWindow, OffsetsInABigDeckMatchPlainSums)
         }
     }
 }
+
+TEST(LWCardsPageWindow, TheSpacersOfADeckTooTallForThePageAreScaledDown)
+{
+    const struct {
+        qint64 cards;
+        double scale;
+    } cases[] = {
+        { 1000, 1.0 },
+        // Exactly as tall as the spacers may be.
+        { qint64(LWCardsPageWindow::kMaxSpacersHeight / LWCardsPageWindow::kEstimatedCardHeight), 1.0 },
+        { 1000000, LWCardsPageWindow::kMaxSpacersHeight / (1000000 * LWCardsPageWindow::kEstimatedCardHeight) },
+    };
+    for (const auto& c : cases) {
+        LWCardsPageWindow window;
+        window.setCards(studySlots(c.cards));
+        EXPECT_DOUBLE_EQ(window.spacerScale(), c.scale) << c.cards;
+        // Wherever the window stands, the scaled spacers fit.
+        for (const qsizetype first : { qsizetype(0), qsizetype(c.cards / 2), qsizetype(c.cards - 10) }) {
+            const LWCardsPageWindow::Range range { first, first + 10 };
+            EXPECT_LE((window.topSpacerHeight(range) + window.bottomSpacerHeight(range)) * window.spacerScale(),
+                LWCardsPageWindow::kMaxSpacersHeight)
+                << c.cards << " " << first;
+        }
+    }
+}

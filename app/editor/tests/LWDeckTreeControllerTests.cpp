@@ -6,6 +6,7 @@
 #include "LWEditorTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <algorithm>
 
 using LWDeckTreeControllerTest = LWEditorFixture;
 
@@ -182,6 +183,53 @@ TEST_F(LWDeckTreeControllerTest, SelectionChangesAreMirroredUnlessIgnored)
     controller->selectionModel()->select(
         controller->model()->indexForCard(cardWithKey(3).get()), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(page.takeCalls(), QStringList({ "selectCardWithId(c3, true)" }));
+}
+
+TEST_F(LWDeckTreeControllerTest, TheSelectionFollowsRowsThatMoveUnderItAndIsMadeOnceForABigDeck)
+{
+    // T1[a b] c, keys T1 1, a 2, b 3, c 4: b and c selected.
+    ASSERT_TRUE(controller->setSelectionIndexPaths({ { 0, 1 }, { 1 } }));
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 0, 1 }, { 1 } }));
+    // Rows inserted, removed and moved before the selected ones move their paths, not their cards.
+    controller->setSelectsInsertedObjects(false);
+    ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("new"), 9), { 0 }));
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 1, 1 }, { 2 } }));
+    ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("first"), 10), { 0 }));
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 2, 1 }, { 3 } }));
+    EXPECT_EQ(controller->selectedObjects(), LWCardList({ cardWithKey(3), cardWithKey(4) }));
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 2, 0 });
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 2, 0 }, { 3 } }));
+    ASSERT_TRUE(controller->moveNodes({ cardWithKey(4) }, { 0 }));
+    EXPECT_EQ(controller->selectionIndexPaths(), QList<PMIndexPath>({ { 0 }, { 3, 0 } }));
+    EXPECT_EQ(controller->selectedObjects(), LWCardList({ cardWithKey(4), cardWithKey(3) }));
+
+    // Select all in a deck of 60,000 cards (as Ctrl+A in the outline selects: one range), asked for
+    // as often as the menus ask: each answer is the whole selection in outline order. Made once per
+    // change of the selection, not per question and not by comparing each path with all the others.
+    constexpr int kCount = 60000;
+    LWCardList cards;
+    for (int i = 0; i < kCount; ++i)
+        cards.append(lwTestStudyCard(QString::number(i)));
+    openDeck(cards);
+    LWDeckTreeModel& model = *controller->model();
+    controller->selectionModel()->select(QItemSelection(model.index(0, 0), model.index(kCount - 1, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int question = 0; question < 20; ++question) {
+        const QList<PMIndexPath> paths = controller->selectionIndexPaths();
+        ASSERT_EQ(paths.size(), kCount);
+        EXPECT_EQ(paths.front(), PMIndexPath { 0 });
+        EXPECT_EQ(paths.back(), PMIndexPath { quint64(kCount - 1) });
+        ASSERT_EQ(controller->selectedObjects().size(), kCount);
+    }
+    EXPECT_TRUE(std::is_sorted(controller->selectionIndexPaths().cbegin(), controller->selectionIndexPaths().cend()));
+    // Setting the same selection again, path by path, is no change.
+    EXPECT_FALSE(controller->setSelectionIndexPaths(controller->selectionIndexPaths()));
+    // Every other card of the first thousands: ranges of one row each (runs of rows make one).
+    QList<PMIndexPath> everyOther;
+    for (int i = 0; i < 4000; i += 2)
+        everyOther << PMIndexPath { quint64(i) };
+    EXPECT_TRUE(controller->setSelectionIndexPaths(everyOther));
+    EXPECT_EQ(controller->selectionIndexPaths(), everyOther);
 }
 
 TEST_F(LWDeckTreeControllerTest, CallsMadeWhileThePageLoadsArriveAfterItsLoadReport)

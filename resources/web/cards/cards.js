@@ -4,8 +4,9 @@
 //
 // window.cardsPage holds the functions native code calls. The page shows the whole deck as one
 // column but holds only a window of its cards around the viewport, between two spacers as tall as
-// the cards they stand for; native code owns the order and sends each window (showWindow) as the
-// page reports where it is scrolled and how tall the cards it holds are. Events are handled once,
+// the cards they stand for (scaled down for a deck too tall for the engine to lay out); native code
+// owns the order and sends each window (showWindow) as the page reports where it is scrolled and
+// how tall the cards it holds are. Events are handled once,
 // on the card box or the document, never by a listener per card. Every text change is reported at once (no debouncing), and
 // the page keeps no undo history of its own: undo and redo go to native code, whose undo manager
 // holds the document's history.
@@ -204,13 +205,20 @@
         requestAnimationFrame(measure);
     }
 
+    // The held cards' height on the page: the distance between the spacers.
+    function heldHeight() {
+        return Math.max(0, bottomSpacer.getBoundingClientRect().top - topSpacer.getBoundingClientRect().bottom);
+    }
+
     function reportScroll() {
         var spacerTop = topSpacer.getBoundingClientRect().top + window.scrollY;
         var report = JSON.stringify({
             serial: windowSerial,
             top: window.scrollY - spacerTop,
             height: window.innerHeight,
-            spacer: parseFloat(topSpacer.style.height) || 0
+            spacer: parseFloat(topSpacer.style.height) || 0,
+            held: heldHeight(),
+            bottom: parseFloat(bottomSpacer.style.height) || 0
         });
         if (report !== lastScrollReport) {
             lastScrollReport = report;
@@ -248,6 +256,18 @@
     function caretLocation() {
         var selection = window.getSelection();
         return selection.rangeCount ? locate(selection.anchorNode) : null;
+    }
+
+    // The first held card that shows in the viewport; null when none does.
+    function visibleHeldCard() {
+        for (var child = topSpacer.nextElementSibling; child && child !== bottomSpacer; child = child.nextElementSibling) {
+            if (!child.classList.contains('card'))
+                continue;
+            var rect = child.getBoundingClientRect();
+            if (rect.bottom > 0 && rect.top < window.innerHeight)
+                return child;
+        }
+        return null;
     }
 
     function scrollToCard(card, animate) {
@@ -443,8 +463,10 @@
                 cover.focus();
         },
         // The window of cards to hold, as JSON text: {serial, top, bottom (spacer heights), sequence
-        // (study cards before the first), atEnd, selected and reveal (identifiers or null), cards:
-        // [[id, html or null], ...]}; the card to reveal is scrolled into view. Cards held already are kept (with their caret and state) unless new HTML
+        // (study cards before the first), atEnd, selected and reveal (identifiers or null), scaled
+        // (whether the spacers are scaled down), position (where the viewport's top belongs, from
+        // the top spacer's top, or "end": at the page's end), cards: [[id, html or null], ...]}; the
+        // card to reveal is scrolled into view. Cards held already are kept (with their caret and state) unless new HTML
         // comes for them; cards not listed leave the page.
         showWindow: function (json) {
             var update;
@@ -460,6 +482,14 @@
                 if (child.classList.contains('card'))
                     held.set(child.id, child);
             }
+            // A big deck's spacers are scaled down (the page would outgrow what the engine can lay
+            // out), so a card held before and after keeps its place on screen only if the page
+            // scrolls by what changed above it; with no such card, native code names the place.
+            var scaled = !!update.scaled;
+            // The engine's own anchoring would move the page a second time.
+            document.documentElement.style.overflowAnchor = scaled ? 'none' : '';
+            var anchor = scaled ? visibleHeldCard() : null;
+            var anchorTop = anchor ? anchor.getBoundingClientRect().top : 0;
             var previous = topSpacer;
             update.cards.forEach(function (entry) {
                 if (!Array.isArray(entry) || typeof entry[0] !== 'string')
@@ -495,8 +525,15 @@
             windowSerial = Number(update.serial) || 0;
             renumber();
             var revealed = typeof update.reveal === 'string' ? cardById(update.reveal) : null;
-            if (revealed)
+            if (revealed) {
                 revealed.scrollIntoView({ block: 'center', behavior: 'auto' });
+            } else if (anchor && anchor.parentNode === box) {
+                window.scrollBy(0, anchor.getBoundingClientRect().top - anchorTop);
+            } else if (scaled && update.position === 'end') {
+                window.scrollTo(0, document.documentElement.scrollHeight);
+            } else if (scaled && typeof update.position === 'number' && isFinite(update.position)) {
+                window.scrollTo(0, topSpacer.getBoundingClientRect().top + window.scrollY + update.position);
+            }
             scheduleMeasuring();
         },
         execFormattingCommand: function (command) {
