@@ -69,7 +69,8 @@ void LWDeckTreeController::cleanInsertion(const QJsonValue& insertion)
         alert.messageText = LWDeckViewLocalizedString(
             QStringLiteral("ErrorPastingContentTooLargeTitle"), QStringLiteral("The content is too large to insert."));
         alert.informativeText = LWDeckViewLocalizedString(QStringLiteral("ErrorPastingContentTooLargeMessage"),
-            QStringLiteral("Content of more than %1 characters cannot be pasted or dropped into a card. Insert it in smaller parts."))
+            QStringLiteral("Content of more than %1 characters cannot be pasted or dropped into a card. Insert it in "
+                           "smaller parts."))
                                     .arg(LWPastedContentCleaner::kMaxContentLength);
         alert.buttonTitles = { QStringLiteral("OK") };
         LWPresentEditorAlertAsDocumentActivity(document(), this, [this] { return m_alertPresenter; }, alert, {});

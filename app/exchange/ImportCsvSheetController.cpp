@@ -376,8 +376,8 @@ QString ImportCsvSheetController::cardSideHtml(const QString& text)
 {
     // Most fields hold nothing to escape and no line break: they stay as they are, without the passes.
     // The characters below 64 that matter, as bits of one mask: one test a character.
-    constexpr quint64 kSpecialBelow64 = (1ULL << '&') | (1ULL << '"') | (1ULL << '\'') | (1ULL << '<')
-        | (1ULL << '>') | (1ULL << '\r') | (1ULL << '\n') | (1ULL << '\t');
+    constexpr quint64 kSpecialBelow64 = (1ULL << '&') | (1ULL << '"') | (1ULL << '\'') | (1ULL << '<') | (1ULL << '>')
+        | (1ULL << '\r') | (1ULL << '\n') | (1ULL << '\t');
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
         const char16_t u = c.unicode();
         return u < 64 ? (kSpecialBelow64 >> u) & 1 : u == 0x2028;

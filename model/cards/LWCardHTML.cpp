@@ -6,8 +6,8 @@
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
-#include "RVObject.h"
 #include "PMStringAdditions.h"
+#include "RVObject.h"
 
 #include <QStringList>
 #include <cmath>

@@ -79,9 +79,9 @@ enum class TagKind {
 
 // Elements shown inside a line of text, sorted: their tags add nothing between the letters around
 // them ("H<sub>2</sub>O" is H2O).
-constexpr const char* kInlineElements[] = { "a", "abbr", "acronym", "b", "bdi", "bdo", "big", "cite", "code",
-    "data", "del", "dfn", "em", "font", "i", "img", "ins", "kbd", "label", "mark", "nobr", "q", "rp", "rt", "ruby",
-    "s", "samp", "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u", "var", "wbr" };
+constexpr const char* kInlineElements[] = { "a", "abbr", "acronym", "b", "bdi", "bdo", "big", "cite", "code", "data",
+    "del", "dfn", "em", "font", "i", "img", "ins", "kbd", "label", "mark", "nobr", "q", "rp", "rt", "ruby", "s", "samp",
+    "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u", "var", "wbr" };
 
 // The kind of the tag between `open` (its "<") and `close` (its ">").
 TagKind kindOfTag(const char16_t* open, const char16_t* close)
@@ -298,8 +298,8 @@ std::optional<QString> LWHtmlToPlainTextValueTransformer::_transformStringValue(
         return std::nullopt;
     QString text = *html;
     char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
-    const ScanResult scanned = foldTagsAndBlanksInPlace(
-        begin, begin + text.size(), ScanOptions { m_preserveLineBreaks, m_usePrettyLists });
+    const ScanResult scanned
+        = foldTagsAndBlanksInPlace(begin, begin + text.size(), ScanOptions { m_preserveLineBreaks, m_usePrettyLists });
     text.truncate(scanned.end - begin);
     // References are resolved last, so an escaped tag stays visible as text.
     text.truncate(pmUnescapeHTMLInPlace(text.data(), text.size()));

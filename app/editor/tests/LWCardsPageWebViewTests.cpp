@@ -275,8 +275,9 @@ TEST_F(LWCardsPageWebViewTest, AnEmptySideShowsItsPlaceholderWhichNeverBecomesTe
     EXPECT_EQ(editorState(QStringLiteral("top")), QStringLiteral("Hund|false|none"));
 
     // Emptied again, the side shows its placeholder again, and the card holds no text.
-    EXPECT_EQ(evaluate(QStringLiteral("(function(){ var e = document.querySelector('#c1 .top.editor'); e.focus();"
-                                      " document.execCommand('selectAll'); return document.execCommand('delete'); })()")),
+    EXPECT_EQ(
+        evaluate(QStringLiteral("(function(){ var e = document.querySelector('#c1 .top.editor'); e.focus();"
+                                " document.execCommand('selectAll'); return document.execCommand('delete'); })()")),
         true);
     ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() != QStringLiteral("Hund"); }, 5000));
     EXPECT_FALSE(studyCard(1)->top().value_or(QString()).contains(QStringLiteral("Question")));

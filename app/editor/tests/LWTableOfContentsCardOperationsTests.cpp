@@ -50,8 +50,7 @@ TEST_F(LWCardOperationsTest, NewCardsFollowTheSelection)
     EXPECT_EQ(undoManager().undoActionName(), undoName("UndoAddingTopic"));
     select({ { 0, 0 }, { 0, 1 } });
     operations->addNewMultipleChoiceCard();
-    EXPECT_EQ(tree(),
-        "T1[a b ∅ ∅] Topic[] c");
+    EXPECT_EQ(tree(), "T1[a b ∅ ∅] Topic[] c");
 }
 
 TEST_F(LWCardOperationsTest, DeletingATopicWithOneOfItsOwnCardsIsUndoneExactly)

@@ -326,10 +326,10 @@ TEST(TabSeparatedExport, TheImportReadsTheExportBackExactly)
     const QString exported = LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(cards);
     EXPECT_EQ(exported, expected);
 
-    const std::optional<QList<QStringList>> records = LWCsvParserWrapper::parse(exported, true, QStringLiteral("\t"), 0);
+    const std::optional<QList<QStringList>> records
+        = LWCsvParserWrapper::parse(exported, true, QStringLiteral("\t"), 0);
     ASSERT_TRUE(records);
-    const QList<ImportedCardSides> imported
-        = Sheet::cardsToImport(Sheet::importedCardsForRecords(*records, false));
+    const QList<ImportedCardSides> imported = Sheet::cardsToImport(Sheet::importedCardsForRecords(*records, false));
     ASSERT_EQ(imported.size(), qsizetype(std::size(cases)));
     LWCardList again;
     for (const ImportedCardSides& sides : imported)

@@ -27,7 +27,8 @@ TEST(LWHtmlToPlainTextValueTransformer, ConvertsCardHtmlToTheTextItShows)
         { QStringLiteral("Bild<img src='card-attachment://a.png'>chen"), QStringLiteral("Bildchen") },
         { QStringLiteral("a<!-- note -->b"), QStringLiteral("ab") },
         { QStringLiteral("<b> Katze </b> normal"), QStringLiteral("Katze normal") },
-        { QStringLiteral("<p>Hello&nbsp;<b>world</b></p>"), QStringLiteral("Hello") + kNoBreakSpace + QStringLiteral("world") },
+        { QStringLiteral("<p>Hello&nbsp;<b>world</b></p>"),
+            QStringLiteral("Hello") + kNoBreakSpace + QStringLiteral("world") },
         // Blocks and line breaks keep words apart.
         { QStringLiteral("<P>x</P><DIV>y</DIV>"), QStringLiteral("x y") },
         { QStringLiteral("eins<br>zwei<br/>drei"), QStringLiteral("eins zwei drei") },

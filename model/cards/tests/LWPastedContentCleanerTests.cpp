@@ -199,8 +199,8 @@ TEST_F(LWPastedContentCleanerTest, TextAndPicturesWithoutMarkup)
     const LWCleanedContent textInstead = cleaner.cleanedContent({ huge, QStringLiteral("a<b\nc"), {} });
     EXPECT_EQ(textInstead.html, QStringLiteral("a&lt;b<br>c"));
     EXPECT_FALSE(textInstead.wasTooLong);
-    const LWPastedContent tooLong[] = { { huge, std::nullopt, {} }, { huge, QString(), {} }, { huge, huge, {} },
-        { std::nullopt, huge, {} } };
+    const LWPastedContent tooLong[]
+        = { { huge, std::nullopt, {} }, { huge, QString(), {} }, { huge, huge, {} }, { std::nullopt, huge, {} } };
     for (const LWPastedContent& content : tooLong) {
         const LWCleanedContent cleaned = cleaner.cleanedContent(content);
         EXPECT_EQ(cleaned.html, QString());
