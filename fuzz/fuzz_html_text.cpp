@@ -3,8 +3,8 @@
 //
 // The input is UTF-8 text; the first byte also picks the transformer's options.
 // Properties: a converted text is present only when it is not empty and then has no blanks at either
-// end; the indexing conversion equals its expressions applied in turn; unescaping an escaped text
-// gives the text back.
+// end, and is never longer than the HTML it came from; the indexing conversion, trimmed, is the
+// conversion without options; unescaping an escaped text gives the text back.
 //
 // Run with a cap on the input length (scripts/fuzz.sh passes -max_len): the conversion is meant for
 // card-sized texts.
@@ -32,15 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (const std::optional<QString> text = transformer.transformedValue(html)) {
         LW_FUZZ_CHECK(!text->isEmpty());
         LW_FUZZ_CHECK(*text == pmStringByTrimming(*text));
+        LW_FUZZ_CHECK(text->size() <= html.size());
     }
     // A list converts to its first entry that gives text.
     const QStringList entries = html.split(QLatin1Char('|'));
     (void)transformer.transformedValue(QVariant(entries));
-    // The indexing conversion's single pass finds tags and blanks exactly as its expressions do.
-    QString byExpressions = html;
-    byExpressions.replace(transformer.anyTagRegex(), QStringLiteral(" "));
-    byExpressions.replace(transformer.multipleSpacesRegex(), QStringLiteral(" "));
-    LW_FUZZ_CHECK(transformer.htmlToPlainTextForIndexing(html) == pmStringByUnescapingHTML(byExpressions));
+    // The search index holds the text the outline shows.
+    static const LWHtmlToPlainTextValueTransformer plain;
+    LW_FUZZ_CHECK(pmStringByTrimming(*plain.htmlToPlainTextForIndexing(html))
+        == plain.transformedValue(html).value_or(QString()));
 
     LW_FUZZ_CHECK(pmStringByUnescapingHTML(pmStringByEscapingHTML(html)) == html);
     return 0;

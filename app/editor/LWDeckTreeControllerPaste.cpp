@@ -5,7 +5,9 @@
 #include "LWCardsPageInsertion.h"
 #include "LWDeckEditorDelegate.h"
 #include "LWDeckTreeController.h"
+#include "LWEditorAlertPresenter.h"
 #include "LWFlashcardsDocument.h"
+#include "LWLocalizedStrings.h"
 #include "LWPastedContentCleaner.h"
 #include "PMLogger.h"
 
@@ -61,6 +63,18 @@ void LWDeckTreeController::cleanInsertion(const QJsonValue& insertion)
     }
     const LWCleanedContent cleaned = cleaner.cleanedContent(request->content);
     m_page.insertCleanedContent(request->request, cleaned.html);
+    if (cleaned.wasTooLong) {
+        // Nothing came in: say why, rather than leave the user wondering.
+        LWEditorAlert alert;
+        alert.messageText = LWDeckViewLocalizedString(
+            QStringLiteral("ErrorPastingContentTooLargeTitle"), QStringLiteral("The content is too large to insert."));
+        alert.informativeText = LWDeckViewLocalizedString(QStringLiteral("ErrorPastingContentTooLargeMessage"),
+            QStringLiteral("Content of more than %1 characters cannot be pasted or dropped into a card. Insert it in "
+                           "smaller parts."))
+                                    .arg(LWPastedContentCleaner::kMaxContentLength);
+        alert.buttonTitles = { QStringLiteral("OK") };
+        LWPresentEditorAlertAsDocumentActivity(document(), this, [this] { return m_alertPresenter; }, alert, {});
+    }
     // The page has the pending images before their downloads can finish.
     if (!cleaned.pendingImageURLs.isEmpty() && m_editorDelegate)
         m_editorDelegate->downloadRemoteImagesInBackgroundAndUpdateDeck(cleaned.pendingImageURLs);

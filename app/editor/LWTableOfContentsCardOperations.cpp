@@ -50,19 +50,16 @@ void LWTableOfContentsCardOperations::setUndoActionName(const QString& key)
 
 // --- Adding and removing ----------------------------------------------------------------------------
 
+// New cards start empty: the card page shows the placeholders ("NewCardTopInitialValue",
+// "NewCardBottomInitialValue") in their place, and nothing else ever sees them.
 void LWTableOfContentsCardOperations::addNewStudyCard()
 {
-    _addNewStudyCardWithTop(
-        LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue"), QStringLiteral("Question…")),
-        LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue"), QStringLiteral("Answer…")));
+    _addNewStudyCardWithTop(QString(), QString());
 }
 
 void LWTableOfContentsCardOperations::addNewMultipleChoiceCard()
 {
-    _addNewStudyCardWithTop(
-        LWDeckViewLocalizedString(QStringLiteral("NewMultipleChoiceCardTopInitialValue"), QStringLiteral("Question…")),
-        LWDeckViewLocalizedString(
-            QStringLiteral("NewMultipleChoiceCardBottomInitialValue"), QStringLiteral("Answer…")));
+    _addNewStudyCardWithTop(QString(), QString());
 }
 
 void LWTableOfContentsCardOperations::addNewTopicCard()

@@ -376,15 +376,17 @@ QString ImportCsvSheetController::cardSideHtml(const QString& text)
 {
     // Most fields hold nothing to escape and no line break: they stay as they are, without the passes.
     // The characters below 64 that matter, as bits of one mask: one test a character.
-    constexpr quint64 kSpecialBelow64 = (1ULL << '&') | (1ULL << '"') | (1ULL << '\'') | (1ULL << '<')
-        | (1ULL << '>') | (1ULL << '\r') | (1ULL << '\n');
+    constexpr quint64 kSpecialBelow64 = (1ULL << '&') | (1ULL << '"') | (1ULL << '\'') | (1ULL << '<') | (1ULL << '>')
+        | (1ULL << '\r') | (1ULL << '\n') | (1ULL << '\t');
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
         const char16_t u = c.unicode();
         return u < 64 ? (kSpecialBelow64 >> u) & 1 : u == 0x2028;
     });
     if (plain)
         return text;
-    return LWCsvParserWrapper::fixAndReplaceLineBreaksIn(pmStringByEscapingHTML(text), QStringLiteral("<br />\n"));
+    // A tab as a reference: a card would show a raw tab as a blank, and the export writes it back as a tab.
+    return LWCsvParserWrapper::fixAndReplaceLineBreaksIn(pmStringByEscapingHTML(text), QStringLiteral("<br />\n"))
+        .replace(QLatin1Char('\t'), QStringLiteral("&#9;"));
 }
 
 QList<ImportedCardSides> ImportCsvSheetController::getCardsToImport() const

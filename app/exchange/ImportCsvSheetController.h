@@ -83,7 +83,8 @@ public:
     // The pipeline of one text: line breaks removed, block ends and <br> to line feeds, other tags
     // removed, character references resolved.
     static QString removeHtmlFormatting(const QString& text);
-    // One side of a card: HTML-escaped, every line break "<br />" and a line feed.
+    // One side of a card: HTML-escaped, every line break "<br />" and a line feed, every tab "&#9;" (which
+    // the export writes back as a tab, where a raw tab would fold into a blank).
     static QString cardSideHtml(const QString& text);
     static QString delimiterText(Delimiter delimiter);
 

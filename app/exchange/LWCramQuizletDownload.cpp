@@ -166,8 +166,6 @@ void LWCramQuizletDownload::run(LWOperationReporter& reporter)
     const qint64 n = items->size();
     LWStudyCardList cards;
     QMap<QString, QByteArray> images;
-    const QString defaultTop = LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue"));
-    const QString defaultBottom = LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue"));
     // One image of item `i` into `html` (in front of it); false when the download failed.
     const auto addImage = [&](const std::optional<QString>& address, const char* stepKey, qint64 i, QString& html) {
         if (!address)
@@ -193,8 +191,9 @@ void LWCramQuizletDownload::run(LWOperationReporter& reporter)
             reporter.fail(text("CramDownloadErrorReadingCardData"));
             return;
         }
-        QString front = LWCramQuizletSets::sideHTML(item->front, defaultTop);
-        QString back = LWCramQuizletSets::sideHTML(item->back, defaultBottom);
+        // A side the service left out is empty: the card page shows its placeholder, nothing else does.
+        QString front = LWCramQuizletSets::sideHTML(item->front, QString());
+        QString back = LWCramQuizletSets::sideHTML(item->back, QString());
         const std::optional<QString> hintText = LWCramQuizletSets::trimmedHint(item->hint);
         QString hint = hintText ? LWCramQuizletSets::sideHTML(hintText, QString()) : QString();
 

@@ -1,12 +1,13 @@
 #include "LWCardHTML.h"
 
+#include "LWCardWalk.h"
 #include "LWCoverStyle.h"
 #include "LWLocalizedStrings.h"
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 #include "PMLogger.h"
-#include "RVObject.h"
 #include "PMStringAdditions.h"
+#include "RVObject.h"
 
 #include <QStringList>
 #include <cmath>
@@ -39,6 +40,16 @@ QString startColorWithoutHash(const LWCoverStyle& coverStyle)
 bool isPlaceholder(const std::optional<QString>& content, const QString& key)
 {
     return content && *content == LWDeckViewLocalizedString(key);
+}
+
+// An editor's attributes after its classes: the placeholder the page shows while the side is empty
+// (decoration of the page only, never part of the card), and whether the side can be edited.
+QString editorAttributes(bool editable, const QString& placeholderKey)
+{
+    if (!editable)
+        return QStringLiteral("'>");
+    return QStringLiteral("' data-placeholder='") + pmStringByEscapingHTML(LWDeckViewLocalizedString(placeholderKey))
+        + QStringLiteral("' contenteditable='true'>");
 }
 
 } // namespace
@@ -99,16 +110,16 @@ void LWCardHTML::_appendHtmlForStudyCard(const LWStudyCard& card, QString& text,
     const std::optional<QString> bottom = card.bottom();
 
     text += QStringLiteral("</div>\n<div class='top editor");
-    if (_isTopPlaceholderContent(top))
+    if (editable && _isEmptySideContent(top))
         text += QStringLiteral(" fresh");
-    text += editable ? QStringLiteral("' contenteditable='true'>") : QStringLiteral("'>");
+    text += editorAttributes(editable, QStringLiteral("NewCardTopInitialValue"));
     if (top)
         text += *top;
 
-    text += _isBottomPlaceholderContent(bottom)
-        ? QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor fresh'")
-        : QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor'");
-    text += editable ? QStringLiteral(" contenteditable='true'>") : QStringLiteral(">");
+    text += QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor");
+    if (editable && _isEmptySideContent(bottom))
+        text += QStringLiteral(" fresh");
+    text += editorAttributes(editable, QStringLiteral("NewCardBottomInitialValue"));
     if (bottom)
         text += *bottom;
 
@@ -217,4 +228,43 @@ bool LWCardHTML::_isBottomPlaceholderContent(const std::optional<QString>& conte
 bool LWCardHTML::_isTopicPlaceholderContent(const std::optional<QString>& content)
 {
     return isPlaceholder(content, QStringLiteral("NewTopicCardInitialValue"));
+}
+
+bool LWCardHTML::_isEmptySideContent(const std::optional<QString>& content)
+{
+    if (!content)
+        return true;
+    // White space around at most one "<br>", without copying a side of any length.
+    const QStringView side(*content);
+    qsizetype i = 0;
+    const auto skipSpaces = [&] {
+        while (i < side.size() && side.at(i).isSpace())
+            ++i;
+    };
+    skipSpaces();
+    if (side.sliced(i).startsWith(u"<br>", Qt::CaseInsensitive)) {
+        i += 4;
+        skipSpaces();
+    }
+    return i == side.size();
+}
+
+qsizetype LWCardHTML::emptyCardsStoredWithPlaceholders(const LWCardList& cards)
+{
+    const QString top = LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue"));
+    const QString bottom = LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue"));
+    qsizetype emptied = 0;
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
+        // Exact study cards only: a reversed card shows another card's sides.
+        if (!card->isStudyCard() || typeid(*card) != typeid(LWStudyCard))
+            return true;
+        auto& studyCard = static_cast<LWStudyCard&>(*card);
+        if (studyCard.top() == top && studyCard.bottom() == bottom) {
+            studyCard.setTop(QString());
+            studyCard.setBottom(QString());
+            ++emptied;
+        }
+        return true;
+    });
+    return emptied;
 }

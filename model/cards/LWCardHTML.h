@@ -6,6 +6,12 @@
 // "icon-<name>", "icon-custom", "cover-pie", "completed") are the contract with the pages' scripts and
 // style sheets, so the markup is fixed byte for byte; every attribute is single-quoted.
 //
+// Placeholders are decoration of the page: an editable study card's editors carry the localized
+// placeholder texts in "data-placeholder", and such an editor whose side shows nothing carries "fresh"; the
+// page's style sheet shows the placeholder in the place of such a side. The texts never become part
+// of a card. (A topic's title still starts as the text "Topic", its name in the outline; "fresh" marks
+// it while it is that text.)
+//
 // Card contents (a study card's top and bottom, a topic's title) are HTML and are inserted unchanged,
 // absent contents as nothing. They are not escaped: the pages that show them carry a
 // Content-Security-Policy that forbids inline and remote script, so script inside card HTML cannot run.
@@ -19,6 +25,8 @@
 // Every operation appends to or returns a text of the caller's; nothing is remembered between calls.
 // They may run on any thread (the placeholder look-ups read the shared string tables), as long as the
 // cards and styles given are not changed meanwhile.
+
+#include "LWCard.h"
 
 #include <QPointF>
 #include <QString>
@@ -62,12 +70,22 @@ public:
     // The point at the angle (degrees clockwise from twelve o'clock, y growing downwards) on the circle.
     static QPointF _polarToCartesianCenterX(double centerX, double centerY, double radius, double angleInDegrees);
 
-    // True when the content is exactly (case-sensitive) the localized initial text of a new card's top
+    // True when the content is exactly (case-sensitive) the localized placeholder of a card's top
     // ("NewCardTopInitialValue"), bottom ("NewCardBottomInitialValue"), or a new topic's title
     // ("NewTopicCardInitialValue"). Absent content is no placeholder.
     static bool _isTopPlaceholderContent(const std::optional<QString>& content);
     static bool _isBottomPlaceholderContent(const std::optional<QString>& content);
     static bool _isTopicPlaceholderContent(const std::optional<QString>& content);
+
+    // True when a card side shows nothing: absent, blank, or a lone line break. Such an editable editor
+    // carries "fresh", and the page shows the placeholder text of its data-placeholder attribute in its place.
+    static bool _isEmptySideContent(const std::optional<QString>& content);
+
+    // Decks of earlier versions stored a new card's placeholders as its text. A study card whose top is
+    // exactly the top placeholder and whose bottom exactly the bottom placeholder was never touched:
+    // both its sides become empty. A card with only one such side keeps it (it may be what the user
+    // left there). Walks nested cards too; returns how many cards were emptied.
+    static qsizetype emptyCardsStoredWithPlaceholders(const LWCardList& cards);
 
 private:
     static void _appendHtmlForTopicCard(const LWTopicCard& card, QString& text, bool editable, double zoomLevel);

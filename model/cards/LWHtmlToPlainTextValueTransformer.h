@@ -1,27 +1,31 @@
 #pragma once
 // LWHtmlToPlainTextValueTransformer: turns card HTML into plain text wherever a card is handled as text
-// (a study card's plain text, card lists and statistics of the study methods, the tab-separated export,
-// the search-index extractor).
+// (a study card's plain text, the outline, tiles and card lists, statistics of the study methods, the
+// tab-separated export, the search-index extractor): the text a card shows, as the page shows it.
 //
-// Conversion of one text: empty or blank gives nothing; optionally end tags of list items, paragraphs
-// and divisions become line breaks and list-item start tags "- "; every remaining tag becomes one blank;
-// runs of blanks fold into one (line breaks, tabs and no-break spaces stay); character references are
-// resolved; the result is trimmed, and an empty result gives nothing. References are resolved last, so an
-// escaped tag in a card stays visible as text.
+// Conversion of one text: empty or blank gives nothing; then, in one linear pass, each tag (a "<", then
+// the fewest characters other than line terminators up to a ">") adds what its element adds to what is
+// shown: an inline element (b, i, u, sub, sup, span, a, font, img, ...) and a comment add nothing, so
+// "H<sub>2</sub>O" is "H2O"; a table cell and a "tag" without an element name add one blank; a line
+// break (br) and every other element (blocks: div, p, li, ul, tr, headings, unknown ones) add a blank,
+// or with preserveLineBreaks a line break: one per br, and for blocks one unless the text already
+// stands at the start of a line. White space of the source (blanks, tabs, CR, LF, FF) folds into one
+// blank, as a page shows it; with preserveLineBreaks no blank stays at either side of a line break. With
+// usePrettyLists a list item starts with "- ". Character references are resolved after that (so an
+// escaped tag in a card stays visible as text, and a no-break space stays), and the result is trimmed;
+// an empty result gives nothing.
 //
-// The expressions are compiled once per instance. An instance may be used by one thread at a time;
-// valueTransformerForCurrentThread() keeps one per thread, with both options off, for the thread's
-// lifetime. Instances made by callers belong to them.
+// An instance may be used by one thread at a time; valueTransformerForCurrentThread() keeps one per
+// thread, with both options off, for the thread's lifetime. Instances made by callers belong to them.
 
 #include <QMetaType>
-#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 #include <optional>
 
 class LWHtmlToPlainTextValueTransformer {
 public:
-    // Both options off; the four expressions compiled.
+    // Both options off.
     LWHtmlToPlainTextValueTransformer();
 
     // The calling thread's shared instance, created on first use.
@@ -35,40 +39,24 @@ public:
     std::optional<QString> transformedValue(const std::optional<QString>& html) const;
     std::optional<QString> transformedValue(const QString& html) const;
 
-    // The lighter conversion for the search index: tags to blanks, blank runs folded, references
-    // resolved. Nothing is trimmed and an empty result stays empty; nothing gives nothing. Tags and
-    // blanks are found as anyTagRegex() and multipleSpacesRegex() find them, in one linear pass.
+    // The lighter conversion for the search index: the conversion with both options off, but nothing
+    // is trimmed and an empty result stays empty; nothing gives nothing. Trimmed, it is the text
+    // transformedValue() gives (or the empty text).
     std::optional<QString> htmlToPlainTextForIndexing(const std::optional<QString>& html) const;
     // The same, converting the text in its own storage (for texts as long as a whole deck), with
     // `plainTextBefore` put unchanged before the converted text (no further copy of the whole).
     std::optional<QString> htmlToPlainTextForIndexing(QString&& html, QStringView plainTextBefore = {}) const;
 
-    // End tags of list items, paragraphs and divisions become line breaks.
+    // Line breaks and blocks become line breaks (else blanks).
     bool preserveLineBreaks() const { return m_preserveLineBreaks; }
     void setPreserveLineBreaks(bool preserve) { m_preserveLineBreaks = preserve; }
-    // List-item start tags become "- ".
+    // List items begin with "- ".
     bool usePrettyLists() const { return m_usePrettyLists; }
     void setUsePrettyLists(bool use) { m_usePrettyLists = use; }
 
-    const QRegularExpression& multipleSpacesRegex() const { return m_multipleSpacesRegex; }
-    void setMultipleSpacesRegex(const QRegularExpression& regex) { m_multipleSpacesRegex = regex; }
-    const QRegularExpression& listStartTagRegex() const { return m_listStartTagRegex; }
-    void setListStartTagRegex(const QRegularExpression& regex) { m_listStartTagRegex = regex; }
-    const QRegularExpression& lineBreaksTagsRegex() const { return m_lineBreaksTagsRegex; }
-    void setLineBreaksTagsRegex(const QRegularExpression& regex) { m_lineBreaksTagsRegex = regex; }
-    const QRegularExpression& anyTagRegex() const { return m_anyTagRegex; }
-    void setAnyTagRegex(const QRegularExpression& regex) { m_anyTagRegex = regex; }
-
 private:
     std::optional<QString> _transformStringValue(const std::optional<QString>& html) const;
-    QString _foldMultipleSpacesIntoOne(const QString& text) const;
-    QString _toPrettyLists(const QString& text) const;
-    QString _toPlainTextLineBreaks(const QString& text) const;
 
     bool m_preserveLineBreaks = false;
     bool m_usePrettyLists = false;
-    QRegularExpression m_multipleSpacesRegex;
-    QRegularExpression m_listStartTagRegex;
-    QRegularExpression m_lineBreaksTagsRegex;
-    QRegularExpression m_anyTagRegex;
 };

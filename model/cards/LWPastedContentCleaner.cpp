@@ -142,7 +142,7 @@ const QStringList& LWPastedContentCleaner::allowedCSSStyles()
 // --- The content ----------------------------------------------------------------------------------
 
 std::unique_ptr<LWHTMLFragment> LWPastedContentCleaner::contentFragment(
-    const LWPastedContent& content, QStringList& pictures) const
+    const LWPastedContent& content, QStringList& pictures, bool* tooLong) const
 {
     for (const QString& image : content.images) {
         if (pictures.size() >= kMaxImages)
@@ -152,9 +152,16 @@ std::unique_ptr<LWHTMLFragment> LWPastedContentCleaner::contentFragment(
         else
             PMLOG_INFO(QStringLiteral("Left out a pasted image of %1 characters").arg(image.size()));
     }
-    const auto tooLong = [](const std::optional<QString>& text) { return text && text->size() > kMaxContentLength; };
-    if (tooLong(content.markup) || tooLong(content.text)) {
+    const auto isTooLong = [](const std::optional<QString>& text) { return text && text->size() > kMaxContentLength; };
+    if (isTooLong(content.markup) && content.text && !content.text->isEmpty() && !isTooLong(content.text)) {
+        // The plain text of the same content comes in without its formatting.
+        PMLOG_INFO(QStringLiteral("Pasted markup too long; its plain text inserted"));
+        return contentFragment({ std::nullopt, content.text, {} }, pictures, tooLong);
+    }
+    if (isTooLong(content.markup) || isTooLong(content.text)) {
         PMLOG_INFO(QStringLiteral("Pasted content too long; nothing inserted"));
+        if (tooLong)
+            *tooLong = true;
         return std::make_unique<LWHTMLFragment>();
     }
 
@@ -197,8 +204,8 @@ std::unique_ptr<LWHTMLFragment> LWPastedContentCleaner::contentFragment(
 LWCleanedContent LWPastedContentCleaner::cleanedContent(const LWPastedContent& content)
 {
     QStringList pictures;
-    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures);
     LWCleanedContent cleaned;
+    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures, &cleaned.wasTooLong);
     Pass pass { *this, *fragment, cleaned.pendingImageURLs, pictures };
     LWHTMLNode* root = fragment->root();
     pass.removeAllAttributesIn(root);
@@ -225,7 +232,7 @@ void LWPastedContentCleaner::handleDropOnCoverCard(const LWPastedContent& conten
 {
     PMLOG_DEBUG(QStringLiteral("dropping on cover card"));
     QStringList pictures;
-    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures);
+    std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures, nullptr);
     PMLOG_DEBUG(QStringLiteral("dropped: %1")
                     .arg(_findFirstImageSourceIn(*fragment, fragment->root()).value_or(QStringLiteral("(null)"))));
 }

@@ -39,7 +39,9 @@
 // Departure kept on purpose: the steps work in one linear pass each (children are moved, never copied,
 // and a span step never revisits siblings), so cleaning stays linear in the size of the markup.
 //
-// Bounds: markup and text longer than kMaxContentLength give no content at all; at most kMaxImages
+// Bounds: markup longer than kMaxContentLength gives way to the plain text offered with it, when that is
+// within the bound (the text comes in without formatting); otherwise such content gives no content at
+// all, and the result says so (wasTooLong), so the user can be told why nothing came in; at most kMaxImages
 // pictures of at most kMaxImageURLLength characters each are used; the parser's bounds hold for the
 // rest. Log lines as the editor's log expects them (debug and information levels).
 //
@@ -66,6 +68,9 @@ struct LWCleanedContent {
     QString html;
     // Pending image identifier -> URL text (http, https or data) to fetch.
     QMap<QString, QString> pendingImageURLs;
+    // Nothing came in because the content was longer than kMaxContentLength (and so was its plain
+    // text, or it had none): the user is to be told why.
+    bool wasTooLong = false;
 };
 
 // What the cleaner asks about images that name attachments.
@@ -115,7 +120,8 @@ public:
 private:
     struct Pass;
 
-    std::unique_ptr<LWHTMLFragment> contentFragment(const LWPastedContent& content, QStringList& pictures) const;
+    std::unique_ptr<LWHTMLFragment> contentFragment(
+        const LWPastedContent& content, QStringList& pictures, bool* tooLong) const;
 
     LWPastedContentImageResolver* m_resolver;
     std::function<QString()> m_makeUniqueId;

@@ -111,8 +111,8 @@ bool LWFlashcardsDocument::initWithType(const QString& type, Error* error)
         return false;
     m_isErrorState = false;
     auto deck = std::make_shared<LWDeck>();
-    deck->setCards({ LWStudyCard::studyCardWithTop(LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue")),
-        LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue")), 0) });
+    // One empty card: its placeholders are the card page's decoration, never the card's text.
+    deck->setCards({ LWStudyCard::studyCardWithTop(QString(), QString(), 0) });
     deck->finishInitialization();
     setDeck(std::move(deck));
     return true;

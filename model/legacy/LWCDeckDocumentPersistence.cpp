@@ -1,6 +1,7 @@
 #include "LWCDeckDocumentPersistence.h"
 
 #include "LWCUniqueId.h"
+#include "LWCardHTML.h"
 #include "LWCardWalk.h"
 #include "LWCoverStyle.h"
 #include "LWFileWrapperAdditions.h"
@@ -360,6 +361,8 @@ std::shared_ptr<LWDeck> LWCDeckDocumentPersistence::readFromFileWrapper(
     LWCardList deckCards;
     if (!CardTreeReader(cards.get(), stats.get()).read(toc->array(), deckCards, error))
         return nullptr;
+    // Untouched new cards of those versions hold their placeholders as text.
+    LWCardHTML::emptyCardsStoredWithPlaceholders(deckCards);
     deck->setCards(std::move(deckCards));
 
     if (const auto languages = root.fileWrappers().value(kLanguages)) {

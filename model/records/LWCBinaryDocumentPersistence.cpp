@@ -1,6 +1,7 @@
 #include "LWCBinaryDocumentPersistence.h"
 
 #include "LWCard.h"
+#include "LWCardHTML.h"
 #include "LWFileWrapperAdditions.h"
 #include "LWLocalizedStrings.h"
 #include "LWParallel.h"
@@ -411,6 +412,7 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
         std::optional<LWCardList> cards = records ? cardsOfRecords(*records, 0, nullptr) : std::nullopt;
         if (cards) {
             handedOver = cards->size();
+            LWCardHTML::emptyCardsStoredWithPlaceholders(*cards);
             firstRun(std::move(*cards));
         }
     }
@@ -431,6 +433,9 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
     // Before anything can change the cards: a change from here on shows in their stamps.
     if (adopts)
         m_cardRecordSlices.adoptRecords(*cards, *uncompressed, recordBoundaries, threads);
+    // After adopting: the cards emptied here show it in their stamps, so their records are written anew
+    // at the next save.
+    LWCardHTML::emptyCardsStoredWithPlaceholders(*cards);
     return cards;
 }
 

@@ -12,7 +12,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-// The new untitled deck: one card with the English placeholder texts, nothing studied.
+// The new untitled deck as earlier versions made it: one card holding the English placeholder texts,
+// nothing studied.
 inline std::shared_ptr<LWDeck> newUntitledDeck()
 {
     auto deck = std::make_shared<LWDeck>();

@@ -47,7 +47,13 @@ TEST_F(ExtractTest, TextOfTitleAndNestedCardsWithoutMarkup)
         { "markup and entities",
             { testStudyCard(
                 QStringLiteral("<b>bold</b>&nbsp;words"), QStringLiteral("salt &amp; pepper<br>&lt;tag&gt;")) },
-            QStringLiteral("Deck bold \u00a0words salt & pepper <tag>"), 1, 1 },
+            QStringLiteral("Deck bold\u00a0words salt & pepper <tag>"), 1, 1 },
+        // Inline formatting parts no letters; an untouched new card of an earlier version is empty.
+        { "inline formatting",
+            { testStudyCard(QStringLiteral("Wasser H<sub>2</sub>O"), QStringLiteral("<b>Katze</b> normal")) },
+            QStringLiteral("Deck Wasser H2O Katze normal"), 1, 1 },
+        { "untouched new card", { testStudyCard(QStringLiteral("Question…"), QStringLiteral("Answer…")) },
+            QStringLiteral("Deck "), 1, 1 },
         { "no cards", {}, QStringLiteral("Deck"), 0, 0 },
         { "five cards, two unstudied",
             { testStudyCard(QStringLiteral("1"), QStringLiteral("a"), { 1 }),
@@ -211,7 +217,7 @@ TEST_F(ExtractTest, ConcurrentImportsKeepTheirOwnTexts)
         for (int i = 0; i < kFiles; ++i) {
             QString expected = QStringLiteral("D%1").arg(i);
             for (int c = 0; c < 200; ++c)
-                expected += QStringLiteral(" f%1 &c%2 x ").arg(i).arg(c);
+                expected += QStringLiteral(" f%1&c%2 x ").arg(i).arg(c);
             EXPECT_EQ(texts[size_t(i)].simplified(), expected.simplified()) << i;
         }
     }

@@ -262,6 +262,38 @@ TEST_F(LWCardsPageWebViewTest, TypingIsAnUndoableChangeOfTheModelThatIsSaved)
     reopened.close();
 }
 
+// A new card is empty; the page shows its placeholders as decoration, which never reaches the card.
+TEST_F(LWCardsPageWebViewTest, AnEmptySideShowsItsPlaceholderWhichNeverBecomesText)
+{
+    open({ LWStudyCard::studyCardWithTop(QString(), QString(), 0) });
+    ASSERT_TRUE(loadAndWait());
+    const auto editorState = [this](const QString& key) {
+        return evaluate(QStringLiteral("(function(){ var e = document.querySelector('#c1 .%1.editor');"
+                                       " return [e.innerHTML, e.classList.contains('fresh'),"
+                                       " getComputedStyle(e, '::before').content].join('|'); })()")
+                            .arg(key))
+            .toString();
+    };
+    EXPECT_EQ(editorState(QStringLiteral("top")), QStringLiteral("|true|\"Question…\""));
+    EXPECT_EQ(editorState(QStringLiteral("bottom")), QStringLiteral("|true|\"Answer…\""));
+
+    typeInto(QStringLiteral("c1"), QStringLiteral("top"), QStringLiteral("Hund"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() == QStringLiteral("Hund"); }, 5000))
+        << studyCard(1)->top().value_or("<none>").toStdString();
+    EXPECT_EQ(editorState(QStringLiteral("top")), QStringLiteral("Hund|false|none"));
+
+    // Emptied again, the side shows its placeholder again, and the card holds no text.
+    EXPECT_EQ(
+        evaluate(QStringLiteral("(function(){ var e = document.querySelector('#c1 .top.editor'); e.focus();"
+                                " document.execCommand('selectAll'); return document.execCommand('delete'); })()")),
+        true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return studyCard(1)->top() != QStringLiteral("Hund"); }, 5000));
+    EXPECT_FALSE(studyCard(1)->top().value_or(QString()).contains(QStringLiteral("Question")));
+    EXPECT_TRUE(editorState(QStringLiteral("top")).endsWith(QStringLiteral("|true|\"Question…\"")))
+        << editorState(QStringLiteral("top")).toStdString();
+    EXPECT_EQ(studyCard(1)->bottom(), QString());
+}
+
 TEST_F(LWCardsPageWebViewTest, HostileCardHtmlRunsNoScriptAndCannotReachTheBridge)
 {
     // Each piece would mark the page, and try the bridge, if it ran.

@@ -4,6 +4,7 @@
 
 #include "DocumentController.h"
 #include "LWEditorTestSupport.h"
+#include "LWPastedContentCleaner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,26 @@ TEST_F(LWDeckTreeControllerPasteTest, CleanedHtmlGoesBackAndPendingImagesToTheDo
     delegate.pendingImageURLs.clear();
     insert({ { "request", 10 }, { "images", QJsonArray { "data:image/png;base64,AA", 3 } } });
     EXPECT_EQ(delegate.pendingImageURLs.values(), QStringList { "data:image/png;base64,AA" });
+}
+
+// HTML beyond the cleaner's bound: its plain text comes in instead, or the user is told why nothing did.
+TEST_F(LWDeckTreeControllerPasteTest, TooLongMarkupGivesItsPlainTextOrSaysWhyNothingCameIn)
+{
+    const QString huge(LWPastedContentCleaner::kMaxContentLength + 1, QLatin1Char('x'));
+    EXPECT_EQ(insert({ { "request", 11 }, { "markup", "<b>" + huge + "</b>" }, { "text", "plain" } }),
+        QStringList { "insertCleanedContent(11, plain)" });
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+
+    EXPECT_EQ(insert({ { "request", 12 }, { "markup", "<b>" + huge + "</b>" } }),
+        QStringList { "insertCleanedContent(12, )" });
+    ASSERT_EQ(presenter.alerts.size(), 1);
+    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("The content is too large to insert."));
+    EXPECT_TRUE(presenter.alerts[0].informativeText.contains(QStringLiteral("16777216")))
+        << presenter.alerts[0].informativeText.toStdString();
+
+    EXPECT_EQ(insert({ { "request", 13 }, { "markup", huge }, { "text", huge } }),
+        QStringList { "insertCleanedContent(13, )" });
+    EXPECT_EQ(presenter.alerts.size(), 2);
 }
 
 TEST_F(LWDeckTreeControllerPasteTest, AttachmentImagesStayOrComeFromAnotherOpenDeck)

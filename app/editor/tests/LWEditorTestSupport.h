@@ -240,7 +240,9 @@ inline QString lwTreeText(const LWCardList& cards)
             parts << topic.title().value_or(QString()) + QLatin1Char('[') + lwTreeText(*topic.cards())
                     + QLatin1Char(']');
         } else {
-            parts << static_cast<const LWStudyCard&>(*card).top().value_or(QString());
+            // A new card's empty top shows as "∅".
+            const QString top = static_cast<const LWStudyCard&>(*card).top().value_or(QString());
+            parts << (top.isEmpty() ? QStringLiteral("∅") : top);
         }
     }
     return parts.join(QLatin1Char(' '));

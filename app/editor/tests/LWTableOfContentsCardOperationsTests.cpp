@@ -19,7 +19,7 @@ QString undoName(const char* key)
 TEST_F(LWCardOperationsTest, AddingACardCanBeUndoneAndRedone)
 {
     operations->addNewStudyCard();
-    EXPECT_EQ(tree(), "T1[a b] c Question…");
+    EXPECT_EQ(tree(), "T1[a b] c ∅");
     EXPECT_EQ(page.takeCalls(),
         QStringList({ "insertCard(c5, 5, false)", "selectCardWithId(c5, true)", "updateCardSequenceNumbers()",
             "selectCardWithId(c5, true)", "beginEditingCardWithId(c5, true, true)" }));
@@ -34,7 +34,7 @@ TEST_F(LWCardOperationsTest, AddingACardCanBeUndoneAndRedone)
     EXPECT_FALSE(document->isDocumentEdited());
 
     undoManager().redo();
-    EXPECT_EQ(tree(), "T1[a b] c Question…");
+    EXPECT_EQ(tree(), "T1[a b] c ∅");
     EXPECT_EQ(page.takeCalls(),
         QStringList({ "insertCard(c5, 5, false)", "selectCardWithId(c5, true)", "updateCardSequenceNumbers()",
             "selectCardWithId(c5, true)" }));
@@ -50,8 +50,7 @@ TEST_F(LWCardOperationsTest, NewCardsFollowTheSelection)
     EXPECT_EQ(undoManager().undoActionName(), undoName("UndoAddingTopic"));
     select({ { 0, 0 }, { 0, 1 } });
     operations->addNewMultipleChoiceCard();
-    EXPECT_EQ(tree(),
-        "T1[a b " + LWDeckViewLocalizedString("NewMultipleChoiceCardTopInitialValue") + " Question…] Topic[] c");
+    EXPECT_EQ(tree(), "T1[a b ∅ ∅] Topic[] c");
 }
 
 TEST_F(LWCardOperationsTest, DeletingATopicWithOneOfItsOwnCardsIsUndoneExactly)
@@ -211,7 +210,7 @@ TEST_F(LWCardOperationsTest, EveryOperationReachesTheSavedFile)
         QString savedTree;
     };
     const QList<Case> cases {
-        { "add a study card", [this] { operations->addNewStudyCard(); }, "T1[a b] c Question…" },
+        { "add a study card", [this] { operations->addNewStudyCard(); }, "T1[a b] c ∅" },
         { "add a topic",
             [this] {
                 select({ { 0, 0 } });

@@ -145,8 +145,8 @@ TEST_F(TableOfContentsWindowTest, AddedCardReachesOutlineAndPageAndUndoAndRedoRe
     page.calls.clear();
     action("addNewStudyCard:")->trigger();
 
-    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c Question…"));
-    EXPECT_EQ(outlineTexts(), QStringList({ "T1", "a", "b", "c", "Question…" }));
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c ∅"));
+    EXPECT_EQ(outlineTexts(), QStringList({ "T1", "a", "b", "c", "" }));
     const QStringList calls = page.takeCalls();
     EXPECT_EQ(calls.value(0), QStringLiteral("insertCard(c5, 5, false)"));
     EXPECT_EQ(calls.count(QStringLiteral("updateCardSequenceNumbers()")), 1);
@@ -162,7 +162,7 @@ TEST_F(TableOfContentsWindowTest, AddedCardReachesOutlineAndPageAndUndoAndRedoRe
     EXPECT_EQ(savedAndReopenedTree(), QStringLiteral("T1[a b] c"));
 
     windowRedo()->trigger();
-    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c Question…"));
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c ∅"));
     EXPECT_TRUE(page.takeCalls().contains(QStringLiteral("insertCard(c5, 5, false)")));
     EXPECT_EQ(windowUndo()->text(), QStringLiteral("Undo Adding Card"));
 
@@ -172,8 +172,8 @@ TEST_F(TableOfContentsWindowTest, AddedCardReachesOutlineAndPageAndUndoAndRedoRe
     EXPECT_EQ(windowUndo()->text(), QStringLiteral("Undo Adding Topic"));
     editor->selectCards(LWCardList { card(1) }, false);
     action("addNewMultipleChoiceCard:")->trigger();
-    EXPECT_EQ(tree(), QStringLiteral("T1[a b Question…] Topic[] c Question…"));
-    EXPECT_EQ(savedAndReopenedTree(), QStringLiteral("T1[a b Question…] Topic[] c Question…"));
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b ∅] Topic[] c ∅"));
+    EXPECT_EQ(savedAndReopenedTree(), QStringLiteral("T1[a b ∅] Topic[] c ∅"));
 }
 
 TEST_F(TableOfContentsWindowTest, DeletingATopicTakesItsCardsAndUndoPutsThemBack)
@@ -233,7 +233,7 @@ TEST_F(TableOfContentsWindowTest, CommandsFollowTheSelectionAndAreOffWhileAnothe
 
     // Tab at the end of the page's last card sends the add command along the responder chain.
     editor->deckTreeController()->appendNewStudyCardAfterTab();
-    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c Question…"));
+    EXPECT_EQ(tree(), QStringLiteral("T1[a b] c ∅"));
 
     controller->switchToStudyMode();
     EXPECT_EQ(enabled(), QStringList());

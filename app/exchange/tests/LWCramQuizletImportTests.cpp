@@ -1,7 +1,6 @@
 #include "LWCramQuizletDownload.h"
 #include "LWCramQuizletSets.h"
 #include "LWExchangeTestSupport.h"
-#include "LWLocalizedStrings.h"
 #include "LWLoopbackHttpStub.h"
 #include "LWMainBundleStrings.h"
 
@@ -11,8 +10,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,7 +96,8 @@ TEST_F(LWCramQuizletDownloadTest, CramSetWithImagesArrivesOnceOnTheMainThread)
     // A hint image with a hint text: the front is wrapped.
     EXPECT_TRUE(cards[1]->top()->startsWith(QStringLiteral("<div>f</div><div>Hint: <div style=\"text-align:center\">")));
     EXPECT_TRUE(cards[1]->top()->endsWith(QStringLiteral("</div>h</div>")));
-    EXPECT_EQ(cards[1]->bottom(), LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue")));
+    // A side the service left out is empty, never the card page's placeholder.
+    EXPECT_EQ(cards[1]->bottom(), QString());
     EXPECT_EQ(reporter.progresses.last(), 1.0);
     EXPECT_EQ(reporter.steps.last(), QStringLiteral("2 cards imported."));
     // The working folder is gone.

@@ -270,7 +270,7 @@ TEST(TabSeparatedExport, FieldsAreQuotedOnlyWhenTheyMustBe)
         { "plain", "text, with comma", "plain\ttext, with comma\n" },
         { "say \"hi\"", "b", "\"say \"\"hi\"\"\"\tb\n" },
         { "a&#9;b", "x", "\"a\tb\"\tx\n" },
-        { "<p>one</p><p>two</p>", "u\u2028v", "\"one\n two\"\t\"u\u2028v\"\n" },
+        { "<p>one</p><p>two</p>", "u\u2028v", "\"one\ntwo\"\t\"u\u2028v\"\n" },
         { "<ul><li>a</li><li>b</li></ul>", "<b> </b>", "\"- a\n- b\"\t\n" },
         { "", "=1+2", "\t=1+2\n" },
     };
@@ -295,9 +295,46 @@ TEST(TabSeparatedExport, FieldsAreQuotedOnlyWhenTheyMustBe)
     EXPECT_EQ(records->at(0), QStringList({ "plain", "text, with comma" }));
     EXPECT_EQ(records->at(2), QStringList({ "say \"hi\"", "b" }));
     EXPECT_EQ(records->at(3), QStringList({ "a\tb", "x" }));
-    EXPECT_EQ(records->at(4), QStringList({ "one\n two", "u\u2028v" }));
+    EXPECT_EQ(records->at(4), QStringList({ "one\ntwo", "u\u2028v" }));
     EXPECT_EQ(records->at(5), QStringList({ "- a\n- b", "" }));
     EXPECT_EQ(records->at(6), QStringList({ "", "=1+2" }));
+}
+
+// Cards as the editor and the import write them: their export, imported, exports to the same text, and
+// each imported side shows the field that was written; no blank comes next to a line break.
+TEST(TabSeparatedExport, TheImportReadsTheExportBackExactly)
+{
+    const struct {
+        const char* top;
+        const char* bottom;
+        const char* line;
+    } cases[] = {
+        { "eins<div>zwei</div>", "a<br>b", "\"eins\nzwei\"\t\"a\nb\"\n" },
+        { "<div>Wasser H<sub>2</sub>O</div><div><b>Katze</b> normal</div>", "x <br> y",
+            "\"Wasser H2O\nKatze normal\"\t\"x\ny\"\n" },
+        { "a<br />\nb", "<div>a</div><div><br></div><div>b</div>", "\"a\nb\"\t\"a\n\nb\"\n" },
+        { "say \"hi\" &amp; &lt;b&gt;", "<ul><li>one</li><li><i>two</i></li></ul>",
+            "\"say \"\"hi\"\" & <b>\"\t\"- one\n- two\"\n" },
+        { "tab&#9;in", "", "\"tab\tin\"\t\n" },
+    };
+    LWCardList cards;
+    QString expected;
+    for (const auto& c : cases) {
+        cards.append(LWStudyCard::studyCardWithTop(QString::fromUtf8(c.top), QString::fromUtf8(c.bottom), 0));
+        expected += QString::fromUtf8(c.line);
+    }
+    const QString exported = LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(cards);
+    EXPECT_EQ(exported, expected);
+
+    const std::optional<QList<QStringList>> records
+        = LWCsvParserWrapper::parse(exported, true, QStringLiteral("\t"), 0);
+    ASSERT_TRUE(records);
+    const QList<ImportedCardSides> imported = Sheet::cardsToImport(Sheet::importedCardsForRecords(*records, false));
+    ASSERT_EQ(imported.size(), qsizetype(std::size(cases)));
+    LWCardList again;
+    for (const ImportedCardSides& sides : imported)
+        again.append(LWStudyCard::studyCardWithTop(sides.first, sides.second, 0));
+    EXPECT_EQ(LWExportCardsAsTSVFileActivity::tabSeparatedTextForCards(again), exported);
 }
 
 TEST_F(DeckWindowImportTest, TheExportWritesTheFileChosenAndSaysWhenItCannot)

@@ -64,8 +64,10 @@ TEST(LWCardHTML, CardsMatchTheirMarkupByteForByte)
     auto card = LWStudyCard::studyCardWithTop(QStringLiteral("<b>Q</b>"), QStringLiteral("A"), 5);
     card->setSequenceNumber(7);
     auto reversed = std::make_shared<LWReversedStudyCard>(card);
-    auto fresh = LWStudyCard::studyCardWithTop(QStringLiteral("Question…"), QStringLiteral("Answer…"), 6);
+    auto fresh = LWStudyCard::studyCardWithTop(QString(), QStringLiteral(" <br> "), 6);
     fresh->setSequenceNumber(8);
+    // The placeholders' texts, typed into a card, are the card's text like any other.
+    auto typed = LWStudyCard::studyCardWithTop(QStringLiteral("Question…"), QStringLiteral("Answer…"), 10);
     auto empty = LWStudyCard::studyCardWithTop(std::nullopt, std::nullopt, 9);
 
     // Piece 15 names the icon even when the style has a picture of its own.
@@ -90,8 +92,9 @@ TEST(LWCardHTML, CardsMatchTheirMarkupByteForByte)
             "<div class='title editor' contenteditable='true'></div></td></tr></table>\n</div>" },
         { "editable study card", cardHtml(*card, true, nullptr, false, 1.0),
             "<div id='c5' style='zoom:1.000000;' class='study card'>\n<div class='sequence'>7</div>\n"
-            "<div class='top editor' contenteditable='true'><b>Q</b></div>\n<div class='separator'></div>\n"
-            "<div class='bottom editor' contenteditable='true'>A</div>\n</div>" },
+            "<div class='top editor' data-placeholder='Question…' contenteditable='true'><b>Q</b></div>\n"
+            "<div class='separator'></div>\n"
+            "<div class='bottom editor' data-placeholder='Answer…' contenteditable='true'>A</div>\n</div>" },
         { "reversed with badge and cover",
             cardHtml(*reversed, false, pictured.get(), true, 1.0, QStringLiteral("#ff0000")),
             "<div id='c-5' style='zoom:1.000000;' class='reversed study card'>\n"
@@ -100,8 +103,14 @@ TEST(LWCardHTML, CardsMatchTheirMarkupByteForByte)
             "<div class='bottom editor'><b>Q</b></div>\n<div class='cover icon-Globe color-F4314A'></div>\n</div>" },
         { "fresh on both sides", cardHtml(*fresh, true, nullptr, false, 2.0),
             "<div id='c6' style='zoom:2.000000;' class='study card'>\n<div class='sequence'>8</div>\n"
-            "<div class='top editor fresh' contenteditable='true'>Question…</div>\n<div class='separator'></div>\n"
-            "<div class='bottom editor fresh' contenteditable='true'>Answer…</div>\n</div>" },
+            "<div class='top editor fresh' data-placeholder='Question…' contenteditable='true'></div>\n"
+            "<div class='separator'></div>\n"
+            "<div class='bottom editor fresh' data-placeholder='Answer…' contenteditable='true'> <br> </div>\n</div>" },
+        { "placeholder texts typed", cardHtml(*typed, true, nullptr, false, 1.0),
+            "<div id='c10' style='zoom:1.000000;' class='study card'>\n<div class='sequence'>0</div>\n"
+            "<div class='top editor' data-placeholder='Question…' contenteditable='true'>Question…</div>\n"
+            "<div class='separator'></div>\n"
+            "<div class='bottom editor' data-placeholder='Answer…' contenteditable='true'>Answer…</div>\n</div>" },
         { "absent sides, cover without style", cardHtml(*empty, false, nullptr, true, 1.0),
             "<div id='c9' style='zoom:1.000000;' class='study card'>\n<div class='sequence'>0</div>\n"
             "<div class='top editor'></div>\n<div class='separator'></div>\n<div class='bottom editor'></div>\n"
@@ -131,6 +140,30 @@ TEST(LWCardHTML, OtherKindsOfCardAppendNothingAndOnlyTheFirstFormLogs)
     LWCardHTML::appendCardAsHtmlTo(card, text, true, nullptr, false, 1.0, QStringLiteral("red"));
     EXPECT_EQ(text, QStringLiteral("x"));
     EXPECT_EQ(PMLogger::sharedInstance().messageBacklog(), logged);
+}
+
+// Decks of earlier versions hold an untouched new card's placeholders as its text: such a card reads as
+// empty; a card with only one placeholder side, or a reversed one, keeps its text.
+TEST(LWCardHTML, CardsStoredWithBothPlaceholdersBecomeEmpty)
+{
+    auto untouched = LWStudyCard::studyCardWithTop(QStringLiteral("Question…"), QStringLiteral("Answer…"), 1);
+    auto nested = LWStudyCard::studyCardWithTop(QStringLiteral("Question…"), QStringLiteral("Answer…"), 2);
+    auto halfDone = LWStudyCard::studyCardWithTop(QStringLiteral("Hund"), QStringLiteral("Answer…"), 3);
+    auto swapped = LWStudyCard::studyCardWithTop(QStringLiteral("Answer…"), QStringLiteral("Question…"), 4);
+    auto spaced = LWStudyCard::studyCardWithTop(QStringLiteral("Question… "), QStringLiteral("Answer…"), 5);
+    auto topic = LWTopicCard::topicCardWithTitle(QStringLiteral("Topic"), 6);
+    topic->setCards({ nested });
+    const LWCardList cards { untouched, halfDone, swapped, spaced, topic };
+
+    EXPECT_EQ(LWCardHTML::emptyCardsStoredWithPlaceholders(cards), 2);
+    EXPECT_EQ(untouched->top(), QString());
+    EXPECT_EQ(untouched->bottom(), QString());
+    EXPECT_EQ(nested->top(), QString());
+    EXPECT_EQ(halfDone->bottom(), QStringLiteral("Answer…"));
+    EXPECT_EQ(swapped->top(), QStringLiteral("Answer…"));
+    EXPECT_EQ(spaced->top(), QStringLiteral("Question… "));
+    EXPECT_EQ(topic->title(), QStringLiteral("Topic"));
+    EXPECT_EQ(LWCardHTML::emptyCardsStoredWithPlaceholders(cards), 0);
 }
 
 TEST(LWCardHTML, PlaceholdersMatchTheWholeTextExactly)

@@ -193,10 +193,20 @@ TEST_F(LWPastedContentCleanerTest, TextAndPicturesWithoutMarkup)
     EXPECT_EQ(pictures.html, QStringLiteral("<img src=\"pending:%1\"><img src=\"pending:%2\">").arg(pendingId(1), pendingId(2)));
     EXPECT_EQ(pictures.pendingImageURLs.size(), 2);
 
-    // Too much of anything gives nothing, or is left out.
+    // Markup beyond the bound gives way to its plain text; when there is none within the bound, nothing
+    // comes in and the result says why.
     const QString huge(LWPastedContentCleaner::kMaxContentLength + 1, QLatin1Char('x'));
-    EXPECT_EQ(cleaner.cleanedContent({ huge, std::nullopt, {} }).html, QString());
-    EXPECT_EQ(cleaner.cleanedContent({ std::nullopt, huge, {} }).html, QString());
+    const LWCleanedContent textInstead = cleaner.cleanedContent({ huge, QStringLiteral("a<b\nc"), {} });
+    EXPECT_EQ(textInstead.html, QStringLiteral("a&lt;b<br>c"));
+    EXPECT_FALSE(textInstead.wasTooLong);
+    const LWPastedContent tooLong[]
+        = { { huge, std::nullopt, {} }, { huge, QString(), {} }, { huge, huge, {} }, { std::nullopt, huge, {} } };
+    for (const LWPastedContent& content : tooLong) {
+        const LWCleanedContent cleaned = cleaner.cleanedContent(content);
+        EXPECT_EQ(cleaned.html, QString());
+        EXPECT_TRUE(cleaned.wasTooLong);
+    }
+    EXPECT_FALSE(cleaner.cleanedContent({ QStringLiteral("<b>m</b>"), std::nullopt, {} }).wasTooLong);
 }
 
 TEST_F(LWPastedContentCleanerTest, AListInsertedAsTheNodeKeepsOnlyListItems)

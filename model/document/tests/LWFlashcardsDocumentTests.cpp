@@ -394,12 +394,13 @@ TEST_F(LWFlashcardsDocumentTest, TransientIdentifiersFindOpenDocumentsOfTheContr
     EXPECT_TRUE(first->close());
     EXPECT_EQ(LWFlashcardsDocument::documentForIdentifier(identifier, controller), nullptr);
 
-    // An untitled deck: one placeholder card; the base name comes from the display name.
+    // An untitled deck: one empty card (the page shows its placeholders); the base name comes from the
+    // display name.
     LWFlashcardsDocument untitled;
     ASSERT_TRUE(untitled.initWithType(LWFlashcardsDocument::flashcardsDocumentUTI()));
     ASSERT_EQ(untitled.deck()->studyCardsCount(), 1);
-    EXPECT_EQ(firstStudyCard(untitled)->top(), QStringLiteral("Question…"));
-    EXPECT_EQ(firstStudyCard(untitled)->bottom(), QStringLiteral("Answer…"));
+    EXPECT_EQ(firstStudyCard(untitled)->top(), QString());
+    EXPECT_EQ(firstStudyCard(untitled)->bottom(), QString());
     untitled.setDisplayName(QStringLiteral("Vocab/Week 1.flashcards"));
     EXPECT_EQ(untitled.derivedFileBaseName(), QStringLiteral("Vocab:Week 1"));
     untitled.setDisplayName(QStringLiteral("Notes.txt"));

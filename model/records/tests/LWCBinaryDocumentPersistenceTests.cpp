@@ -110,7 +110,9 @@ TEST(LWCBinaryDocumentPersistence, NewDeckPackageHasTheGoldenBytesAndLayout)
         package("1", head + *RVSnappy::compressData(kNewDeckCardStream)), &settings, &error);
     ASSERT_TRUE(deck) << error.toString().toStdString();
     ASSERT_EQ(deck->cards().size(), 1);
-    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(deck->cards().first())->top(), QStringLiteral("Question…"));
+    // Earlier versions stored the new card's placeholders as its text: the untouched card reads as empty.
+    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(deck->cards().first())->top(), QString());
+    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(deck->cards().first())->bottom(), QString());
     EXPECT_EQ(deck->studyCardsCount(), 1);
     EXPECT_EQ(deck->cards().first()->primaryKey(), 1);
     ASSERT_TRUE(settings);

@@ -140,6 +140,17 @@
         return ids.filter(function (id) { return typeof id === 'string'; });
     }
 
+    // A card side with a placeholder (data-placeholder) is "fresh" while it shows nothing, and the
+    // style sheet shows the placeholder then; a topic title loses "fresh" at its first change.
+    function refreshFresh(editor) {
+        if (!editor.hasAttribute('data-placeholder')) {
+            editor.classList.remove('fresh');
+            return;
+        }
+        var empty = !editor.textContent.trim() && !editor.querySelector('img');
+        editor.classList.toggle('fresh', empty);
+    }
+
     function reportEditor(location) {
         if (location && location.editor && MODIFICATION_CALLBACKS[location.key])
             callNative(MODIFICATION_CALLBACKS[location.key], location.card.id, location.editor.innerHTML, false);
@@ -663,7 +674,7 @@
             if (!editor)
                 return;
             editor.innerHTML = html === null || html === undefined ? '' : String(html);
-            editor.classList.remove('fresh');
+            refreshFresh(editor);
         },
         setCoverStyle: function (colorClass, iconClass, imageLink) {
             var cover = cardById('c0');
@@ -742,7 +753,7 @@
                 window.getSelection().removeAllRanges();
                 window.getSelection().addRange(caret);
             }
-            location.editor.classList.remove('fresh');
+            refreshFresh(location.editor);
             reportEditor(location);
             checkListsOfCard(location.card);
         },
@@ -769,7 +780,7 @@
         var location = locate(event.target);
         if (!location || !location.editor)
             return;
-        location.editor.classList.remove('fresh');
+        refreshFresh(location.editor);
         reportEditor(location);
     });
 
