@@ -12,6 +12,7 @@
 #include "LWTableOfContentsViewController.h"
 #include "PMArrayAdditions.h"
 #include "PMLogger.h"
+#include "PanelFolders.h"
 #include "SystemLog.h"
 #include "UndoManager.h"
 
@@ -27,6 +28,7 @@ void openImageFileDialog(QWidget* parent, std::function<void(const std::optional
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setMimeTypeFilters(LWCardImageSupport::supportedImageTypes());
+    PanelFolders::follow(dialog);
     // Called once: for the accepted file, or with nothing when the dialog ends any other way.
     auto answer = std::make_shared<std::function<void(const std::optional<QString>&)>>(std::move(chosen));
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {

@@ -8,6 +8,7 @@
 #include "LWCoverStyleBehavior.h"
 #include "LWFlashcardsDocument.h"
 #include "LWTableOfContentsViewController.h"
+#include "StandardShortcuts.h"
 #include "UndoManager.h"
 
 #include <QAction>
@@ -89,13 +90,13 @@ LWCoverStyleSheet* LWCoverStyleSheet::begin(LWTableOfContentsViewController& edi
     // The window's Undo and Redo are out of reach while the sheet is up; the sheet has its own.
     UndoManager* undoManager = document->undoManager();
     auto* undo = new QAction(sheet);
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(standardShortcuts(QKeySequence::Undo));
     connect(undo, &QAction::triggered, undoManager, [undoManager] {
         if (undoManager->canUndo())
             undoManager->undo();
     });
     auto* redo = new QAction(sheet);
-    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcuts(standardShortcuts(QKeySequence::Redo));
     connect(redo, &QAction::triggered, undoManager, [undoManager] {
         if (undoManager->canRedo())
             undoManager->redo();

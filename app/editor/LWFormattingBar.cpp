@@ -21,18 +21,21 @@ QToolButton* makeButton(const QString& text, const QString& toolTip, bool checka
     return button;
 }
 
-// One row of buttons under a caption.
-void makeRow(const QString& caption, const QList<QAbstractButton*>& buttons, QVBoxLayout* into)
+// Buttons under a caption, one line of them per list: the sidebar is narrow (its width is fixed by
+// the deck window's layout), so wide buttons get a line of their own rather than being cut.
+void makeRow(const QString& caption, const QList<QList<QAbstractButton*>>& lines, QVBoxLayout* into)
 {
     into->addWidget(new QLabel(caption));
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (QAbstractButton* button : buttons)
-        layout->addWidget(button);
-    layout->addStretch();
-    into->addWidget(row);
+    for (const QList<QAbstractButton*>& buttons : lines) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        for (QAbstractButton* button : buttons)
+            layout->addWidget(button);
+        layout->addStretch();
+        into->addWidget(row);
+    }
 }
 
 template <std::size_t N>
@@ -72,6 +75,7 @@ LWFormattingBar::LWFormattingBar(LWDeckTreeController& deckTreeController, QWidg
 
     m_baseline = new QToolButton;
     m_baseline->setText(tr("abc  /  x²  /  H₂O"));
+    m_baseline->setToolTip(tr("Baseline"));
     m_baseline->setPopupMode(QToolButton::InstantPopup);
     auto* baselineMenu = new QMenu(m_baseline);
     const QStringList baselineTitles { tr("Normal"), tr("Superscript"), tr("Subscript") };
@@ -83,11 +87,12 @@ LWFormattingBar::LWFormattingBar(LWDeckTreeController& deckTreeController, QWidg
     }
     m_baseline->setMenu(baselineMenu);
 
-    makeRow(tr("Style"), { m_fontTraits[0], m_fontTraits[1], m_fontTraits[2], m_baseline }, layout);
-    makeRow(tr("Alignment"), { m_textAlignment[0], m_textAlignment[1], m_textAlignment[2] }, layout);
-    makeRow(tr("Lists"), { m_listType[0], m_listType[1], m_listIndentation[0], m_listIndentation[1] }, layout);
-    makeRow(tr("Image"), { m_imageAlignment[0], m_imageAlignment[1], m_imageAlignment[2], m_insertImage }, layout);
-    makeRow(tr("Multiple Choice"), { m_multipleChoice[0], m_multipleChoice[1] }, layout);
+    makeRow(tr("Style"), { { m_fontTraits[0], m_fontTraits[1], m_fontTraits[2] }, { m_baseline } }, layout);
+    makeRow(tr("Alignment"), { { m_textAlignment[0], m_textAlignment[1], m_textAlignment[2] } }, layout);
+    makeRow(tr("Lists"), { { m_listType[0], m_listType[1], m_listIndentation[0], m_listIndentation[1] } }, layout);
+    makeRow(tr("Image"), { { m_imageAlignment[0], m_imageAlignment[1], m_imageAlignment[2] }, { m_insertImage } },
+        layout);
+    makeRow(tr("Multiple Choice"), { { m_multipleChoice[0], m_multipleChoice[1] } }, layout);
     layout->addStretch();
 
     // A click changes nothing by itself: the page's next report shows the result.

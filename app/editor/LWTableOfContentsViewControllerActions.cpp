@@ -8,6 +8,7 @@
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsViewController.h"
+#include "StandardShortcuts.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,9 +50,9 @@ void LWTableOfContentsViewController::buildActions()
         Qt::WindowShortcut, &Self::clearStudyStatisticsForSelectedCards);
     // The clipboard keys act on cards only while the outline has the focus; in the card page they
     // edit text.
-    QAction* cut = makeCardAction(kCut, tr("Cut"), { QKeySequence::Cut }, Qt::WidgetShortcut, &Self::cut);
-    QAction* copy = makeCardAction(kCopy, tr("Copy"), { QKeySequence::Copy }, Qt::WidgetShortcut, &Self::copy);
-    QAction* paste = makeCardAction(kPaste, tr("Paste"), { QKeySequence::Paste }, Qt::WidgetShortcut, &Self::paste);
+    QAction* cut = makeCardAction(kCut, tr("Cut"), standardShortcuts(QKeySequence::Cut), Qt::WidgetShortcut, &Self::cut);
+    QAction* copy = makeCardAction(kCopy, tr("Copy"), standardShortcuts(QKeySequence::Copy), Qt::WidgetShortcut, &Self::copy);
+    QAction* paste = makeCardAction(kPaste, tr("Paste"), standardShortcuts(QKeySequence::Paste), Qt::WidgetShortcut, &Self::paste);
     QAction* cancel = makeCardAction(
         kCancelOperation, tr("Select None"), { QKeySequence(Qt::Key_Escape) }, Qt::WidgetShortcut, &Self::cancelOperation);
 

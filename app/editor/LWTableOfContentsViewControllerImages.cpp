@@ -11,6 +11,7 @@
 #include "LWInvalidListExcerpt.h"
 #include "LWLocalizedStrings.h"
 #include "LWTableOfContentsViewController.h"
+#include "PanelFolders.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
 
@@ -38,6 +39,7 @@ void LWTableOfContentsViewController::letUserInsertImage(QObject*)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(imageFileFilter());
     dialog->setLabelText(QFileDialog::Accept, LWDeckViewLocalizedString(QStringLiteral("InsertImagePrompt"), "Insert"));
+    PanelFolders::follow(dialog);
     QPointer<LWTableOfContentsViewController> self(this);
     DocumentSheet::begin(*document, dialog, [self, dialog](int result) {
         if (!self || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())

@@ -1,6 +1,7 @@
 #include "LWExchangePanels.h"
 
 #include "Alert.h"
+#include "PanelFolders.h"
 
 #include <QFileDialog>
 #include <QObject>
@@ -9,6 +10,7 @@ namespace {
 
 void runFileDialog(QFileDialog* panel, LWExchangePanels::PathChosen chosen)
 {
+    PanelFolders::follow(panel);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, chosen = std::move(chosen)](int result) {

@@ -1,5 +1,6 @@
 #include "LWApplicationHelpActions.h"
 
+#include "Alert.h"
 #include "BundleInfo.h"
 #include "LWAppDelegate.h"
 #include "LWFlashcardsDocument.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -44,6 +46,41 @@ bool LWOpenKeyboardShortcutsReference(const QString& folder, const std::function
     copy.close();
     const QUrl url = QUrl::fromLocalFile(path);
     return open ? open(url) : QDesktopServices::openUrl(url);
+}
+
+QWidget* LWShowKeyboardShortcuts(
+    QWidget* parent, const std::optional<QString>& folder, const std::function<bool(const QUrl&)>& open)
+{
+    if (folder && LWOpenKeyboardShortcutsReference(*folder, open))
+        return nullptr;
+    QFile page(QStringLiteral(":/help/shortcuts.html"));
+    if (!page.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto* window = new QDialog(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QObject::tr("Keyboard Shortcuts"));
+    auto* layout = new QVBoxLayout(window);
+    auto* text = new QTextBrowser(window);
+    text->setHtml(QString::fromUtf8(page.readAll()));
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    layout->addWidget(buttons);
+    window->resize(560, 640);
+    window->show();
+    return window;
+}
+
+void LWOpenLocalizedURLOrTell(const QString& key, QWidget* parent)
+{
+    if (LWOpenLocalizedURL(key))
+        return;
+    const QString address = LWMainBundleLocalizedString(key);
+    AlertContent content;
+    content.messageText = QObject::tr("The page could not be opened.");
+    content.informativeText
+        = QObject::tr("No program on this computer opens web pages. The page is at %1.").arg(address);
+    beginAlertSheet(makeAlert(content, parent));
 }
 
 QString LWCheckForUpdatesText()
@@ -110,12 +147,12 @@ void LWAddHelpActions(QMenu& help, DocumentController& documents, UserDefaults& 
         if (showWhatsNew)
             showWhatsNew();
     });
-    help.addAction(QObject::tr("Lernwick Web Site"), [] { LWOpenLocalizedURL(QStringLiteral("VisitWebsiteURL")); });
-    help.addAction(QObject::tr("User Guide"), [] { LWOpenLocalizedURL(QStringLiteral("UserGuideURL")); });
-    help.addAction(QObject::tr("Keyboard Shortcuts"), [] {
-        if (const std::optional<QString> folder = LWSessionTemporaryDirectoryPath())
-            LWOpenKeyboardShortcutsReference(*folder);
-    });
+    help.addAction(QObject::tr("Lernwick Web Site"),
+        [target] { LWOpenLocalizedURLOrTell(QStringLiteral("VisitWebsiteURL"), target); });
+    help.addAction(
+        QObject::tr("User Guide"), [target] { LWOpenLocalizedURLOrTell(QStringLiteral("UserGuideURL"), target); });
+    help.addAction(QObject::tr("Keyboard Shortcuts"),
+        [target] { LWShowKeyboardShortcuts(target, LWSessionTemporaryDirectoryPath()); });
     help.addAction(QObject::tr("Check for Updates…"), [target] { LWCheckForUpdates(target); });
     help.addSeparator();
     help.addAction(QObject::tr("Tag for Decks with Due Cards…"),

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class DocumentController;
 class QMenu;
@@ -25,6 +26,14 @@ bool LWOpenLocalizedURL(const QString& key);
 // "shortcuts.html" and asks `open` (the user's default application by default) to show it; false
 // when the page could not be written or opened.
 bool LWOpenKeyboardShortcutsReference(const QString& folder, const std::function<bool(const QUrl&)>& open = {});
+// Shows the keyboard shortcuts: in the user's default application (as above, in `folder`), or, when
+// there is none that opens the page, in a window of our own on `parent`, which is returned (nullptr
+// when the default application took it).
+QWidget* LWShowKeyboardShortcuts(
+    QWidget* parent, const std::optional<QString>& folder, const std::function<bool(const QUrl&)>& open = {});
+// Opens the web address of the string-table key; when no program opens it, tells the user so with
+// the address, in an alert on `parent`.
+void LWOpenLocalizedURLOrTell(const QString& key, QWidget* parent);
 // The text of the update check's message.
 QString LWCheckForUpdatesText();
 // Tells the user that the system's package manager brings updates.

@@ -6,6 +6,7 @@
 #include "LWMainBundleStrings.h"
 #include "LWZipArchive.h"
 #include "PMLogger.h"
+#include "PanelFolders.h"
 
 #include <QDirIterator>
 #include <QFileDialog>
@@ -111,9 +112,10 @@ void LWStartProblemReport(DocumentController& documents, QWidget* parent)
 {
     const QString folder = QFileDialog::getExistingDirectory(parent,
         LWMainBundleLocalizedString(QStringLiteral("PickFolderForProblemReportTitle")),
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QFileDialog::ShowDirsOnly);
+        PanelFolders::startFolder(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
+    PanelFolders::noteChosenPath(folder);
     static LWProblemReportData* data = nullptr;
     if (!data)
         data = new LWProblemReportData(documents); // lives as long as the reporter, for the process

@@ -114,7 +114,10 @@ LWStudyCardList LWStatsSortDescriptor::sorted(const LWStudyCardList& cards) cons
 LWTiledOutlineViewGroupList LWAlphabeticGroupingStrategy::groupStudyCards(
     const LWStudyCardList& cards, bool ascending, LWGroupBuilder& groupBuilder) const
 {
+    // The user's language orders the cards, whatever their case ("blau" beside "Bild", not after
+    // "Zahlen"); case is folded first because the C locale's collation compares code points.
     QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct Keyed {
         QCollatorSortKey key;
         std::shared_ptr<LWStudyCard> card;
@@ -123,7 +126,7 @@ LWTiledOutlineViewGroupList LWAlphabeticGroupingStrategy::groupStudyCards(
     keyed.reserve(size_t(cards.size()));
     for (const std::shared_ptr<LWStudyCard>& card : cards) {
         if (card)
-            keyed.push_back({ collator.sortKey(card->plainTextTopOrBottom().value_or(QString())), card });
+            keyed.push_back({ collator.sortKey(card->plainTextTopOrBottom().value_or(QString()).toCaseFolded()), card });
     }
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed& a, const Keyed& b) {
         const int c = a.key.compare(b.key);

@@ -1,5 +1,6 @@
 #include "LWDeckProgressViews.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -55,6 +56,21 @@ std::optional<QString> LWCircularDeckStatusView::labelText(double overallPercent
     return QStringLiteral("%1%").arg(std::lround(overallPercentage));
 }
 
+QFont LWCircularDeckStatusView::labelFont(QFont font, const QString& label, double radius)
+{
+    // 0.6 of the radius high, and never wider than the grey middle (whose diameter is the radius), so
+    // that "100%" stays off the coloured ring.
+    int pixels = std::max(1, int(0.6 * radius));
+    font.setPixelSize(pixels);
+    const double room = 0.9 * radius;
+    const int width = QFontMetrics(font).horizontalAdvance(label);
+    if (width > room) {
+        pixels = std::max(1, int(pixels * room / width));
+        font.setPixelSize(pixels);
+    }
+    return font;
+}
+
 LWCircularDeckStatusView::Angles LWCircularDeckStatusView::anglesFor(const QSizeF& progress)
 {
     const double green = double(std::lround(progress.width() / 100.0 * 360.0)) + 90.0;
@@ -87,9 +103,7 @@ void LWCircularDeckStatusView::paintEvent(QPaintEvent*)
     painter.drawEllipse(circle.centre, inner, inner);
 
     if (const std::optional<QString> label = labelText(m_overallPercentage)) {
-        QFont font = painter.font();
-        font.setPixelSize(std::max(1, int(0.6 * circle.radius)));
-        painter.setFont(font);
+        painter.setFont(labelFont(painter.font(), *label, circle.radius));
         painter.setPen(palette().color(QPalette::WindowText));
         // (0, (H - R) / 2 + 2, W, 0.6 R) measured from the bottom edge.
         const double h = 0.6 * circle.radius;

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QSizeF>
+#include <QFont>
 #include <QWidget>
 #include <optional>
 
@@ -29,6 +30,9 @@ public:
 
     // "67%" for 66.6 (rounded half away from zero); nothing at 0 and below.
     static std::optional<QString> labelText(double overallPercentage);
+    // The label's font for a circle of `radius`: 0.6 of the radius high, made smaller where the text
+    // would be wider than the circle's grey middle.
+    static QFont labelFont(QFont font, const QString& label, double radius);
     struct Angles {
         double greenEnd; // 90 + round(green share of 360)
         double redEnd; // greenEnd + red share of 360

@@ -10,6 +10,7 @@
 #include "LWStudyStats.h"
 #include "LWStudyTexts.h"
 #include "LWTopicCard.h"
+#include "StandardShortcuts.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -90,7 +91,7 @@ LWRatingsOutlineViewController::LWRatingsOutlineViewController(QWidget* parent)
     connect(m_outlineView, &LWTiledOutlineView::contextMenuRequested, this,
         &LWRatingsOutlineViewController::showContextMenu);
 
-    m_copyAction->setShortcut(QKeySequence::Copy);
+    m_copyAction->setShortcuts(standardShortcuts(QKeySequence::Copy));
     m_copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_copyAction->setEnabled(false);
     connect(m_copyAction, &QAction::triggered, this, &LWRatingsOutlineViewController::copy);

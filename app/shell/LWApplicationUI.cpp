@@ -22,6 +22,7 @@
 #include "LWOldDeckLibraryImport.h"
 #include "LWWelcomeViewController.h"
 #include "PMLogger.h"
+#include "StandardShortcuts.h"
 #include "WindowController.h"
 #include "Alert.h"
 
@@ -349,8 +350,8 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
     QMenu* file = new QMenu(tr("&File"), &menuBar);
     menuBar.insertMenu(menuBar.actions().value(0), file);
 
-    file->addAction(tr("&New Deck"), QKeySequence::New, this, [this] { makeNewDeck(); });
-    file->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { m_windowing->openDocument(); });
+    withStandardShortcuts(QKeySequence::New, file->addAction(tr("&New Deck"), this, [this] { makeNewDeck(); }));
+    withStandardShortcuts(QKeySequence::Open, file->addAction(tr("&Open…"), this, [this] { m_windowing->openDocument(); }));
     QMenu* recent = file->addMenu(tr("Open &Recent"));
     connect(recent, &QMenu::aboutToShow, recent, [this, recent] {
         recent->clear();
@@ -364,18 +365,18 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
             recent->addAction(tr("No Recent Decks"))->setEnabled(false);
     });
     file->addSeparator();
-    file->addAction(tr("&Close"), QKeySequence::Close, this, [target] {
+    withStandardShortcuts(QKeySequence::Close, file->addAction(tr("&Close"), this, [target] {
         if (target)
             target->close();
-    });
-    file->addAction(tr("&Save"), QKeySequence::Save, this, [this, target] {
+    }));
+    withStandardShortcuts(QKeySequence::Save, file->addAction(tr("&Save"), this, [this, target] {
         if (LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr)
             m_windowing->saveDocument(document);
-    });
-    file->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, [this, target] {
+    }));
+    withStandardShortcuts(QKeySequence::SaveAs, file->addAction(tr("Save &As…"), this, [this, target] {
         if (LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr)
             m_windowing->saveDocumentAs(document);
-    });
+    }));
     QAction* revert = file->addAction(tr("Re&vert to Saved"), this, [this, target] {
         LWFlashcardsDocument* document = target ? documentOfWindow(*target) : nullptr;
         if (document && m_windowing->canRevertDocumentToSaved(document, document->isErrorState()))
@@ -398,12 +399,12 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
             m_appDelegate->showWelcomeRecentDecksWindow();
     });
     file->addSeparator();
-    QAction* quit = file->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] {
+    QAction* quit = withStandardShortcuts(QKeySequence::Quit, file->addAction(tr("&Quit"), this, [this] {
         if (m_appDelegate)
             m_appDelegate->terminate();
         else
             QApplication::closeAllWindows();
-    });
+    }));
     quit->setMenuRole(QAction::QuitRole);
 
     // The developers' menu, there in every window but shown only when the user turned it on.

@@ -9,6 +9,7 @@
 #include "LWTOCSplitViewDelegate.h"
 #include "LWTocSplitView.h"
 #include "LWUndoTarget.h"
+#include "StandardShortcuts.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ void LWFlashcardsDocumentWindow::buildViewPicker()
     };
     for (int segment = 0; segment < 3; ++segment) {
         QAction* action = addCommand(nullptr, segments[segment].text, segments[segment].name, 0,
-            QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + segment)), [this, segment] {
+            { QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + segment)) }, [this, segment] {
                 m_controller->switchViews(segment);
                 // A click on the checked segment unchecks it, and a switch may end early (the
                 // study segment stops or restarts a session): show what the window shows.
@@ -121,21 +122,21 @@ void LWFlashcardsDocumentWindow::buildMenus()
     LWFlashcardsDocumentWindowController* c = m_controller;
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    addCommand(edit, tr("Undo"), A::kUndo, 0, QKeySequence::Undo, [c] { c->windowWillReturnUndoManager()->undo(); });
-    addCommand(edit, tr("Redo"), A::kRedo, 0, QKeySequence::Redo, [c] { c->windowWillReturnUndoManager()->redo(); });
+    addCommand(edit, tr("Undo"), A::kUndo, 0, standardShortcuts(QKeySequence::Undo), [c] { c->windowWillReturnUndoManager()->undo(); });
+    addCommand(edit, tr("Redo"), A::kRedo, 0, standardShortcuts(QKeySequence::Redo), [c] { c->windowWillReturnUndoManager()->redo(); });
     edit->addSeparator();
-    addCommand(edit, tr("Find…"), A::kShowFindPanel, 0, QKeySequence::Find, [c] { c->showFindPanel(0); });
-    addCommand(edit, tr("Find Next"), A::kShowFindPanel, 1, QKeySequence::FindNext, [c] { c->showFindPanel(1); });
+    addCommand(edit, tr("Find…"), A::kShowFindPanel, 0, standardShortcuts(QKeySequence::Find), [c] { c->showFindPanel(0); });
+    addCommand(edit, tr("Find Next"), A::kShowFindPanel, 1, standardShortcuts(QKeySequence::FindNext), [c] { c->showFindPanel(1); });
     addCommand(
-        edit, tr("Find Previous"), A::kShowFindPanel, 2, QKeySequence::FindPrevious, [c] { c->showFindPanel(2); });
+        edit, tr("Find Previous"), A::kShowFindPanel, 2, standardShortcuts(QKeySequence::FindPrevious), [c] { c->showFindPanel(2); });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     m_viewMenu = view;
     view->addActions(m_segments);
     view->addSeparator();
-    addCommand(view, tr("Zoom In"), A::kZoomIn, 0, QKeySequence::ZoomIn, [c] { c->zoomIn(); });
-    addCommand(view, tr("Zoom Out"), A::kZoomOut, 0, QKeySequence::ZoomOut, [c] { c->zoomOut(); });
-    addCommand(view, tr("Actual Size"), A::kZoomImageToActualSize, 0, QKeySequence(Qt::CTRL | Qt::Key_0),
+    addCommand(view, tr("Zoom In"), A::kZoomIn, 0, standardShortcuts(QKeySequence::ZoomIn), [c] { c->zoomIn(); });
+    addCommand(view, tr("Zoom Out"), A::kZoomOut, 0, standardShortcuts(QKeySequence::ZoomOut), [c] { c->zoomOut(); });
+    addCommand(view, tr("Actual Size"), A::kZoomImageToActualSize, 0, { QKeySequence(Qt::CTRL | Qt::Key_0) },
         [c] { c->zoomImageToActualSize(); });
     QMenu* sizes = view->addMenu(tr("Zoom To"));
     for (const int percent : kCustomZoomSizes) {
@@ -179,15 +180,15 @@ void LWFlashcardsDocumentWindow::addDocumentCommands(QMenu* fileMenu)
     addCommand(fileMenu, tr("&Upload Deck and Copy Link…"), A::kUploadDeckAndCopyLink, 0, {},
         [c] { c->uploadDeckAndCopyLink(); });
     fileMenu->addSeparator();
-    addCommand(fileMenu, tr("&Print…"), A::kPrintDocument, 0, QKeySequence::Print, [c] { c->printDocument(); });
+    addCommand(fileMenu, tr("&Print…"), A::kPrintDocument, 0, standardShortcuts(QKeySequence::Print), [c] { c->printDocument(); });
     refreshActionStates();
 }
 
 QAction* LWFlashcardsDocumentWindow::addCommand(QMenu* menu, const QString& text, const QString& name, int tag,
-    const QKeySequence& shortcut, std::function<void()> trigger)
+    const QList<QKeySequence>& shortcuts, std::function<void()> trigger)
 {
     auto* action = new QAction(text, this);
-    action->setShortcut(shortcut);
+    action->setShortcuts(shortcuts);
     action->setData(tag);
     connect(action, &QAction::triggered, this, std::move(trigger));
     // Shortcuts work without the menu bar too (say, where a desktop shows menus elsewhere).

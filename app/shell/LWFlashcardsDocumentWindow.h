@@ -76,7 +76,7 @@ private:
     void buildViewPicker();
     void updateViewPickerTabs();
     void buildMenus();
-    QAction* addCommand(QMenu* menu, const QString& text, const QString& name, int tag, const QKeySequence& shortcut,
+    QAction* addCommand(QMenu* menu, const QString& text, const QString& name, int tag, const QList<QKeySequence>& shortcuts,
         std::function<void()> trigger);
     void bindUndoTarget();
     void updateTitle();

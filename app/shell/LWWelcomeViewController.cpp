@@ -8,8 +8,10 @@
 #include "LWShadowView.h"
 #include "LWWelcomeDocumentActions.h"
 #include "PMLogger.h"
+#include "StandardShortcuts.h"
 #include "UserDefaults.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFutureWatcher>
@@ -127,6 +129,17 @@ QWidget* LWWelcomeViewController::makeSideColumn()
     connect(newDeckButton, &QAbstractButton::clicked, this, &LWWelcomeViewController::makeNewDeck);
     connect(m_openAnotherDeckButton, &QAbstractButton::clicked, this, &LWWelcomeViewController::openAnotherDeck);
     connect(sampleButton, &QAbstractButton::clicked, this, &LWWelcomeViewController::openSampleCards);
+    // The welcome window has no menu bar: the File menu's keys for a new and an opened deck work here too.
+    const QList<QPair<QKeySequence::StandardKey, void (LWWelcomeViewController::*)()>> keys {
+        { QKeySequence::New, &LWWelcomeViewController::makeNewDeck },
+        { QKeySequence::Open, &LWWelcomeViewController::openAnotherDeck },
+    };
+    for (const auto& [key, command] : keys) {
+        auto* action = withStandardShortcuts(key, new QAction(this));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, command);
+        addAction(action);
+    }
     return side;
 }
 

@@ -677,7 +677,8 @@ QAction* LWBetterStudyViewController::menuAction(const QString& selector) const
 
 void LWBetterStudyViewController::buildActions()
 {
-    m_windowMenu = new QMenu(tr("&Study"), this);
+    // Beside the deck window's Study menu (which starts sessions): this one runs the session shown.
+    m_windowMenu = new QMenu(tr("Sess&ion"), this);
     // The keys are the page's own (so that typing an answer keeps them); the menu shows them beside
     // the commands and runs the same page functions.
     auto add = [this](const QString& selector, const QString& title, const QString& key, std::function<void()> run) {

@@ -2,12 +2,12 @@
 #include "Document.h"
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
+#include "PanelFolders.h"
 #include "WindowController.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -147,10 +147,8 @@ void DocumentWindowing::runSavePanel(Document* document, SaveCompletion completi
     if (document->filePath()) {
         proposed = *document->filePath();
     } else {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty())
-            folder = QDir::homePath();
-        proposed = QDir(folder).filePath(
+        // A new deck is proposed where the user last opened or saved one, else in the documents folder.
+        proposed = QDir(PanelFolders::startFolder()).filePath(
             document->displayName() + (extensions.isEmpty() ? QString() : QStringLiteral(".") + extensions.first()));
     }
     QPointer<DocumentWindowing> self(this);

@@ -2,6 +2,7 @@
 
 #include "Alert.h"
 #include "DocumentSavePanels.h"
+#include "PanelFolders.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -28,6 +29,7 @@ void chooseFilesToOpen(QWidget* parent, const QStringList& nameFilters, Document
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(nameFilters);
+    PanelFolders::follow(dialog);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
@@ -42,6 +44,7 @@ void chooseSavePath(
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(nameFilters);
     const QFileInfo proposed(proposedPath);
+    PanelFolders::follow(dialog);
     dialog->setDirectory(proposed.absolutePath());
     dialog->selectFile(proposed.fileName());
     if (!proposed.suffix().isEmpty())

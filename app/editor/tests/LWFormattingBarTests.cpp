@@ -164,3 +164,23 @@ TEST_F(LWFormattingBarTest, ControlsSendTheirPageCommandsAndShowOnlyWhatThePageR
     EXPECT_FALSE(bar.baselineButton()->isEnabled());
     EXPECT_FALSE(bar.imageAlignmentButton(0)->isChecked());
 }
+
+TEST_F(LWFormattingBarTest, EveryControlShowsWholeInTheSidebarsWidth)
+{
+    // The deck window places the bar in its sidebar, 200 px wide, whatever the bar would like.
+    QWidget sidebar;
+    sidebar.resize(200, 600);
+    bar.setParent(&sidebar);
+    bar.setGeometry(0, 0, 200, 600);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar.width(), 200);
+    for (QAbstractButton* button : bar.findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect inBar(button->mapTo(&bar, QPoint()), button->size());
+        EXPECT_LE(inBar.right(), bar.contentsRect().right());
+        EXPECT_GE(inBar.left(), 0);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the title is cut";
+    }
+    bar.setParent(nullptr);
+}

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(LWApplicationHelpActions, TagPreferenceAboutTextAndAddresses)
@@ -43,4 +45,22 @@ TEST(LWApplicationHelpActions, KeyboardShortcutsPageIsWrittenOutAndOpenedAndUpda
     EXPECT_EQ(opened.size(), 1);
 
     EXPECT_TRUE(LWCheckForUpdatesText().contains(QStringLiteral("package manager")));
+}
+
+TEST(LWApplicationHelpActions, WithoutAProgramForThePageTheShortcutsShowInAWindowOfOurOwn)
+{
+    QTemporaryDir folder;
+    QWidget parent;
+    const auto noBrowser = [](const QUrl&) { return false; };
+    for (const std::optional<QString>& where : { std::optional<QString>(folder.path()), std::optional<QString>() }) {
+        QWidget* window = LWShowKeyboardShortcuts(&parent, where, noBrowser);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        const QList<QTextBrowser*> texts = window->findChildren<QTextBrowser*>();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts.first()->toPlainText().contains(QStringLiteral("Save As")));
+        delete window;
+    }
+    EXPECT_EQ(LWShowKeyboardShortcuts(&parent, folder.path(), [](const QUrl&) { return true; }), nullptr)
+        << "the default application shows it";
 }

@@ -101,6 +101,36 @@ TEST(LWAlphabeticGroupingStrategy, OneGroupWithTheCountAlways)
         titles(LWAlphabeticGroupingStrategy().groupStudyCards({}, true, builder)), QStringList({ "A → Z (no cards)" }));
 }
 
+TEST(LWAlphabeticGroupingStrategy, OrdersByTheLanguageWhateverTheCase)
+{
+    RecordingBuilder builder;
+    builder.counts = false;
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        LWStudyCardList cards;
+        QStringList expected;
+    };
+    const QList<Case> cases {
+        { QLocale::c(),
+            { studyCard(QStringLiteral("blau")), studyCard(QStringLiteral("Zahlen")), studyCard(QStringLiteral("Bild")),
+                studyCard(QStringLiteral("apfel")) },
+            { "apfel", "Bild", "blau", "Zahlen" } },
+        { QLocale(QLocale::German, QLocale::Germany),
+            { studyCard(QStringLiteral("rot")), studyCard(QStringLiteral("\u00c4pfel")), studyCard(QStringLiteral("Zahlen")),
+                studyCard(QStringLiteral("fett")), studyCard(QStringLiteral("Hund")) },
+            { "\u00c4pfel", "fett", "Hund", "rot", "Zahlen" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const auto groups = LWAlphabeticGroupingStrategy().groupStudyCards(c.cards, true, builder);
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_EQ(tops(groups[0]->representedEntryObjects()), c.expected);
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(LeitnerBoxes, NumberOfBoxesIsClampedInTheStrategy)
 {
     const LWLeitnerGroupingStrategy strategy(defaults.get());

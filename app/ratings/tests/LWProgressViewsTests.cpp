@@ -111,3 +111,29 @@ TEST(LWCircularDeckStatusView, RingOfTwoSharesAroundTheCentre)
     disc.setProgessUpToOneHundredPercent(10);
     EXPECT_EQ(render(disc).pixelColor(20, 50), QColor(Qt::blue)) << "a full disc whatever the percentage";
 }
+
+TEST(LWCircularDeckStatusView, ThePercentageStaysInsideTheGreyMiddle)
+{
+    for (const double percentage : { 7.0, 42.0, 100.0 }) {
+        SCOPED_TRACE(percentage);
+        LWCircularDeckStatusView view;
+        view.resize(100, 100);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        view.setPalette(palette);
+        view.setProgress({ 70, 30 });
+        view.setOverallPercentage(percentage);
+        const QImage image = render(view);
+        // No dark text pixel on the coloured ring (radius 25 to 50 around the centre).
+        int onRing = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const double r = std::hypot(x + 0.5 - 50, y + 0.5 - 50);
+                const QColor c = image.pixelColor(x, y);
+                if (r > 27 && r < 48 && c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                    ++onRing;
+            }
+        }
+        EXPECT_EQ(onRing, 0);
+    }
+}

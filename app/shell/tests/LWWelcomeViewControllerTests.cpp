@@ -225,6 +225,28 @@ TEST_F(LWWelcomeViewControllerTest, ReturnActivatesTheDefaultButtonAndInTheListO
     }
 }
 
+TEST_F(LWWelcomeViewControllerTest, TheFileMenusKeysForNewAndOpenWorkWithoutAMenuBar)
+{
+    const QString deck = existingDeck(QStringLiteral("Mine.flashcards"));
+    const QList<QPair<Qt::Key, QString>> cases {
+        { Qt::Key_N, QStringLiteral("new deck") },
+        { Qt::Key_O, QStringLiteral("open panel") },
+    };
+    for (const auto& [key, event] : cases) {
+        SCOPED_TRACE(event.toStdString());
+        log.events.clear();
+        auto page = makePage({ deck });
+        page->show();
+        page->loadViewIfNeeded();
+        ASSERT_TRUE(waitUntilLoaded(*page, 1));
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        page->tableView()->setFocus();
+        QTest::keyClick(page->tableView(), key, Qt::ControlModifier);
+        EXPECT_EQ(log.events, QStringList({ QStringLiteral("complete"), event }));
+    }
+}
+
 TEST_F(LWWelcomeViewControllerTest, OpeningWithoutASelectionDoesNothing)
 {
     auto page = makePage({ existingDeck(QStringLiteral("Mine.flashcards")) });

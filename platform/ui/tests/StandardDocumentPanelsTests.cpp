@@ -1,8 +1,14 @@
 #include "DocumentPanels.h"
+#include "PanelFolders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -63,4 +69,42 @@ TEST(StandardDocumentPanels, TheUnsavedChangesQuestionSavesByDefaultAndEscapeCan
         EXPECT_EQ(choices, std::vector<Choice> { c.expected });
         delete window.data();
     }
+}
+
+TEST(StandardDocumentPanels, FilePanelsStartInTheLastChosenFolderNeverInTheWorkingFolder)
+{
+    QTemporaryDir working;
+    QTemporaryDir chosen;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    PanelFolders::reset();
+    QWidget window;
+    window.show();
+    const auto lastPanel = [&] {
+        const auto panels = window.findChildren<QFileDialog*>();
+        return panels.isEmpty() ? nullptr : panels.last();
+    };
+
+    DocumentPanels::standard().chooseFilesToOpen(&window, {}, [](const QStringList&) {});
+    QFileDialog* open = lastPanel();
+    ASSERT_NE(open, nullptr);
+    EXPECT_NE(open->directory().absolutePath(), QDir(working.path()).absolutePath());
+    EXPECT_EQ(open->directory().absolutePath(), PanelFolders::startFolder());
+
+    // Choosing a file there makes its folder the next panel's start, for opening and saving alike.
+    const QString file = QDir(chosen.path()).filePath(QStringLiteral("Deck.flashcards"));
+    QFile(file).open(QIODevice::WriteOnly);
+    open->selectFile(file);
+    static_cast<QDialog*>(open)->accept(); // public on QDialog, where the user's Open lands
+    EXPECT_EQ(PanelFolders::startFolder(), QFileInfo(chosen.path()).absoluteFilePath());
+    DocumentPanels::standard().chooseFilesToOpen(&window, {}, [](const QStringList&) {});
+    ASSERT_NE(lastPanel(), nullptr);
+    EXPECT_EQ(lastPanel()->directory().absolutePath(), QFileInfo(chosen.path()).absoluteFilePath());
+    lastPanel()->reject();
+
+    // A folder that has gone since is not offered.
+    PanelFolders::noteChosenPath(QDir(working.path()).filePath(QStringLiteral("gone/x")));
+    EXPECT_TRUE(QFileInfo(PanelFolders::startFolder()).isDir());
+    QDir::setCurrent(before);
+    PanelFolders::reset();
 }
