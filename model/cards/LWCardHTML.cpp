@@ -1,5 +1,6 @@
 #include "LWCardHTML.h"
 
+#include "LWCardPageHTMLFilter.h"
 #include "LWCoverStyle.h"
 #include "LWLocalizedStrings.h"
 #include "LWStudyCard.h"
@@ -72,7 +73,7 @@ void LWCardHTML::_appendHtmlForTopicCard(const LWTopicCard& card, QString& text,
         text += QStringLiteral(" fresh");
     text += editable ? QStringLiteral("' contenteditable='true'>") : QStringLiteral("'>");
     if (card.title())
-        text += *card.title();
+        text += LWCardPageHTMLFilter::filteredCardHTML(*card.title());
     text += QStringLiteral("</div></td></tr></table>\n</div>");
 }
 
@@ -103,14 +104,14 @@ void LWCardHTML::_appendHtmlForStudyCard(const LWStudyCard& card, QString& text,
         text += QStringLiteral(" fresh");
     text += editable ? QStringLiteral("' contenteditable='true'>") : QStringLiteral("'>");
     if (top)
-        text += *top;
+        text += LWCardPageHTMLFilter::filteredCardHTML(*top);
 
     text += _isBottomPlaceholderContent(bottom)
         ? QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor fresh'")
         : QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor'");
     text += editable ? QStringLiteral(" contenteditable='true'>") : QStringLiteral(">");
     if (bottom)
-        text += *bottom;
+        text += LWCardPageHTMLFilter::filteredCardHTML(*bottom);
 
     if (includeCover) {
         // The small cover names the icon even when the style has a picture of its own; a missing style
