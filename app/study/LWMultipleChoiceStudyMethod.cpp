@@ -47,7 +47,19 @@ std::unique_ptr<QObject> LWMultipleChoiceStudyMethod::makePageObject()
 
 QString LWMultipleChoiceStudyMethod::js_questionAtIndex(std::optional<qint64> index) const
 {
-    return index ? m_test.questionJSONAtIndex(*index) : QStringLiteral("null");
+    const std::shared_ptr<LWCMultipleChoiceQuestion> question = index ? m_test.questionAtIndex(*index) : nullptr;
+    if (!question)
+        return QStringLiteral("null");
+    // The page shows the card sides as pageHTML() gives them; the test keeps the stored ones.
+    LWCMultipleChoiceQuestion shown = *question;
+    shown.question = pageHTML(shown.question);
+    if (shown.answers) {
+        for (QString& answer : *shown.answers)
+            answer = pageHTML(answer);
+    }
+    if (shown.answersHTML)
+        shown.answersHTML = pageHTML(*shown.answersHTML);
+    return QString::fromUtf8(QJsonDocument(shown.jsonObject()).toJson(QJsonDocument::Compact));
 }
 
 qint64 LWMultipleChoiceStudyMethod::js_totalNumberOfQuestionsAvailable() const
