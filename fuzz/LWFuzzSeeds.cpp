@@ -252,6 +252,20 @@ void writeTextSeeds(const SeedWriter& seeds, const QJsonObject& sample)
     };
     for (qsizetype i = 0; i < pastes.size(); ++i)
         seeds.write(QStringLiteral("paste_clean"), QStringLiteral("paste-%1").arg(i), pastes[i].first + pastes[i].second.toUtf8());
+
+    // Card HTML for pages: the first byte's bit 0 asks for the rewrite of picture links.
+    const QList<std::pair<char, QString>> cardPages {
+        { 1, QStringLiteral("<p>Q <img src=\"card-attachment://a.png\" width=3><a href=\"https://e.org\">l</a></p>"
+                            "<div id='cover-icon-container' style='background-image:url(card-attachment://c.png)'></div>") },
+        { 0, QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=card-attachment://f.html\"><object data=x>"
+                            "</object><svg><script>x</script></svg><a href=\" java\tscript:x\" onclick=y>k</a>"
+                            "<!-- c --!><img src=x onerror=y><form><input></form>") },
+        { 1, QStringLiteral("<textarea><img src='card-attachment://t.png'></textarea><IMG SRC=card-attachment://u.gif>"
+                            "<script>'<img src=\"card-attachment://s.png\">'</script>") },
+    };
+    for (qsizetype i = 0; i < cardPages.size(); ++i)
+        seeds.write(QStringLiteral("card_page_html"), QStringLiteral("card-%1").arg(i),
+            cardPages[i].first + cardPages[i].second.toUtf8());
 }
 
 // Fetched bytes (first byte even) of each supported image type and others, and source addresses

@@ -29,7 +29,7 @@ trap 'rm -rf "$scratch" "$fuzz_tmp"' EXIT
 
 # Every input may take at most this many seconds; the limits turn a runaway allocation into a finding.
 limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024)
-targets=(records snappy deck_file unzip card_json card_clipboard html_text page_callbacks remote_commands
+targets=(records snappy deck_file unzip card_json card_clipboard html_text card_page_html page_callbacks remote_commands
   multiple_choice_answers study_page_calls paste_clean downloaded_image remote_lines exchange_replies
   delimited_text sample_cards plugin_decks plugin_manifest study_deck_package legacy_library
   study_deck_preview message_list attachment_scheme)
@@ -45,6 +45,7 @@ run_target() {
   local extra=()
   # HTML to text is meant for card-sized texts.
   [ "$target" = html_text ] && extra=(-max_len=65536)
+  [ "$target" = card_page_html ] && extra=(-max_len=65536)
   # Pasted markup: a few pages' worth.
   [ "$target" = paste_clean ] && extra=(-max_len=262144)
   local log="$scratch/$target.log"

@@ -1,6 +1,7 @@
 #include "LWCardsPageWebView.h"
 
 #include "LWCardImageSupport.h"
+#include "LWCardPageHTMLFilter.h"
 #include "LWCardsPageEditorWebView.h"
 #include "LWCardsPageFeed.h"
 #include "LWCardsPageHTML.h"
@@ -60,7 +61,7 @@ LWCardsPageWebView::LWCardsPageWebView(
         controller, *m_calls, [this](const QString& html) { return pageHtml(html); }, this);
     // Images dropped from other programs are attached here and inserted at the drop point.
     m_imageDrops = new LWCardsPageImageDrops(m_webView, document, [this](const QPoint& point, const QString& html) {
-        LWJSCardsPage_insertHtmlAtPoint(*m_calls, point.x(), point.y(), pageHtml(html));
+        LWJSCardsPage_insertHtmlAtPoint(*m_calls, point.x(), point.y(), contentHtml(html));
         // The end of a drop, as the page knows it.
         LWJSCardsPage_cleanupImageResizeBoxes(*m_calls);
     });
@@ -132,9 +133,16 @@ QString LWCardsPageWebView::pageHtml(const QString& html) const
     return LWCardImageSupport::rewriteAttachmentLinksInHtml(html, transientIdentifier());
 }
 
+QString LWCardsPageWebView::contentHtml(const QString& html) const
+{
+    return LWCardPageHTMLFilter::filteredCardHTML(html, transientIdentifier());
+}
+
 std::optional<QString> LWCardsPageWebView::pageLink(const std::optional<QString>& link) const
 {
-    return link ? std::optional<QString>(pageHtml(*link)) : std::nullopt;
+    if (!link)
+        return std::nullopt;
+    return LWCardImageSupport::modifyResourceRequestIfLoadingCardImage(*link, transientIdentifier());
 }
 
 // --- Loading -----------------------------------------------------------------------------------------
@@ -349,7 +357,7 @@ void LWCardsPageWebView::updatePendingImage(
     // The card may have left the window while its image downloaded.
     m_feed->revealCardWithPendingImage(pendingImageId);
     LWJSCardsPage_updatePendingImage(
-        *m_calls, pendingImageId, pageHtml(imageSource), double(width), double(height), double(maxWidth));
+        *m_calls, pendingImageId, pageLink(imageSource).value_or(QString()), double(width), double(height), double(maxWidth));
 }
 
 void LWCardsPageWebView::clearFocus()
@@ -369,12 +377,13 @@ void LWCardsPageWebView::setEditorContentsForCard(
     // A card outside the window shows the model's contents when it comes in.
     if (!m_feed->isShown(cardId))
         return;
-    LWJSCardsPage_setEditorContentsForCard(*m_calls, cardId, editorKey, pageLink(html));
+    LWJSCardsPage_setEditorContentsForCard(
+        *m_calls, cardId, editorKey, html ? std::optional<QString>(contentHtml(*html)) : std::nullopt);
 }
 
 void LWCardsPageWebView::insertCleanedContent(qint64 requestId, const QString& html)
 {
-    LWJSCardsPage_insertCleanedContent(*m_calls, requestId, pageHtml(html));
+    LWJSCardsPage_insertCleanedContent(*m_calls, requestId, contentHtml(html));
 }
 
 void LWCardsPageWebView::setCoverStyle(
@@ -415,7 +424,7 @@ void LWCardsPageWebView::toggleWrongMultipleChoiceAnswerOfTextUnderCursor(bool s
 
 void LWCardsPageWebView::insertHtmlAtCaret(const QString& html)
 {
-    LWJSDocument_execCommand(*m_calls, QStringLiteral("insertHtml"), pageHtml(html));
+    LWJSDocument_execCommand(*m_calls, QStringLiteral("insertHtml"), contentHtml(html));
 }
 
 void LWCardsPageWebView::fixInvalidListDivTags()

@@ -121,7 +121,12 @@ public:
 
 private:
     std::optional<QString> transientIdentifier() const;
+    // Markup built from cards (LWCardHTML, whose card contents are filtered already): attachment links
+    // of images rewritten for the page.
     QString pageHtml(const QString& html) const;
+    // Card contents (edits, insertions): filtered for the page and their image links rewritten.
+    QString contentHtml(const QString& html) const;
+    // A single attachment link (pending image, cover picture) as the page loads it.
     std::optional<QString> pageLink(const std::optional<QString>& link) const;
     void releaseGeneratedPage();
     // Whether the page shows the generated page of the last load (not any other document).

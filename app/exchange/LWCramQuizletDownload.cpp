@@ -2,6 +2,7 @@
 
 #include "LWCUniqueId.h"
 #include "LWCardImageSupport.h"
+#include "LWImageContent.h"
 #include "LWLocalizedStrings.h"
 #include "LWMainBundleStrings.h"
 #include "LWOperationReporter.h"
@@ -82,6 +83,12 @@ bool LWCramQuizletDownload::downloadAndPrepareImage(const QString& address, cons
     if (!result.body || result.body->isEmpty()) {
         PMLOG_WARN(QStringLiteral("Error loading image data from URL: %1 Response: %2 Error: %3")
                        .arg(address, QString::number(result.status), result.error));
+        return false;
+    }
+    // Only a 2xx answer whose bytes decode as a picture is kept: an error page or a document the
+    // server calls an image (HTML, SVG) is a failed picture.
+    if (!result.isSuccessStatus() || !LWImageContent::decodedImageFormat(*result.body)) {
+        PMLOG_WARN(QStringLiteral("Not a picture at URL: %1 Response: %2").arg(address, QString::number(result.status)));
         return false;
     }
     const QString extension = addressPathExtension(address);

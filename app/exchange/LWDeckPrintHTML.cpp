@@ -1,5 +1,6 @@
 #include "LWDeckPrintHTML.h"
 
+#include "LWCardPageHTMLFilter.h"
 #include "LWCardWalk.h"
 #include "LWTopicCard.h"
 #include "PMStringAdditions.h"
@@ -20,7 +21,7 @@ Slot slotFor(const LWStudyCardList& cards, qsizetype index, bool isFrontSide, co
         return slot;
     const std::shared_ptr<LWStudyCard>& card = cards.at(index);
     slot.id = card->primaryKeyAsString();
-    slot.text = (isFrontSide ? card->top() : card->bottom()).value_or(QString());
+    slot.text = LWCardPageHTMLFilter::filteredCardHTML((isFrontSide ? card->top() : card->bottom()).value_or(QString()));
     if (!slot.text.isEmpty()) {
         slot.prefix = prefix;
         slot.number = QString::number(index + 1);
@@ -78,14 +79,15 @@ qint64 LWDeckPrintHTML::_appendLectureNotesForCards(const LWCardList& cards, QSt
         if (card->isTopicCard()) {
             const QString tag = QString::number(level + depth);
             const std::optional<QString>& title = static_cast<const LWTopicCard&>(*card).title();
-            into += QStringLiteral("<h") + tag + QLatin1Char('>') + title.value_or(QString()) + QStringLiteral("</h") + tag
+            into += QStringLiteral("<h") + tag + QLatin1Char('>') + LWCardPageHTMLFilter::filteredCardHTML(title.value_or(QString()))
+                + QStringLiteral("</h") + tag
                 + QStringLiteral(">\n\n");
         } else if (card->isStudyCard()) {
             const auto& studyCard = static_cast<const LWStudyCard&>(*card);
             into += QStringLiteral("<div class='study card'><table><tr><td><div class='top editor'>")
-                + studyCard.top().value_or(QString()) + QStringLiteral("</div></td><td class='card-sequence'>")
+                + LWCardPageHTMLFilter::filteredCardHTML(studyCard.top().value_or(QString())) + QStringLiteral("</div></td><td class='card-sequence'>")
                 + QString::number(number) + QStringLiteral("</td></tr><tr><td colspan='2'><div class='bottom editor'>")
-                + studyCard.bottom().value_or(QString()) + QStringLiteral("</div></td></tr></table></div>\n");
+                + LWCardPageHTMLFilter::filteredCardHTML(studyCard.bottom().value_or(QString())) + QStringLiteral("</div></td></tr></table></div>\n");
             ++number;
         }
         return true;

@@ -93,6 +93,12 @@ std::optional<QStringList> LWSharedDeckDownload::_downloadDeckImagesToTempDir(
             PMLOG_WARN(QStringLiteral("Error downloading: %1 Error: %2").arg(address, reply.error));
             return std::nullopt;
         }
+        // An error page or any other document is no picture, whatever the server calls it.
+        if (!LWSharedDeckReplies::isPictureAnswer(reply.status, *reply.body)) {
+            PMLOG_WARN(QStringLiteral("Not a picture: %1 Response: %2 (%3 bytes)")
+                           .arg(address, QString::number(reply.status), QString::number(reply.body->size())));
+            return std::nullopt;
+        }
         const QString path = QDir(folder).filePath(*name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*reply.body) != reply.body->size()) {

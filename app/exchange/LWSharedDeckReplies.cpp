@@ -1,6 +1,7 @@
 #include "LWSharedDeckReplies.h"
 
 #include "LWHTTPTransfer.h"
+#include "LWImageContent.h"
 #include "PMStringAdditions.h"
 
 #include <QJsonArray>
@@ -54,6 +55,11 @@ bool LWSharedDeckReplies::isSafeFileName(const QString& name)
             return false;
     }
     return true;
+}
+
+bool LWSharedDeckReplies::isPictureAnswer(int status, const QByteArray& body)
+{
+    return status >= 200 && status <= 299 && LWImageContent::decodedImageFormat(body).has_value();
 }
 
 std::optional<QString> LWSharedDeckReplies::imageFileNameOfAddress(const QString& address)

@@ -11,6 +11,9 @@
 // a temporary file's name and an attachment name of the deck, it must be a single safe file name (no
 // "/", "\", NUL or control character, not "." or "..", at most 255 UTF-8 bytes), else there is none.
 //
+// Image answers: kept only when the server answered 2xx and the bytes decode as a picture
+// (LWImageContent); anything else fails the download of that picture.
+//
 // Upload answer: the body, trimmed of white space and line breaks, is the share link when it begins
 // with "http" (any case) and is an http or https URL with a host (the link is opened in the browser).
 //
@@ -41,6 +44,10 @@ public:
     // The safe file name of an image address (class comment); nothing when it has none.
     static std::optional<QString> imageFileNameOfAddress(const QString& address);
     static bool isSafeFileName(const QString& name);
+
+    // Whether an answer to an image request is a picture to keep: a 2xx status and bytes that decode
+    // as one of LWImageContent's bitmap types (an error page, HTML or SVG never is).
+    static bool isPictureAnswer(int status, const QByteArray& body);
 
     // The share link in the upload's answer, or nothing.
     static std::optional<QString> shareLinkFromUploadAnswer(const QByteArray& body);

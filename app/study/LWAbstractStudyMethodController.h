@@ -18,6 +18,7 @@
 // Ownership: methods are held by std::shared_ptr (the page object keeps a weak one, so calls that
 // arrive after a switch reach nothing); the delegate is not owned. Main thread only.
 
+#include "LWCardPageHTMLFilter.h"
 #include "LWCUserDocumentSettings.h"
 #include "LWStudyCard.h"
 #include "LWStudyMethodEnvironment.h"
@@ -85,7 +86,11 @@ public:
     // How card HTML is made fit for the page (the screen rewrites attachment links to the open
     // document's page links); unchanged when not set.
     void setPageHTMLTransform(std::function<QString(const QString&)> transform) { m_pageHTMLTransform = std::move(transform); }
-    QString pageHTML(const QString& html) const { return m_pageHTMLTransform ? m_pageHTMLTransform(html) : html; }
+    // Card HTML as the page gets it: the transform set (filter and image links), else filtered alone.
+    QString pageHTML(const QString& html) const
+    {
+        return m_pageHTMLTransform ? m_pageHTMLTransform(html) : LWCardPageHTMLFilter::filteredCardHTML(html);
+    }
 
     // Page method: "both" for 2, "answer" for 1, "question" otherwise.
     QString js_studyDirection() const;

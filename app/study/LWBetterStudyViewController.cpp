@@ -10,7 +10,7 @@
 #include "LWBetterStudyPageBridge.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWCardImageSupport.h"
-#include "LWMenuAndViewHelpers.h"
+#include "LWCardPageHTMLFilter.h"
 #include "LWJSStudyMethod.h"
 #include "LWLocalizedStrings.h"
 #include "LWPageCallQueue.h"
@@ -376,7 +376,7 @@ void LWBetterStudyViewController::switchToStudyMethod(std::shared_ptr<LWAbstract
         m_studyMethod->setDelegate(this);
         QPointer<LWFlashcardsDocument> document(flashcardsDocument());
         m_studyMethod->setPageHTMLTransform([document](const QString& html) {
-            return LWCardImageSupport::rewriteAttachmentLinksInHtml(
+            return LWCardPageHTMLFilter::filteredCardHTML(
                 html, document ? std::optional<QString>(document->transientIdentifier()) : std::nullopt);
         });
         if (auto* typing = dynamic_cast<LWBlurredStudyMethodController*>(m_studyMethod.get())) {

@@ -50,7 +50,8 @@ QString LWMultipleChoiceStudyMethod::js_questionAtIndex(std::optional<qint64> in
     const std::shared_ptr<LWCMultipleChoiceQuestion> question = index ? m_test.questionAtIndex(*index) : nullptr;
     if (!question)
         return QStringLiteral("null");
-    // The page gets the card HTML of the question and its choices with the page's attachment links.
+    // The page shows the card sides as pageHTML() gives them (filtered, with the page's attachment
+    // links); the test keeps the stored ones.
     LWCMultipleChoiceQuestion shown = *question;
     shown.question = pageHTML(shown.question);
     if (shown.answers) {

@@ -1,5 +1,6 @@
 #include "LWCardHTML.h"
 
+#include "LWCardPageHTMLFilter.h"
 #include "LWCardWalk.h"
 #include "LWCoverStyle.h"
 #include "LWLocalizedStrings.h"
@@ -83,7 +84,7 @@ void LWCardHTML::_appendHtmlForTopicCard(const LWTopicCard& card, QString& text,
         text += QStringLiteral(" fresh");
     text += editable ? QStringLiteral("' contenteditable='true'>") : QStringLiteral("'>");
     if (card.title())
-        text += *card.title();
+        text += LWCardPageHTMLFilter::filteredCardHTML(*card.title());
     text += QStringLiteral("</div></td></tr></table>\n</div>");
 }
 
@@ -114,14 +115,14 @@ void LWCardHTML::_appendHtmlForStudyCard(const LWStudyCard& card, QString& text,
         text += QStringLiteral(" fresh");
     text += editorAttributes(editable, QStringLiteral("NewCardTopInitialValue"));
     if (top)
-        text += *top;
+        text += LWCardPageHTMLFilter::filteredCardHTML(*top);
 
     text += QStringLiteral("</div>\n<div class='separator'></div>\n<div class='bottom editor");
     if (editable && _isEmptySideContent(bottom))
         text += QStringLiteral(" fresh");
     text += editorAttributes(editable, QStringLiteral("NewCardBottomInitialValue"));
     if (bottom)
-        text += *bottom;
+        text += LWCardPageHTMLFilter::filteredCardHTML(*bottom);
 
     if (includeCover) {
         // The small cover names the icon even when the style has a picture of its own; a missing style

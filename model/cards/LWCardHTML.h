@@ -12,9 +12,10 @@
 // of a card. (A topic's title still starts as the text "Topic", its name in the outline; "fresh" marks
 // it while it is that text.)
 //
-// Card contents (a study card's top and bottom, a topic's title) are HTML and are inserted unchanged,
-// absent contents as nothing. They are not escaped: the pages that show them carry a
-// Content-Security-Policy that forbids inline and remote script, so script inside card HTML cannot run.
+// Card contents (a study card's top and bottom, a topic's title) are HTML and are inserted as
+// LWCardPageHTMLFilter::filteredCardHTML() gives them (no elements that load or run other documents,
+// no event handlers, no script URLs), absent contents as nothing. The pages that show them also carry a
+// Content-Security-Policy that forbids inline and remote script.
 // Everything else written into an attribute or a CSS url() is escaped (& ' " < >), and the cover
 // style's values are checked where they are used here: an invalid colour or icon name is replaced by
 // the default and an unsafe custom image name is left out (LWCoverStyle's usable...() accessors), while

@@ -1,5 +1,7 @@
 #include "LWCardImageSupport.h"
 
+#include "LWCardPageHTMLFilter.h"
+
 #include "LWCMimeType.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
@@ -221,21 +223,7 @@ std::optional<QString> LWCardImageSupport::modifyResourceRequestIfLoadingCardIma
 QString LWCardImageSupport::rewriteAttachmentLinksInHtml(
     const QString& html, const std::optional<QString>& transientIdentifier)
 {
-    if (!transientIdentifier)
-        return html;
-    static const QRegularExpression link(QStringLiteral("(?<![A-Za-z0-9+.\\-])card-attachment:[^\"'\\s<>)]*"));
-    QString result;
-    qsizetype copiedUpTo = 0;
-    for (auto it = link.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(html).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
-        // A link whose rewrite is no URL is left as it is: pages never load "card-attachment" links.
-        result += modifyResourceRequestIfLoadingCardImage(match.captured(), transientIdentifier)
-                      .value_or(match.captured());
-        copiedUpTo = match.capturedEnd();
-    }
-    result += QStringView(html).mid(copiedUpTo);
-    return result;
+    return LWCardPageHTMLFilter::rewriteAttachmentLinks(html, transientIdentifier);
 }
 
 QString LWCardImageSupport::_lastPathComponent(QStringView path)

@@ -88,10 +88,11 @@ public:
     static std::optional<QString> modifyResourceRequestIfLoadingCardImage(
         const QString& requestURL, const std::optional<QString>& transientDocumentIdentifier);
 
-    // The HTML with every attachment link ("card-attachment:" not preceded by a letter, digit, "+",
-    // "-" or ".", up to the next quotation mark, apostrophe, white space, "<", ">" or ")") rewritten by
-    // modifyResourceRequestIfLoadingCardImage(). The rest of the text, HTML escapes in the links
-    // included, is left as it is; without an identifier the HTML comes back unchanged.
+    // The HTML with the attachment links of pages rewritten by modifyResourceRequestIfLoadingCardImage():
+    // only the "src" of <img> start tags and the url() of the cover's picture (the style of the element
+    // "cover-icon-container"); links anywhere else (text, <a href>, <meta content>, comments, script)
+    // stay as they are, and so does the rest of the text. Without an identifier the HTML comes back
+    // unchanged. LWCardPageHTMLFilter::rewriteAttachmentLinks() does the work.
     static QString rewriteAttachmentLinksInHtml(const QString& html, const std::optional<QString>& transientIdentifier);
 
     // Path helpers over link text, as the platform's path functions treat it: trailing "/" are

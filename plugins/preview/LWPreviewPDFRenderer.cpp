@@ -210,11 +210,13 @@ bool LWPreviewPDFRenderer::renderPages(const QList<LWHTMLPage>& pages, const QSi
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-        const int timeLimitMs = int(std::min<qint64>(qint64(kPageTimeLimit.count()) * pages.size(), 600000));
+        const qint64 pagesTimeMs = qint64(kPageTimeLimit.count()) * pages.size();
+        const int loadTimeLimitMs = int(std::min<qint64>(pagesTimeMs, kLoadTimeLimit.count()));
+        const int printTimeLimitMs = int(std::min<qint64>(pagesTimeMs, kPrintTimeLimit.count()));
 
         QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, &QEventLoop::quit);
         page.load(pages.first().baseURL.resolved(QUrl(kPagesDocumentName)));
-        timer.start(timeLimitMs);
+        timer.start(loadTimeLimitMs);
         loop.exec();
         if (!timer.isActive()) {
             // Print what has loaded, as a page whose load failed is printed.
@@ -231,7 +233,7 @@ bool LWPreviewPDFRenderer::renderPages(const QList<LWHTMLPage>& pages, const QSi
                 loop.quit();
             },
             layout);
-        timer.start(timeLimitMs);
+        timer.start(printTimeLimitMs);
         while (!finished && timer.isActive())
             loop.exec();
         printed = finished;

@@ -9,8 +9,11 @@
 // files nor remote URLs, and every request whose scheme is not "lwpreview" (the template, its
 // styles and the frames' parent), "lwdocument" (attachments of the documents in
 // LWPluginDocumentRegistry) or "data" is blocked before it leaves. Loading and printing each have a
-// time limit of kPageTimeLimit per page: what has loaded by then is printed, and a print that does
-// not finish in time fails the rendering.
+// time limit of kPageTimeLimit per page, and at most kLoadTimeLimit and kPrintTimeLimit for all pages
+// together: what has loaded by then is printed, and a print that does not finish in time fails the
+// rendering. (Markup that never finishes loading, such as an <object> in a card, would otherwise
+// hold every preview for the whole per-page allowance; card markup reaches the pages filtered by
+// LWCardPageHTMLFilter, and these limits bound whatever else could keep a load open.)
 //
 // Call LWRegisterPreviewSchemes() once before the QGuiApplication exists. Main thread only; the
 // renderer runs a local event loop while it works.
@@ -26,6 +29,8 @@ void LWRegisterPreviewSchemes();
 class LWPreviewPDFRenderer : public LWPreviewRenderer {
 public:
     static constexpr std::chrono::milliseconds kPageTimeLimit { 3000 };
+    static constexpr std::chrono::milliseconds kLoadTimeLimit { 10000 };
+    static constexpr std::chrono::milliseconds kPrintTimeLimit { 30000 };
 
     // Writes the PDF to `outputPath` (replacing it only when the rendering succeeds).
     explicit LWPreviewPDFRenderer(QString outputPath);

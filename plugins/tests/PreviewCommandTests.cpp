@@ -119,3 +119,34 @@ TEST(PreviewCommand, RendersOnePdfPagePerPlannedPage)
     EXPECT_EQ(runPreview({ dir.filePath(QStringLiteral("missing.flashcards")), missingPdf }, &errors), 1);
     EXPECT_FALSE(QFileInfo::exists(missingPdf));
 }
+
+TEST(PreviewCommand, CardsHoldingObjectsAndFramesPreviewWithoutWaitingForThem)
+{
+    // Each card's <object> or <iframe> would keep its page loading until the time limit ran out, for
+    // every page in turn (over five minutes for this deck); the filtered cards leave nothing to wait for.
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty())
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString deck = dir.filePath(QStringLiteral("Objects.flashcards"));
+    LWCardList cards;
+    for (int i = 0; i < 100; ++i) {
+        cards.append(LWStudyCard::studyCardWithTop(
+            QStringLiteral("Q%1 <object data=\"card-attachment://f.html\" type=\"text/html\"></object>").arg(i),
+            QStringLiteral("A%1 <object type=\"application/pdf\"></object><iframe src=\"card-attachment://f.html\">"
+                           "</iframe><meta http-equiv=\"refresh\" content=\"0;url=card-attachment://f.html\">")
+                .arg(i),
+            0));
+    }
+    auto fullDeck = std::make_shared<LWDeck>();
+    fullDeck->setCards(cards);
+    fullDeck->finishInitialization();
+    ASSERT_TRUE(writeDeckFile(deck, fullDeck, { { QStringLiteral("f.html"), QByteArray("<h1>page</h1>") } }));
+
+    const QString pdf = dir.filePath(QStringLiteral("Objects.pdf"));
+    QByteArray errors;
+    // runPreview gives up after three minutes.
+    ASSERT_EQ(runPreview({ deck, pdf }, &errors), 0) << errors.toStdString();
+    // The cover and the hundred cards.
+    EXPECT_EQ(pdfInfo(pdfinfo, pdf).pages, 101);
+}

@@ -151,7 +151,20 @@ TEST_F(LWCramQuizletDownloadTest, FailuresEndWithTheirMessageAndHandNothingOver)
             "/2.0/sets/5?client_id=quizlet-test-id",
             { 200, "application/json", R"({"terms":[{"term":"t","image":{"url":"BASE/img/p.png?x=1"}}]})" },
             "CramDownloadErrorDownloadingImageFormat", text("1") },
+        // A picture is kept only from a 2xx answer whose bytes decode as one: a 404 is a failed
+        // picture even when its body is an image, and so is a page the server calls an image.
+        { "picture answered 404", LWCardSetService::Quizlet, "https://quizlet.test/6/",
+            "/2.0/sets/6?client_id=quizlet-test-id",
+            { 200, "application/json", R"({"terms":[{"term":"t","image":{"url":"BASE/img/gone.png"}}]})" },
+            "CramDownloadErrorDownloadingImageFormat", text("1") },
+        { "HTML as a picture", LWCardSetService::Quizlet, "https://quizlet.test/7/",
+            "/2.0/sets/7?client_id=quizlet-test-id",
+            { 200, "application/json", R"({"terms":[{"term":"t","image":{"url":"BASE/img/page.png"}}]})" },
+            "CramDownloadErrorDownloadingImageFormat", text("1") },
     };
+    stub.setRoute("GET", "/img/gone.png", { 404, "image/png", imageBytes(10, 10, "PNG") });
+    stub.setRoute("GET", "/img/page.png",
+        { 200, "image/png", "<html><meta http-equiv=refresh content='0;url=card-attachment://f.html'></html>" });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reporter.failed = false;

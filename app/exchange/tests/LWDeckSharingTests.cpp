@@ -7,10 +7,13 @@
 #include "LWSharedDeckDownload.h"
 #include "LWSharedDeckReplies.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -281,6 +284,63 @@ TEST_F(LWDeckSharingTest, UploadFailuresAndCancel)
     ASSERT_TRUE(upload(&untitled, unsaved, &link));
     EXPECT_EQ(unsaved.failure, LWMainBundleLocalizedString(QStringLiteral("UploadDeckSaveOnceError")));
     EXPECT_EQ(stub.requests().size(), 3);
+}
+
+TEST_F(LWDeckSharingTest, SharedDeckImportKeepsOnlyPicturesAnsweredWith2xx)
+{
+    const QString base = stub.base();
+    stub.setRoute("GET", "/d/deck.json", { 200, "application/json", R"({"identifier":"_blank","title":"T"})" });
+    stub.setRoute("GET", "/d/cards.json",
+        { 200, "application/json", R"([{"type":"studycard","top":"<img src='card-attachment:_blank/good.png'>","bottom":"b"}])" });
+    stub.setRoute("GET", "/f/good.png", { 200, "image/png", imageBytes(5, 5, "PNG") });
+    // An HTML file and an SVG named as pictures, and a 404 whose body is an image.
+    stub.setRoute("GET", "/f/page.png",
+        { 200, "image/png", "<html><meta http-equiv=\"refresh\" content=\"0;url=card-attachment://page.png\"></html>" });
+    stub.setRoute("GET", "/f/vector.png",
+        { 200, "image/png", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>" });
+    stub.setRoute("GET", "/f/gone.png", { 404, "image/png", imageBytes(5, 5, "PNG") });
+
+    const struct {
+        const char* pid;
+        const char* badFile;
+    } cases[] = { { "PAGE", "page.png" }, { "VECTOR", "vector.png" }, { "GONE", "gone.png" }, { "GOOD", nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        QString files = QStringLiteral("\"%1/f/good.png\"").arg(base);
+        if (c.badFile)
+            files += QStringLiteral(",\"%1/f/%2\"").arg(base, QString::fromUtf8(c.badFile));
+        stub.setRoute("GET", QByteArray("/cards/api/?cmd=deckindex&pid=") + c.pid,
+            { 200, "application/json",
+                QStringLiteral(R"({"cards":"%1/d/cards.json","deckInfo":"%1/d/deck.json","files":[%2]})")
+                    .arg(base, files)
+                    .toUtf8() });
+        QTemporaryDir temporary;
+        ASSERT_TRUE(temporary.isValid());
+        LWSharedDeckDownload download(endpoints, base + QStringLiteral("/c/") + QString::fromUtf8(c.pid));
+        download.setTemporaryFolder(temporary.path());
+        int handOvers = 0;
+        QMap<QString, QByteArray> images;
+        download.setDidDownloadCards([&](const LWCardList&, const QMap<QString, QByteArray>& map) {
+            handOvers++;
+            images = map;
+        });
+        RecordingReporter reporter;
+        ASSERT_TRUE(runOnWorker([&] { download.run(reporter); }));
+        QStringList stored;
+        for (QDirIterator it(temporary.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            stored << QFileInfo(it.next()).fileName();
+        if (c.badFile) {
+            // The failed picture is reported, and neither it nor the deck is kept.
+            EXPECT_TRUE(reporter.failed);
+            EXPECT_EQ(reporter.failure, LWCommonLocalizedString(QStringLiteral("SharedDeckImportImageDownloadError")));
+            EXPECT_EQ(handOvers, 0);
+            EXPECT_FALSE(stored.contains(QString::fromUtf8(c.badFile))) << stored.join(u',').toStdString();
+        } else {
+            EXPECT_FALSE(reporter.failed);
+            EXPECT_EQ(handOvers, 1);
+            EXPECT_EQ(images.keys(), QStringList({ QStringLiteral("good.png") }));
+        }
+    }
 }
 
 TEST_F(LWDeckSharingTest, SharedDeckImportFailuresAndCancel)

@@ -10,6 +10,7 @@
 #include "LWWebPage.h"
 #include "LWWebView.h"
 
+#include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -74,6 +75,33 @@ TEST_F(LWMultipleChoiceStudyMethodTest, AMultipleChoiceCardAskedInReverseIsRated
     method->js_markQuestionAsAnsweredAtIndex(0, QStringLiteral("[0]"), false, 2);
     EXPECT_EQ(choiceCard->studyStats()->pastResults(), QList<qint64> { 2 });
     EXPECT_EQ(choiceCard->reverseStudyStats()->numberOfRatings(), 0);
+}
+
+TEST_F(LWMultipleChoiceStudyMethodTest, ThePageGetsFilteredSidesAndTheTestKeepsTheStoredOnes)
+{
+    const QString top = QStringLiteral("Q <meta http-equiv=\"refresh\" content=\"0;url=card-attachment://f.html\">"
+                                       "<img src=\"card-attachment://p.png\" onerror=\"x\">");
+    const QString bottom = QStringLiteral("<b>A</b><object data=\"card-attachment://f.html\"></object>");
+    const LWStudyCardList cards { LWStudyCard::studyCardWithTop(top, bottom, 1),
+        LWStudyCard::studyCardWithTop(QStringLiteral("Q2"), QStringLiteral("<iframe src=\"f.html\"></iframe>B"), 2) };
+    auto method = makeMethod(cards, 0);
+    ASSERT_EQ(method->js_numberOfQuestions(), 2);
+    bool sawFilteredQuestion = false;
+    for (qint64 i = 0; i < 2; ++i) {
+        const QJsonObject json = lwJsonObject(method->js_questionAtIndex(i));
+        const QString question = json.value(QStringLiteral("question")).toString();
+        if (question.startsWith(QStringLiteral("Q <img"))) {
+            EXPECT_EQ(question, QStringLiteral("Q <img src=\"card-attachment://p.png\">"));
+            sawFilteredQuestion = true;
+        }
+        for (const QJsonValue& answer : json.value(QStringLiteral("answers")).toArray()) {
+            EXPECT_FALSE(answer.toString().contains(QStringLiteral("<object"))) << answer.toString().toStdString();
+            EXPECT_FALSE(answer.toString().contains(QStringLiteral("<iframe"))) << answer.toString().toStdString();
+        }
+        EXPECT_EQ(method->questions().at(i)->question, method->questions().at(i)->underlyingCard->top());
+    }
+    EXPECT_TRUE(sawFilteredQuestion);
+    EXPECT_EQ(cards.first()->top(), top);
 }
 
 TEST_F(LWMultipleChoiceStudyMethodTest, NewTestsAndStartOverReachTheDelegate)

@@ -322,15 +322,18 @@ TEST(LWCardHTML, AttributeValuesAreEscaped)
         << badged.toStdString();
 }
 
-TEST(LWCardHTML, CardContentsAreInsertedUnescaped)
+TEST(LWCardHTML, CardContentsAreInsertedFiltered)
 {
-    // Card contents are HTML; the pages that show them forbid inline script instead.
-    auto card = LWStudyCard::studyCardWithTop(QStringLiteral("<i>a&amp;b</i>"), QStringLiteral("<img src='x.png'>"), 1);
-    auto topic = LWTopicCard::topicCardWithTitle(QStringLiteral("<u>T</u>"), 2);
+    // Card contents are HTML: their markup stays, what could load or run another document goes.
+    auto card = LWStudyCard::studyCardWithTop(QStringLiteral("<i>a&amp;b</i><meta http-equiv='refresh' content='0'>"),
+        QStringLiteral("<img src='x.png' onerror='y'><object data='f.html'></object>"), 1);
+    auto topic = LWTopicCard::topicCardWithTitle(QStringLiteral("<u>T</u><iframe src='f.html'></iframe>"), 2);
     EXPECT_TRUE(cardHtml(*card, false, nullptr, false, 1.0).contains(QStringLiteral("'><i>a&amp;b</i></div>")));
     EXPECT_TRUE(cardHtml(*card, false, nullptr, false, 1.0)
-                    .contains(QStringLiteral(">\n<div class='bottom editor'><img src='x.png'></div>")));
+                    .contains(QStringLiteral(">\n<div class='bottom editor'><img src=\"x.png\"></div>")));
     EXPECT_TRUE(cardHtml(*topic, false, nullptr, false, 1.0).contains(QStringLiteral("'><u>T</u></div>")));
+    // The stored card keeps its contents.
+    EXPECT_EQ(card->bottom(), QStringLiteral("<img src='x.png' onerror='y'><object data='f.html'></object>"));
 }
 
 class LWCardHTMLGermanLocale : public ::testing::Test {

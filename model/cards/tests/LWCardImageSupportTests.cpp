@@ -39,20 +39,48 @@ TEST(LWCardImageSupport, RewritesOnlyExactCardAttachmentRequests)
     }
 }
 
-TEST(LWCardImageSupport, RewritesTheAttachmentLinksOfPageHtml)
+TEST(LWCardImageSupport, RewritesAttachmentLinksOnlyInImageSourcesAndTheCoverPicture)
 {
-    const QString html = QStringLiteral(
-        R"(<p>See <img src="card-attachment://Pic One.PNG" width="3"> and <img src='card-attachment:d1/b&amp;c.jpg'>)"
-        R"(<div style='background-image:url(card-attachment://cover.png)'></div> plain card-attachment://q text)"
-        R"( <a href="xcard-attachment://k">k</a> <img src="Card-Attachment://keep.png"></p>)");
     const QString lw = QStringLiteral("lwdocument://") + kId + QLatin1Char('/');
-    EXPECT_EQ(LWCardImageSupport::rewriteAttachmentLinksInHtml(html, kId),
-        QStringLiteral(R"(<p>See <img src=")") + lw + QStringLiteral(R"(Pic One.PNG" width="3"> and <img src=')") + lw
-            + QStringLiteral(R"(b&amp;c.jpg'><div style='background-image:url()") + lw
-            + QStringLiteral(R"(cover.png)'></div> plain )") + lw
-            + QStringLiteral(
-                R"(q text <a href="xcard-attachment://k">k</a> <img src="Card-Attachment://keep.png"></p>)"));
-    EXPECT_EQ(LWCardImageSupport::rewriteAttachmentLinksInHtml(html, std::nullopt), html);
+    const struct {
+        const char* html;
+        QString expected; // empty: unchanged
+    } rows[] = {
+        { R"(<p>See <img src="card-attachment://Pic One.PNG" width="3"></p>)",
+            QStringLiteral(R"(<p>See <img src=")") + lw + QStringLiteral(R"(Pic One.PNG" width="3"></p>)") },
+        { R"(<img src='card-attachment:d1/b&amp;c.jpg'>)", QStringLiteral("<img src='") + lw + QStringLiteral("b&amp;c.jpg'>") },
+        { "<IMG alt=x SRC=card-attachment://u.gif>", QStringLiteral("<IMG alt=x SRC=\"") + lw + QStringLiteral("u.gif\">") },
+        { "<img\nsrc = \" card-attachment://s.png \"/>", QStringLiteral("<img\nsrc = \"") + lw + QStringLiteral("s.png\"/>") },
+        // A browser takes the first of two attributes of one name.
+        { R"(<img src="card-attachment://1.png" src="card-attachment://2.png">)",
+            QStringLiteral(R"(<img src=")") + lw + QStringLiteral(R"(1.png" src="card-attachment://2.png">)") },
+        { R"(<div id='cover-icon-container'  style='background-image:url(card-attachment://cover.png)'></div>)",
+            QStringLiteral("<div id='cover-icon-container'  style='background-image:url(") + lw
+                + QStringLiteral("cover.png)'></div>") },
+        // Everywhere else links stay as they are.
+        { R"(<meta http-equiv="refresh" content="0;url=card-attachment://f.html">)", {} },
+        { R"(<a href="card-attachment://f.html">f</a>)", {} },
+        { R"(<a href=card-attachment://f.html>f</a>)", {} },
+        { "plain card-attachment://q text", {} },
+        { R"(<img alt="card-attachment://x.png" data-src="card-attachment://y.png" src="a.png">)", {} },
+        { R"(<div style='background-image:url(card-attachment://other.png)'></div>)", {} },
+        { R"(<!-- <img src="card-attachment://c.png"> --><img src="a.png">)", {} },
+        { R"(<!-- a --!><img src="card-attachment://c.png">)",
+            QStringLiteral(R"(<!-- a --!><img src=")") + lw + QStringLiteral(R"(c.png">)") },
+        { R"(<script>"<img src='card-attachment://s.png'>"</script>)", {} },
+        { R"(<textarea><img src="card-attachment://t.png"></TEXTAREA>)", {} },
+        { R"(<img src="Card-Attachment://keep.png"><img src="xcard-attachment://k.png">)", {} },
+        { R"(<img src="card-attachment://unclosed.png)", QStringLiteral(R"(<img src=")") + lw + QStringLiteral("unclosed.png") },
+        { "<img src", {} },
+        { "<", {} },
+    };
+    for (const auto& row : rows) {
+        const QString html = QString::fromUtf8(row.html);
+        SCOPED_TRACE(row.html);
+        EXPECT_EQ(LWCardImageSupport::rewriteAttachmentLinksInHtml(html, kId),
+            row.expected.isEmpty() ? html : row.expected);
+        EXPECT_EQ(LWCardImageSupport::rewriteAttachmentLinksInHtml(html, std::nullopt), html);
+    }
     EXPECT_EQ(LWCardImageSupport::rewriteAttachmentLinksInHtml(QString(), kId), QString());
 }
 
