@@ -89,10 +89,49 @@ PMLogger& PMLogger::sharedInstance()
     return *instance;
 }
 
+QString PMLogger::escapedForLogLine(const QString& text)
+{
+    const auto needsEscape = [](char16_t u) {
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!needsEscape(u))
+            escaped.append(c);
+        else if (u == u'\r')
+            escaped.append(QLatin1String("\\r"));
+        else if (u == u'\n')
+            escaped.append(QLatin1String("\\n"));
+        else if (u <= 0xff)
+            escaped.append(QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0')));
+        else
+            escaped.append(QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')));
+    }
+    return escaped;
+}
+
+QString PMLogger::logExcerpt(const QString& text, qsizetype length)
+{
+    length = std::max<qsizetype>(length, 0);
+    if (text.size() <= length)
+        return escapedForLogLine(text);
+    // A character is never cut in half.
+    qsizetype end = length;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return escapedForLogLine(text.left(end)) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 void PMLogger::log(const QString& message, PMLogLevel level, const QString& file, const QString& function, int line)
 {
     const QString fileName = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString text = labelForLevel(level) + QStringLiteral("| ") + message + QStringLiteral(" |") + fileName
+    const QString shown = message.size() > kMaximumMessageLength ? logExcerpt(message, kMaximumMessageLength)
+                                                                  : escapedForLogLine(message);
+    const QString text = labelForLevel(level) + QStringLiteral("| ") + shown + QStringLiteral(" |") + fileName
         + QLatin1Char(':') + QString::number(line) + QStringLiteral("| ") + function;
 
     {

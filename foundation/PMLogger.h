@@ -7,6 +7,11 @@
 // level, debug included, reaches the backlog, and the backlog is attached to support mails and
 // problem reports: never log secrets (keys, tokens, credentials) at any level.
 //
+// One call is one line: the message is escaped (escapedForLogLine) before it is formatted, so a
+// text from outside (a phone, a file, a server) can never start a line of its own or move the cursor
+// of a terminal, and it is cut to kMaximumMessageLength characters. Callers that log a text from
+// outside that may be long log an excerpt of it (logExcerpt).
+//
 // Optionally a log file can be attached with a maximum level of its own.
 //
 // Configuration is read once, at construction: the user defaults `PMEnableDebugLogging` and
@@ -58,6 +63,17 @@ public:
     // The process's logger, created on first use (thread-safe) and never destroyed, so that logging
     // stays safe during static destruction.
     static PMLogger& sharedInstance();
+
+    // The longest message a line keeps (characters); a longer one is cut and says how long it was.
+    static constexpr qsizetype kMaximumMessageLength = 4096;
+    // The characters an excerpt of outside text keeps by default (logExcerpt).
+    static constexpr qsizetype kDefaultExcerptLength = 80;
+
+    // `text` with every control character written out: CR as "\r", LF as "\n", any other C0 control
+    // but the tab, DEL and the C1 controls as "\xNN", the line and paragraph separators as "\uNNNN".
+    static QString escapedForLogLine(const QString& text);
+    // At most `length` characters of `text` (escaped), with "… (N characters)" when it was longer.
+    static QString logExcerpt(const QString& text, qsizetype length = kDefaultExcerptLength);
 
     // Formats the line, records it in the backlog and writes it where its level allows. `file` is
     // the caller's source path (only its last component is shown), `function` the caller's function

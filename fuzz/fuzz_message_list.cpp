@@ -3,7 +3,7 @@
 // Properties: whatever the property-list reader accepts, the writer writes, and reading that output
 // gives a value that writes to the same bytes (the writer's output is canonical, since the list's check
 // value is computed over it). A list read as messages and written again reads back as the same
-// messages.
+// messages. A message names a user-defaults key only when the message centre owns it.
 
 #include "LWFuzzSupport.h"
 #include "PMMessageListSerializer.h"
@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const QList<PMMessage> back = serializer.messagesFromDictionary(serializer.serializedMessageList(messages));
     LW_FUZZ_CHECK(back.size() == messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i) {
+        LW_FUZZ_CHECK(!messages[i].userDefaultsKey || pmMessageCenterOwnsChoiceKey(*messages[i].userDefaultsKey));
+        LW_FUZZ_CHECK(back[i].userDefaultsKey == messages[i].userDefaultsKey);
         LW_FUZZ_CHECK(back[i].identifier == messages[i].identifier);
         LW_FUZZ_CHECK(back[i].defaultActionUrl == messages[i].defaultActionUrl);
         LW_FUZZ_CHECK(back[i].conditions.size() == messages[i].conditions.size());

@@ -3,12 +3,16 @@
 // the bytes are cut into arrivals (1 to 16 bytes each); the rest is what the peer sends.
 // Properties: however the bytes are cut, the framer yields the same lines and the same verdict on
 // the line cap as for one arrival of all of them; the channel hands on exactly those lines that
-// are text and not "Ping", in order, and closes the connection when the cap is exceeded.
+// are text and not "Ping", in order, and closes the connection when the cap is exceeded. Bounds:
+// no read asks for more than kReadChunk bytes, no turn hands on more than kMaxLinesPerTurn lines,
+// nothing is read while complete lines wait, and the bytes the channel holds never exceed
+// bufferedInputBound() (scripts/fuzz.sh runs this target with a small -malloc_limit_mb as well).
 
 #include "LWFuzzSupport.h"
 #include "LineBasedCommandHandler.h"
 #include "LineFramer.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdlib>
 
@@ -41,18 +45,35 @@ public:
         : m_bytes(std::move(bytes))
     {
     }
-    void run()
+    // The turns of a peer that sends all its bytes at once: stream events while bytes remain, then
+    // the channel's own posted turns for the lines still waiting.
+    void run(const LineBasedCommandHandler& handler, const int& linesHandedOn)
     {
         report(StreamSide::Input, StreamEvent::OpenCompleted);
         report(StreamSide::Output, StreamEvent::OpenCompleted);
-        while (m_at < m_bytes.size() && !m_closed)
-            report(StreamSide::Input, StreamEvent::HasBytesAvailable);
+        while ((m_at < m_bytes.size() || handler.hasWaitingLines()) && !m_closed) {
+            const qint64 readBefore = m_at;
+            const int linesBefore = linesHandedOn;
+            const bool waited = handler.hasWaitingLines();
+            if (m_at < m_bytes.size())
+                report(StreamSide::Input, StreamEvent::HasBytesAvailable);
+            else
+                QCoreApplication::processEvents();
+            if (waited && m_at != readBefore)
+                std::abort(); // read while complete lines waited
+            if (linesHandedOn - linesBefore > LineBasedCommandHandler::kMaxLinesPerTurn)
+                std::abort();
+            if (handler.bufferedInputSize() > LineBasedCommandHandler::bufferedInputBound())
+                std::abort();
+        }
     }
     void open() override { }
     void close(StreamSide) override { m_closed = true; }
     bool isClosed(StreamSide) const override { return m_closed; }
     qint64 read(char* data, qint64 maxLength) override
     {
+        if (maxLength > LineBasedCommandHandler::kReadChunk)
+            std::abort();
         const qint64 count = std::min<qint64>(maxLength, m_bytes.size() - m_at);
         std::copy_n(m_bytes.constData() + m_at, count, data);
         m_at += count;
@@ -72,12 +93,14 @@ private:
 
 struct Collector : LineBasedCommandHandlerDelegate {
     QStringList commands;
+    int linesHandedOn = 0;
     int closes = 0;
     void lineBasedCommandHandlerDidCloseConnection(LineBasedCommandHandler*) override { ++closes; }
     void lineBasedCommandHandlerIsAcceptingCommands(LineBasedCommandHandler*) override { }
     void lineBasedCommandHandlerDidReceiveCommand(LineBasedCommandHandler*, const QString& command) override
     {
         commands << command;
+        ++linesHandedOn;
     }
 };
 
@@ -112,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BytesStreamPair* pair = streams.get();
     LineBasedCommandHandler handler(std::move(streams), &collector);
     handler.openStreams();
-    pair->run();
+    pair->run(handler, collector.linesHandedOn);
     if (!whole.withinBounds) {
         if (collector.closes != 1)
             std::abort();

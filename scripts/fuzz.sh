@@ -48,6 +48,10 @@ run_target() {
   [ "$target" = card_page_html ] && extra=(-max_len=65536)
   # Pasted markup: a few pages' worth.
   [ "$target" = paste_clean ] && extra=(-max_len=262144)
+  # The remote control's channel holds a line under way and one read at most: a tight allocation bound.
+  [ "$target" = remote_lines ] && extra=(-malloc_limit_mb=64)
+  # Message lists are at most 4 MiB of property list.
+  [ "$target" = message_list ] && extra=(-malloc_limit_mb=512)
   local log="$scratch/$target.log"
   if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \

@@ -5,16 +5,17 @@
 // test, a mirror or a peer that speaks plain HTTP can point every base elsewhere.
 //
 // The client identifiers are secrets of the application: they go into request URLs only, and no log
-// line, error text or problem report names them or a URL that carries them.
+// line, error text or problem report names them or a URL that carries them. Their keys are those of
+// UserDefaults::secretKeys(), the one list that problem reports and message conditions leave out.
 //
 // Bases are "scheme://host[:port]" (no trailing slash). Wherever an address pattern needs a site's
 // "domain", its authority (host[:port]) is used, so that loopback bases with a port match too.
 //
 // A plain value; any thread.
 
-#include <QString>
+#include "UserDefaults.h"
 
-class UserDefaults;
+#include <QString>
 
 struct LWServiceEndpoints {
     QString cramApiBase;
@@ -35,16 +36,16 @@ struct LWServiceEndpoints {
     QString twitterHost;
 
     static inline const QString kCramApiBaseKey = QStringLiteral("LWCramApiBase");
-    static inline const QString kCramClientIdKey = QStringLiteral("LWCramClientId");
+    static inline const QString& kCramClientIdKey = UserDefaults::kCramClientIdKey;
     static inline const QString kCramSiteKey = QStringLiteral("LWCramSite");
     static inline const QString kCramSiteNameKey = QStringLiteral("LWCramSiteName");
     static inline const QString kQuizletApiBaseKey = QStringLiteral("LWQuizletApiBase");
-    static inline const QString kQuizletClientIdKey = QStringLiteral("LWQuizletClientId");
+    static inline const QString& kQuizletClientIdKey = UserDefaults::kQuizletClientIdKey;
     static inline const QString kQuizletSiteKey = QStringLiteral("LWQuizletSite");
     static inline const QString kQuizletSiteNameKey = QStringLiteral("LWQuizletSiteName");
     static inline const QString kSharingSiteKey = QStringLiteral("LWSharingSite");
     static inline const QString kFacebookHostKey = QStringLiteral("LWFacebookHost");
-    static inline const QString kFacebookAppIdKey = QStringLiteral("LWFacebookAppId");
+    static inline const QString& kFacebookAppIdKey = UserDefaults::kFacebookAppIdKey;
     static inline const QString kFacebookRedirectHostKey = QStringLiteral("LWFacebookRedirectHost");
     static inline const QString kTwitterHostKey = QStringLiteral("LWTwitterHost");
 

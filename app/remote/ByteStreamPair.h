@@ -50,6 +50,14 @@ public:
     virtual QString description(StreamSide side) const = 0;
     // The last error of the pair; empty when there was none.
     virtual QString errorString() const = 0;
+    // The address the connection reached (text form of an IP address); empty before it has, and
+    // for pairs without one.
+    virtual QString peerAddress() const { return QString(); }
+
+    // The only address the pair may connect to (set before open(); empty: any address it may reach
+    // otherwise). A pair that cannot reach it reports an error instead of connecting elsewhere.
+    void setRequiredPeerAddress(const QString& address) { m_requiredPeerAddress = address; }
+    QString requiredPeerAddress() const { return m_requiredPeerAddress; }
 
 protected:
     void report(StreamSide side, StreamEvent event)
@@ -63,4 +71,5 @@ protected:
 
 private:
     EventHandler m_eventHandler;
+    QString m_requiredPeerAddress;
 };

@@ -110,6 +110,11 @@ void LineBasedCommandHandler::handleEvent(StreamSide side, StreamEvent event)
         if (side != StreamSide::Input)
             break;
         trace(QStringLiteral("Input stream has bytes to read."));
+        // Lines of an earlier read come first; the bytes wait with the stream meanwhile.
+        if (m_linesWait) {
+            handOnWaitingLines();
+            return;
+        }
         char bytes[kReadChunk];
         const qint64 count = m_streams->read(bytes, kReadChunk);
         if (count < 1) {
@@ -145,28 +150,19 @@ void LineBasedCommandHandler::handleEvent(StreamSide side, StreamEvent event)
 void LineBasedCommandHandler::processReceivedBytes(QByteArrayView bytes)
 {
     const QPointer<LineBasedCommandHandler> self(this);
-    const bool withinBounds = m_inputFramer.append(bytes, [this, &self](const LineFramer::Line& line) {
-        if (!line.isValidText) {
-            // Once per connection: a peer must not be able to fill the log.
-            if (m_droppedLines++ == 0)
-                RC_LOG_WARN(QStringLiteral(
-                    "Dropped a received line that is not UTF-8 text (further ones are dropped silently)."));
-            return true;
-        }
-        trace(QStringLiteral("Received command: ") + line.text);
-        if (line.text == PingCommand) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            if (m_dateOfLastPingReceived)
-                trace(QStringLiteral("Got next ping after %1 seconds.")
-                          .arg(m_dateOfLastPingReceived->msecsTo(now) / 1000.0));
-            else
-                trace(QStringLiteral("Received FIRST ping"));
-            m_dateOfLastPingReceived = now;
-        } else if (m_delegate) {
-            m_delegate->lineBasedCommandHandlerDidReceiveCommand(this, line.text);
-        }
+    int handedOn = 0;
+    bool budgetSpent = false;
+    const bool withinBounds = m_inputFramer.append(bytes, [&](const LineFramer::Line& line) {
+        handOnLine(line);
         // Lines after a close (by the delegate) are not handed on.
-        return self && !m_isClosed;
+        if (!self || m_isClosed)
+            return false;
+        // The turn's share is spent: the lines after this one wait for the next turn.
+        if (++handedOn == kMaxLinesPerTurn) {
+            budgetSpent = true;
+            return false;
+        }
+        return true;
     });
     if (!self || m_isClosed)
         return;
@@ -176,8 +172,57 @@ void LineBasedCommandHandler::processReceivedBytes(QByteArrayView bytes)
         closeStreams();
         return;
     }
+    m_linesWait = budgetSpent && m_inputFramer.hasCompleteLine();
+    if (m_linesWait) {
+        scheduleWaitingLines();
+        return;
+    }
     if (m_inputFramer.pendingSize() > 0)
         trace(QStringLiteral("No separator yet, waiting for more data... (%1 bytes)").arg(m_inputFramer.pendingSize()));
+}
+
+void LineBasedCommandHandler::handOnLine(const LineFramer::Line& line)
+{
+    if (!line.isValidText) {
+        // Once per connection: a peer must not be able to fill the log.
+        if (m_droppedLines++ == 0)
+            RC_LOG_WARN(
+                QStringLiteral("Dropped a received line that is not UTF-8 text (further ones are dropped silently)."));
+        return;
+    }
+    trace(QStringLiteral("Received command: ") + line.text);
+    if (line.text == PingCommand) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (m_dateOfLastPingReceived)
+            trace(QStringLiteral("Got next ping after %1 seconds.").arg(m_dateOfLastPingReceived->msecsTo(now) / 1000.0));
+        else
+            trace(QStringLiteral("Received FIRST ping"));
+        m_dateOfLastPingReceived = now;
+    } else if (m_delegate) {
+        m_delegate->lineBasedCommandHandlerDidReceiveCommand(this, line.text);
+    }
+}
+
+void LineBasedCommandHandler::handOnWaitingLines()
+{
+    if (m_isClosed || !m_linesWait)
+        return;
+    processReceivedBytes(QByteArrayView());
+}
+
+void LineBasedCommandHandler::scheduleWaitingLines()
+{
+    // Also needed when no more bytes come: then no event would hand the waiting lines on.
+    if (m_waitingLinesScheduled)
+        return;
+    m_waitingLinesScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_waitingLinesScheduled = false;
+            handOnWaitingLines();
+        },
+        Qt::QueuedConnection);
 }
 
 void LineBasedCommandHandler::sendCommand(const QString& command)
@@ -190,6 +235,12 @@ void LineBasedCommandHandler::sendCommand(const QString& command)
     const QByteArray bytes = encoder.encode(line);
     if (encoder.hasError())
         return;
+    if (m_outputBuffer.size() + bytes.size() > kMaxQueuedOutputBytes) {
+        RC_LOG_WARN(QStringLiteral("The peer does not read its answers (%1 bytes waiting). Closing the connection.")
+                        .arg(m_outputBuffer.size()));
+        closeStreams();
+        return;
+    }
     m_outputBuffer.append(bytes);
     if (m_outputStreamHasSpaceAvailable) {
         trace(QStringLiteral("Sending command: ") + command);
@@ -228,6 +279,7 @@ void LineBasedCommandHandler::closeStreams()
     m_streams->close(StreamSide::Output);
     trace(QStringLiteral("Closed stream"));
     m_inputFramer.clear();
+    m_linesWait = false;
     m_outputBuffer.clear();
     if (m_delegate)
         m_delegate->lineBasedCommandHandlerDidCloseConnection(this);

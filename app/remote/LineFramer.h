@@ -34,8 +34,10 @@ public:
     // call). Answers false, keeping nothing, when a line exceeds the cap.
     bool append(QByteArrayView bytes, const std::function<bool(const Line&)>& onLine);
 
-    // The bytes waiting for their separator.
+    // The bytes not handed on yet (a line under way, and complete lines after a stop).
     qsizetype pendingSize() const { return m_pending.size() - m_consumed; }
+    // Whether the bytes not handed on hold a complete line (after a stop).
+    bool hasCompleteLine() const { return m_pending.indexOf("\r\n", m_consumed) >= 0; }
     void clear();
 
     // The text of the line's bytes; none when they are not valid UTF-8.

@@ -13,17 +13,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSet>
+#include <QHash>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-QSet<QString>& confirmedDevices()
+// The devices the user confirmed in this run: name -> the address their connection reached.
+QHash<QString, QString>& confirmedDevices()
 {
-    static QSet<QString> names;
-    return names;
+    static QHash<QString, QString> addresses;
+    return addresses;
 }
 
 // Peer-supplied text is never read as markup.
@@ -67,9 +68,10 @@ RCReceiverConnectionWindowController::tabIdentifierFromRawText(const QString& te
     return std::nullopt;
 }
 
-bool RCReceiverConnectionWindowController::isConfirmedDevice(const QString& name)
+std::optional<QString> RCReceiverConnectionWindowController::confirmedAddress(const QString& name)
 {
-    return confirmedDevices().contains(name);
+    const auto it = confirmedDevices().constFind(name);
+    return it == confirmedDevices().cend() ? std::nullopt : std::optional<QString>(*it);
 }
 
 void RCReceiverConnectionWindowController::forgetConfirmedDevices()
@@ -234,7 +236,9 @@ void RCReceiverConnectionWindowController::connectToSelectedDevice()
     if (row < 0 || row >= m_remoteServices.size() || !m_receiver)
         return;
     const QString name = m_remoteServices[row];
-    confirmedDevices().insert(name);
+    // Trusted once the connection has reached an address (remoteControlReceiverDidPairWithDevice).
+    m_deviceBeingConfirmed = name;
+    m_trustedDeviceConnecting.reset();
     m_receiver->connectToService(name);
 }
 
@@ -275,8 +279,14 @@ void RCReceiverConnectionWindowController::remoteControlReceiverDidBeginPairing(
     showState();
 }
 
-void RCReceiverConnectionWindowController::remoteControlReceiverDidPairWithDevice(const QString&)
+void RCReceiverConnectionWindowController::remoteControlReceiverDidPairWithDevice(const QString& deviceName)
 {
+    if (m_deviceBeingConfirmed == deviceName && m_receiver) {
+        if (const std::optional<QString> address = m_receiver->pairedDeviceAddress())
+            confirmedDevices().insert(deviceName, *address);
+    }
+    m_deviceBeingConfirmed.reset();
+    m_trustedDeviceConnecting.reset();
     showState();
     // The sheet's "Ping", made once and kept with the sheet; none when the application ships no such sound.
     const QString name = QStringLiteral("Ping");
@@ -292,6 +302,13 @@ void RCReceiverConnectionWindowController::remoteControlReceiverDidPairWithDevic
 
 void RCReceiverConnectionWindowController::remoteControlReceiverDidStop()
 {
+    // A confirmed device that could not be reached where it was confirmed: it is asked for again.
+    if (m_trustedDeviceConnecting) {
+        RC_LOG_INFO(QStringLiteral("A confirmed remote control device was not at its confirmed address; asking again."));
+        confirmedDevices().remove(*m_trustedDeviceConnecting);
+        m_trustedDeviceConnecting.reset();
+    }
+    m_deviceBeingConfirmed.reset();
     // Back to pairing while the sheet is open.
     if (m_receiver)
         m_receiver->on();
@@ -301,9 +318,12 @@ void RCReceiverConnectionWindowController::remoteControlReceiverDidReceiveComman
 
 void RCReceiverConnectionWindowController::remoteControlReceiverDidDiscoverServices(const QStringList& services)
 {
-    if (services.size() == 1 && isConfirmedDevice(services.first()) && m_receiver) {
-        m_receiver->connectToService(services.first());
-        return;
+    if (services.size() == 1 && m_receiver) {
+        if (const std::optional<QString> address = confirmedAddress(services.first())) {
+            m_trustedDeviceConnecting = services.first();
+            m_receiver->connectToTrustedService(services.first(), *address);
+            return;
+        }
     }
     m_remoteServices = services;
     m_pickTableView->clear();

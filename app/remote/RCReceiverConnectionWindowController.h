@@ -7,8 +7,11 @@
 //
 // Nothing is connected without the user: a single device found is offered for confirmation
 // ("Connect to “name”?") the first time; only a device the user has confirmed in this run of the
-// application is connected to again without asking. Device names come from the network: they are
-// shown as plain text and never used as a format.
+// application is connected to again without asking. A device is identified by its advertised name
+// together with the network address its confirmed connection reached (anyone on the network can
+// advertise any name): a later connection without asking goes to that address only, and when it
+// fails (the name is elsewhere now) the device is forgotten and the user is asked again. Device
+// names come from the network: they are shown as plain text and never used as a format.
 //
 // End codes: 0 after cancel or disconnect (receiver off), 1 after close (receiver unchanged).
 //
@@ -55,8 +58,8 @@ public:
     // The instructions with the network's name (or "currently not connected") in place of NETWORK.
     QString instructions() const;
 
-    // Devices confirmed by the user in this run.
-    static bool isConfirmedDevice(const QString& name);
+    // Devices confirmed by the user in this run: each name with the address it was reached at.
+    static std::optional<QString> confirmedAddress(const QString& name);
     static void forgetConfirmedDevices();
 
     // Widgets, for tests.
@@ -90,6 +93,10 @@ private:
     NetworkNameProvider m_networkName;
     QStringList m_remoteServices;
     bool m_isObserving = false;
+    // The device the user chose, until its connection has reached an address.
+    std::optional<QString> m_deviceBeingConfirmed;
+    // The confirmed device connected to without asking, until it has paired.
+    std::optional<QString> m_trustedDeviceConnecting;
 
     QStackedWidget* m_tabView = nullptr;
     QLabel* m_waitingInstructionsTextField = nullptr;

@@ -93,9 +93,9 @@ void RemoteControlNetworkReceiver::off()
     setState({ State::Kind::Off, {} });
 }
 
-void RemoteControlNetworkReceiver::connectToService(const RemoteNetServicePtr& service)
+void RemoteControlNetworkReceiver::connectToService(const RemoteNetServicePtr& service, const QString& requiredAddress)
 {
-    remoteServiceConsumer().connectToService(service);
+    remoteServiceConsumer().connectToService(service, requiredAddress);
 }
 
 void RemoteControlNetworkReceiver::connectToService(const QString& serviceName)
@@ -106,6 +106,26 @@ void RemoteControlNetworkReceiver::connectToService(const QString& serviceName)
             return;
         }
     }
+}
+
+void RemoteControlNetworkReceiver::connectToTrustedService(const QString& serviceName, const QString& address)
+{
+    // No address: nothing to hold the service to, so nothing is connected.
+    if (address.isEmpty())
+        return;
+    for (const RemoteNetServicePtr& service : std::as_const(m_discoveredServices)) {
+        if (service->name == serviceName) {
+            connectToService(service, address);
+            return;
+        }
+    }
+}
+
+std::optional<QString> RemoteControlNetworkReceiver::pairedDeviceAddress() const
+{
+    if (m_state.kind != State::Kind::Paired || !m_consumer)
+        return std::nullopt;
+    return m_consumer->connectedPeerAddress();
 }
 
 void RemoteControlNetworkReceiver::sendCommand(const QString& command)

@@ -44,7 +44,9 @@ public:
     void on() override;
     void off() override;
     void connectToService(const QString& serviceName) override;
-    void connectToService(const RemoteNetServicePtr& service);
+    void connectToTrustedService(const QString& serviceName, const QString& address) override;
+    std::optional<QString> pairedDeviceAddress() const override;
+    void connectToService(const RemoteNetServicePtr& service, const QString& requiredAddress = QString());
     void sendCommand(const QString& command) override;
     // Ends the connection and browsing without a signal (the application is going away).
     void shutDown();

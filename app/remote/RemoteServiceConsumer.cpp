@@ -108,22 +108,33 @@ void RemoteServiceConsumer::stop()
     setState(Stopped {});
 }
 
-void RemoteServiceConsumer::connectToService(const RemoteNetServicePtr& service)
+void RemoteServiceConsumer::connectToService(const RemoteNetServicePtr& service, const QString& requiredAddress)
 {
     const auto* searching = std::get_if<Searching>(&m_state);
     if (!searching || !service)
         return;
     for (const RemoteNetServicePtr& listed : searching->services) {
         if (listed->isEqual(*service)) {
-            connectToServiceNow(service);
+            connectToServiceNow(service, requiredAddress);
             return;
         }
     }
 }
 
-void RemoteServiceConsumer::connectToServiceNow(const RemoteNetServicePtr& service)
+std::optional<QString> RemoteServiceConsumer::connectedPeerAddress() const
+{
+    const auto* connected = std::get_if<Connected>(&m_state);
+    if (!connected)
+        return std::nullopt;
+    const QString address = connected->commandHandler->peerAddress();
+    return address.isEmpty() ? std::nullopt : std::optional<QString>(address);
+}
+
+void RemoteServiceConsumer::connectToServiceNow(const RemoteNetServicePtr& service, const QString& requiredAddress)
 {
     std::unique_ptr<ByteStreamPair> streams = service->makeStreamPair();
+    if (streams)
+        streams->setRequiredPeerAddress(requiredAddress);
     if (!streams) {
         RC_LOG_WARN(QStringLiteral("Error getting service input/output stream. Restarting..."));
         noteFailedConnection();

@@ -77,8 +77,11 @@ public:
 
     void start();
     void stop();
-    // Connects when searching and the service is listed; otherwise nothing.
-    void connectToService(const RemoteNetServicePtr& service);
+    // Connects when searching and the service is listed; otherwise nothing. With a required address,
+    // the connection goes to that address only (it fails when the service is elsewhere now).
+    void connectToService(const RemoteNetServicePtr& service, const QString& requiredAddress = QString());
+    // The address the current connection reached; none unless connected.
+    std::optional<QString> connectedPeerAddress() const;
     // Sent when connected; otherwise dropped.
     void sendCommand(const QString& command);
 
@@ -89,7 +92,7 @@ public:
 
 private:
     void setState(ClientState state);
-    void connectToServiceNow(const RemoteNetServicePtr& service);
+    void connectToServiceNow(const RemoteNetServicePtr& service, const QString& requiredAddress);
     void noteFailedConnection();
 
     void netServiceBrowserDidFindService(

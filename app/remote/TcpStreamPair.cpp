@@ -53,12 +53,17 @@ void TcpStreamPair::connectToHost(const QString& host, quint16 port)
         if (m_inputClosed)
             return;
         const QList<std::pair<QHostAddress, int>> subnets = m_hasSubnets ? m_subnets : LWLocalSubnets();
+        const QHostAddress required(requiredPeerAddress());
         QHostAddress target;
         for (const QHostAddress& address : info.addresses()) {
-            if (LWIsLocalNetworkAddress(address, subnets)) {
+            if (LWIsLocalNetworkAddress(address, subnets) && (required.isNull() || address.isEqual(required))) {
                 target = address;
                 break;
             }
+        }
+        if (target.isNull() && !required.isNull() && info.error() == QHostInfo::NoError) {
+            failOpening(QStringLiteral("Not connecting to %1: it is not at the address confirmed for it").arg(m_host));
+            return;
         }
         if (target.isNull()) {
             failOpening(info.error() != QHostInfo::NoError
@@ -67,6 +72,7 @@ void TcpStreamPair::connectToHost(const QString& host, quint16 port)
             return;
         }
         m_socket = new QTcpSocket(this);
+        m_socket->setReadBufferSize(kReadBufferSize);
         connect(m_socket, &QTcpSocket::connected, this, [this] {
             m_connectTimer.stop();
             m_opened = true;
@@ -182,6 +188,19 @@ qint64 TcpStreamPair::write(const char* data, qint64 length)
     if (m_outputClosed || !m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return -1;
     return m_socket->write(data, length);
+}
+
+QString TcpStreamPair::peerAddress() const
+{
+    if (!m_socket || !m_opened)
+        return QString();
+    QHostAddress address = m_socket->peerAddress();
+    // An IPv4 peer reached over an IPv6 socket is named by its IPv4 address.
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        address = QHostAddress(v4);
+    return address.toString();
 }
 
 bool TcpStreamPair::hasSpaceAvailable() const

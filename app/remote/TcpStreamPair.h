@@ -1,7 +1,7 @@
 #pragma once
 // TcpStreamPair: one TCP connection as the pair of byte streams the command channel works on.
 // open() looks the host up, keeps only addresses of the local network (LWIsLocalNetworkAddress),
-// and connects to the first of them; a host with no such address, a failed look-up or connection,
+// and connects to the first of them (to the required peer address only, when one is set); a host with no such address, a failed look-up or connection,
 // and a time-out (10 s) are reported as an error of the input side.
 //
 // Events, all from the event loop: on connection, open completed for the input side, then for the
@@ -9,12 +9,17 @@
 // unread bytes remain, since the socket tells of an arrival only once; space available whenever the
 // written bytes have left; end encountered when the peer closes; error occurred on a socket error.
 //
+// The socket buffers at most kReadBufferSize received bytes (a few of the longest lines); while that
+// much waits unread, the socket reads nothing more from the system, so the peer's sending is held up
+// by TCP's own flow control instead of filling memory.
+//
 // Subclasses that learn host and port late (a service still to be resolved) override
 // startOpening() and call connectToHost() or failOpening().
 //
 // Ownership: the channel owns the pair; the socket is the pair's child. Main thread.
 
 #include "ByteStreamPair.h"
+#include "LineFramer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +29,8 @@
 class TcpStreamPair : public QObject, public ByteStreamPair {
     Q_OBJECT
 public:
+    static constexpr qint64 kReadBufferSize = 4 * LineFramer::kMaxLineBytes;
+
     TcpStreamPair(QString host, quint16 port, QObject* parent = nullptr);
     ~TcpStreamPair() override;
 
@@ -36,6 +43,7 @@ public:
     int nativeSocket() const override;
     QString description(StreamSide side) const override;
     QString errorString() const override { return m_errorString; }
+    QString peerAddress() const override;
 
     // Tests: the subnets counted as local (the machine's own by default).
     void setLocalSubnets(QList<std::pair<QHostAddress, int>> subnets)

@@ -270,6 +270,11 @@ void LWApplicationUI::showSettingsCommandAlert(const QString& messageKey)
     LWRunSettingsCommandAlert(messageKey);
 }
 
+bool LWApplicationUI::askToChangeSetting(const QString& settingTitle, const QString& value)
+{
+    return LWRunSettingsCommandQuestion(settingTitle, value);
+}
+
 Document* LWApplicationUI::openUntitledDocumentAndDisplay(Error* error)
 {
     return m_windowing->openUntitledDocumentAndDisplay(true, error);

@@ -58,6 +58,7 @@ public:
 
     // --- LWURLCommandDelegate
     void showSettingsCommandAlert(const QString& messageKey) override;
+    bool askToChangeSetting(const QString& settingTitle, const QString& value) override;
     Document* openUntitledDocumentAndDisplay(Error* error) override;
     void presentError(const Error& error) override;
     void beginImportingCardsFromSharedDeck(Document* document, const QString& sharedDeckShortId) override;

@@ -52,21 +52,39 @@ void LWURLCommandHandler::_handleSettingsCommand(const QStringList& components)
     const QString& name = components.at(2);
     const QString& value = components.at(3);
 
+    // The three settings a link may change, each with the title the question shows.
     std::optional<QString> booleanKey;
-    if (name == QLatin1String("studymodeuseanimations"))
+    QString title;
+    if (name == QLatin1String("studymodeuseanimations")) {
         booleanKey = LWUserDefaultsKeys::kStudyModeUseAnimations;
-    else if (name == QLatin1String("remotecontrolincludepeertopeer"))
+        title = QCoreApplication::translate("LWURLCommandHandler", "Animations while studying");
+    } else if (name == QLatin1String("remotecontrolincludepeertopeer")) {
         booleanKey = LWUserDefaultsKeys::kRemoteIncludePeerToPeer;
+        title = QCoreApplication::translate("LWURLCommandHandler", "Remote control over peer-to-peer networks");
+    }
 
     if (booleanKey) {
         if (value != QLatin1String("on") && value != QLatin1String("off")) {
             m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
             return;
         }
-        m_defaults.setBool(*booleanKey, value == QLatin1String("on"));
+        const bool on = value == QLatin1String("on");
+        if (!m_delegate.askToChangeSetting(title,
+                on ? QCoreApplication::translate("LWURLCommandHandler", "On")
+                   : QCoreApplication::translate("LWURLCommandHandler", "Off"))) {
+            PMLOG_INFO(QStringLiteral("The user kept the setting a link asked to change: %1").arg(name));
+            return;
+        }
+        m_defaults.setBool(*booleanKey, on);
     } else if (name == QLatin1String("numberofleitnerboxes")) {
         // The platform's "integer value" of a text: leading blanks, sign, digits, 0 without any.
-        m_defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, integerValueOfText(value));
+        const qint64 boxes = integerValueOfText(value);
+        if (!m_delegate.askToChangeSetting(
+                QCoreApplication::translate("LWURLCommandHandler", "Number of Leitner boxes"), QString::number(boxes))) {
+            PMLOG_INFO(QStringLiteral("The user kept the setting a link asked to change: %1").arg(name));
+            return;
+        }
+        m_defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, boxes);
     } else {
         m_delegate.showSettingsCommandAlert(kInvalidSettingsAlertKey);
         return;
@@ -110,4 +128,15 @@ void LWRunSettingsCommandAlert(const QString& messageKey)
 {
     runAlertModal(pmAlertWithMessageTextFirstButton(
         LWMainBundleLocalizedString(messageKey), QStringLiteral("&OK"), std::nullopt, QApplication::activeWindow()));
+}
+
+bool LWRunSettingsCommandQuestion(const QString& settingTitle, const QString& value)
+{
+    QMessageBox* alert = pmAlertWithMessageTextFirstButtonSecondButton(
+        QCoreApplication::translate("LWURLCommandHandler", "A link asks to change a setting of Lernwick."),
+        QCoreApplication::translate("LWURLCommandHandler", "Change Setting"),
+        QCoreApplication::translate("LWURLCommandHandler", "Cancel"),
+        QCoreApplication::translate("LWURLCommandHandler", "%1: %2").arg(settingTitle, value),
+        QApplication::activeWindow());
+    return runAlertModal(alert) == kAlertFirstButtonReturn;
 }

@@ -2,7 +2,7 @@
 // LWURLCommandHandler: the commands of the application's own URL scheme (the scheme name is the
 // information key "CFBundleURLSchemes"), which any web page, mail or program can open:
 //
-//   <scheme>://settings/<name>/<value>       writes one of three user defaults, then tells the user
+//   <scheme>://settings/<name>/<value>       asks the user, then writes one of three user defaults
 //   <scheme>://downloaddeck/<identifier>     makes a new deck and imports a shared deck into it
 //
 // An address is split with pmSplitIntoURLComponents: exactly one "://", then every "/" cuts, empty
@@ -11,7 +11,10 @@
 //
 // Settings: "studymodeuseanimations" and "remotecontrolincludepeertopeer" take "on" or "off";
 // "numberofleitnerboxes" stores the value's leading integer (0 without one), unchecked, since
-// its reader clamps it. The user is told the outcome with an alert either way.
+// its reader clamps it. Any page or mail can open such a link, so nothing is written before the user
+// has agreed: the setting and its new value are shown in a question (askToChangeSetting), and only
+// "Change Setting" writes it. A refused or invalid link changes nothing. The user is told the outcome
+// of an agreed or invalid link with an alert.
 //
 // A shared-deck identifier becomes part of a request to the sharing service, so only 1 to 64
 // letters, digits and underscores are accepted (every identifier the service hands out); anything
@@ -37,6 +40,9 @@ public:
     // table), with one "OK" button and no informative text, modally. LWRunSettingsCommandAlert
     // does exactly that.
     virtual void showSettingsCommandAlert(const QString& messageKey) = 0;
+    // Asks, modally, whether the setting titled `settingTitle` may take `value` (both shown as plain
+    // text); true only when the user agrees. LWRunSettingsCommandQuestion does exactly that.
+    virtual bool askToChangeSetting(const QString& settingTitle, const QString& value) = 0;
     // Opens a new untitled deck document and displays it; nullptr and the error when none can be
     // made.
     virtual Document* openUntitledDocumentAndDisplay(Error* error) = 0;
@@ -71,3 +77,5 @@ private:
 // The settings command's alert as LWURLCommandDelegate::showSettingsCommandAlert describes it
 // (needs a QApplication).
 void LWRunSettingsCommandAlert(const QString& messageKey);
+// The settings command's question as LWURLCommandDelegate::askToChangeSetting describes it.
+bool LWRunSettingsCommandQuestion(const QString& settingTitle, const QString& value);

@@ -50,8 +50,17 @@ LWRemoteControlCommandAction LWDispatchRemoteControlCommand(const QString& c, co
         return call({ QStringLiteral("rateCard"), QStringLiteral("unsure") });
     if (c == W::Hard)
         return call({ QStringLiteral("rateCard"), QStringLiteral("hard") });
-    if (c.startsWith(W::TypeLetter))
-        return typing ? call({ QStringLiteral("typeLetter"), c.mid(W::TypeLetter.size()) }) : Action {};
+    if (c.startsWith(W::TypeLetter)) {
+        if (!typing)
+            return {};
+        QString text = c.mid(W::TypeLetter.size());
+        if (text.size() > kLWRemoteControlMaxTypedLength) {
+            // Never half a character.
+            const bool splitsPair = text.at(kLWRemoteControlMaxTypedLength - 1).isHighSurrogate();
+            text.truncate(kLWRemoteControlMaxTypedLength - (splitsPair ? 1 : 0));
+        }
+        return call({ QStringLiteral("typeLetter"), text });
+    }
     if (c == W::DeleteBackward)
         return typing ? call({ QStringLiteral("deleteBackward") }) : Action {};
     return Action { Kind::Unsupported, {}, {} };

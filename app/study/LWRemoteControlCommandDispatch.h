@@ -7,7 +7,8 @@
 // "s" reply with the mode; "p" / "n" previous / next card; "m" / "t" / "mc" switch to the memorise,
 // typing or multiple-choice method (nothing when it is current); "r" reveal; "A".."F" choose an
 // answer (multiple choice only); "e" / "u" / "h" rate in any method; a command starting with "l" types
-// the rest of it (typing only; "l" alone types the empty text); "d" deletes backwards (typing only);
+// the rest of it (typing only; "l" alone types the empty text; at most kLWRemoteControlMaxTypedLength
+// characters of it, the most the page's answer field holds); "d" deletes backwards (typing only);
 // anything else is unsupported and logged as a warning by the caller.
 //
 // Page calls are returned as a function name and its arguments, for the page bridge to encode as JSON:
@@ -16,6 +17,9 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
+
+// The most characters one typing command hands to the page (its answer field holds no more).
+inline constexpr qsizetype kLWRemoteControlMaxTypedLength = 2000;
 
 struct LWRemoteControlCommandAction {
     enum class Kind { Ignore, SendStudyMode, PreviousCard, NextCard, SwitchStudyMode, CallStudyMethod, Unsupported };

@@ -94,7 +94,12 @@ void LWStudyRemoteControl::handleRemoteControlCommand(const QString& command)
         m_host.callStudyPage(QStringLiteral("StudyMethod"), action.studyMethodCall);
         return;
     case Kind::Unsupported:
-        PMLOG_WARN(QStringLiteral("Unsupported remote control command: %1").arg(command));
+        // Once per connection, and only its beginning: a phone must not be able to fill the log.
+        if (!m_didLogUnsupportedCommand) {
+            m_didLogUnsupportedCommand = true;
+            PMLOG_WARN(QStringLiteral("Unsupported remote control command: %1 (further ones are not logged)")
+                           .arg(PMLogger::logExcerpt(command)));
+        }
         return;
     }
 }
@@ -111,7 +116,8 @@ void LWStudyRemoteControl::receiverDidDiscoverServices(const QStringList& servic
 
 void LWStudyRemoteControl::receiverDidPairWithDevice(const QString& deviceName)
 {
-    PMLOG_DEBUG(QStringLiteral("Paired with remote control device: %1").arg(deviceName));
+    PMLOG_DEBUG(QStringLiteral("Paired with remote control device: %1").arg(PMLogger::logExcerpt(deviceName)));
+    m_didLogUnsupportedCommand = false;
     if (m_host.isStudyPageReady())
         m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
             { QStringLiteral("setStateConnectedToDevice"), pairedButtonTitle() });
@@ -119,13 +125,14 @@ void LWStudyRemoteControl::receiverDidPairWithDevice(const QString& deviceName)
 
 void LWStudyRemoteControl::receiverDidReceiveCommand(const QString& command)
 {
-    PMLOG_DEBUG(QStringLiteral("Received remote control command: %1").arg(command));
+    PMLOG_DEBUG(QStringLiteral("Received remote control command: %1").arg(PMLogger::logExcerpt(command)));
     handleRemoteControlCommand(command);
 }
 
 void LWStudyRemoteControl::receiverDidStop()
 {
     PMLOG_DEBUG(QStringLiteral("Remote control reciever stopped."));
+    m_didLogUnsupportedCommand = false;
     if (m_host.isStudyPageReady())
         m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
             { QStringLiteral("setStateNotConnected"), defaultButtonTitle() });

@@ -3,7 +3,8 @@
 // on when the user asks to pair and shows the pairing sheet (one at a time), follows the receiver's
 // notifications (logging each, updating the page's remote-control button, executing commands with
 // LWDispatchRemoteControlCommand), tells the phone the current method, and turns the receiver off when
-// no deck window studies any more.
+// no deck window studies any more. Command texts are logged as short excerpts, and an unsupported
+// command only once per connection (the first one), so that a phone cannot fill the log.
 //
 // Page calls go through the host as a function name and arguments (JSON-encoded by the page bridge);
 // the device name and command texts are never part of script.
@@ -53,4 +54,6 @@ private:
     LWStudyScreenHooksHost& m_host;
     QPointer<RemoteControlReceiver> m_receiver;
     bool m_isShowingPairingSheet = false;
+    // An unsupported command has been logged since the device paired (one warning per connection).
+    bool m_didLogUnsupportedCommand = false;
 };

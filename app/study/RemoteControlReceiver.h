@@ -40,6 +40,11 @@ public:
     virtual std::optional<QString> pairedDeviceName() const = 0;
     // Connects to the service of that name from the latest didDiscoverServices; nothing unless pairing.
     virtual void connectToService(const QString& serviceName) = 0;
+    // The same, for a device the user confirmed before: only at `address` (the one its confirmed
+    // connection reached). Elsewhere the connection fails and the receiver stops.
+    virtual void connectToTrustedService(const QString& serviceName, const QString& address) = 0;
+    // The address the paired device's connection reached; none unless paired (or unknown).
+    virtual std::optional<QString> pairedDeviceAddress() const = 0;
     // Why no device can be found (discovery unavailable); none while discovery works.
     virtual std::optional<QString> discoveryProblem() const = 0;
     // When off: starts browsing for the phone and emits didBeginPairing; otherwise changes nothing.

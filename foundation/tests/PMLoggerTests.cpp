@@ -288,3 +288,50 @@ TEST_F(PMLoggerTest, ConcurrentLoggingKeepsWholeLines)
     // Errors and warnings pass at either maximum.
     EXPECT_GE(capture.lines().size(), kThreads * kLinesPerThread / 2);
 }
+
+TEST_F(PMLoggerTest, OutsideTextNeverStartsALineOfItsOwn)
+{
+    struct Case {
+        QString message;
+        QString shown;
+    };
+    const Case cases[] = {
+        { QStringLiteral("a\nERROR| forged |x.cpp:1| f"), QStringLiteral("a\\nERROR| forged |x.cpp:1| f") },
+        { QStringLiteral("cr\r only"), QStringLiteral("cr\\r only") },
+        { QStringLiteral("nul") + QChar(0) + QStringLiteral("esc\x1b[2J bell\x07"),
+            QStringLiteral("nul\\x00esc\\x1b[2J bell\\x07") },
+        { QStringLiteral("del\x7f c1") + QChar(0x85) + QStringLiteral(" ls") + QChar(0x2028) + QChar(0x2029),
+            QStringLiteral("del\\x7f c1\\x85 ls\\u2028\\u2029") },
+        { QStringLiteral("tab\tand üñï €"), QStringLiteral("tab\tand üñï €") },
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.log"));
+    SystemLogCapture capture;
+    const auto logger = makeLogger();
+    logger->setMaxLogLevel(3);
+    logger->logToFile(path, 3);
+    for (const Case& c : cases) {
+        logger->log(c.message, PMLogLevelWarning, QStringLiteral("f.cpp"), QStringLiteral("g"), 3);
+        const QString expected = QStringLiteral(" WARN| ") + c.shown + QStringLiteral(" |f.cpp:3| g");
+        EXPECT_EQ(logger->messageBacklog().value(0), expected);
+        EXPECT_EQ(capture.lines().value(capture.lines().size() - 1), expected);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), qsizetype(std::size(cases))) << "one line per call";
+}
+
+TEST_F(PMLoggerTest, LongMessagesAndExcerptsAreBounded)
+{
+    const QString huge(100000, QLatin1Char('z'));
+    const auto logger = makeLogger();
+    logger->log(huge, PMLogLevelDebug, QStringLiteral("f.cpp"), QStringLiteral("g"), 3);
+    const QString line = logger->messageBacklog().value(0);
+    EXPECT_LT(line.size(), PMLogger::kMaximumMessageLength + 100);
+    EXPECT_TRUE(line.contains(QStringLiteral("… (100000 characters)")));
+
+    EXPECT_EQ(PMLogger::logExcerpt(QStringLiteral("short\n")), QStringLiteral("short\\n"));
+    EXPECT_EQ(PMLogger::logExcerpt(QStringLiteral("abcdef"), 3), QStringLiteral("abc… (6 characters)"));
+    // A character outside the basic plane is never cut in half.
+    EXPECT_EQ(PMLogger::logExcerpt(QStringLiteral("a\U0001F600b"), 2), QStringLiteral("a… (4 characters)"));
+}

@@ -347,6 +347,36 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
     return all;
 }
 
+const QStringList& UserDefaults::secretKeys()
+{
+    static const QStringList keys { kCramClientIdKey, kQuizletClientIdKey, kFacebookAppIdKey };
+    return keys;
+}
+
+bool UserDefaults::isSecretKey(const QString& key)
+{
+    return secretKeys().contains(key);
+}
+
+namespace {
+QVariantMap withoutSecrets(QVariantMap values)
+{
+    for (const QString& key : UserDefaults::secretKeys())
+        values.remove(key);
+    return values;
+}
+} // namespace
+
+QVariantMap UserDefaults::persistentDomainWithoutSecrets() const
+{
+    return withoutSecrets(persistentDomain());
+}
+
+QVariantMap UserDefaults::dictionaryRepresentationWithoutSecrets() const
+{
+    return withoutSecrets(dictionaryRepresentation());
+}
+
 void UserDefaults::loadLocked() const
 {
     if (m_loaded)
@@ -384,6 +414,13 @@ bool UserDefaults::saveLocked() const
     QSaveFile f(m_filePath);
     if (!f.open(QIODevice::WriteOnly)) {
         systemLogLine(QStringLiteral("UserDefaults: cannot write ") + m_filePath);
+        return false;
+    }
+    // The settings hold the services' client identifiers: the owner's alone. The new file replaces
+    // the old one, so an older file's wider permissions go with it.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        systemLogLine(QStringLiteral("UserDefaults: cannot restrict the permissions of ") + m_filePath);
+        f.cancelWriting();
         return false;
     }
     f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));

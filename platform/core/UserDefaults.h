@@ -5,7 +5,12 @@
 // at start-up, kept in memory only). Writes go to the persistent domain, which is kept as a JSON
 // file under the XDG config folder (<config>/lernwick/<bundle identifier>.json), typed so that
 // integers, doubles, Booleans, dates, data, texts, lists and maps come back as they were stored.
-// Each write saves the file atomically.
+// Each write saves the file atomically, readable and writable by its owner only (0600, also when
+// an older file had wider permissions).
+//
+// Secrets: the keys of secretKeys() hold values of the application that must not leave it (the web
+// services' client identifiers). Diagnostics and anything that shows settings to others (problem
+// reports, conditions of downloaded messages) use the *WithoutSecrets views, which leave them out.
 //
 // Thread-safe: any thread may read and write; valueChanged is emitted on the writing thread.
 // The shared instance can be created before QCoreApplication exists (the logger reads it early);
@@ -57,6 +62,16 @@ public:
     QVariantMap persistentDomain() const;
     // What reads see: the registered defaults with the stored values over them.
     QVariantMap dictionaryRepresentation() const;
+
+    // The keys that hold secrets: the one list every reader that shows settings to others follows.
+    static inline const QString kCramClientIdKey = QStringLiteral("LWCramClientId");
+    static inline const QString kQuizletClientIdKey = QStringLiteral("LWQuizletClientId");
+    static inline const QString kFacebookAppIdKey = QStringLiteral("LWFacebookAppId");
+    static const QStringList& secretKeys();
+    static bool isSecretKey(const QString& key);
+    // The two views above without the secret keys.
+    QVariantMap persistentDomainWithoutSecrets() const;
+    QVariantMap dictionaryRepresentationWithoutSecrets() const;
     QString filePath() const { return m_filePath; }
 
     // Text conversions shared with other readers of loosely typed values.

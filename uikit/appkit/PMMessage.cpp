@@ -83,3 +83,20 @@ QString PMMessageCondition::description() const
         right = rightOperand.toString();
     return QStringLiteral("%1 %2 %3").arg(key).arg(operation).arg(right);
 }
+
+bool pmMessageCenterOwnsChoiceKey(const QString& key)
+{
+    if (!key.startsWith(kPMMessageChoiceKeyPrefix))
+        return false;
+    const QStringView suffix = QStringView(key).sliced(kPMMessageChoiceKeyPrefix.size());
+    if (suffix.isEmpty() || suffix.size() > kPMMessageChoiceKeyMaxSuffixLength)
+        return false;
+    for (const QChar c : suffix) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'.' || u == u'_' || u == u'-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}

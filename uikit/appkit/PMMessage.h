@@ -59,9 +59,19 @@ public:
     std::optional<QString> alternateActionLabel;
     std::optional<QString> alternateActionUrl;
     QVariantList displayRules; // kept with the record; the list form neither fills nor writes it
+    // Where the user's choice is stored: only a key the message centre owns (pmMessageCenterOwnsChoiceKey);
+    // the list reader leaves any other key out.
     std::optional<QString> userDefaultsKey;
     QList<PMMessageCondition> conditions;
 };
+
+// The user-defaults keys a message may store the user's choice under: the message centre owns exactly
+// the keys made of kPMMessageChoiceKeyPrefix and 1 to kPMMessageChoiceKeyMaxSuffixLength ASCII
+// letters, digits, '.', '_' or '-' (for example "PMMChoiceSurvey2024"). Every other setting (the
+// list's address, the centre's own records, the application's settings) belongs to others.
+inline const QString kPMMessageChoiceKeyPrefix = QStringLiteral("PMMChoice");
+inline constexpr qsizetype kPMMessageChoiceKeyMaxSuffixLength = 64;
+bool pmMessageCenterOwnsChoiceKey(const QString& key);
 
 // Kinds of values as the conditions see them.
 bool pmMessageValueIsText(const QVariant& value);

@@ -214,9 +214,12 @@ bool PMMessageCenter::passesCheck(const QVariantMap& list)
 QVariantMap PMMessageCenter::conditionInput() const
 {
     QVariantMap input = BundleInfo::dictionary();
-    const QVariantMap defaults = m_defaults.dictionaryRepresentation();
+    // Never the application's secrets: a list may test settings, not read the client identifiers.
+    const QVariantMap defaults = m_defaults.dictionaryRepresentationWithoutSecrets();
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         input.insert(it.key(), it.value());
+    for (const QString& key : UserDefaults::secretKeys())
+        input.remove(key);
     input.insert(kPMMessageCenterCurrentDateKey, m_environment.now());
     return input;
 }
@@ -276,7 +279,7 @@ void PMMessageCenter::didShowMessage(const PMMessage* message, qint64 action)
         return;
     const PMMessage shown = *message; // `message` may point into dueMessages, which changes below
     m_readMessageIds.insert(shown.identifier);
-    if (shown.userDefaultsKey)
+    if (shown.userDefaultsKey && pmMessageCenterOwnsChoiceKey(*shown.userDefaultsKey))
         m_defaults.setInteger(*shown.userDefaultsKey, action);
     QVariantList ids;
     for (const QString& id : std::as_const(m_readMessageIds))

@@ -3,7 +3,8 @@
 // PMMessageListSerializer) is fetched at most once per calendar day, checked, kept in the user
 // defaults exactly as downloaded, and turned into the messages due now: those not yet read (or
 // sticky) whose conditions hold for the condition input (the information keys of the bundle, then
-// every user default over them, then kPMMessageCenterCurrentDateKey = now).
+// every user default over them, then kPMMessageCenterCurrentDateKey = now), never the secret keys of
+// UserDefaults::secretKeys(): a condition on a client identifier sees no value.
 //
 // Fetching: the day's request is stamped under PMMLastChecked before it starts, whatever its outcome,
 // so a failing server is asked once a day. A 200 answer whose ETag equals the stored one is cancelled
@@ -14,7 +15,8 @@
 // transport is what makes the list trustworthy, so plain http lists from elsewhere are never fetched.
 //
 // Reading a message (didShowMessage) marks it read, stores the user's choice under the message's
-// user-defaults key and sends a tracking request (unless in debug mode) to
+// user-defaults key (only a key the centre owns, pmMessageCenterOwnsChoiceKey; others are ignored)
+// and sends a tracking request (unless in debug mode) to
 // <scheme>://<host>[:<port>]<list folder>/message/?id=<escaped id>&a=<action>.
 //
 // Every operation runs on the thread that owns the centre (the main thread in the application).
@@ -100,7 +102,7 @@ public:
 
     // Whether `message` is due for `input` (read state aside).
     bool messageMatches(const PMMessage& message, const QVariantMap& input) const;
-    // The condition input: bundle information, then the user defaults, then the current date.
+    // The condition input: bundle information, then the user defaults, then the current date; no secrets.
     QVariantMap conditionInput() const;
 
     // The check value of a list: CRC-32 of its canonical XML without "moddate", modulo 86400; nothing

@@ -120,6 +120,9 @@ std::optional<PMMessage> messageFromDictionary(const QVariantMap& dictionary)
     message.alternateActionLabel = optionalText(dictionary, QStringLiteral("aal"));
     message.alternateActionUrl = optionalText(dictionary, QStringLiteral("aau"));
     message.userDefaultsKey = optionalText(dictionary, QStringLiteral("u"));
+    // A list names settings of its own only; another key (the list's address, say) is ignored.
+    if (message.userDefaultsKey && !pmMessageCenterOwnsChoiceKey(*message.userDefaultsKey))
+        message.userDefaultsKey.reset();
     const auto conditions = dictionary.constFind(QStringLiteral("co"));
     if (conditions != dictionary.cend()) {
         for (const QVariant& item : arrayOf(*conditions, QStringLiteral("co"))) {

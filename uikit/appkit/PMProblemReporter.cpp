@@ -246,7 +246,8 @@ void PMProblemReporter::writeReportFiles(const std::optional<QString>& customDat
         writeText(QStringLiteral("custom.txt"), *customData);
     writeText(QStringLiteral("system.txt"), _PMSystemInfo::systemInfoText());
     UserDefaults& defaults = m_defaults ? *m_defaults : UserDefaults::standard();
-    writeText(QStringLiteral("userdefaults.txt"), dictionaryText(defaults.persistentDomain()));
+    // The settings without the application's secrets (the services' client identifiers).
+    writeText(QStringLiteral("userdefaults.txt"), dictionaryText(defaults.persistentDomainWithoutSecrets()));
     writeText(QStringLiteral("app.txt"), dictionaryText(BundleInfo::dictionary()));
     if (m_delegate) {
         if (const std::optional<QString> log = m_delegate->additionalLogFilePath())

@@ -10,6 +10,8 @@
 #include "RemoteTestSupport.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QLabel>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
@@ -175,6 +177,55 @@ TEST_F(LoopbackStudyTest, APairedPhoneDrivesTheStudyScreenUntilItGoesAway)
     ASSERT_TRUE(waitFor([&] { return stopped; }));
     EXPECT_FALSE(receiver->isPairedWithDevice());
     EXPECT_EQ(sheet.selectedTab(), RCReceiverConnectionWindowController::TabIdentifier::Waiting);
+}
+
+TEST_F(LoopbackStudyTest, APhoneThatFloodsTheTypingScreenLeavesMemoryAndThePageAlone)
+{
+    document->userDocumentSettings()->setStringSetting(
+        QStringLiteral("blurred"), QStringLiteral("LWPreferredStudyMethod"));
+    screen->setCards(document->deck()->cards());
+    ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady() && cardsShown > 0; }));
+    screen->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return screen->isMainDocumentWindow(); }));
+    ASSERT_EQ(methodType(), "blurred");
+
+    // A phone that types 60 KB lines as fast as the loopback takes them.
+    FloodingPhone flood("l" + QByteArray(60000, 'x') + "\r\n");
+    log->servicesAtSearch = { loopbackService(QStringLiteral("Flood Phone"), flood.port()) };
+    screen->menuAction(QStringLiteral("pairWithiOSRemote:"))->trigger();
+    RCReceiverConnectionWindowController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = screen->window()->findChild<RCReceiverConnectionWindowController*>();
+        return sheet && sheet->selectedTab() == RCReceiverConnectionWindowController::TabIdentifier::Pick;
+    }));
+    qint64 commandsSeen = 0;
+    QObject::connect(receiver.get(), &RemoteControlReceiver::didReceiveCommand, [&] { ++commandsSeen; });
+    const double start = residentMegabytes();
+    sheet->connectToSelectedDevice();
+    ASSERT_TRUE(waitFor([&] { return receiver->isPairedWithDevice(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    double peak = start;
+    qint64 longestStall = 0;
+    while (clock.elapsed() < floodMilliseconds() && receiver->isPairedWithDevice()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longestStall = std::max(longestStall, turn.elapsed());
+        peak = std::max(peak, residentMegabytes());
+    }
+    EXPECT_TRUE(receiver->isPairedWithDevice());
+    EXPECT_GT(commandsSeen, 0);
+    // The page still answers, and its answer field holds no more than it may.
+    const QString typed = typedAnswer();
+    EXPECT_GT(typed.size(), 0);
+    EXPECT_LE(typed.size(), 2000);
+    std::printf("flood of %d ms against the typing screen: %lld lines, %.1f MB sent, resident memory %.1f MB -> "
+                "peak %.1f MB, longest event-loop turn %lld ms\n",
+        floodMilliseconds(), qlonglong(commandsSeen), flood.bytesSent() / 1e6, start, peak, qlonglong(longestStall));
+    EXPECT_LT(peak - start, 100.0) << "resident memory grew by " << peak - start << " MB";
+    receiver->off();
 }
 
 } // namespace

@@ -44,19 +44,26 @@ TEST_F(PairingSheetTest, NothingIsConnectedUntilTheUserHasChosenTheDevice)
     EXPECT_TRUE(sheet->pickConnectButton()->isEnabled());
     sheet->pickConnectButton()->click();
     EXPECT_EQ(receiver.connectRequests, QStringList { "Anna's <b>Phone</b> %1 %@" });
+    receiver.paired = true;
+    receiver.pairedAddress = QStringLiteral("192.168.1.20");
+    emit receiver.didPairWithDevice(QStringLiteral("Anna's <b>Phone</b> %1 %@"));
+    receiver.off();
 
-    // Once chosen, the same device alone is connected again without asking; others are not.
+    // Once chosen, the same device alone is connected again without asking, at its address only;
+    // others are not.
     emit receiver.didDiscoverServices({ QStringLiteral("Anna's <b>Phone</b> %1 %@") });
-    EXPECT_EQ(receiver.connectRequests.size(), 2);
+    EXPECT_EQ(receiver.trustedConnectRequests, QStringList { "Anna's <b>Phone</b> %1 %@ at 192.168.1.20" });
+    EXPECT_EQ(receiver.connectRequests.size(), 1);
     emit receiver.didDiscoverServices({ QStringLiteral("Stranger") });
-    EXPECT_EQ(receiver.connectRequests.size(), 2);
+    EXPECT_EQ(receiver.connectRequests.size(), 1);
+    EXPECT_EQ(receiver.trustedConnectRequests.size(), 1);
 
     // Two devices: Connect waits for a choice; a choice outside the list does nothing.
     emit receiver.didDiscoverServices({ QStringLiteral("A"), QStringLiteral("B") });
     EXPECT_EQ(sheet->remoteServices(), (QStringList { "A", "B" }));
     EXPECT_FALSE(sheet->pickConnectButton()->isEnabled());
     sheet->connectToSelectedDevice();
-    EXPECT_EQ(receiver.connectRequests.size(), 2);
+    EXPECT_EQ(receiver.connectRequests.size(), 1);
     sheet->pickTableView()->setCurrentRow(1);
     EXPECT_TRUE(sheet->pickConnectButton()->isEnabled());
     sheet->connectToSelectedDevice();
@@ -64,6 +71,39 @@ TEST_F(PairingSheetTest, NothingIsConnectedUntilTheUserHasChosenTheDevice)
     emit receiver.didDiscoverServices({});
     EXPECT_EQ(sheet->selectedTab(), Tab::Pick);
     EXPECT_EQ(sheet->pickTableView()->count(), 0);
+}
+
+TEST_F(PairingSheetTest, ADeviceIsTrustedByNameAndAddressNotByItsNameAlone)
+{
+    // Confirmed by the user, reached at 192.168.1.20.
+    emit receiver.didDiscoverServices({ QStringLiteral("Anna's Phone") });
+    sheet->connectToSelectedDevice();
+    receiver.paired = true;
+    receiver.pairedAddress = QStringLiteral("192.168.1.20");
+    emit receiver.didPairWithDevice(QStringLiteral("Anna's Phone"));
+    EXPECT_EQ(RCReceiverConnectionWindowController::confirmedAddress(QStringLiteral("Anna's Phone")),
+        QStringLiteral("192.168.1.20"));
+    receiver.off();
+
+    // Another machine advertises the same name: the connection without asking is held to the
+    // confirmed address, fails there, and the user is asked again.
+    emit receiver.didDiscoverServices({ QStringLiteral("Anna's Phone") });
+    EXPECT_EQ(receiver.trustedConnectRequests, QStringList { "Anna's Phone at 192.168.1.20" });
+    receiver.off(); // the connection did not reach the confirmed address
+    EXPECT_FALSE(RCReceiverConnectionWindowController::confirmedAddress(QStringLiteral("Anna's Phone")));
+    emit receiver.didDiscoverServices({ QStringLiteral("Anna's Phone") });
+    EXPECT_EQ(receiver.trustedConnectRequests.size(), 1);
+    EXPECT_EQ(sheet->selectedTab(), Tab::Pick);
+    EXPECT_EQ(sheet->pickPromptTextField()->text(), "Connect to “Anna's Phone”?");
+
+    // A choice whose connection never reached an address is not remembered.
+    sheet->connectToSelectedDevice();
+    receiver.off();
+    EXPECT_FALSE(RCReceiverConnectionWindowController::confirmedAddress(QStringLiteral("Anna's Phone")));
+    // A device that paired on its own (not chosen here) is not trusted either.
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("Other"));
+    EXPECT_FALSE(RCReceiverConnectionWindowController::confirmedAddress(QStringLiteral("Other")));
 }
 
 TEST_F(PairingSheetTest, PairedPageNamesTheDeviceAndTheNetwork)

@@ -54,6 +54,11 @@ public:
     {
         calls << QStringLiteral("alert ") + messageKey;
     }
+    bool askToChangeSetting(const QString& title, const QString& value) override
+    {
+        calls << QStringLiteral("ask ") + title + QStringLiteral(" = ") + value;
+        return true;
+    }
     Document* openUntitledDocumentAndDisplay(Error*) override { return nullptr; }
     void presentError(const Error&) override { }
     void beginImportingCardsFromSharedDeck(Document*, const QString&) override { }
@@ -206,7 +211,8 @@ TEST_F(LWAppDelegateTest, WaitingLegacyDecksRunTheUpgradeCanvasModallyBeforeEver
     EXPECT_EQ(launch.ui.modalPlans, QList<LWCanvasPlan> { *LWStartupCanvasPlan({ true, true, false, true }) });
     EXPECT_EQ(launch.ui.calls,
         QStringList({ QStringLiteral("modal canvas"), QStringLiteral("message centre"),
-            QStringLiteral("alert SettingsCommandSettingsChanged"), QStringLiteral("open /decks/deck.flashcards") }));
+            QStringLiteral("ask Animations while studying = Off"), QStringLiteral("alert SettingsCommandSettingsChanged"),
+            QStringLiteral("open /decks/deck.flashcards") }));
     EXPECT_EQ(launch.delegate.welcomeRecentDecksController(), nullptr);
     EXPECT_FALSE(launch.defaults.boolForKey(LWUserDefaultsKeys::kStudyModeUseAnimations));
     launch.delegate.applicationWillTerminate();

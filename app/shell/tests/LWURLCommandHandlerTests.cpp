@@ -14,6 +14,11 @@ namespace {
 class FakeURLCommandDelegate : public LWURLCommandDelegate {
 public:
     void showSettingsCommandAlert(const QString& messageKey) override { alerts << messageKey; }
+    bool askToChangeSetting(const QString& title, const QString& value) override
+    {
+        questions << title + QStringLiteral(" = ") + value;
+        return agrees;
+    }
     Document* openUntitledDocumentAndDisplay(Error* error) override
     {
         ++documentsRequested;
@@ -31,6 +36,8 @@ public:
     }
 
     bool failToMakeDocument = false;
+    bool agrees = true;
+    QStringList questions;
     QStringList alerts;
     int documentsRequested = 0;
     QList<Error> presentedErrors;
@@ -106,6 +113,8 @@ TEST_F(LWURLCommandHandlerTest, SettingsCommandsWriteOnlyExactNamesAndValues)
         caseHandler.handleURLEvent(QString::fromUtf8(c.url));
 
         EXPECT_EQ(caseDelegate.alerts, QStringList { QString::fromUtf8(c.alert) });
+        // Every valid link asked first; an invalid one asked nothing.
+        EXPECT_EQ(caseDelegate.questions.size(), c.alert == changed ? 1 : 0);
         EXPECT_EQ(caseDefaults.objectForKey(LWUserDefaultsKeys::kStudyModeUseAnimations), c.animations);
         EXPECT_EQ(caseDefaults.objectForKey(LWUserDefaultsKeys::kRemoteIncludePeerToPeer), c.peerToPeer);
         EXPECT_EQ(caseDefaults.objectForKey(LWUserDefaultsKeys::kNumberOfLeitnerBoxes), c.leitnerBoxes);
@@ -119,6 +128,37 @@ TEST_F(LWURLCommandHandlerTest, SettingsCommandsWriteOnlyExactNamesAndValues)
         }
         EXPECT_EQ(caseDelegate.documentsRequested, 0);
     }
+}
+
+TEST_F(LWURLCommandHandlerTest, ASettingsLinkChangesNothingUnlessTheUserAgrees)
+{
+    struct Case {
+        const char* url;
+        QString question;
+    };
+    const Case cases[] = {
+        { "lernwick://settings/studymodeuseanimations/off", QStringLiteral("Animations while studying = Off") },
+        { "lernwick://settings/remotecontrolincludepeertopeer/on",
+            QStringLiteral("Remote control over peer-to-peer networks = On") },
+        { "lernwick://settings/numberofleitnerboxes/-3x", QStringLiteral("Number of Leitner boxes = -3") },
+    };
+    defaults.setBool(LWUserDefaultsKeys::kStudyModeUseAnimations, true);
+    defaults.setInteger(LWUserDefaultsKeys::kNumberOfLeitnerBoxes, 5);
+    const QVariantMap before = defaults.persistentDomain();
+    delegate.agrees = false;
+    for (const Case& c : cases)
+        handler.handleURLEvent(QString::fromUtf8(c.url));
+    EXPECT_EQ(defaults.persistentDomain(), before);
+    EXPECT_TRUE(delegate.alerts.isEmpty()) << "no \"changed\" alert after a refusal";
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << c.question;
+    EXPECT_EQ(delegate.questions, expected);
+
+    delegate.agrees = true;
+    handler.handleURLEvent(QStringLiteral("lernwick://settings/numberofleitnerboxes/7"));
+    EXPECT_EQ(defaults.integerForKey(LWUserDefaultsKeys::kNumberOfLeitnerBoxes), 7);
+    EXPECT_EQ(delegate.alerts, QStringList { QStringLiteral("SettingsCommandSettingsChanged") });
 }
 
 TEST_F(LWURLCommandHandlerTest, DownloadDeckMakesOneDocumentAndImportsIntoIt)

@@ -17,6 +17,9 @@ public:
     int offCalls = 0;
 
     QStringList connectRequests;
+    // "name at address" for each connection to a trusted device.
+    QStringList trustedConnectRequests;
+    std::optional<QString> pairedAddress;
 
     bool isOff() const override { return off_; }
     bool isPairing() const override { return !off_ && !paired; }
@@ -26,6 +29,14 @@ public:
         return paired ? std::optional<QString>(QStringLiteral("Test Phone")) : std::nullopt;
     }
     void connectToService(const QString& serviceName) override { connectRequests.append(serviceName); }
+    void connectToTrustedService(const QString& serviceName, const QString& address) override
+    {
+        trustedConnectRequests.append(serviceName + QStringLiteral(" at ") + address);
+    }
+    std::optional<QString> pairedDeviceAddress() const override
+    {
+        return paired ? pairedAddress : std::nullopt;
+    }
     std::optional<QString> discoveryProblem() const override { return std::nullopt; }
     void on() override
     {

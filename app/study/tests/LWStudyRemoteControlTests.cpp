@@ -5,6 +5,7 @@
 #include "LWRemoteControlCommandDispatch.h"
 #include "LWStudyHooksTestSupport.h"
 #include "LWStudyRemoteControl.h"
+#include "SystemLog.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -45,6 +46,10 @@ TEST(LWRemoteControlCommandDispatch, MapsEachCommandByMethod)
         { "h", "memorize", call({ "rateCard", "hard" }) },
         { "lé", "blurred", call({ "typeLetter", "é" }) },
         { "l", "blurred", call({ "typeLetter", "" }) },
+        // A long line types only what the answer field holds.
+        { "l" + QString(60000, 'x'), "blurred", call({ "typeLetter", QString(2000, 'x') }) },
+        { "l" + QString(1999, 'x') + QStringLiteral("\U0001F600"), "blurred",
+            call({ "typeLetter", QString(1999, 'x') }) },
         { "lé", "memorize", none },
         { "d", "blurred", call({ "deleteBackward" }) },
         { "d", "memorize", none },
@@ -147,3 +152,39 @@ TEST(LWStudyRemoteControl, DoesNothingWithoutAReceiver)
 }
 
 } // namespace
+
+TEST(LWStudyRemoteControl, UnsupportedCommandsAreLoggedOncePerConnectionAsOneShortLine)
+{
+    QStringList lines;
+    const SystemLogSink previous = setSystemLogSink([&](const QString& line) { lines << line; });
+    LWFakeRemoteControlReceiver receiver;
+    LWFakeStudyScreen screen;
+    LWStudyRemoteControl remote(screen, &receiver);
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("phone"));
+
+    // A flood of unknown words, the first one long and carrying a forged log line.
+    const QString forged = QStringLiteral("x\r\nERROR| forged |LWDoc.cpp:1| f\n") + QString(60000, QLatin1Char('y'));
+    emit receiver.didReceiveCommand(forged);
+    for (int i = 0; i < 1000; ++i)
+        emit receiver.didReceiveCommand(QStringLiteral("unknown %1").arg(i));
+    const auto warnings = [&] {
+        QStringList found;
+        for (const QString& line : std::as_const(lines))
+            if (line.contains(QStringLiteral("Unsupported remote control command")))
+                found << line;
+        return found;
+    };
+    ASSERT_EQ(warnings().size(), 1);
+    const QString warning = warnings().first();
+    EXPECT_FALSE(warning.contains(QLatin1Char('\n')) || warning.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(warning.contains(QStringLiteral("x\\r\\nERROR| forged"))) << warning.toStdString();
+    EXPECT_LT(warning.size(), 400);
+
+    // The next connection may log one again.
+    emit receiver.didStop();
+    emit receiver.didPairWithDevice(QStringLiteral("phone"));
+    emit receiver.didReceiveCommand(QStringLiteral("zz"));
+    EXPECT_EQ(warnings().size(), 2);
+    setSystemLogSink(previous);
+}

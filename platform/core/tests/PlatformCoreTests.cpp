@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(Error, EntriesArePresentOnlyWhenGiven)
 {
@@ -132,4 +133,39 @@ TEST_F(UserDefaultsTest, ChangesAreSignalledAndDamagedFilesIgnored)
     UserDefaults damaged(path());
     EXPECT_FALSE(damaged.objectForKey(QStringLiteral("a")).has_value());
     setSystemLogSink(previous);
+}
+
+TEST_F(UserDefaultsTest, TheFileIsTheOwnersAloneEvenWhenItWasWider)
+{
+    const auto mode = [this] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+    };
+    {
+        UserDefaults d(path());
+        d.setString(UserDefaults::kCramClientIdKey, QStringLiteral("secret"));
+    }
+    EXPECT_EQ(mode(), 0600) << "a new file";
+
+    // A file of an earlier version, readable by everyone.
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    UserDefaults d(path());
+    d.setInteger(QStringLiteral("boxes"), 5);
+    EXPECT_EQ(mode(), 0600) << "an existing file, after the next write";
+    EXPECT_EQ(UserDefaults(path()).stringForKey(UserDefaults::kCramClientIdKey), QStringLiteral("secret"));
+}
+
+TEST_F(UserDefaultsTest, TheViewsWithoutSecretsLeaveOutEveryClientIdentifier)
+{
+    UserDefaults d(path());
+    d.registerDefaults({ { UserDefaults::kQuizletClientIdKey, QStringLiteral("registered secret") },
+        { QStringLiteral("boxes"), 5 } });
+    d.setString(UserDefaults::kCramClientIdKey, QStringLiteral("stored secret"));
+    d.setString(UserDefaults::kFacebookAppIdKey, QStringLiteral("app id"));
+    d.setBool(QStringLiteral("anim"), true);
+    EXPECT_EQ(d.persistentDomainWithoutSecrets().keys(), QStringList { QStringLiteral("anim") });
+    EXPECT_EQ(d.dictionaryRepresentationWithoutSecrets().keys(),
+        (QStringList { QStringLiteral("anim"), QStringLiteral("boxes") }));
+    EXPECT_TRUE(UserDefaults::isSecretKey(QStringLiteral("LWQuizletClientId")));
+    EXPECT_FALSE(UserDefaults::isSecretKey(QStringLiteral("LWQuizletSite")));
 }

@@ -3,8 +3,12 @@
 // rating is marked). Letter by letter counts matching letters in place; word by word counts whole
 // words. The ignored characters (kept in the deck's settings as typed, each character escaped with
 // a backslash) are left out of both texts before comparing, as are case and surrounding spaces.
+// The typed answer holds at most MAX_TYPED_ANSWER_LENGTH characters, however it is typed (keys,
+// the special-characters panel, a remote control): text beyond that is dropped.
 (function () {
     'use strict';
+
+    var MAX_TYPED_ANSWER_LENGTH = 2000;
 
     var native = null;
     var cards = null;
@@ -112,8 +116,12 @@
                 reveal: function () { check(); },
                 rateCard: function (rating) { cards.rate(rating); },
                 typeLetter: function (text) {
-                    if (typeof text === 'string' && !input().disabled)
-                        input().value += text;
+                    var field = input();
+                    if (typeof text !== 'string' || field.disabled)
+                        return;
+                    var room = MAX_TYPED_ANSWER_LENGTH - field.value.length;
+                    if (room > 0)
+                        field.value += text.slice(0, room);
                 },
                 deleteBackward: function () {
                     if (!input().disabled)
@@ -125,6 +133,7 @@
                         return;
                     var start = field.selectionStart == null ? field.value.length : field.selectionStart;
                     var end = field.selectionEnd == null ? start : field.selectionEnd;
+                    text = text.slice(0, Math.max(0, MAX_TYPED_ANSWER_LENGTH - (field.value.length - (end - start))));
                     field.value = field.value.slice(0, start) + text + field.value.slice(end);
                     field.selectionStart = field.selectionEnd = start + text.length;
                     field.focus();

@@ -355,12 +355,12 @@ TEST_F(PMMessageCenterTest, EndingAnAlertOpensTheAddressAndRecordsTheChoice)
 {
     PMMessage hostile = liveMessage(QStringLiteral("h"));
     hostile.defaultActionUrl = QStringLiteral("file:///etc/passwd");
-    hostile.userDefaultsKey = QStringLiteral("HostileChoice");
+    hostile.userDefaultsKey = QStringLiteral("PMMChoiceHostile");
     PMMessage survey = liveMessage(QStringLiteral("s"));
     survey.wantsInput = true;
     survey.alternateActionLabel = QStringLiteral("No");
     survey.alternateActionUrl = QStringLiteral("https://lernwick.com/s?r=no");
-    survey.userDefaultsKey = QStringLiteral("SurveyChoice");
+    survey.userDefaultsKey = QStringLiteral("PMMChoiceSurvey");
     defaults.setObject(kPMMessageCenterMessagesKey, publishedList({ hostile, survey }));
     std::unique_ptr<PMMessageCenter> center = makeCenter();
     center->setDebugMode(true); // no tracking requests
@@ -375,17 +375,92 @@ TEST_F(PMMessageCenterTest, EndingAnAlertOpensTheAddressAndRecordsTheChoice)
     first->showMessageSheetModalForWindow(nullptr, center.get(), [&] { ++completions; });
     first->endWithResponse(1000);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(defaults.integerForKey(QStringLiteral("HostileChoice")), 0);
-    EXPECT_TRUE(defaults.hasPersistentValue(QStringLiteral("HostileChoice")));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("PMMChoiceHostile")), 0);
+    EXPECT_TRUE(defaults.hasPersistentValue(QStringLiteral("PMMChoiceHostile")));
 
     PMMessageAlert* second = center->alertForMessage(&center->dueMessages().first());
     second->showMessageSheetModalForWindow(nullptr, center.get(), [&] { ++completions; });
     second->inputField()->setText(QStringLiteral("too busy"));
     second->endWithResponse(1001);
     EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://lernwick.com/s?r=no&input=too%20busy")) });
-    EXPECT_EQ(defaults.integerForKey(QStringLiteral("SurveyChoice")), 1);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("PMMChoiceSurvey")), 1);
     EXPECT_EQ(completions, 2);
     EXPECT_EQ(center->dueMessageCount(), 0);
     PMMessageAlert::setUrlOpenerForTesting(previous);
     EXPECT_FALSE(center->alertForMessage(nullptr));
+}
+
+TEST_F(PMMessageCenterTest, AMessageStoresItsChoiceOnlyUnderAKeyTheCentreOwns)
+{
+    // Keys of others: the list's own address (once set to 0, the centre went silent for good), the
+    // centre's records, an application setting; and near misses of the owned form.
+    const QString listUrlKey = QStringLiteral("LWMessageListURL");
+    defaults.setString(listUrlKey, QStringLiteral("https://www.lernwick.com/msg/lernwick.plist"));
+    defaults.setInteger(QStringLiteral("LWNumberOfLeitnerBoxes"), 5);
+    const QStringList foreign { listUrlKey, kPMMessageCenterLastCheckedKey, kPMMessageCenterReadMessageIdsKey,
+        QStringLiteral("LWNumberOfLeitnerBoxes"), kPMMessageChoiceKeyPrefix, QStringLiteral("PMMChoice/../x"),
+        QStringLiteral("PMMChoice") + QString(65, QLatin1Char('a')) };
+    QList<PMMessage> messages;
+    for (const QString& key : foreign) {
+        PMMessage message = liveMessage(QStringLiteral("m") + QString::number(messages.size()));
+        message.userDefaultsKey = key;
+        messages << message;
+    }
+    PMMessage owned = liveMessage(QStringLiteral("owned"));
+    owned.userDefaultsKey = QStringLiteral("PMMChoiceSurvey-2024.a_b");
+    messages << owned;
+    defaults.setObject(kPMMessageCenterMessagesKey, publishedList(messages));
+    std::unique_ptr<PMMessageCenter> center = makeCenter();
+    center->setDebugMode(true);
+    center->loadLocalMessages();
+    ASSERT_EQ(center->dueMessageCount(), messages.size());
+    const QVariantMap before = defaults.persistentDomain();
+    while (center->dueMessageCount() > 1) {
+        const PMMessage shown = center->dueMessages().first();
+        EXPECT_FALSE(shown.userDefaultsKey.has_value()) << shown.identifier.toStdString();
+        center->didShowMessage(&shown, 1);
+    }
+    // A message made in code with a foreign key stores nothing either.
+    PMMessage made = liveMessage(QStringLiteral("made"));
+    made.userDefaultsKey = listUrlKey;
+    center->didShowMessage(&made, 0);
+    QVariantMap after = defaults.persistentDomain();
+    after.remove(kPMMessageCenterReadMessageIdsKey);
+    QVariantMap expected = before;
+    expected.remove(kPMMessageCenterReadMessageIdsKey);
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(defaults.stringForKey(listUrlKey), QStringLiteral("https://www.lernwick.com/msg/lernwick.plist"));
+
+    const PMMessage last = center->dueMessages().first();
+    ASSERT_EQ(last.identifier, QStringLiteral("owned"));
+    center->didShowMessage(&last, 1);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("PMMChoiceSurvey-2024.a_b")), 1);
+}
+
+TEST_F(PMMessageCenterTest, ConditionsNeverSeeTheClientIdentifiers)
+{
+    defaults.registerDefaults({ { UserDefaults::kQuizletClientIdKey, QStringLiteral("WtbKoxLmPz") } });
+    defaults.setString(UserDefaults::kCramClientIdKey, QStringLiteral("a7c2b8e1"));
+    defaults.setInteger(QStringLiteral("LWNumberOfLeitnerBoxes"), 5);
+    const auto withCondition = [](const QString& id, const QString& key, qint64 operation, const QVariant& right) {
+        PMMessage message = liveMessage(id);
+        message.conditions << *PMMessageCondition::conditionWithKey(key, operation, right);
+        return message;
+    };
+    defaults.setObject(kPMMessageCenterMessagesKey,
+        publishedList({
+            withCondition(QStringLiteral("cram"), UserDefaults::kCramClientIdKey, PMMessageConditionMatchesPattern,
+                QStringLiteral("a7.*")),
+            withCondition(QStringLiteral("quizlet"), UserDefaults::kQuizletClientIdKey, PMMessageConditionEqual,
+                QStringLiteral("WtbKoxLmPz")),
+            withCondition(
+                QStringLiteral("boxes"), QStringLiteral("LWNumberOfLeitnerBoxes"), PMMessageConditionEqual, 5),
+        }));
+    std::unique_ptr<PMMessageCenter> center = makeCenter();
+    center->loadLocalMessages();
+    ASSERT_EQ(center->dueMessageCount(), 1);
+    EXPECT_EQ(center->dueMessages().first().identifier, QStringLiteral("boxes"));
+    const QVariantMap input = center->conditionInput();
+    for (const QString& key : UserDefaults::secretKeys())
+        EXPECT_FALSE(input.contains(key)) << key.toStdString();
 }

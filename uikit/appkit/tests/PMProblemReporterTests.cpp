@@ -56,6 +56,9 @@ TEST(PMProblemReporter, AReportFolderHoldsWhatHelpsAndIsZippedBesideItself)
     QTemporaryDir chosen;
     UserDefaults defaults(chosen.filePath(QStringLiteral("settings.json")));
     defaults.setInteger(QStringLiteral("LWNumberOfLeitnerBoxes"), 5);
+    // Stored client identifiers (a mirror's own) are secrets: the report leaves them out.
+    defaults.setString(QStringLiteral("LWCramClientId"), QStringLiteral("cram-secret-4711"));
+    defaults.setString(QStringLiteral("LWQuizletClientId"), QStringLiteral("quizlet-secret-0815"));
     QFile log(chosen.filePath(QStringLiteral("Lernwick.log")));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write("earlier lines\n");
@@ -88,7 +91,10 @@ TEST(PMProblemReporter, AReportFolderHoldsWhatHelpsAndIsZippedBesideItself)
         (QStringList { QStringLiteral("Lernwick.log"), QStringLiteral("app.txt"), QStringLiteral("messagebacklog.txt"),
             QStringLiteral("stderr.txt"), QStringLiteral("stdout.txt"), QStringLiteral("system.txt"),
             QStringLiteral("userdefaults.txt") }));
-    EXPECT_TRUE(fileText(folder + QStringLiteral("/userdefaults.txt")).contains("LWNumberOfLeitnerBoxes = 5"));
+    const QByteArray settings = fileText(folder + QStringLiteral("/userdefaults.txt"));
+    EXPECT_TRUE(settings.contains("LWNumberOfLeitnerBoxes = 5"));
+    EXPECT_FALSE(settings.contains("ClientId")) << settings.constData();
+    EXPECT_FALSE(settings.contains("secret")) << settings.constData();
     EXPECT_TRUE(fileText(folder + QStringLiteral("/app.txt")).contains("CFBundleIdentifier = "));
     EXPECT_TRUE(fileText(folder + QStringLiteral("/system.txt")).contains("Number of CPUs: "));
     EXPECT_EQ(fileText(folder + QStringLiteral("/Lernwick.log")), "earlier lines\n");

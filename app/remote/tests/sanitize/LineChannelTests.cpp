@@ -117,7 +117,7 @@ public:
     std::unique_ptr<LineBasedCommandHandler> handler;
 };
 
-TEST_F(LineChannel, LinesArriveTenBytesAtATimeAndPingsAreOnlyRecorded)
+TEST_F(LineChannel, LinesArriveInLargeReadsAndPingsAreOnlyRecorded)
 {
     EXPECT_TRUE(streams->opened);
     pair().fire(StreamSide::Output, StreamEvent::OpenCompleted);
@@ -127,9 +127,67 @@ TEST_F(LineChannel, LinesArriveTenBytesAtATimeAndPingsAreOnlyRecorded)
     EXPECT_EQ(delegate.accepting, 1) << "announced once, after the second side";
 
     streams->incoming = "Ping\r\nping\r\nPing \r\ne\r\nlsome longer text\r\n";
-    EXPECT_EQ(pair().drain(), 5) << "at most ten bytes per event";
+    EXPECT_EQ(pair().drain(), 1) << "one read takes them all";
     EXPECT_EQ(delegate.commands, (QStringList { "ping", "Ping ", "e", "lsome longer text" }));
     EXPECT_TRUE(handler->dateOfLastPingReceived().has_value());
+}
+
+TEST_F(LineChannel, AFloodIsHandedOnInTurnsAndNothingIsReadWhileLinesWait)
+{
+    openBoth();
+    const int total = 100000;
+    for (int i = 0; i < total; ++i)
+        streams->incoming += "e\r\n";
+    const qsizetype sent = streams->incoming.size();
+
+    // One turn: one read of kReadChunk bytes, kMaxLinesPerTurn lines handed on, the rest waits.
+    pair().fire(StreamSide::Input, StreamEvent::HasBytesAvailable);
+    EXPECT_EQ(streams->reads, 1);
+    EXPECT_EQ(sent - streams->incoming.size(), LineBasedCommandHandler::kReadChunk);
+    EXPECT_EQ(delegate.commands.size(), LineBasedCommandHandler::kMaxLinesPerTurn);
+    EXPECT_TRUE(handler->hasWaitingLines());
+    // While lines wait, the next turns hand them on and read nothing.
+    pair().fire(StreamSide::Input, StreamEvent::HasBytesAvailable);
+    EXPECT_EQ(streams->reads, 1);
+    EXPECT_EQ(delegate.commands.size(), 2 * LineBasedCommandHandler::kMaxLinesPerTurn);
+
+    // The rest, turn by turn, through the stream's events and the handler's own posted turns alike.
+    qsizetype mostBuffered = 0;
+    int turns = 0;
+    while ((!streams->incoming.isEmpty() || handler->hasWaitingLines()) && turns < 1000000) {
+        if (turns++ % 2)
+            pair().fire(StreamSide::Input, StreamEvent::HasBytesAvailable);
+        else
+            QCoreApplication::processEvents();
+        mostBuffered = std::max(mostBuffered, handler->bufferedInputSize());
+    }
+    EXPECT_EQ(delegate.commands.size(), total);
+    EXPECT_LE(mostBuffered, LineBasedCommandHandler::bufferedInputBound());
+    EXPECT_EQ(delegate.closes, 0);
+}
+
+TEST_F(LineChannel, LinesLeftWhenTheBytesEndAreHandedOnAllTheSame)
+{
+    openBoth();
+    for (int i = 0; i < 100; ++i)
+        streams->incoming += "n\r\n";
+    pair().drain();
+    EXPECT_TRUE(streams->incoming.isEmpty());
+    EXPECT_EQ(delegate.commands.size(), LineBasedCommandHandler::kMaxLinesPerTurn);
+    for (int i = 0; i < 10 && handler->hasWaitingLines(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.commands.size(), 100);
+}
+
+TEST_F(LineChannel, APeerThatNeverReadsItsAnswersIsDisconnected)
+{
+    openBoth();
+    // The phone asks for the mode again and again and reads none of the answers.
+    for (int i = 0; i < 100000 && !streams->inputClosed; ++i)
+        handler->sendCommand(QStringLiteral("mc"));
+    EXPECT_TRUE(handler->isClosed());
+    EXPECT_EQ(delegate.closes, 1);
+    EXPECT_EQ(handler->queuedOutputSize(), 0);
 }
 
 TEST_F(LineChannel, OutputWaitsForSpaceAndPartialWritesKeepTheRest)

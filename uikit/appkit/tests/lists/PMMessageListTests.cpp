@@ -168,7 +168,7 @@ TEST(PMMessageListSerializer, WrittenListsReadBackAsTheSameMessages)
     message.wantsInput = true;
     message.defaultActionLabel = QStringLiteral("Yes");
     message.defaultActionUrl = QStringLiteral("https://example.org/?q=1");
-    message.userDefaultsKey = QStringLiteral("Answer");
+    message.userDefaultsKey = QStringLiteral("PMMChoiceAnswer");
     message.conditions.append(*PMMessageCondition::conditionWithKey(
         QStringLiteral("CFBundleShortVersionString"), PMMessageConditionMatchesPattern, QStringLiteral("^2\\.")));
     PMMessage blank; // no identifier, subject or text: written as "n/a", so it reads back
