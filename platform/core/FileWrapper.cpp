@@ -346,6 +346,24 @@ std::optional<QByteArray> FileWrapper::regularFileContentsPrefix(qsizetype maxBy
     return bytes;
 }
 
+std::optional<quint64> FileWrapper::storedSize() const
+{
+    if (m_isDirectory)
+        return std::nullopt;
+    switch (m_source) {
+    case Source::Memory:
+        return quint64(m_contents.size());
+    case Source::OnDemand:
+        return std::nullopt;
+    case Source::Disk:
+        break;
+    }
+    struct stat st;
+    if (::lstat(encoded(m_diskPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return quint64(st.st_size);
+}
+
 std::optional<QByteArray> FileWrapper::regularFileContents() const
 {
     if (m_isDirectory)
