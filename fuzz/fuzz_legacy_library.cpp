@@ -2,13 +2,18 @@
 // from files in the scratch folder, and the deck it gives carried into a study-deck package.
 //
 // The input is split at the first NUL byte into "deckinfo" and "cards" of one deck folder (no NUL:
-// no "cards"). Property: the listing names that one folder; a deck that reads writes a study-deck
-// package that reads back with the same number of study cards and the same title.
+// no "cards"). Properties: the listing names that one folder; no card keeps more ratings than
+// kLWLegacyMaximumRatingsPerCard in either direction; a deck that reads writes a study-deck package
+// that reads back with the same number of study cards and the same title. scripts/fuzz.sh runs it with
+// a lower -malloc_limit_mb.
 
 #include "LWCDeckDocumentPersistence.h"
 #include "LWDeckStoreContext.h"
 #include "LWDeckStoreV1.h"
 #include "LWFuzzSupport.h"
+#include "LWLegacyJSON.h"
+#include "LWStudyCard.h"
+#include "LWTopicCard.h"
 
 #include <QDir>
 
@@ -40,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     LW_FUZZ_CHECK(decks && decks->size() == 1 && decks->at(0).identifier == QStringLiteral("d"));
     const std::shared_ptr<LWDeck> deck = decks->at(0).deck;
     if (deck) {
+        LWStudyCardList studyCards;
+        LWTopicCard::findAllStudyCardsIn(deck->cards(), studyCards);
+        for (const auto& card : studyCards) {
+            LW_FUZZ_CHECK(!card->studyStats() || card->studyStats()->pastResults().size() <= kLWLegacyMaximumRatingsPerCard);
+            LW_FUZZ_CHECK(!card->reverseStudyStats()
+                || card->reverseStudyStats()->pastResults().size() <= kLWLegacyMaximumRatingsPerCard);
+        }
         deck->finishInitialization();
         LWCDeckDocumentPersistence writer;
         const std::shared_ptr<FileWrapper> package = writer.updateFileWrapperForDeck(*deck);

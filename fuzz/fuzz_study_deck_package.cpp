@@ -3,15 +3,18 @@
 //
 // The input is split at NUL bytes into the contents of, in order: "version", "title", "toc.json",
 // "cards/a.card", "cards/b.topic", "stats/a.stats", "languages.json", "cover.json"; missing parts
-// are missing entries. Property: a package that reads writes a package that reads back to the same
-// cards (kind and texts in order) and title.
+// are missing entries. Properties: a package that reads names no card twice, keeps no card more than
+// kLWLegacyMaximumRatingsPerCard ratings, and writes a package that reads back to the same cards
+// (kind and texts in order) and title. scripts/fuzz.sh runs it with a lower -malloc_limit_mb.
 
 #include "LWCDeckDocumentPersistence.h"
 #include "LWFuzzSupport.h"
+#include "LWLegacyJSON.h"
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 
 #include <QList>
+#include <QSet>
 
 namespace {
 
@@ -65,6 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (!deck)
         return 0;
     const QStringList cards = describe(deck->cards());
+    LW_FUZZ_CHECK(cards.size() <= LWCDeckDocumentPersistence::kMaximumTableOfContentsEntries);
+    QSet<QString> identifiers;
+    LWDeck::traverseAllCards(deck->cards(), [&](const std::shared_ptr<LWCard>& card, bool isTopic, bool&) {
+        const QString identifier = card->legacyIdentifier().value_or(QString());
+        LW_FUZZ_CHECK(!identifiers.contains(identifier));
+        identifiers.insert(identifier);
+        if (!isTopic) {
+            const auto& study = static_cast<const LWStudyCard&>(*card);
+            LW_FUZZ_CHECK(study.studyStats()->pastResults().size() <= kLWLegacyMaximumRatingsPerCard);
+            LW_FUZZ_CHECK(study.reverseStudyStats()->pastResults().size() <= kLWLegacyMaximumRatingsPerCard);
+        }
+    });
 
     LWCDeckDocumentPersistence writer;
     const std::shared_ptr<FileWrapper> written = writer.updateFileWrapperForDeck(*deck);

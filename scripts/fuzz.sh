@@ -52,6 +52,12 @@ run_target() {
   [ "$target" = remote_lines ] && extra=(-malloc_limit_mb=64)
   # Message lists are at most 4 MiB of property list.
   [ "$target" = message_list ] && extra=(-malloc_limit_mb=512)
+  # Delimited text up to 1 MiB: no single allocation beyond 32 MiB (the decoded text is 2 MiB; a record
+  # of a million fields was 24 MiB and more).
+  [ "$target" = delimited_text ] && extra=(-max_len=1048576 -malloc_limit_mb=32)
+  # Old libraries: ratings, tables of contents and files bounded, so small inputs stay small.
+  [ "$target" = legacy_library ] && extra=(-malloc_limit_mb=128)
+  [ "$target" = study_deck_package ] && extra=(-malloc_limit_mb=128)
   local log="$scratch/$target.log"
   if TMPDIR="$fuzz_tmp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$build/bin/fuzz_$target" "$corpus" \
       -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \

@@ -19,14 +19,36 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <charconv>
+#include <new>
+
+namespace {
+
+// The file is read in pieces of this size, each a step of the progress and a point to cancel.
+constexpr qint64 kReadPieceBytes = 1024 * 1024;
+
+std::function<void(const std::function<bool()>&)>& readingHook()
+{
+    static std::function<void(const std::function<bool()>&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void ImportCsvSheetController::setReadingHookForTesting(std::function<void(const std::function<bool()>&)> hook)
+{
+    readingHook() = std::move(hook);
+}
 
 ImportCsvSheetController::ImportCsvSheetController(const QString& csvPath, QObject* parent)
     : QObject(parent)
@@ -36,6 +58,11 @@ ImportCsvSheetController::ImportCsvSheetController(const QString& csvPath, QObje
 
 ImportCsvSheetController::~ImportCsvSheetController()
 {
+    // The worker stops at its next piece; its result goes nowhere.
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->cancel();
+    }
     if (m_window) {
         m_window->disconnect(this);
         m_window->hide();
@@ -79,6 +106,10 @@ void ImportCsvSheetController::buildWindow()
     m_previewTable->horizontalHeader()->setStretchLastSection(true);
     m_previewTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_previewTable->setWordWrap(false);
+    m_progressBar = new QProgressBar(sheet);
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvReadingFile")) + QStringLiteral(" %p%"));
+    m_progressBar->hide();
 
     auto* delimiters = new QButtonGroup(sheet);
     auto* delimiterRow = new QHBoxLayout;
@@ -102,11 +133,13 @@ void ImportCsvSheetController::buildWindow()
 
     auto* buttons = new QDialogButtonBox(sheet);
     QPushButton* import = buttons->addButton(tr("Import"), QDialogButtonBox::AcceptRole);
+    m_importButton = import;
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     import->setDefault(true);
     auto* layout = new QVBoxLayout(sheet);
     layout->addLayout(form);
     layout->addWidget(m_previewTable, 1);
+    layout->addWidget(m_progressBar);
     layout->addWidget(m_importWarningTextField);
     layout->addWidget(buttons);
     sheet->resize(720, 480);
@@ -126,6 +159,8 @@ void ImportCsvSheetController::buildWindow()
         m_importWarningTextField = nullptr;
         m_previewTable = nullptr;
         m_tableModel = nullptr;
+        m_importButton = nullptr;
+        m_progressBar = nullptr;
         if (!std::exchange(m_ended, true))
             emit sheetEnded(0);
     });
@@ -138,62 +173,161 @@ void ImportCsvSheetController::buildWindow()
 void ImportCsvSheetController::windowDidLoad()
 {
     m_importWarningTextField->setText(QString());
-    readFileAndGuessEncoding();
     fillEncodingPopup();
-    m_encodingPopup->setCurrentIndex(m_encodingPopup->findText(m_encoding.toUpper()));
-    guessDelimiter();
-    detectHtmlFormatting();
-    m_commaButton->setChecked(m_delimiter == Delimiter::Comma);
-    m_semicolonButton->setChecked(m_delimiter == Delimiter::Semicolon);
-    m_tabButton->setChecked(m_delimiter == Delimiter::Tab);
     m_doubleQuoteButton->setChecked(m_quoteSymbol == QuoteSymbol::DoubleQuote);
     m_singleQuoteButton->setChecked(m_quoteSymbol == QuoteSymbol::SingleQuote);
     m_NotQuotedButton->setChecked(m_quoteSymbol == QuoteSymbol::NotQuoted);
-    m_removeHtmlButton->setChecked(m_doRemoveHtmlFormatting);
-    reloadImportedCards();
+    startReading(std::nullopt);
 }
 
-// --- Reading and guessing --------------------------------------------------------------------------
+// --- Reading and guessing (on the worker) ------------------------------------------------------------
 
-std::optional<QByteArray> ImportCsvSheetController::readFile()
+void ImportCsvSheetController::startReading(const std::optional<QString>& encoding)
 {
-    QFile file(m_csvPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_fileProblem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvUnreadableFileFormat")),
-            { file.errorString() });
-        return std::nullopt;
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->cancel();
+        m_reading->deleteLater();
     }
-    if (file.size() > kMaximumFileSize) {
-        m_fileProblem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvFileTooLargeFormat")),
+    m_loading = true;
+    if (m_progressBar) {
+        m_progressBar->setValue(0);
+        m_progressBar->show();
+    }
+    updateImportButton();
+    m_reading = new QFutureWatcher<FileReading>(this);
+    connect(m_reading, &QFutureWatcher<FileReading>::progressValueChanged, this, [this](int value) {
+        if (m_progressBar)
+            m_progressBar->setValue(value);
+    });
+    QFutureWatcher<FileReading>* watcher = m_reading;
+    connect(m_reading, &QFutureWatcher<FileReading>::finished, this, [this, watcher] {
+        if (watcher != m_reading)
+            return;
+        const QFuture<FileReading> future = watcher->future();
+        m_reading = nullptr;
+        watcher->deleteLater();
+        if (future.isCanceled() || future.resultCount() == 0)
+            return;
+        finishReading(future.result());
+    });
+    const QString path = m_csvPath;
+    const std::optional<QChar> quote = quoteCharacter();
+    m_reading->setFuture(QtConcurrent::run(
+        [path, encoding, quote](QPromise<FileReading>& promise) {
+            promise.setProgressRange(0, 100);
+            const std::function<bool()> isCancelled = [&promise] { return promise.isCanceled(); };
+            const std::function<void(int)> progress = [&promise](int value) { promise.setProgressValue(value); };
+            // Nothing the file holds may end the process: a failed allocation is a problem to report.
+            try {
+                if (readingHook())
+                    readingHook()(isCancelled);
+                promise.addResult(readInBackground(path, encoding, quote, isCancelled, progress));
+            } catch (const std::bad_alloc&) {
+                FileReading failed;
+                failed.problem = LWMainBundleLocalizedString(QStringLiteral("ImportCsvOutOfMemory"));
+                promise.addResult(std::move(failed));
+            }
+        }));
+}
+
+ImportCsvSheetController::FileReading ImportCsvSheetController::readInBackground(const QString& path,
+    const std::optional<QString>& encoding, std::optional<QChar> quote, const std::function<bool()>& isCancelled,
+    const std::function<void(int)>& progress)
+{
+    FileReading reading;
+    reading.encoding = encoding.value_or(QStringLiteral("UTF-8"));
+    std::optional<QByteArray> data = readFile(path, &reading.problem, isCancelled, progress);
+    if (isCancelled()) {
+        reading.cancelled = true;
+        return reading;
+    }
+    if (!data)
+        return reading;
+    // The user's choice holds: decoded in it, undecodable bytes replaced (and said so).
+    const std::optional<LWDecodedText> decoded = encoding
+        ? LWTextEncodingGuesser::decode(*data, *encoding)
+        : LWTextEncodingGuesser::guess(*data, { QStringLiteral("UTF-8") }, true);
+    data.reset();
+    progress(80);
+    if (decoded) {
+        reading.text = decoded->text;
+        reading.encoding = decoded->encoding;
+        if (decoded->lossy) {
+            reading.problem = LWStudyFormat(
+                LWMainBundleLocalizedString(QStringLiteral("ImportCsvLossyDecodingFormat")), { reading.encoding.toUpper() });
+        }
+    }
+    if (isCancelled()) {
+        reading.cancelled = true;
+        return reading;
+    }
+    if (!encoding) {
+        reading.guessed = true;
+        reading.delimiter = guessDelimiter(reading.text, quote);
+        reading.html = detectHtmlFormatting(reading.text);
+    }
+    progress(100);
+    return reading;
+}
+
+std::optional<QByteArray> ImportCsvSheetController::readFile(const QString& path, QString* problem,
+    const std::function<bool()>& isCancelled, const std::function<void(int)>& progress)
+{
+    QFile file(path);
+    const auto unreadable = [&] {
+        *problem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvUnreadableFileFormat")), { file.errorString() });
+        return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
+    const qint64 size = file.size();
+    if (size > kMaximumFileSize) {
+        *problem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvFileTooLargeFormat")),
             { kMaximumFileSize / (1024 * 1024) });
         return std::nullopt;
     }
-    QByteArray data = file.read(kMaximumFileSize + 1);
-    if (file.error() != QFileDevice::NoError || data.size() > kMaximumFileSize) {
-        m_fileProblem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvUnreadableFileFormat")),
-            { file.errorString() });
-        return std::nullopt;
+    QByteArray data;
+    data.reserve(qsizetype(size));
+    while (!isCancelled()) {
+        const QByteArray piece = file.read(kReadPieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            return unreadable();
+        if (piece.isEmpty())
+            break;
+        if (data.size() + piece.size() > kMaximumFileSize) {
+            *problem = LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvFileTooLargeFormat")),
+                { kMaximumFileSize / (1024 * 1024) });
+            return std::nullopt;
+        }
+        data.append(piece);
+        progress(size > 0 ? int(std::min<qint64>(60, data.size() * 60 / size)) : 60);
     }
-    m_fileProblem.clear();
+    problem->clear();
     return data;
 }
 
-void ImportCsvSheetController::readFileAndGuessEncoding()
+void ImportCsvSheetController::finishReading(const FileReading& reading)
 {
-    m_encodedText.clear();
-    m_encoding = QStringLiteral("UTF-8");
-    const std::optional<QByteArray> data = readFile();
-    if (!data)
-        return;
-    if (const std::optional<LWDecodedText> decoded
-        = LWTextEncodingGuesser::guess(*data, { QStringLiteral("UTF-8") }, true)) {
-        m_encodedText = decoded->text;
-        m_encoding = decoded->encoding;
-        if (decoded->lossy) {
-            m_fileProblem = LWStudyFormat(
-                LWMainBundleLocalizedString(QStringLiteral("ImportCsvLossyDecodingFormat")), { m_encoding.toUpper() });
+    m_loading = false;
+    if (m_progressBar)
+        m_progressBar->hide();
+    m_encodedText = reading.text;
+    m_encoding = reading.encoding;
+    m_fileProblem = reading.problem;
+    if (m_encodingPopup)
+        m_encodingPopup->setCurrentIndex(m_encodingPopup->findText(m_encoding.toUpper()));
+    if (reading.guessed) {
+        m_delimiter = reading.delimiter;
+        m_doRemoveHtmlFormatting = m_doRemoveHtmlFormatting || reading.html;
+        if (m_commaButton) {
+            m_commaButton->setChecked(m_delimiter == Delimiter::Comma);
+            m_semicolonButton->setChecked(m_delimiter == Delimiter::Semicolon);
+            m_tabButton->setChecked(m_delimiter == Delimiter::Tab);
+            m_removeHtmlButton->setChecked(m_doRemoveHtmlFormatting);
         }
     }
+    reloadImportedCards();
 }
 
 void ImportCsvSheetController::fillEncodingPopup()
@@ -201,6 +335,7 @@ void ImportCsvSheetController::fillEncodingPopup()
     m_encodingPopup->clear();
     for (const QString& encoding : LWTextEncodingGuesser::availableEncodings())
         m_encodingPopup->addItem(encoding.toUpper());
+    m_encodingPopup->setCurrentIndex(m_encodingPopup->findText(m_encoding.toUpper()));
 }
 
 std::optional<QChar> ImportCsvSheetController::quoteCharacter() const
@@ -229,10 +364,10 @@ QString ImportCsvSheetController::delimiterText(Delimiter delimiter)
     return QStringLiteral("\t");
 }
 
-qint64 ImportCsvSheetController::countRowsWithQuestionAndAnswer(Delimiter delimiter) const
+qint64 ImportCsvSheetController::countRowsWithQuestionAndAnswer(const QString& text, Delimiter delimiter, std::optional<QChar> quote)
 {
-    const std::optional<QList<QStringList>> records = LWCsvParserWrapper::parse(
-        m_encodedText, true, delimiterText(delimiter), kDelimiterTrialRecords, quoteCharacter());
+    const std::optional<QList<QStringList>> records
+        = LWCsvParserWrapper::parse(text, true, delimiterText(delimiter), kDelimiterTrialRecords, quote);
     if (!records)
         return 0;
     return std::count_if(records->cbegin(), records->cend(), [](const QStringList& record) {
@@ -241,22 +376,25 @@ qint64 ImportCsvSheetController::countRowsWithQuestionAndAnswer(Delimiter delimi
     });
 }
 
-void ImportCsvSheetController::guessDelimiter()
+ImportCsvSheetController::Delimiter ImportCsvSheetController::guessDelimiter(const QString& text, std::optional<QChar> quote)
 {
     QList<std::pair<qint64, Delimiter>> counts;
     for (const Delimiter candidate : { Delimiter::Comma, Delimiter::Semicolon, Delimiter::Tab })
-        counts.append({ countRowsWithQuestionAndAnswer(candidate), candidate });
+        counts.append({ countRowsWithQuestionAndAnswer(text, candidate, quote), candidate });
     // Stable and ascending: the highest count wins, a tie goes to the later candidate.
     std::stable_sort(
         counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    m_delimiter = counts.last().second;
+    return counts.last().second;
 }
 
-void ImportCsvSheetController::detectHtmlFormatting()
+bool ImportCsvSheetController::detectHtmlFormatting(const QString& text)
 {
-    // The first characters as the user sees them (grapheme clusters), not UTF-16 units.
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_encodedText);
-    qsizetype end = m_encodedText.size();
+    // The first characters as the user sees them (grapheme clusters), not UTF-16 units. The finder
+    // works out the whole text it is given at once: it is given a beginning that holds them (at 16
+    // units a character), not a whole file.
+    const QString head = text.first(std::min<qsizetype>(text.size(), kHtmlSniffCharacters * 16));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    qsizetype end = head.size();
     qsizetype counted = 0;
     while (counted < kHtmlSniffCharacters) {
         const qsizetype next = graphemes.toNextBoundary();
@@ -266,10 +404,9 @@ void ImportCsvSheetController::detectHtmlFormatting()
         ++counted;
     }
     if (counted < kHtmlSniffCharacters)
-        end = m_encodedText.size();
+        end = head.size();
     static const QRegularExpression closingTag(QStringLiteral("<\\/(div|p|span|img|b|em|i|li|font)>"));
-    if (closingTag.match(QStringView(m_encodedText).first(end)).hasMatch())
-        m_doRemoveHtmlFormatting = true;
+    return closingTag.match(QStringView(text).first(end)).hasMatch();
 }
 
 // --- Preview ---------------------------------------------------------------------------------------
@@ -297,7 +434,12 @@ void ImportCsvSheetController::reloadImportedCards()
     const std::optional<QList<QStringList>> records
         = reader.failed() ? std::nullopt : std::optional(reader.takeRecords());
     QList<ImportedCard> rows;
-    if (!records) {
+    // Nothing to import from a file that cannot be read or a text that is not delimited text.
+    m_previewHasError = !records || (m_encodedText.isEmpty() && !m_fileProblem.isEmpty());
+    if (reader.failure() == LWDelimitedTextReader::Failure::TooManyFields) {
+        warnings << LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvTooManyFieldsFormat")),
+            { reader.failedRecordNumber(), qint64(LWDelimitedTextReader::kMaximumFieldsPerRecord) });
+    } else if (!records) {
         warnings << LWStudyFormat(LWMainBundleLocalizedString(QStringLiteral("ImportCsvMalformedTextFormat")),
             { reader.failedRecordNumber() });
     } else {
@@ -311,6 +453,13 @@ void ImportCsvSheetController::reloadImportedCards()
     setImportedCards(rows);
     if (m_importWarningTextField)
         m_importWarningTextField->setText(warnings.join(QLatin1Char('\n')));
+    updateImportButton();
+}
+
+void ImportCsvSheetController::updateImportButton()
+{
+    if (m_importButton)
+        m_importButton->setEnabled(canImport());
 }
 
 namespace {
@@ -405,17 +554,26 @@ void ImportCsvSheetController::endSheet(int returnCode)
 
 void ImportCsvSheetController::cancelImporting()
 {
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->cancel();
+        m_reading->deleteLater();
+        m_reading = nullptr;
+        m_loading = false;
+    }
     endSheet(0);
 }
 
 void ImportCsvSheetController::importCards()
 {
-    endSheet(1);
+    if (canImport())
+        endSheet(1);
 }
 
 void ImportCsvSheetController::importNow()
 {
-    endSheet(1);
+    if (canImport())
+        endSheet(1);
 }
 
 void ImportCsvSheetController::removeHmtlChanged()
@@ -455,15 +613,5 @@ void ImportCsvSheetController::encodingChanged()
     if (!encoding)
         return;
     m_encoding = *encoding;
-    const std::optional<QByteArray> data = readFile();
-    if (!data)
-        return;
-    // The user's choice holds: decoded in it, undecodable bytes replaced (and said so).
-    const std::optional<LWDecodedText> decoded = LWTextEncodingGuesser::decode(*data, m_encoding);
-    m_encodedText = decoded ? decoded->text : QString();
-    if (decoded && decoded->lossy) {
-        m_fileProblem = LWStudyFormat(
-            LWMainBundleLocalizedString(QStringLiteral("ImportCsvLossyDecodingFormat")), { m_encoding.toUpper() });
-    }
-    reloadImportedCards();
+    startReading(m_encoding);
 }

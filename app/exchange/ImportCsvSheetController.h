@@ -11,22 +11,39 @@
 // when records are really left out. The quote buttons choose the quote character (double quote,
 // single quote, or no quoting).
 //
-// Files larger than kMaximumFileSize are refused. The logic runs without showing the window (tests
-// call windowDidLoad through window() and the actions directly). Main thread only. The controller owns
-// its window until it is destroyed (the window is then deleted later, so it may end inside its own
-// signal); a window destroyed with its deck window before it ended ends the sheet with 0.
+// Files larger than kMaximumFileSize are refused. The file is read, decoded and guessed on a worker
+// thread (the same for a change of encoding) while the sheet shows the progress; Cancel stops it and
+// ends the sheet. The window stays responsive whatever the file holds, and an allocation that fails
+// on the worker is reported in the sheet, never the end of the process. Memory: the file's bytes and
+// its decoded text while it is read (three bytes per byte of ASCII text), then the text, plus the
+// preview's at most MAX_CARDS_TO_IMPORT + 1 records of at most
+// LWDelimitedTextReader::kMaximumFieldsPerRecord fields each.
+//
+// Import is off while the file is being read and while the preview holds an error (the file cannot
+// be read, or is not delimited text in the chosen separator and quote), with the message kept above
+// the preview; an import then would import nothing.
+//
+// The logic runs without showing the window (tests call windowDidLoad through window(), wait for
+// isLoading() to end, and call the actions directly). Main thread only, apart from the reading. The
+// controller owns its window until it is destroyed (the window is then deleted later, so it may end
+// inside its own signal); a window destroyed with its deck window before it ended ends the sheet
+// with 0.
 
 #include "ImportedCard.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QProgressBar;
+class QPushButton;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -61,7 +78,16 @@ public:
     void encodingChanged();
     void delimiterChanged(QAbstractButton* sender);
 
-    // [question HTML, answer HTML] for every preview row, in order.
+    // The file is being read (or read again in another encoding) on the worker.
+    bool isLoading() const { return m_loading; }
+    // Whether Import may be pressed: nothing is being read and the preview holds no error.
+    bool canImport() const { return !m_loading && !m_previewHasError; }
+
+    // Tests: runs on the worker at the start of each reading, with the reading's cancellation; may
+    // throw (as an allocation that fails would) or wait for the cancellation.
+    static void setReadingHookForTesting(std::function<void(const std::function<bool()>& isCancelled)> hook);
+
+        // [question HTML, answer HTML] for every preview row, in order.
     QList<ImportedCardSides> getCardsToImport() const;
 
     const QList<ImportedCard>& importedCards() const { return m_importedCards; }
@@ -99,6 +125,19 @@ public:
     QRadioButton* notQuotedButton() const { return m_NotQuotedButton; }
     QLabel* importWarningTextField() const { return m_importWarningTextField; }
     QTableView* previewTable() const { return m_previewTable; }
+    QPushButton* importButton() const { return m_importButton; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+
+    // What a reading on the worker gives back.
+    struct FileReading {
+        bool cancelled = false;
+        QString text;
+        QString encoding;
+        QString problem; // what went wrong, shown above the preview
+        bool guessed = false; // the delimiter and HTML guesses below were made
+        Delimiter delimiter = Delimiter::Comma;
+        bool html = false;
+    };
 
 signals:
     void sheetEnded(int returnCode);
@@ -106,15 +145,23 @@ signals:
 private:
     void buildWindow();
     void windowDidLoad();
-    void readFileAndGuessEncoding();
-    std::optional<QByteArray> readFile();
+    // Reads the file on the worker: in `encoding`, or guessing it (and the delimiter and HTML) when absent.
+    void startReading(const std::optional<QString>& encoding);
+    void finishReading(const FileReading& reading);
     void fillEncodingPopup();
-    void guessDelimiter();
-    void detectHtmlFormatting();
     void reloadImportedCards();
-    qint64 countRowsWithQuestionAndAnswer(Delimiter delimiter) const;
+    void updateImportButton();
     std::optional<QChar> quoteCharacter() const;
     void endSheet(int returnCode);
+
+    static FileReading readInBackground(
+        const QString& path, const std::optional<QString>& encoding, std::optional<QChar> quote, const std::function<bool()>& isCancelled,
+        const std::function<void(int)>& progress);
+    static std::optional<QByteArray> readFile(const QString& path, QString* problem, const std::function<bool()>& isCancelled,
+        const std::function<void(int)>& progress);
+    static qint64 countRowsWithQuestionAndAnswer(const QString& text, Delimiter delimiter, std::optional<QChar> quote);
+    static Delimiter guessDelimiter(const QString& text, std::optional<QChar> quote);
+    static bool detectHtmlFormatting(const QString& text);
 
     QString m_csvPath;
     QList<ImportedCard> m_importedCards;
@@ -126,6 +173,9 @@ private:
     // What went wrong with reading or decoding the file, shown above the preview.
     QString m_fileProblem;
     bool m_ended = false;
+    bool m_loading = false;
+    bool m_previewHasError = false;
+    QFutureWatcher<FileReading>* m_reading = nullptr;
 
     QPointer<QDialog> m_window;
     QComboBox* m_encodingPopup = nullptr;
@@ -139,4 +189,6 @@ private:
     QLabel* m_importWarningTextField = nullptr;
     QTableView* m_previewTable = nullptr;
     ImportedCardsTableModel* m_tableModel = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QProgressBar* m_progressBar = nullptr;
 };

@@ -70,6 +70,7 @@ LWCsvParserWrapper::Reading LWCsvParserWrapper::parseData(const QByteArray& data
     reading.lossy = decoder.hasError() || cutOff;
     reading.failed = reader.failed();
     reading.failedRecordNumber = reader.failedRecordNumber();
+    reading.tooManyFields = reader.failure() == LWDelimitedTextReader::Failure::TooManyFields;
     if (!reading.failed)
         reading.records = reader.takeRecords();
     return reading;

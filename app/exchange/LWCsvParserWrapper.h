@@ -15,6 +15,7 @@ public:
         QList<QStringList> records;
         bool failed = false;
         qint64 failedRecordNumber = 0; // from 1, when failed
+        bool tooManyFields = false; // the failure: a record of more than kMaximumFieldsPerRecord fields
         // The text was not decoded cleanly (characters replaced by U+FFFD).
         bool lossy = false;
     };

@@ -1,5 +1,7 @@
 #include "LWDelimitedTextReader.h"
 
+#include <algorithm>
+
 LWDelimitedTextReader::LWDelimitedTextReader(const Options& options)
     : m_options(options)
 {
@@ -16,15 +18,22 @@ LWDelimitedTextReader::LWDelimitedTextReader(const Options& options)
         stopAt(options.quote->unicode(), m_wideQuote);
 }
 
-void LWDelimitedTextReader::endField(QStringView text, qsizetype segmentStart, qsizetype end)
+bool LWDelimitedTextReader::endField(QStringView text, qsizetype segmentStart, qsizetype end)
 {
+    if (m_record.size() >= std::max<qsizetype>(m_options.maxFieldsPerRecord, 1)) {
+        m_failed = true;
+        m_failure = Failure::TooManyFields;
+        m_field.clear();
+        return false;
+    }
     if (m_field.isEmpty()) {
         m_record.append(segmentStart >= 0 ? text.sliced(segmentStart, end - segmentStart).toString() : QString());
-        return;
+        return true;
     }
     if (segmentStart >= 0)
         m_field.append(text.sliced(segmentStart, end - segmentStart));
     m_record.append(std::exchange(m_field, QString()));
+    return true;
 }
 
 void LWDelimitedTextReader::endRecord()
@@ -32,7 +41,7 @@ void LWDelimitedTextReader::endRecord()
     const qsizetype fields = m_record.size();
     m_records.append(std::exchange(m_record, QStringList()));
     // Records of a file mostly have the same number of fields: one allocation each.
-    m_record.reserve(fields);
+    m_record.reserve(std::min<qsizetype>(fields, 64));
 }
 
 bool LWDelimitedTextReader::feed(QStringView text)
@@ -61,9 +70,11 @@ bool LWDelimitedTextReader::feed(QStringView text)
                 m_state = State::Quoted;
                 segment = sanitize ? i + 1 : i;
             } else if (c == delimiter) {
-                endField(text, -1, i);
+                if (!endField(text, -1, i))
+                    return false;
             } else if (isLineBreak(c)) {
-                endField(text, -1, i);
+                if (!endField(text, -1, i))
+                    return false;
                 endRecord();
                 m_state = State::BetweenRecords;
                 if (reachedLimit())
@@ -78,11 +89,13 @@ bool LWDelimitedTextReader::feed(QStringView text)
             while (!endsUnquotedField(c) && i + 1 < size)
                 c = chars[++i];
             if (c == delimiter) {
-                endField(text, segment, i);
+                if (!endField(text, segment, i))
+                    return false;
                 segment = -1;
                 m_state = State::FieldStart;
             } else if (isLineBreak(c)) {
-                endField(text, segment, i);
+                if (!endField(text, segment, i))
+                    return false;
                 segment = -1;
                 endRecord();
                 m_state = State::BetweenRecords;
@@ -90,6 +103,7 @@ bool LWDelimitedTextReader::feed(QStringView text)
                     return false;
             } else if (quoting && c == quote) {
                 m_failed = true;
+                m_failure = Failure::Malformed;
                 return false;
             }
             break;
@@ -115,11 +129,13 @@ bool LWDelimitedTextReader::feed(QStringView text)
                 }
                 m_state = State::Quoted;
             } else if (c == delimiter) {
-                endField(text, segment, i);
+                if (!endField(text, segment, i))
+                    return false;
                 segment = -1;
                 m_state = State::FieldStart;
             } else if (isLineBreak(c)) {
-                endField(text, segment, i);
+                if (!endField(text, segment, i))
+                    return false;
                 segment = -1;
                 endRecord();
                 m_state = State::BetweenRecords;
@@ -127,6 +143,7 @@ bool LWDelimitedTextReader::feed(QStringView text)
                     return false;
             } else {
                 m_failed = true;
+                m_failure = Failure::Malformed;
                 return false;
             }
             break;
@@ -154,8 +171,8 @@ void LWDelimitedTextReader::finish()
     case State::FieldStart:
     case State::Unquoted:
     case State::QuoteInQuoted:
-        endField({}, -1, 0);
-        endRecord();
+        if (endField({}, -1, 0))
+            endRecord();
         break;
     }
     m_state = State::BetweenRecords;

@@ -21,8 +21,12 @@
 //   - A quoted field still open at the end ends the reading without failure: it is dropped, and the
 //     earlier fields of its record make its record (when there are any).
 //   - With maxRecords > 0 at most that many records are read; feed() then answers false.
+//   - A record of more than maxFieldsPerRecord fields fails the reading (failure() TooManyFields, with
+//     the record's number): a file of nothing but delimiters is one record of as many empty fields.
 //
-// Bounds: the records never hold more characters than were fed. Not thread-safe; any thread.
+// Bounds: the records never hold more characters than were fed, nor a record more fields than
+// maxFieldsPerRecord, so with a record limit the records take memory in proportion to the text plus
+// at most maxRecords × maxFieldsPerRecord fields. Not thread-safe; any thread.
 
 #include <QList>
 #include <QString>
@@ -39,7 +43,11 @@ public:
         std::optional<QChar> quote = QLatin1Char('"');
         bool sanitizeFields = true;
         qint64 maxRecords = 0; // 0 or less: all
+        qsizetype maxFieldsPerRecord = kMaximumFieldsPerRecord;
     };
+    // More fields than a card has sides by far, and than any table a person writes by hand.
+    static constexpr qsizetype kMaximumFieldsPerRecord = 1000;
+    enum class Failure { None, Malformed, TooManyFields };
 
     explicit LWDelimitedTextReader(const Options& options);
 
@@ -50,6 +58,7 @@ public:
     void finish();
 
     bool failed() const { return m_failed; }
+    Failure failure() const { return m_failed ? m_failure : Failure::None; }
     // The record, counted from 1, in which the reading failed; 0 while it has not failed.
     qint64 failedRecordNumber() const { return m_failed ? m_records.size() + 1 : 0; }
     bool reachedLimit() const { return m_options.maxRecords > 0 && m_records.size() >= m_options.maxRecords; }
@@ -65,7 +74,8 @@ public:
 private:
     enum class State { BetweenRecords, FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
-    void endField(QStringView text, qsizetype segmentStart, qsizetype end);
+    // False (failed) when the record now has too many fields.
+    [[nodiscard]] bool endField(QStringView text, qsizetype segmentStart, qsizetype end);
     void endRecord();
     bool isDone() const { return m_failed || m_finished || reachedLimit(); }
 
@@ -85,5 +95,6 @@ private:
     QStringList m_record;
     QList<QStringList> m_records;
     bool m_failed = false;
+    Failure m_failure = Failure::Malformed;
     bool m_finished = false;
 };

@@ -120,12 +120,14 @@ std::optional<LWDecodedText> LWTextEncodingGuesser::guess(
             return LWDecodedText { std::move(*text), encoding, false };
         return std::nullopt;
     };
-    for (const QString& suggested : suggestedEncodings) {
-        if (std::optional<LWDecodedText> decoded = strict(suggested))
-            return decoded;
-    }
+    // Before the suggestions: UTF-16 text of a Latin script is valid UTF-8 too (its zero bytes decode
+    // as NUL characters), so a suggested UTF-8 would always take it.
     if (const std::optional<QString> utf16 = utf16WithoutMark(data)) {
         if (std::optional<LWDecodedText> decoded = strict(*utf16))
+            return decoded;
+    }
+    for (const QString& suggested : suggestedEncodings) {
+        if (std::optional<LWDecodedText> decoded = strict(suggested))
             return decoded;
     }
     if (const std::optional<QString> guessed = uchardetGuess(data)) {

@@ -5,9 +5,9 @@
 //
 // The guess, in this order:
 //   1. A byte-order mark decides (UTF-8, UTF-32 LE/BE, UTF-16 LE/BE); the mark is not part of the text.
-//   2. The suggested encodings, in order, each decoded strictly: the first that decodes without error.
-//   3. UTF-16 without a mark: every other byte zero, as Latin-script text in UTF-16 has, and a strict
-//      decode.
+//   2. UTF-16 without a mark: every other byte zero, as Latin-script text in UTF-16 has, and a strict
+//      decode. (Before the suggestions: such bytes are valid UTF-8 too, as NUL characters.)
+//   3. The suggested encodings, in order, each decoded strictly: the first that decodes without error.
 //   4. uchardet's guess, when it names an encoding Qt can decode and the bytes decode strictly in it.
 //   5. With the from-Windows hint, windows-1252, decoded lossily (undecodable bytes replaced).
 //   6. Otherwise nothing.

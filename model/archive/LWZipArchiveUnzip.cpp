@@ -126,6 +126,8 @@ QString limitProblemWith(const LWZipEntryInfo& entry, quint64& total)
 {
     if (entry.uncompressedSize > LWZipReadArchive::kMaximumEntrySize)
         return QStringLiteral("it claims %1 bytes").arg(entry.uncompressedSize);
+    if (LWZipReadArchive::inflatesBeyondLimit(entry))
+        return QStringLiteral("it claims %1 bytes from %2 stored").arg(entry.uncompressedSize).arg(entry.compressedSize);
     total += entry.uncompressedSize;
     if (total > LWZipArchive::kMaximumTotalSize)
         return QStringLiteral("the archive claims more than %1 bytes in all").arg(LWZipArchive::kMaximumTotalSize);

@@ -85,6 +85,11 @@ void LWZipBackedFileWrapper::removeFileWrapper(const std::shared_ptr<FileWrapper
     PMLOG_ERROR(QStringLiteral("LWInternalException: Zip file wrapper is read-only."));
 }
 
+std::optional<quint64> LWZipBackedFileWrapper::storedSize() const
+{
+    return m_zipInfo ? std::optional<quint64>(m_zipInfo->compressedSize) : std::nullopt;
+}
+
 std::optional<QByteArray> LWZipBackedFileWrapper::readContentsOnDemand() const
 {
     return readContentsPrefixOnDemand(std::numeric_limits<qsizetype>::max());

@@ -57,6 +57,8 @@ public:
 
 protected:
     std::optional<QByteArray> readContentsOnDemand() const override;
+    // The entry's compressed size.
+    std::optional<quint64> storedSize() const override;
     std::optional<QByteArray> readContentsPrefixOnDemand(qsizetype maxBytes) const override;
 
 private:

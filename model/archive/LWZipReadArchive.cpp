@@ -25,6 +25,13 @@ QString refusalOf(const LWZipEntryInfo& entry)
             .arg(entry.uncompressedSize)
             .arg(LWZipReadArchive::kMaximumEntrySize);
     }
+    if (LWZipReadArchive::inflatesBeyondLimit(entry)) {
+        return QStringLiteral("the entry claims %1 bytes from %2 stored, more than %3 bytes plus %4 for each stored byte")
+            .arg(entry.uncompressedSize)
+            .arg(entry.compressedSize)
+            .arg(LWZipReadArchive::kInflationAllowance)
+            .arg(LWZipReadArchive::kMaximumInflationRatio);
+    }
     if (entry.flag & 1)
         return QStringLiteral("encrypted entries are not supported");
     if (entry.compressionMethod != 0 && entry.compressionMethod != Z_DEFLATED)
@@ -39,6 +46,15 @@ Error openError(const QString& path, const QString& reason)
 }
 
 } // namespace
+
+bool LWZipReadArchive::inflatesBeyondLimit(const LWZipEntryInfo& entry)
+{
+    // The products stay far below 2^64: the stored size is a zip64 field, but kMaximumEntrySize is
+    // checked first by every caller that reads.
+    return entry.compressionMethod == Z_DEFLATED && entry.uncompressedSize > kInflationAllowance
+        && (entry.uncompressedSize - kInflationAllowance) / kMaximumInflationRatio > entry.compressedSize;
+}
+
 
 // minizip's standard file functions, with an open that also looks at the file it opened: the identity
 // then belongs to the very file the archive reads, even if the path is replaced meanwhile.

@@ -3,7 +3,9 @@
 // is opened, and bounded, checked reads of single entries.
 //
 // Limits for damaged or hostile archives: more than kMaximumEntryCount entries fail the opening; an
-// entry whose recorded length exceeds kMaximumEntrySize is refused before anything is allocated.
+// entry whose recorded length exceeds kMaximumEntrySize, or a deflated one that claims to inflate
+// beyond kInflationAllowance + kMaximumInflationRatio × its stored bytes, is refused before anything
+// is allocated (the recorded length is then held to: a longer entry fails its read).
 // Only stored (0) and deflated (8) entries are read, never encrypted ones. Reads go in chunks; the
 // number of bytes read must equal the recorded length and the CRC must match. Names are kept as
 // stored (raw bytes) and decoded as UTF-8; checking them before a path is built from them is the
@@ -64,6 +66,14 @@ class LWZipReadArchive {
 public:
     static constexpr quint64 kMaximumEntrySize = quint64(512) << 20;
     static constexpr qint64 kMaximumEntryCount = 100000;
+    // A deflated entry may inflate to kInflationAllowance bytes plus kMaximumInflationRatio bytes for
+    // each stored byte. Writers come nowhere near: this one deflates at level 0 (1:1), and a card
+    // section is snappy-compressed already (real decks deflate it by 1.5:1 at most); what goes far
+    // beyond is a bomb, refused before anything is inflated.
+    static constexpr quint64 kInflationAllowance = quint64(1) << 20;
+    static constexpr quint64 kMaximumInflationRatio = 100;
+    // Whether the entry claims to inflate beyond that.
+    static bool inflatesBeyondLimit(const LWZipEntryInfo& entry);
 
     enum class ReadStatus { Ok, ShortRead, Failed };
 

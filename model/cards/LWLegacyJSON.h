@@ -19,6 +19,11 @@
 // The largest JSON file the legacy readers parse (a deck's card list of a few hundred thousand cards
 // stays well below it).
 inline constexpr qsizetype kLWLegacyMaximumJSONBytes = 256 * 1024 * 1024;
+// The largest "deckinfo" of a first-version deck (the deck's JSON without its cards).
+inline constexpr qint64 kLWLegacyMaximumDeckInfoBytes = 16 * 1024 * 1024;
+// The most ratings kept per card and direction when old statistics are read: the most recent ones
+// (nothing the study methods weigh goes back further; a real card never comes near).
+inline constexpr qsizetype kLWLegacyMaximumRatingsPerCard = 10000;
 // The largest attachment the upgrades copy into a new deck.
 inline constexpr qint64 kLWLegacyMaximumAttachmentBytes = 512LL * 1024 * 1024;
 

@@ -1,5 +1,7 @@
 #include "LWStudyStats.h"
 
+#include "LWLegacyJSON.h"
+
 #include "LWJSONDate.h"
 #include "PMArrayAdditions.h"
 #include "PMLogger.h"
@@ -106,8 +108,10 @@ std::shared_ptr<LWStudyStats> LWStudyStats::studyStatsForJSONDictionary(const QJ
     // Old libraries and shared decks are outside data: a member of another kind than expected is ignored
     // like a missing one instead of being misread.
     const QJsonValue pastResults = dictionary.value(QLatin1String("pastresults"));
-    const PMMutableBitVector bits
-        = PMMutableBitVector::mutableBitVectorFromString(pastResults.isString() ? pastResults.toString() : QString());
+    // The most recent ratings come last; only so many are kept.
+    const QString ratings = pastResults.isString() ? pastResults.toString() : QString();
+    const PMMutableBitVector bits = PMMutableBitVector::mutableBitVectorFromString(
+        ratings.size() > kLWLegacyMaximumRatingsPerCard ? ratings.right(kLWLegacyMaximumRatingsPerCard) : ratings);
     auto stats = std::make_shared<LWStudyStats>(bits);
 
     const QJsonValue unsure = dictionary.value(QLatin1String("unsure"));

@@ -72,6 +72,42 @@ std::optional<QString> optionalText(const QJsonValue& value)
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// The contents of the regular file `name` in `folder`, read no further than `maximumBytes`; nothing
+// when it is missing or unreadable; `tooLarge` set (and nothing) when it holds more.
+std::optional<QByteArray> boundedContents(const FileWrapper* folder, const QString& name, qint64 maximumBytes, bool* tooLarge)
+{
+    *tooLarge = false;
+    const auto child = folder ? folder->fileWrappers().value(name) : nullptr;
+    if (!child || !child->isRegularFile())
+        return std::nullopt;
+    std::optional<QByteArray> data = child->regularFileContentsPrefix(qsizetype(maximumBytes) + 1);
+    if (data && data->size() > maximumBytes) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
+    return data;
+}
+
+QString tooLargeText(const QString& name, qint64 maximumBytes)
+{
+    return QStringLiteral("%1 is larger than %2 bytes").arg(name).arg(maximumBytes);
+}
+
+// The entries of a table of contents, its topics' entries included, counted no further than past
+// `maximum`. Recursion follows the JSON nesting, which the parser bounds.
+qsizetype countTableOfContentsEntries(const QJsonArray& entries, qsizetype maximum)
+{
+    qsizetype count = entries.size();
+    for (const QJsonValue& entry : entries) {
+        if (count > maximum)
+            break;
+        const QJsonValue children = entry.toObject().value(QStringLiteral("cards"));
+        if (children.isArray())
+            count += countTableOfContentsEntries(children.toArray(), maximum - count);
+    }
+    return count;
+}
+
 // Reads the card tree of the table of contents. Recursion follows the JSON nesting, which the
 // parser bounds.
 class CardTreeReader {
@@ -94,7 +130,20 @@ public:
                     && false;
             const bool isTopic = type == QLatin1String("t");
             const QString fileName = cardFileName(identifier, isTopic);
-            const std::optional<QByteArray> data = contentsOf(m_cards, fileName);
+            // Each entry is a file of its own: a name given twice would multiply one file's card.
+            if (m_seen.contains(identifier))
+                return LWCDeckDocumentPersistence::fillReadError(error, QStringLiteral("Duplicate toc entry: %1").arg(identifier))
+                    && false;
+            m_seen.insert(identifier);
+            bool tooLarge = false;
+            const std::optional<QByteArray> data
+                = contentsOf(m_cards, fileName, LWCDeckDocumentPersistence::kMaximumCardFileBytes, &tooLarge);
+            if (tooLarge)
+                return LWCDeckDocumentPersistence::fillReadError(
+                           error, tooLargeText(fileName, LWCDeckDocumentPersistence::kMaximumCardFileBytes))
+                    && false;
+            if (data && !count(*data, error))
+                return false;
             if (!data)
                 return LWCDeckDocumentPersistence::fillReadError(error, QStringLiteral("Missing card: %1").arg(fileName))
                     && false;
@@ -136,21 +185,35 @@ public:
     }
 
 private:
-    static std::optional<QByteArray> contentsOf(const FileWrapper* folder, const QString& name)
+    static std::optional<QByteArray> contentsOf(const FileWrapper* folder, const QString& name, qint64 maximumBytes, bool* tooLarge)
     {
-        if (!folder)
-            return std::nullopt;
-        const auto child = folder->fileWrappers().value(name);
-        if (!child || !child->isRegularFile())
-            return std::nullopt;
-        return child->regularFileContents();
+        return boundedContents(folder, name, maximumBytes, tooLarge);
+    }
+
+    // Adds the bytes read to the package's total; false (with the error) past its limit.
+    bool count(const QByteArray& data, Error* error)
+    {
+        m_bytes += data.size();
+        if (m_bytes <= LWCDeckDocumentPersistence::kMaximumPackageBytes)
+            return true;
+        return LWCDeckDocumentPersistence::fillReadError(error,
+                   QStringLiteral("The cards and statistics are larger than %1 bytes").arg(LWCDeckDocumentPersistence::kMaximumPackageBytes))
+            && false;
     }
 
     bool readStats(LWStudyCard& card, Error* error)
     {
         const QString identifier = identifierOf(card);
+        const QString statsName = LWCDeckDocumentPersistence::statsFileNameForCardIdentifier(identifier);
+        bool tooLarge = false;
         const std::optional<QByteArray> data
-            = contentsOf(m_stats, LWCDeckDocumentPersistence::statsFileNameForCardIdentifier(identifier));
+            = contentsOf(m_stats, statsName, LWCDeckDocumentPersistence::kMaximumStatsFileBytes, &tooLarge);
+        if (tooLarge)
+            return LWCDeckDocumentPersistence::fillReadError(
+                       error, tooLargeText(statsName, LWCDeckDocumentPersistence::kMaximumStatsFileBytes))
+                && false;
+        if (data && !count(*data, error))
+            return false;
         if (!data) {
             card.setStudyStats(std::make_shared<LWStudyStats>());
             card.setReverseStudyStats(std::make_shared<LWStudyStats>());
@@ -171,6 +234,8 @@ private:
 
     const FileWrapper* m_cards;
     const FileWrapper* m_stats;
+    qint64 m_bytes = 0;
+    QSet<QString> m_seen;
 };
 
 QJsonArray tocFor(const LWCardList& cards)
@@ -299,7 +364,11 @@ QJsonObject LWCDeckDocumentPersistence::_studyStatsToJSON(const LWStudyStats* st
 std::shared_ptr<LWStudyStats> LWCDeckDocumentPersistence::_studyStatsFromJSON(const QJsonObject& object)
 {
     QList<qint64> ratings;
-    for (const QJsonValue& result : object.value(QStringLiteral("pastresults")).toArray()) {
+    // The most recent ratings come last; only so many are kept.
+    const QJsonArray results = object.value(QStringLiteral("pastresults")).toArray();
+    const qsizetype first = std::max<qsizetype>(0, results.size() - kLWLegacyMaximumRatingsPerCard);
+    for (qsizetype i = first; i < results.size(); ++i) {
+        const QJsonValue result = results.at(i);
         const std::optional<qint64> rating = lwLegacyInt(result.toObject().value(QStringLiteral("rating")));
         ratings << (rating && *rating >= 1 && *rating <= 3 ? *rating : 3);
     }
@@ -327,6 +396,14 @@ std::shared_ptr<LWDeck> LWCDeckDocumentPersistence::readFromFileWrapper(
         return nullptr;
     }
     const FileWrapper& root = *m_mainFileWrapper;
+    for (const QString& name : { kVersion, kTitle, kProgress, kStudyDirection, kLanguages, kCover }) {
+        bool tooLarge = false;
+        boundedContents(&root, name, kMaximumSmallFileBytes, &tooLarge);
+        if (tooLarge) {
+            fillReadError(error, tooLargeText(name, kMaximumSmallFileBytes));
+            return nullptr;
+        }
+    }
     const qint64 version = lwNSIntegerFromTextFileWrapperWithName(root, kVersion);
     if (version != binaryVersion) {
         if (error)
@@ -349,11 +426,19 @@ std::shared_ptr<LWDeck> LWCDeckDocumentPersistence::readFromFileWrapper(
     auto deck = LWDeck::legacyDeckWithTitle(title.value_or(QString()), deckIdentifier);
     deck->setStudyProgress(lwDoubleFromTextFileWrapperWithName(root, kProgress));
 
-    const auto tocFile = root.fileWrappers().value(kToc);
-    const std::optional<QByteArray> tocData = tocFile ? tocFile->regularFileContents() : std::nullopt;
+    bool tocTooLarge = false;
+    const std::optional<QByteArray> tocData = boundedContents(&root, kToc, kMaximumTableOfContentsBytes, &tocTooLarge);
+    if (tocTooLarge) {
+        fillReadError(error, tooLargeText(kToc, kMaximumTableOfContentsBytes));
+        return nullptr;
+    }
     const std::optional<QJsonDocument> toc = tocData ? lwStrictJSON(*tocData) : std::nullopt;
     if (!toc || !toc->isArray()) {
         fillReadError(error, QStringLiteral("Missing table of contents"));
+        return nullptr;
+    }
+    if (countTableOfContentsEntries(toc->array(), kMaximumTableOfContentsEntries) > kMaximumTableOfContentsEntries) {
+        fillReadError(error, QStringLiteral("More than %1 toc entries").arg(kMaximumTableOfContentsEntries));
         return nullptr;
     }
     const auto cards = root.fileWrappers().value(kCards);

@@ -42,6 +42,21 @@ public:
     static constexpr qint64 binaryVersion = 1;
     // The longest card identifier used as a file name stem, in UTF-8 bytes.
     static constexpr qsizetype kMaximumIdentifierBytes = 200;
+    // What a read takes from a package at most; a package over any of them fails to read, naming the
+    // limit ("... is larger than N bytes", "More than N toc entries", "Duplicate toc entry: ...").
+    // Each card or topic file.
+    static constexpr qint64 kMaximumCardFileBytes = 16 * 1024 * 1024;
+    // Each card's statistics file (its ratings beyond kLWLegacyMaximumRatingsPerCard are not kept).
+    static constexpr qint64 kMaximumStatsFileBytes = 4 * 1024 * 1024;
+    // "toc.json".
+    static constexpr qint64 kMaximumTableOfContentsBytes = 64 * 1024 * 1024;
+    // Every other file: title, version, progress, study direction, languages, cover.
+    static constexpr qint64 kMaximumSmallFileBytes = 1024 * 1024;
+    // Entries of the table of contents, topics and their cards together; an identifier named twice
+    // is refused (each entry is a file of its own).
+    static constexpr qsizetype kMaximumTableOfContentsEntries = 500000;
+    // The card and statistics files of one package together.
+    static constexpr qint64 kMaximumPackageBytes = 1024LL * 1024 * 1024;
 
     static QString defaultPathExtension() { return QStringLiteral("studydeck"); }
     static QString defaultPreviewPathExtension() { return QStringLiteral("deckpreview"); }

@@ -30,7 +30,10 @@ namespace {
 // The "title" of a deck folder's "deckinfo", when it can be read.
 std::optional<QString> deckFolderTitle(const QString& folderPath)
 {
-    const std::optional<QByteArray> data = lwReadFileBounded(folderPath + QStringLiteral("/deckinfo"), kLWLegacyMaximumJSONBytes);
+    const QString infoPath = folderPath + QStringLiteral("/deckinfo");
+    if (lwLegacyLinkRefusal(QFileInfo(folderPath).path(), infoPath))
+        return std::nullopt;
+    const std::optional<QByteArray> data = lwReadFileBounded(infoPath, kLWLegacyMaximumDeckInfoBytes);
     const std::optional<QJsonDocument> info = data ? lwStrictJSON(*data) : std::nullopt;
     const QJsonValue title = info ? info->object().value(QStringLiteral("title")) : QJsonValue();
     return title.isString() ? std::optional<QString>(title.toString()) : std::nullopt;
@@ -156,7 +159,8 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
             job.log(PMLogLevelError,
                 QStringLiteral("Error listing card attachments for deck: %1/%2. Error: %3")
                     .arg(title, v1Identifier, listError.toString()));
-            job.failure = QStringLiteral("its images cannot be listed");
+            job.failure = QStringLiteral("its images cannot be listed: %1")
+                              .arg(listError.localizedDescription().value_or(listError.toString()));
             return;
         }
         for (const QUrl& url : *attachments) {
@@ -164,8 +168,8 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
             const QString name = QFileInfo(path).fileName();
             QString reason;
             std::optional<QByteArray> data;
-            if (QFileInfo(path).isSymLink())
-                reason = QStringLiteral("a link, not an image of the deck");
+            if (const std::optional<QString> link = lwLegacyLinkRefusal(store->storePath(), path))
+                reason = *link + QStringLiteral(", not an image of the deck");
             else
                 data = lwReadFileBounded(path, kLWLegacyMaximumAttachmentBytes, &reason);
             if (!data) {

@@ -10,9 +10,22 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kDeckExtension = QStringLiteral("deck");
+
+// A deck that is there but may not be read: a link in it, or a file over a limit. The reason is part
+// of the description, since it is what the upgrade reports for the deck.
+Error refusalError(const QString& reason)
+{
+    return Error::make(LWDeckStoreV1::kErrorDomain, -1, QStringLiteral("The deck cannot be converted: %1.").arg(reason));
+}
 
 Error openError(const std::optional<QString>& reason = std::nullopt)
 {
@@ -24,40 +37,89 @@ Error openError(const std::optional<QString>& reason = std::nullopt)
 
 } // namespace
 
-std::optional<QByteArray> lwReadFileBounded(const QString& path, qint64 maximumBytes, QString* reason)
+std::optional<QByteArray> lwReadFileBounded(const QString& path, qint64 maximumBytes, QString* reason, bool* refused)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString& why, bool isRefusal) -> std::optional<QByteArray> {
         if (reason)
-            *reason = file.errorString();
+            *reason = why;
+        if (refused)
+            *refused = isRefusal;
         return std::nullopt;
+    };
+    if (refused)
+        *refused = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int openErrno = errno;
+        if (openErrno == ELOOP)
+            return fail(QStringLiteral("“%1” is a link").arg(QFileInfo(path).fileName()), true);
+        return fail(QString::fromLocal8Bit(std::strerror(openErrno)), false);
     }
-    if (file.size() > maximumBytes) {
-        if (reason)
-            *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
-        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("“%1” is not a regular file").arg(QFileInfo(path).fileName()), false);
     }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString(), false);
+    }
+    const QString tooLarge = QStringLiteral("the file “%1” is larger than %2 bytes").arg(QFileInfo(path).fileName()).arg(maximumBytes);
+    if (qint64(st.st_size) > maximumBytes)
+        return fail(tooLarge, true);
     // Read in pieces: the size may change under us, and asking for the whole limit at once would
     // allocate it.
     QByteArray data;
-    data.reserve(qsizetype(file.size()));
+    data.reserve(qsizetype(st.st_size));
     char chunk[64 * 1024];
     while (true) {
         const qint64 read = file.read(chunk, sizeof chunk);
-        if (read < 0) {
-            if (reason)
-                *reason = file.errorString();
-            return std::nullopt;
-        }
+        if (read < 0)
+            return fail(file.errorString(), false);
         if (read == 0)
             return data;
-        if (data.size() + read > maximumBytes) {
-            if (reason)
-                *reason = QStringLiteral("the file is larger than %1 bytes").arg(maximumBytes);
-            return std::nullopt;
-        }
+        if (data.size() + read > maximumBytes)
+            return fail(tooLarge, true);
         data.append(chunk, qsizetype(read));
     }
+}
+
+std::optional<QString> lwLegacyLinkRefusal(const QString& root, const QString& path)
+{
+    const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    const QString cleanPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString outside = QStringLiteral("“%1” lies outside the library").arg(QFileInfo(cleanPath).fileName());
+    if (cleanPath != cleanRoot && !cleanPath.startsWith(cleanRoot + QLatin1Char('/')))
+        return outside;
+    // Every item from the root down to the path, each looked at itself (lstat), never through a link.
+    const QStringList steps = cleanPath.mid(cleanRoot.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current = cleanRoot;
+    bool isFolder = true;
+    for (const QString& step : steps) {
+        current += QLatin1Char('/') + step;
+        struct stat st;
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0)
+            return std::nullopt;
+        if (S_ISLNK(st.st_mode))
+            return QStringLiteral("“%1” is a link").arg(current.mid(cleanRoot.size() + 1));
+        isFolder = S_ISDIR(st.st_mode);
+    }
+    if (isFolder && !steps.isEmpty()) {
+        // The iterator does not descend into linked folders; each entry's kind is its own.
+        QDirIterator it(cleanPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isSymLink())
+                return QStringLiteral("“%1” is a link").arg(it.filePath().mid(cleanRoot.size() + 1));
+        }
+    }
+    const QString resolvedRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    const QString resolved = QFileInfo(cleanPath).canonicalFilePath();
+    if (!resolved.isEmpty() && resolved != resolvedRoot && !resolved.startsWith(resolvedRoot + QLatin1Char('/')))
+        return outside;
+    return std::nullopt;
 }
 
 QString LWDeckStoreV1::storePathForParentPath(const QString& parentPath)
@@ -84,11 +146,13 @@ std::optional<QString> LWDeckStoreV1::deckFolderPath(const QString& identifier) 
 std::optional<QJsonDocument> LWDeckStoreV1::readJSONFile(const QString& path, Error* error) const
 {
     QString reason;
-    const std::optional<QByteArray> data = lwReadFileBounded(path, kLWLegacyMaximumJSONBytes, &reason);
+    bool refused = false;
+    const qint64 limit = QFileInfo(path).fileName() == QLatin1String("deckinfo") ? kLWLegacyMaximumDeckInfoBytes : kLWLegacyMaximumJSONBytes;
+    const std::optional<QByteArray> data = lwReadFileBounded(path, limit, &reason, &refused);
     if (!data) {
         PMLOG_WARN(QStringLiteral("Error reading data file: %1. Error: %2").arg(path, reason));
         if (error)
-            *error = openError(reason);
+            *error = refused ? refusalError(reason) : openError(reason);
         return std::nullopt;
     }
     std::optional<QJsonDocument> document = lwStrictJSON(*data, &reason);
@@ -110,6 +174,14 @@ std::optional<QJsonObject> LWDeckStoreV1::serializedDeckWithIdentifier(
         return std::nullopt;
     }
     const std::optional<QString> folder = deckFolderPath(*identifier);
+    if (folder) {
+        if (const std::optional<QString> link = lwLegacyLinkRefusal(m_storePath, *folder)) {
+            PMLOG_WARN(QStringLiteral("Refusing deck %1: %2").arg(*folder, *link));
+            if (error)
+                *error = refusalError(*link);
+            return std::nullopt;
+        }
+    }
     if (!folder || !QFileInfo(*folder).isDir()) {
         PMLOG_INFO(QStringLiteral("Deck doesn't exist with identifier: %1").arg(*identifier));
         if (error)
@@ -180,6 +252,11 @@ std::optional<QList<QUrl>> LWDeckStoreV1::internalURLsForDeckAttachments(const Q
         return std::nullopt;
     }
     const QString files = *folder + QStringLiteral("/files");
+    if (const std::optional<QString> link = lwLegacyLinkRefusal(m_storePath, files)) {
+        if (error)
+            *error = refusalError(*link);
+        return std::nullopt;
+    }
     const QFileInfo info(files);
     if (!info.exists())
         return QList<QUrl> {};

@@ -113,6 +113,16 @@ private:
     QString m_storePath;
 };
 
-// Reads a whole file of at most `maximumBytes`; nothing (with the reason) when it cannot be read or
-// is larger.
-std::optional<QByteArray> lwReadFileBounded(const QString& path, qint64 maximumBytes, QString* reason = nullptr);
+// Reads a whole regular file of at most `maximumBytes`; nothing (with the reason) when it cannot be
+// read, is larger, or is a link (a link is never followed, even one put there after a check).
+// `refused` is set when the file is over the limit or a link rather than unreadable.
+std::optional<QByteArray> lwReadFileBounded(
+    const QString& path, qint64 maximumBytes, QString* reason = nullptr, bool* refused = nullptr);
+
+// Why the item at `path` may not be read as part of the library in `root`, or nothing when it may:
+// `path` lies outside `root`; an item between them, `path` itself or (for a folder) anything below it
+// is a symbolic link; or the resolved path lies outside the resolved root. The root itself may be a
+// link (the user's own folder). A missing item is no refusal (reading it fails on its own).
+// Old libraries are outside data: a link there could pull any local file into a deck that may be
+// shared.
+std::optional<QString> lwLegacyLinkRefusal(const QString& root, const QString& path);

@@ -70,6 +70,10 @@ LWg3DeckUpgrader::PreparedDeck LWg3DeckUpgrader::prepareV2StudyDeckAtURL(const Q
         prepared.failure = failure;
         return prepared;
     };
+    // The package, and everything in it, must be itself: a link there (a linked "files" folder, a linked
+    // card or table of contents) would pull other local files into a deck that may be shared.
+    if (const std::optional<QString> link = lwLegacyLinkRefusal(QFileInfo(packagePath).path(), packagePath))
+        return failWith(upgradeError(QStringLiteral("The deck cannot be converted: %1.").arg(*link)));
     LWDeckDocument legacy(QUrl::fromLocalFile(packagePath));
     Error readError;
     if (!legacy.synchronousOpenExistingDocument(&readError))
@@ -80,14 +84,13 @@ LWg3DeckUpgrader::PreparedDeck LWg3DeckUpgrader::prepareV2StudyDeckAtURL(const Q
     // The images go into the document through the model's storage, as every saved deck's do.
     LWZipBackedBinaryDocumentPersistence storage;
     const QString filesPath = packagePath + QLatin1Char('/') + LWCDeckDocumentPersistence::_filesFolderName();
-    if (QFileInfo(filesPath).isDir()) {
+    if (QFileInfo(filesPath).isDir() && !QFileInfo(filesPath).isSymLink()) {
         const QFileInfoList items = QDir(filesPath).entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& item : items) {
-            if (item.isSymLink()) {
-                prepared.warnings
-                    << QStringLiteral("g3: Skipping the link %1 in a study deck's images.").arg(item.filePath());
-                continue;
+            if (const std::optional<QString> link = lwLegacyLinkRefusal(QFileInfo(packagePath).path(), item.filePath())) {
+                storage.closeAndRemoveCachedFile();
+                return failWith(upgradeError(QStringLiteral("The deck cannot be converted: %1.").arg(*link)));
             }
             if (!item.isFile()) {
                 storage.closeAndRemoveCachedFile();

@@ -6,9 +6,11 @@
 // one; the package itself moves into the backup folder (under its name or the next free variant) and its preview
 // sidecar is deleted. Also the operations on the legacy "decks" folder as a whole.
 //
-// Failures leave the package where it was and remove the temporary file. Items of "files" that are
-// links are skipped (a package must not pull other local files into a deck that may be shared);
-// a subfolder there, or an image that cannot be read, fails the deck.
+// Failures leave the package where it was and remove the temporary file. A package that is a link or
+// holds one anywhere (its "files" folder, an image, a card, the table of contents) is not converted,
+// with the link named (a package must not pull other local files into a deck that may be shared);
+// a subfolder in "files", or an image that cannot be read, fails the deck too. What a package may
+// hold is bounded by the package reader's limits (LWCDeckDocumentPersistence).
 //
 // Linux has no document versions or cloud containers: there are no conflict versions to convert and
 // no cloud target. Stateless apart from the folder it is given; any thread, one call at a time per

@@ -85,6 +85,8 @@ QString LWg3UpgradeRun::_titleForDeckAtURL(const QUrl& deckURL, bool* hadError)
         PMLOG_WARN(QStringLiteral("Error reading legacy deck at URL: %1. Error: the package cannot be read").arg(path));
         if (hadError)
             *hadError = true;
+    } else if (lwLegacyLinkRefusal(QFileInfo(path).path(), path)) {
+        title = QString(); // converting it is refused with the reason
     } else {
         const std::optional<QByteArray> data = lwReadFileBounded(
             path + QLatin1Char('/') + LWCDeckDocumentPersistence::_titleFileName(), kMaximumTitleBytes);

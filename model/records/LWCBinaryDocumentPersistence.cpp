@@ -7,6 +7,7 @@
 #include "LWParallel.h"
 #include "LWPersistenceErrors.h"
 #include "PMLogger.h"
+#include "RVRecordCodec.h" // rv::countRecords: counting with a limit of our own
 #include "RVSnappy.h"
 
 #include <QElapsedTimer>
@@ -363,14 +364,16 @@ std::shared_ptr<LWDeck> LWCBinaryDocumentPersistence::_readFromFileWrapper(
         return nullptr;
     if (outUserDocumentSettings)
         *outUserDocumentSettings = settings;
+    const std::optional<quint64> storedBytes = entry->storedSize();
     if (outCardSection) {
         outCardSection->contents = std::move(*contents);
         outCardSection->offset = cursor;
         outCardSection->studyCardsCount = deck->studyCardsCount();
+        outCardSection->storedBytes = storedBytes;
         return deck;
     }
 
-    const CardSection section { std::move(*contents), cursor, deck->studyCardsCount() };
+    const CardSection section { std::move(*contents), cursor, deck->studyCardsCount(), storedBytes };
     std::optional<LWCardList> cards = decodeCardSection(section, 0, {}, 0, error);
     if (!cards)
         return nullptr;
@@ -397,6 +400,19 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
     const std::optional<QByteArray> uncompressed = RVSnappy::uncompressData(section.contents, cursor, error);
     if (!uncompressed)
         return std::nullopt;
+    // Counted before anything is made, nested records included: a small file may not expand into a
+    // huge deck.
+    const quint64 maximumRecords = maximumRecordsForStoredBytes(section.storedBytes);
+    if (maximumRecords < RVDocumentSchema::kMaxRecordsPerStream
+        && rv::countRecords(m_cardsSchema, *uncompressed, maximumRecords) > maximumRecords) {
+        // As the record format words its own limit.
+        setOutError(error,
+            Error::make(QStringLiteral("RVRuvanet"), -1,
+                QStringLiteral("Error parsing binary data: the stream holds more than %1 records for %2 stored bytes")
+                    .arg(maximumRecords)
+                    .arg(section.storedBytes.value_or(0))));
+        return std::nullopt;
+    }
 
     // The first run, decoded on its own and handed over at once; its records are never adopted, as
     // its cards may change from then on while the rest is still being read.
@@ -437,6 +453,15 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
     // at the next save.
     LWCardHTML::emptyCardsStoredWithPlaceholders(*cards);
     return cards;
+}
+
+quint64 LWCBinaryDocumentPersistence::maximumRecordsForStoredBytes(std::optional<quint64> storedBytes)
+{
+    if (!storedBytes)
+        return RVDocumentSchema::kMaxRecordsPerStream;
+    const quint64 perByte = *storedBytes > RVDocumentSchema::kMaxRecordsPerStream ? RVDocumentSchema::kMaxRecordsPerStream
+                                                                                   : *storedBytes * kMaximumRecordsPerStoredByte;
+    return std::min<quint64>(RVDocumentSchema::kMaxRecordsPerStream, kRecordsInAnyCardSection + perByte);
 }
 
 std::shared_ptr<FileWrapper> LWCBinaryDocumentPersistence::_filesFolderWrapper() const

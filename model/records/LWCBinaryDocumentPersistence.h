@@ -27,7 +27,8 @@
 //
 // Limits: the card section decodes to at most RVSnappy::kMaxUncompressedLength bytes (1 GiB) and holds
 // at most RVDocumentSchema::kMaxRecordsPerStream records (4,000,000, nested ones included), far beyond
-// real decks (200,000 cards). A file beyond either fails to open with the snappy or record error before
+// real decks (200,000 cards), and at most maximumRecordsForStoredBytes() of the bytes its entry takes
+// in the file (the zip reader bounds how far an entry inflates). A file beyond either fails to open with the snappy or record error before
 // anything is made from the excess; a save that would write beyond either fails the same way.
 //
 // Errors: format errors have the domain "LWPersistenceErrorDomain", code -1, and only the localized
@@ -121,7 +122,18 @@ public:
         QByteArray contents; // the whole "All cards.lwick"
         quint64 offset = 0; // where the compressed card records begin
         qint64 studyCardsCount = 0; // as the metadata counts them
+        // The bytes "All cards.lwick" takes in the file (compressed); nothing when unknown.
+        std::optional<quint64> storedBytes;
     };
+    // Records a card section may hold: kRecordsInAnyCardSection, plus kMaximumRecordsPerStoredByte for
+    // each byte its entry takes in the file, and never more than RVDocumentSchema::kMaxRecordsPerStream.
+    // The densest decks measured at 200,000 cards (three records each): empty cards rated alike as this
+    // writer stores them, under four records a stored byte; generated dictionary cards deflated for
+    // real by another writer, under ten. A file of a few hundred bytes that claims millions of
+    // records is refused before anything is made of them.
+    static constexpr quint64 kRecordsInAnyCardSection = 100000;
+    static constexpr quint64 kMaximumRecordsPerStoredByte = 32;
+    static quint64 maximumRecordsForStoredBytes(std::optional<quint64> storedBytes);
     std::shared_ptr<LWDeck> readDeckWithoutCardsFromFileWrapper(const std::shared_ptr<FileWrapper>& fileWrapper,
         std::shared_ptr<LWCUserDocumentSettings>* outUserDocumentSettings, CardSection* cardSection,
         Error* error = nullptr);

@@ -184,8 +184,14 @@ std::shared_ptr<FileWrapper> FileWrapper::initWithURL(const QUrl& url, Error* er
         node->m_preferredFilename = name;
         return node;
     };
-    if (S_ISREG(st.st_mode))
-        return makeNode(false, rootPath, QFileInfo(rootPath).fileName());
+    if (S_ISREG(st.st_mode)) {
+        // A file opened through a link of the user's own is read where the link leads (contents are
+        // read without following links).
+        struct stat own;
+        const bool isLink = ::lstat(encoded(rootPath).constData(), &own) == 0 && S_ISLNK(own.st_mode);
+        const QString resolved = isLink ? QFileInfo(rootPath).canonicalFilePath() : rootPath;
+        return makeNode(false, resolved.isEmpty() ? rootPath : resolved, QFileInfo(rootPath).fileName());
+    }
     if (!S_ISDIR(st.st_mode)) {
         setOutError(error, fileError(kFileReadUnknownError, rootPath, QStringLiteral("not a file or folder")));
         return nullptr;
@@ -324,15 +330,38 @@ std::optional<QByteArray> FileWrapper::regularFileContentsPrefix(qsizetype maxBy
     case Source::Disk:
         break;
     }
-    QFile file(m_diskPath);
+    // As regularFileContents(): a link that took the file's place since the tree was read is not followed.
+    QFile file;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
+    const int fd = ::open(encoded(m_diskPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)))
+        ::close(fd);
+    if (file.isOpen())
         bytes = file.read(maxBytes);
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, file.errorString()));
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<quint64> FileWrapper::storedSize() const
+{
+    if (m_isDirectory)
+        return std::nullopt;
+    switch (m_source) {
+    case Source::Memory:
+        return quint64(m_contents.size());
+    case Source::OnDemand:
+        return std::nullopt;
+    case Source::Disk:
+        break;
+    }
+    struct stat st;
+    if (::lstat(encoded(m_diskPath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return quint64(st.st_size);
 }
 
 std::optional<QByteArray> FileWrapper::regularFileContents() const
@@ -349,7 +378,7 @@ std::optional<QByteArray> FileWrapper::regularFileContents() const
     }
     // Plain calls: packages hold a file per card, and a file object costs several calls more per
     // file. Only a regular file is read (whatever took its place since the tree was read is not).
-    const int fd = ::open(encoded(m_diskPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(encoded(m_diskPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         systemLogLine(QStringLiteral("FileWrapper: cannot read %1: %2").arg(m_diskPath, errnoText(errno)));
         return std::nullopt;

@@ -80,6 +80,10 @@ public:
     // readers that need only the beginning of a large file; nothing as regularFileContents() gives
     // nothing. A source that checks its bytes (a zip entry's CRC) still checks the whole file.
     std::optional<QByteArray> regularFileContentsPrefix(qsizetype maxBytes) const;
+    // The bytes a regular file takes where it is kept: its size in memory or on disk, or what a
+    // subclass says (a zip entry's compressed size); nothing for a folder or when unknown. Readers
+    // bound what they make of a file by it, so a small file cannot expand without limit.
+    virtual std::optional<quint64> storedSize() const;
 
     // Makes the folder (or file) at the local file URL equal to this tree: writes changed files (each
     // through a temporary file renamed into place), creates missing folders (the target's parents

@@ -3,7 +3,8 @@
 //   {"kMDItemTextContent": "...", "com_lernwick_cards": 5, "com_lernwick_unstudied_cards": 2,
 //    "kMDItemKind": {"de": "karteikarten", "en": "flashcards"}, "readable": true}
 // A damaged deck file is reported with empty text, counts of 0 and "readable": false. Exits 0 when
-// the importer answered YES, 1 when it answered NO (no file), 2 for wrong arguments.
+// the importer answered YES, 1 when it answered NO (no file) or a bound was reached, 2 for wrong
+// arguments. It keeps its own time and memory bounds (kLWExtractLimits, stated by --help).
 
 #include "FlashcardsDocumentSpotlightImporter.h"
 #include "LWPluginCommandSupport.h"
@@ -13,13 +14,40 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <new>
+
+namespace {
+
+int run(const QStringList& arguments);
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // The model draws nothing here, but its cover styles load icons: no display is ever needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    if (LWCommandAsksForHelp(arguments)) {
+        std::printf("usage: lernwick-extract [--max-seconds N] [--max-memory-mb N] FILE\n"
+                    "Prints the search attributes of a deck file as one JSON object.\n%s",
+            qPrintable(LWCommandLimitsHelp(kLWExtractLimits)));
+        return 0;
+    }
+    if (!LWApplyCommandLimits(arguments, kLWExtractLimits))
+        return 2;
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        LWCommandComplain(QStringLiteral("the memory bound was reached"));
+        return 1;
+    }
+}
+
+namespace {
+
+int run(const QStringList& arguments)
+{
     const std::optional<QString> input
         = arguments.size() == 2 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
     if (!input) {
@@ -46,3 +74,5 @@ int main(int argc, char** argv)
     std::fputc('\n', stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+} // namespace

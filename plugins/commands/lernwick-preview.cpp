@@ -2,7 +2,8 @@
 // the cover, the cards up to the hundredth study card, and a page telling how many were left out.
 // The pages are rendered offscreen by the web engine with no script, no file access and no network.
 // Exits 0 when the PDF was written, 1 when nothing was rendered (the file could not be read, or the
-// rendering failed or took too long), 2 for wrong arguments.
+// rendering failed or took too long, or a bound was reached), 2 for wrong arguments. It keeps its own
+// time and memory bounds (kLWPreviewLimits, stated by --help).
 
 #include "LWPluginCommandSupport.h"
 #include "LWPluginRequests.h"
@@ -11,6 +12,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
+#include <new>
+
+namespace {
+
+int run(const QStringList& arguments);
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,7 +26,27 @@ int main(int argc, char** argv)
     LWRegisterPreviewSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    if (LWCommandAsksForHelp(arguments)) {
+        std::printf("usage: lernwick-preview [--max-seconds N] [--max-memory-mb N] IN.flashcards OUT.pdf\n"
+                    "Writes a PDF preview of a deck file.\n%s",
+            qPrintable(LWCommandLimitsHelp(kLWPreviewLimits)));
+        return 0;
+    }
+    if (!LWApplyCommandLimits(arguments, kLWPreviewLimits))
+        return 2;
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        LWCommandComplain(QStringLiteral("the memory bound was reached"));
+        return 1;
+    }
+}
+
+namespace {
+
+int run(const QStringList& arguments)
+{
     const std::optional<QString> input
         = arguments.size() == 3 ? LWLocalPathFromArgument(arguments.at(1)) : std::nullopt;
     if (!input || arguments.at(2).isEmpty()) {
@@ -45,3 +73,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace

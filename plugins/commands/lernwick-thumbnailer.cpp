@@ -3,7 +3,8 @@
 // Exits 0 when the PNG was written, 1 when the deck gave no thumbnail or OUT could not be written,
 // and 2 for wrong arguments. File managers run it in a sandbox with no display and only the input
 // (and the output's folder) visible: it uses the offscreen platform and reads only the deck's
-// metadata and cover picture.
+// metadata and cover picture. It keeps its own time and memory bounds (kLWThumbnailerLimits, stated
+// by --help).
 
 #include "LWPluginCommandSupport.h"
 #include "LWPluginRequests.h"
@@ -13,14 +14,17 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
+#include <new>
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: lernwick-thumbnailer -s SIZE URI OUT\n");
+    std::fprintf(stderr, "usage: lernwick-thumbnailer [--max-seconds N] [--max-memory-mb N] -s SIZE URI OUT\n");
     return 2;
 }
+
+int run(const QStringList& arguments);
 
 } // namespace
 
@@ -29,7 +33,27 @@ int main(int argc, char** argv)
     // Never a display connection, whatever the session offers.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    if (LWCommandAsksForHelp(arguments)) {
+        std::printf("usage: lernwick-thumbnailer [--max-seconds N] [--max-memory-mb N] -s SIZE URI OUT\n"
+                    "Writes a PNG thumbnail of a deck file, SIZE pixels wide.\n%s",
+            qPrintable(LWCommandLimitsHelp(kLWThumbnailerLimits)));
+        return 0;
+    }
+    if (!LWApplyCommandLimits(arguments, kLWThumbnailerLimits))
+        return usage();
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        LWCommandComplain(QStringLiteral("the memory bound was reached"));
+        return 1;
+    }
+}
+
+namespace {
+
+int run(const QStringList& arguments)
+{
     if (arguments.size() != 5 || arguments.at(1) != QLatin1String("-s"))
         return usage();
     bool sizeOK = false;
@@ -61,3 +85,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace

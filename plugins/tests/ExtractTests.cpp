@@ -5,8 +5,10 @@
 #include "LWHtmlToPlainTextValueTransformer.h"
 #include "LWZipBackedFileWrapper.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -250,4 +252,31 @@ TEST_F(ExtractTest, CommandPrintsTheAttributesAsJson)
     EXPECT_EQ(json.value(QStringLiteral("com_lernwick_cards")).toInteger(), 0);
 
     EXPECT_EQ(runCommand(QStringLiteral("lernwick-extract"), {}).exitCode, 2);
+}
+
+// Each command states its time and memory bounds and keeps the time bound whatever the file does:
+// here a named pipe that nobody writes, which blocks a reader of it for good (the extractor reads
+// only regular files, the thumbnailer opens what it is given).
+TEST_F(ExtractTest, CommandsStateAndKeepTheirBounds)
+{
+    for (const QString& command : { QStringLiteral("lernwick-extract"), QStringLiteral("lernwick-thumbnailer") }) {
+        SCOPED_TRACE(command.toStdString());
+        const LWCommandResult help = runCommand(command, { QStringLiteral("--help") });
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.contains("seconds of wall-clock time")) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("RLIMIT_AS")) << help.out.toStdString();
+    }
+    const QString pipe = path(QStringLiteral("pipe.flashcards"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const LWCommandResult thumbnail = runCommand(QStringLiteral("lernwick-thumbnailer"),
+        { QStringLiteral("--max-seconds"), QStringLiteral("1"), QStringLiteral("-s"), QStringLiteral("128"), pipe, path("t.png") },
+        30000);
+    EXPECT_EQ(thumbnail.exitCode, 1);
+    EXPECT_TRUE(thumbnail.err.contains("time limit of 1 seconds reached")) << thumbnail.err.toStdString();
+    EXPECT_EQ(runCommand(QStringLiteral("lernwick-extract"), { QStringLiteral("--max-seconds"), QStringLiteral("1"), pipe }, 30000).exitCode, 1);
+    EXPECT_LT(timer.elapsed(), 20000);
+    // A bound must be a number.
+    EXPECT_EQ(runCommand(QStringLiteral("lernwick-extract"), { QStringLiteral("--max-seconds"), QStringLiteral("x"), pipe }).exitCode, 2);
 }

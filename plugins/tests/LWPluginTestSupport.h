@@ -7,6 +7,7 @@
 #include "LWFlashcardsDocumentTestSupport.h"
 #include "LWPluginLoader.h"
 #include "LWPluginRequests.h"
+#include "RVSnappy.h"
 #include "ZipTestSupport.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,15 @@ inline QList<LWHostileDeck> writeHostileDecks(const QString& folder)
                                     .value(QStringLiteral("All cards.lwick"))
                                     ->regularFileContents()
                                     .value();
+    // Millions of three-byte card records in a few kilobytes (3,999,000 cards took 9 to 26 s and 2 GB).
+    const QByteArray deckWithoutCards = LWCBinaryDocumentPersistence()
+                                            .updateFileWrapperForDeck(testDeck({}), nullptr)
+                                            ->fileWrappers()
+                                            .value(QStringLiteral("All cards.lwick"))
+                                            ->regularFileContents()
+                                            .value();
+    const QByteArray expanding = deckWithoutCards
+        + RVSnappy::compressData(QByteArray::fromHex("010A00").repeated(3999000)).value();
     const struct {
         const char* name;
         QList<TestZipEntry> entries; // empty: bytes that are no zip archive
@@ -97,6 +107,7 @@ inline QList<LWHostileDeck> writeHostileDecks(const QString& folder)
         { "cards entry stored with bzip2",
             { { "Data/Version", "1" }, { "All cards.lwick", allCards, std::nullopt, std::nullopt, false, 0, 12 } } },
         { "garbage records", { { "Data/Version", "1" }, { "All cards.lwick", QByteArray(4096, '\xff') } } },
+        { "cards expanding to millions", { { "Data/Version", "1" }, { "All cards.lwick", expanding } }, true },
         { "cover picture entry claims 1 GiB",
             { { "Data/Version", "1" }, { "All cards.lwick", allCards },
                 { "Data/Files/cover.png", "PNG", quint64(1) << 30 } },

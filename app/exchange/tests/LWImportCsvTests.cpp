@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -28,17 +31,27 @@
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <atomic>
+#include <new>
 
 namespace {
 
 using Sheet = ImportCsvSheetController;
 
-// A sheet over the file, started (as when it is shown) on a parent window, so that it can end.
+// Waits until the sheet has read its file (on its worker).
+bool waitForReading(const ImportCsvSheetController& sheet)
+{
+    return QTest::qWaitFor([&sheet] { return !sheet.isLoading(); }, 20000);
+}
+
+// A sheet over the file, started (as when it is shown) on a parent window, so that it can end, and
+// its file read.
 struct OpenSheet {
     explicit OpenSheet(const QString& path)
         : sheet(path)
     {
         sheet.window()->setParent(&parent, Qt::Dialog);
+        EXPECT_TRUE(waitForReading(sheet));
     }
     QWidget parent;
     Sheet sheet;
@@ -169,6 +182,93 @@ TEST(ImportCsvSheet, SaysWhatIsWrongInsteadOfAnEmptyPreview)
     EXPECT_TRUE(missing.sheet.importWarningTextField()->text().startsWith(QStringLiteral("The file cannot be read")));
 }
 
+// A preview that cannot read the file leaves nothing to import: Import is off while the message
+// stands, and on again once a choice reads the file.
+TEST(ImportCsvSheet, ImportIsOffWhileThePreviewHoldsAnError)
+{
+    CsvFiles files;
+    OpenSheet stray(files.write(QStringLiteral("a,b\nit's,\"x\"y\n")));
+    QList<int> ended;
+    QObject::connect(&stray.sheet, &Sheet::sheetEnded, [&ended](int code) { ended << code; });
+    const QString message = stray.sheet.importWarningTextField()->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("record 2 has a quotation mark out of place"))) << message.toStdString();
+    EXPECT_FALSE(stray.sheet.importButton()->isEnabled());
+    stray.sheet.importCards();
+    EXPECT_TRUE(ended.isEmpty()) << "nothing to import ends nothing";
+    EXPECT_EQ(stray.sheet.importWarningTextField()->text(), message) << "the message stays";
+
+    stray.sheet.notQuotedButton()->setChecked(true);
+    stray.sheet.quoteSymbolChanged(stray.sheet.notQuotedButton());
+    EXPECT_TRUE(stray.sheet.importButton()->isEnabled());
+    stray.sheet.doubleQuoteButton()->setChecked(true);
+    stray.sheet.quoteSymbolChanged(stray.sheet.doubleQuoteButton());
+    EXPECT_FALSE(stray.sheet.importButton()->isEnabled());
+
+    OpenSheet missing(files.folder() + QStringLiteral("/missing.csv"));
+    EXPECT_FALSE(missing.sheet.importButton()->isEnabled());
+    OpenSheet fine(files.write(QStringLiteral("q\ta\n")));
+    EXPECT_TRUE(fine.sheet.importButton()->isEnabled());
+}
+
+// 100 MiB of tabs (under the size limit) was one record of 100 million fields: 5 GB, then the end
+// of the application, all on the main thread. It is read on the worker and refused by its fields.
+TEST(ImportCsvSheet, AFileOfTabsIsReadOnTheWorkerAndRefusedByItsFields)
+{
+    CsvFiles files;
+    const QString path = files.write(QByteArray(Sheet::kMaximumFileSize, '\t'));
+    QWidget parent;
+    Sheet sheet(path);
+    sheet.window()->setParent(&parent, Qt::Dialog);
+    EXPECT_TRUE(sheet.isLoading()) << "the window is back before the file is read";
+    EXPECT_FALSE(sheet.importButton()->isEnabled());
+    ASSERT_TRUE(waitForReading(sheet));
+    EXPECT_TRUE(sheet.importedCards().isEmpty());
+    EXPECT_TRUE(sheet.importWarningTextField()->text().contains(QStringLiteral("record 1 has more than 1000 fields")))
+        << sheet.importWarningTextField()->text().toStdString();
+    EXPECT_FALSE(sheet.importButton()->isEnabled());
+}
+
+TEST(ImportCsvSheet, CancelStopsTheReadingAndAFailedAllocationIsReported)
+{
+    CsvFiles files;
+    const QString path = files.write(QStringLiteral("q\ta\n"));
+
+    // Cancelled while the worker reads: the sheet ends at once, and the worker stops.
+    std::atomic<bool> started = false;
+    std::atomic<bool> sawCancel = false;
+    Sheet::setReadingHookForTesting([&](const std::function<bool()>& isCancelled) {
+        started = true;
+        for (int i = 0; i < 2000 && !isCancelled(); ++i)
+            QThread::msleep(5);
+        sawCancel = isCancelled();
+    });
+    {
+        QWidget parent;
+        Sheet sheet(path);
+        QList<int> ended;
+        QObject::connect(&sheet, &Sheet::sheetEnded, [&ended](int code) { ended << code; });
+        sheet.window()->setParent(&parent, Qt::Dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 20000));
+        EXPECT_TRUE(sheet.isLoading());
+        EXPECT_FALSE(sheet.progressBar()->isHidden());
+        sheet.cancelImporting();
+        EXPECT_EQ(ended, QList<int> { 0 });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sawCancel.load(); }, 20000));
+    }
+
+    // An allocation that fails on the worker is said in the sheet; the process goes on.
+    Sheet::setReadingHookForTesting([](const std::function<bool()>&) { throw std::bad_alloc(); });
+    {
+        OpenSheet failing(path);
+        EXPECT_TRUE(failing.sheet.importWarningTextField()->text().contains(QStringLiteral("not enough memory")))
+            << failing.sheet.importWarningTextField()->text().toStdString();
+        EXPECT_FALSE(failing.sheet.importButton()->isEnabled());
+    }
+    Sheet::setReadingHookForTesting({});
+    OpenSheet after(path);
+    EXPECT_EQ(rowTexts(after.sheet), QStringList { "1.|q|a|" });
+}
+
 TEST(ImportCsvSheet, TheEncodingIsGuessedAndCanBeChosen)
 {
     CsvFiles files;
@@ -184,6 +284,7 @@ TEST(ImportCsvSheet, TheEncodingIsGuessedAndCanBeChosen)
     // UTF-8 chosen by the user: kept, the undecodable bytes replaced and said so.
     sheet.encodingPopup()->setCurrentText(QStringLiteral("UTF-8"));
     sheet.encodingChanged();
+    ASSERT_TRUE(waitForReading(sheet));
     EXPECT_EQ(sheet.encoding(), QStringLiteral("UTF-8"));
     EXPECT_EQ(sheet.importedCards().first().question, QStringLiteral("Caf\uFFFD"));
     EXPECT_TRUE(sheet.importWarningTextField()->text().contains(QStringLiteral("UTF-8")));
@@ -224,6 +325,7 @@ TEST_F(DeckWindowImportTest, ImportedRowsGoAfterTheSelectionAsOneUndoableChange)
 
     auto* activity = dynamic_cast<LWImportCardsFromCSVActivity*>(running.get());
     ASSERT_NE(activity, nullptr);
+    ASSERT_TRUE(waitForReading(*activity->importSheetController()));
     activity->importSheetController()->importCards();
     EXPECT_EQ(tree(), QStringLiteral("T1[a q1 x<br />\ny b] c"));
     const auto topic = std::static_pointer_cast<LWTopicCard>(document->deck()->cards().first());

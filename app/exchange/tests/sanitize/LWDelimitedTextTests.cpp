@@ -147,6 +147,9 @@ TEST(TextEncodingGuesser, TellsTheCommonEncodingsApart)
         { "UTF-16BE with a mark", utf16BeBom, "UTF-16BE", text },
         { "UTF-16LE without", encoded(latin, "UTF-16LE"), "UTF-16LE", latin },
         { "UTF-16BE without", encoded(latin, "UTF-16BE"), "UTF-16BE", latin },
+        // Plain ASCII in UTF-16 is valid UTF-8 too (with NUL characters): the zero bytes decide.
+        { "ASCII UTF-16LE without", encoded(QStringLiteral("q\ta\nb\tc\n"), "UTF-16LE"), "UTF-16LE", QStringLiteral("q\ta\nb\tc\n") },
+        { "ASCII UTF-16BE without", encoded(QStringLiteral("q\ta\nb\tc\n"), "UTF-16BE"), "UTF-16BE", QStringLiteral("q\ta\nb\tc\n") },
         { "windows-1252", encoded(text, "windows-1252"), "windows-1252", text },
         { "ISO-8859-1", encoded(latin, "ISO-8859-1"), "ISO-8859-1", latin },
     };
@@ -196,7 +199,7 @@ TEST(DelimitedTextReader, HostileTextsReadCleanlyAndWithinTheirSize)
         bool failed;
         qsizetype records;
     } cases[] = {
-        { manyDelimiters, false, 1 },
+        { manyDelimiters, true, 0 }, // one record of more fields than allowed
         { openQuote, false, 0 },
         { quotes, false, 1 },
         { QString(100000, QLatin1Char('\n')), false, 0 },
@@ -258,4 +261,47 @@ TEST(DelimitedTextReader, FileBytesAreReadPieceByPieceInTheirEncoding)
     const LWCsvParserWrapper::Reading stray = LWCsvParserWrapper::parseData("a\nb\"c\n", "UTF-8", true, ",", 0);
     EXPECT_TRUE(stray.failed);
     EXPECT_EQ(stray.failedRecordNumber, 2);
+}
+
+// A file of nothing but delimiters is one record of as many empty fields: 100 MiB of tabs made
+// 100 million fields and ended the application. A record may have only so many.
+TEST(DelimitedTextReader, ARecordOfTooManyFieldsFailsAtTheLimit)
+{
+    const struct {
+        QString text;
+        qsizetype limit;
+        LWDelimitedTextReader::Failure failure;
+        qint64 record;
+    } cases[] = {
+        { QStringLiteral("a,b,c\nd,e,f\n"), 3, LWDelimitedTextReader::Failure::None, 0 },
+        { QStringLiteral("a,b,c,d\n"), 3, LWDelimitedTextReader::Failure::TooManyFields, 1 },
+        { QStringLiteral("x\n\"a\",\"b\",\"c\",\"d\""), 3, LWDelimitedTextReader::Failure::TooManyFields, 2 },
+        { QStringLiteral("x\n,,,"), 3, LWDelimitedTextReader::Failure::TooManyFields, 2 },
+        { QStringLiteral("x\n,,"), 3, LWDelimitedTextReader::Failure::None, 0 },
+        { QStringLiteral("a,\"b"), 1, LWDelimitedTextReader::Failure::None, 0 }, // the open field is dropped
+        { QString(LWDelimitedTextReader::kMaximumFieldsPerRecord - 1, QLatin1Char(',')), LWDelimitedTextReader::kMaximumFieldsPerRecord,
+            LWDelimitedTextReader::Failure::None, 0 },
+        { QString(LWDelimitedTextReader::kMaximumFieldsPerRecord, QLatin1Char(',')), LWDelimitedTextReader::kMaximumFieldsPerRecord,
+            LWDelimitedTextReader::Failure::TooManyFields, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        LWDelimitedTextReader::Options options;
+        options.maxFieldsPerRecord = c.limit;
+        LWDelimitedTextReader reader(options);
+        reader.feed(c.text);
+        reader.finish();
+        EXPECT_EQ(reader.failure(), c.failure);
+        EXPECT_EQ(reader.failedRecordNumber(), c.record);
+        for (const QStringList& record : reader.records())
+            EXPECT_LE(record.size(), c.limit);
+    }
+
+    // The reproduced file, a tenth of it: the reading stops at the limit, whatever follows.
+    const QByteArray tabs(10 * 1024 * 1024, '\t');
+    const LWCsvParserWrapper::Reading reading = LWCsvParserWrapper::parseData(tabs, QStringLiteral("UTF-8"), true, QStringLiteral("\t"), 1001);
+    EXPECT_TRUE(reading.failed);
+    EXPECT_TRUE(reading.tooManyFields);
+    EXPECT_EQ(reading.failedRecordNumber, 1);
+    EXPECT_TRUE(reading.records.isEmpty());
 }
