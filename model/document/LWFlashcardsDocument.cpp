@@ -52,7 +52,7 @@ struct LWFlashcardsDocument::SaveCapture {
 LWFlashcardsDocument::LWFlashcardsDocument(QObject* parent)
     : Document(parent)
     , m_userDocumentSettings(std::make_shared<LWCUserDocumentSettings>())
-    , m_zipBackedPersistence(std::make_unique<LWZipBackedBinaryDocumentPersistence>())
+    , m_zipBackedPersistence(std::make_shared<LWZipBackedBinaryDocumentPersistence>())
     , m_userDefaults(&UserDefaults::standard())
 {
     connect(undoManager(), &UndoManager::changed, this, &LWFlashcardsDocument::undoStepsChanged);
