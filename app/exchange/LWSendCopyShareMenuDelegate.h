@@ -82,8 +82,8 @@ public:
         CopyCompletion completion, std::shared_ptr<CopyProgress> progress = nullptr);
 
 private:
-    void copyFinished(const LWSharingService& service, const std::optional<QString>& path,
-        const std::optional<Error>& error);
+    void copyFinished(
+        const LWSharingService& service, const std::optional<QString>& path, const std::optional<Error>& error);
 
     QPointer<LWFlashcardsDocumentWindowController> m_windowController;
     QPointer<QMenu> m_menu;

@@ -312,8 +312,8 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
     const auto targetIsNotOurs = [&] {
         if (!fileToReplace || FileIdentity::ofPath(target) == *fileToReplace)
             return false;
-        PMLOG_WARN(QStringLiteral("Not saving over %1: another program changed it since it was read or saved.")
-                       .arg(target));
+        PMLOG_WARN(
+            QStringLiteral("Not saving over %1: another program changed it since it was read or saved.").arg(target));
         if (targetChanged)
             *targetChanged = true;
         _setOutError(error, QStringLiteral("Error compressing document to URL: %1").arg(target));

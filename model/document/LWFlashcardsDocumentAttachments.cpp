@@ -70,7 +70,8 @@ std::optional<QByteArray> LWFlashcardsDocument::dataForAttachmentWithName(const 
 LWFlashcardsDocument::AttachmentReader LWFlashcardsDocument::attachmentReaderForAnyThread() const
 {
     // The storage is safe on any thread; closing the document empties it, so a late reader finds nothing.
-    return [storage = m_zipBackedPersistence](const QString& fileName) { return storage->dataForAttachmentWithName(fileName); };
+    return [storage = m_zipBackedPersistence](
+               const QString& fileName) { return storage->dataForAttachmentWithName(fileName); };
 }
 
 bool LWFlashcardsDocument::hasCardAttachmentWithName(const QString& fileName) const

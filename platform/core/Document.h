@@ -23,10 +23,10 @@
 // kFileChangedOnDiskError and leaves the file alone. The save compares before it starts, and the
 // write compares again right before it replaces the file (fileIdentityToReplace), so a change made
 // while the save runs is caught too; the identity recorded after a save is that of the file the
-// write made (noteWrittenFileIdentity), and the file is looked at again once the save ended. When the watch sees a change while the document
-// has no unsaved changes, the document reverts to the file quietly; when it has unsaved changes (or
-// the file is gone, or an autosave was refused), fileChangedOnDisk is emitted, once per state of the
-// file. The caller decides:
+// write made (noteWrittenFileIdentity), and the file is looked at again once the save ended.
+// When the watch sees a change while the document has no unsaved changes, the document reverts to
+// the file quietly; when it has unsaved changes (or the file is gone, or an autosave was refused),
+// fileChangedOnDisk is emitted, once per state of the file. The caller decides:
 // saveOverChangedFile (keep mine), revertToContentsOfURL (take theirs), or a save elsewhere.
 //
 // Saving (autosave and saveToURL) runs writeToURL on a thread of its own, one save at a time per

@@ -93,7 +93,8 @@ protected:
 
     void writeOurDeck()
     {
-        ASSERT_TRUE(writeDeckFile(path, documentTestDeck(), { { QStringLiteral("a.png"), ourA }, { QStringLiteral("b.png"), ourB } }));
+        ASSERT_TRUE(writeDeckFile(
+            path, documentTestDeck(), { { QStringLiteral("a.png"), ourA }, { QStringLiteral("b.png"), ourB } }));
     }
 
     // What a sync tool does: the whole new file beside the deck, renamed over it. Any thread.
@@ -153,8 +154,8 @@ TEST_F(LWFlashcardsDocumentRacingSavesTest, AFileReplacedDuringASaveIsAConflictN
             auto* racing = static_cast<RacingDocument*>(doc.get());
             QList<std::optional<Error>> autosaves;
             int conflictsShown = 0;
-            QObject::connect(doc.get(), &Document::autosaveFinished,
-                [&](const std::optional<Error>& error) { autosaves << error; });
+            QObject::connect(
+                doc.get(), &Document::autosaveFinished, [&](const std::optional<Error>& error) { autosaves << error; });
             QObject::connect(doc.get(), &Document::fileChangedOnDisk, [&] { ++conflictsShown; });
             LWStudyCardList cards;
             LWTopicCard::findAllStudyCardsIn(doc->deck()->cards(), cards);
@@ -241,7 +242,8 @@ TEST_F(LWFlashcardsDocumentRacingSavesTest, TwoDocumentsSavingOneDeckLoseNoRepor
     QObject::connect(first.get(), &Document::fileChangedOnDisk, [&] { ++firstConflicts; });
     QObject::connect(second.get(), &Document::fileChangedOnDisk, [&] { ++secondConflicts; });
     QObject::connect(first.get(), &Document::autosaveFinished, [&](const std::optional<Error>& e) { firstSaves << e; });
-    QObject::connect(second.get(), &Document::autosaveFinished, [&](const std::optional<Error>& e) { secondSaves << e; });
+    QObject::connect(
+        second.get(), &Document::autosaveFinished, [&](const std::optional<Error>& e) { secondSaves << e; });
 
     LWTestGate held;
     std::atomic<bool> waiting { false };
