@@ -18,7 +18,9 @@
 //
 // The answer counts when the status is 2xx and its text, trimmed, is an http or https URL with a
 // host; anything else fails with the generic message. A Cancel aborts the request at once and ends
-// as a stop by the user; the request also ends at the time limit.
+// as a stop by the user. A deck with many pictures may take long to send on a slow line, so the
+// request has no limit on its total time (LWHTTPLimits::forUpload): it ends when nothing was sent or
+// received for the inactivity limit, and reports the bytes sent as its progress meanwhile.
 //
 // Threads: run() on the operation's thread (never the main thread). The document is read only on the
 // main thread (through the reporter): the copy and the snapshot are made there, the files are read
@@ -91,7 +93,7 @@ private:
     QSet<QString> m_cardImageNames;
     QString m_apiKeyFilePath;
     std::optional<QString> m_authorName;
-    LWHTTPLimits m_limits;
+    LWHTTPLimits m_limits = LWHTTPLimits::forUpload();
     mutable std::mutex m_mutex; // guards m_sharedLink
     std::optional<QString> m_sharedLink;
 };

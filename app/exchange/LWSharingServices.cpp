@@ -10,6 +10,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProcess>
+#include <memory>
 #include <QStyle>
 
 namespace {
@@ -51,7 +53,45 @@ bool revealFiles(const QList<QUrl>& files)
     return openURL(QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
 }
 
+LWSharingServices::ProcessRunner& processRunner()
+{
+    static LWSharingServices::ProcessRunner runner;
+    return runner;
+}
+
+void runProcess(const QString& program, const QStringList& arguments, std::function<void(int)> finished)
+{
+    if (const LWSharingServices::ProcessRunner& runner = processRunner()) {
+        runner(program, arguments, std::move(finished));
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    auto done = std::make_shared<std::function<void(int)>>(std::move(finished));
+    const auto finish = [process, done](int code) {
+        if (*done)
+            std::exchange(*done, {})(code);
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit ? code : -1);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(-1);
+    });
+    // The mail program may stay open long after; its output is not ours to read.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(program, arguments);
+}
+
 bool mailFiles(const QList<QUrl>& files)
+{
+    LWSharingServices::mailFilesAsAttachments(files, {});
+    return true;
+}
+
+bool mailFilesAsLink(const QList<QUrl>& files)
 {
     QStringList names;
     QStringList paths;
@@ -90,15 +130,45 @@ QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback)
 
 } // namespace
 
+QList<LWSharingService> LWSharingServices::fileSharingServices()
+{
+    using Kind = LWSharingService::Kind;
+    return {
+        { Kind::Mail, QObject::tr("Email"), themeIcon("mail-send", QStyle::SP_DialogYesButton), &mailFiles },
+        { Kind::Reveal, QObject::tr("Show in File Manager"), themeIcon("system-file-manager", QStyle::SP_DirOpenIcon),
+            &revealFiles },
+        { Kind::CopyFile, QObject::tr("Copy File"), themeIcon("edit-copy", QStyle::SP_FileIcon), &copyFiles },
+    };
+}
+
 QList<LWSharingService> LWSharingServices::sharingServicesForItems(const QList<QUrl>& items)
 {
     if (items.isEmpty() || !std::all_of(items.cbegin(), items.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
         return {};
-    return {
-        { QObject::tr("Email"), themeIcon("mail-send", QStyle::SP_DialogYesButton), &mailFiles },
-        { QObject::tr("Show in File Manager"), themeIcon("system-file-manager", QStyle::SP_DirOpenIcon), &revealFiles },
-        { QObject::tr("Copy File"), themeIcon("edit-copy", QStyle::SP_FileIcon), &copyFiles },
-    };
+    return fileSharingServices();
+}
+
+void LWSharingServices::mailFilesAsAttachments(const QList<QUrl>& files, std::function<void(bool handedOver)> handedOver)
+{
+    QStringList names;
+    QStringList arguments;
+    for (const QUrl& file : files)
+        names << file.fileName();
+    arguments << QStringLiteral("--subject") << names.join(QStringLiteral(", "));
+    for (const QUrl& file : files)
+        arguments << QStringLiteral("--attach") << file.toLocalFile();
+    runProcess(QStringLiteral("xdg-email"), arguments, [files, handedOver = std::move(handedOver)](int exitCode) {
+        const bool attached = exitCode == 0;
+        if (!attached)
+            mailFilesAsLink(files);
+        if (handedOver)
+            handedOver(attached);
+    });
+}
+
+LWSharingServices::ProcessRunner LWSharingServices::setProcessRunner(ProcessRunner runner)
+{
+    return std::exchange(processRunner(), std::move(runner));
 }
 
 QList<QAction*> LWSharingServices::lwMenuItemsForSharingItems(

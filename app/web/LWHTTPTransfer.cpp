@@ -1,6 +1,7 @@
 #include "LWHTTPTransfer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,16 +45,39 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
         if (bytes.size() > limits.maxBytes)
             giveUp(tooLarge);
     });
-    if (progress)
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+    // Restarted whenever bytes move, either way.
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        giveUp(QStringLiteral("Nothing was sent or received for %1 ms").arg(limits.inactivityLimit.count()));
+    });
+    const auto bytesMoved = [&idle] { idle.start(); };
+    QElapsedTimer clock;
+    clock.start();
+    bool handedOver = false;
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64 total) {
+        // The last bytes handed to the system still leave from its buffers, unseen from here, for
+        // up to about as long as handing them over took on a slow line.
+        if (!handedOver && total > 0 && sent >= total) {
+            handedOver = true;
+            idle.setInterval(limits.inactivityLimit + std::chrono::milliseconds(clock.elapsed()));
+        }
+        bytesMoved();
+        if (progress)
             progress(sent, total);
-        });
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, bytesMoved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, bytesMoved);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, bytesMoved);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    idle.start(limits.inactivityLimit);
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop,
-        [&] { giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit.count())); });
-    deadline.start(limits.timeLimit);
+    if (limits.timeLimit) {
+        QObject::connect(&deadline, &QTimer::timeout, &loop,
+            [&] { giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit->count())); });
+        deadline.start(*limits.timeLimit);
+    }
     QTimer cancelPoll;
     if (isCancelled) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
@@ -89,12 +113,13 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
     return result;
 }
 
-QNetworkRequest makeRequest(const QUrl& url, const LWHTTPLimits& limits)
+QNetworkRequest makeRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(int(limits.timeLimit.count()));
+    // The limits are run's own timers, which count bytes sent as well as received.
+    request.setTransferTimeout(0);
     return request;
 }
 
@@ -119,7 +144,7 @@ LWHTTPResult LWHTTPTransfer::get(const QUrl& url, const LWHTTPLimits& limits, co
     if (onMainThread())
         return refused(QStringLiteral("Blocking requests are not made on the main thread"));
     QNetworkAccessManager manager;
-    return run(manager.get(makeRequest(url, limits)), limits, isCancelled, {});
+    return run(manager.get(makeRequest(url)), limits, isCancelled, {});
 }
 
 LWHTTPResult LWHTTPTransfer::post(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
@@ -129,7 +154,7 @@ LWHTTPResult LWHTTPTransfer::post(const QUrl& url, const QList<QPair<QByteArray,
         return refused(QStringLiteral("Only http and https addresses are requested"));
     if (onMainThread())
         return refused(QStringLiteral("Blocking requests are not made on the main thread"));
-    QNetworkRequest request = makeRequest(url, limits);
+    QNetworkRequest request = makeRequest(url);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     QNetworkAccessManager manager;

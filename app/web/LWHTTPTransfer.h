@@ -5,7 +5,13 @@
 // Only http and https URLs with a host are requested; anything else (file:, qrc:, data:, ...) is
 // refused before a request exists, since addresses come from web replies. Redirects are followed
 // only to as safe a scheme, at most five times. Every request is bounded:
-//   - by a time limit for the whole transfer (not only for pauses, so a reply that trickles ends);
+//   - by a limit on inactivity: no byte sent or received for that long ends the transfer (a
+//     stalled connection or a server that never answers); once the whole request is handed to the
+//     system, the wait for the answer may be longer by the time the handing over took, since the
+//     system's buffers still drain over a slow line where nothing can be seen moving;
+//   - by a time limit for the whole transfer (not only for pauses, so a reply that trickles ends),
+//     except where the caller lifts it: an upload of a deck the user chose may rightly take long on
+//     a slow line, shows its progress and has Cancel, and is bounded by inactivity alone;
 //   - by a size limit of the answer (abandoned as soon as it announces or delivers more);
 //   - by a cancellation test, asked every few milliseconds: a cancelled request is aborted at once.
 // The answer's status is reported, not judged: callers decide what a status means.
@@ -27,8 +33,21 @@
 #include <optional>
 
 struct LWHTTPLimits {
-    std::chrono::milliseconds timeLimit { 60000 };
+    // How long a transfer may go without a byte moving either way (request sent, answer received).
+    static constexpr std::chrono::milliseconds kDefaultInactivityLimit { 60000 };
+
+    // The whole transfer; absent: no limit on the total (inactivity still ends it).
+    std::optional<std::chrono::milliseconds> timeLimit { std::chrono::milliseconds(60000) };
     qint64 maxBytes = 20 * 1024 * 1024;
+    std::chrono::milliseconds inactivityLimit = kDefaultInactivityLimit;
+
+    // For sending something of the user's, however large, over however slow a line: no total limit.
+    static LWHTTPLimits forUpload()
+    {
+        LWHTTPLimits limits;
+        limits.timeLimit.reset();
+        return limits;
+    }
 };
 
 struct LWHTTPResult {

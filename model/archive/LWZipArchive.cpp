@@ -117,7 +117,8 @@ bool LWZipArchive::createZipFileAtPath(const QString& path, const QString& direc
 }
 
 bool LWZipArchive::_createZipFileWithMinizipAtPath(const QString& path, const QString& directoryPath, Error* error,
-    const std::function<bool(const QString&, QString&)>& archiveCheck)
+    const std::function<bool(const QString&, QString&)>& archiveCheck,
+    const std::function<bool(const QString&, QString&)>& replaceCheck, bool* targetChanged, FileIdentity* written)
 {
     auto fail = [&](const QString& reason) {
         PMLOG_WARN(QStringLiteral("Cannot build zip archive %1: %2").arg(path, reason));
@@ -149,11 +150,20 @@ bool LWZipArchive::_createZipFileWithMinizipAtPath(const QString& path, const QS
         QFile::remove(temporary);
         return fail(reason);
     }
+    if (replaceCheck && !replaceCheck(path, reason)) {
+        if (targetChanged)
+            *targetChanged = true;
+        QFile::remove(temporary);
+        return fail(reason);
+    }
+    const FileIdentity identity = FileIdentity::ofPath(temporary);
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
         QFile::remove(temporary);
         return fail(reason);
     }
+    if (written)
+        *written = identity;
     // Makes the rename itself durable; the archive is complete either way.
     lwzip::syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;

@@ -33,6 +33,7 @@
 // or archive while an operation runs.
 
 #include "Error.h"
+#include "FileIdentity.h"
 #include "LWZipReadArchive.h"
 
 #include <QByteArray>
@@ -59,9 +60,13 @@ public:
 
     // The same archive built entry by entry with minizip: what LWZipWriter falls back to for archives
     // that need zip64 records, and the reference its bytes are checked against. `archiveCheck`, when
-    // given, must pass the complete temporary archive before it replaces the target.
+    // given, must pass the complete temporary archive before it replaces the target; `replaceCheck`,
+    // when given, is asked right before the rename (LWZipWriter::ReplaceCheck): a refusal leaves the
+    // target alone, fails and sets `targetChanged`. `written` receives the identity of the new file.
     static bool _createZipFileWithMinizipAtPath(const QString& path, const QString& directoryPath,
-        Error* error = nullptr, const std::function<bool(const QString&, QString&)>& archiveCheck = {});
+        Error* error = nullptr, const std::function<bool(const QString&, QString&)>& archiveCheck = {},
+        const std::function<bool(const QString&, QString&)>& replaceCheck = {}, bool* targetChanged = nullptr,
+        FileIdentity* written = nullptr);
 
     // Appends the files to the archive at `path` (entry names checked as for unpacking).
     static bool appendFilesToZipFileAtPath(

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -188,7 +189,25 @@ bool LWZipBackedBinaryDocumentPersistence::_initializeCachedUnzippedVersionOfDoc
     };
 
     const std::optional<QString> archivePath = url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
-    if (archivePath && QFileInfo(*archivePath).isFile()) {
+    // What was read is unpacked, never whatever file is at the path now (another program may have
+    // put its own deck there): the held archive when there is one.
+    const auto heldTree = m_readOnlyPersistence
+        ? std::dynamic_pointer_cast<LWZipBackedFileWrapper>(m_readOnlyPersistence->mainFileWrapper())
+        : nullptr;
+    const std::shared_ptr<LWZipReadArchive> heldArchive = heldTree ? heldTree->zipFile() : nullptr;
+    if (heldArchive && archivePath && QFileInfo(*archivePath).isFile()) {
+        Error unzipError;
+        if (!_unzip(*heldArchive, folderURL, &unzipError)) {
+            if (unzipError.domain().isEmpty())
+                _setOutError(error, QStringLiteral("Error decompressing document at URL: %1").arg(*archivePath));
+            else
+                setOutError(error, unzipError);
+            return failAndRemoveFolder();
+        }
+        if (!readUnpackedFolder(*persistence, folder, error))
+            return failAndRemoveFolder();
+        PMLOG_DEBUG(QStringLiteral("Unzipped document: %1").arg(QFileInfo(*archivePath).fileName()));
+    } else if (!m_readOnlyPersistence && archivePath && QFileInfo(*archivePath).isFile()) {
         Error unzipError;
         QStringList skipped;
         if (!LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError, &skipped)) {
@@ -282,10 +301,45 @@ bool LWZipBackedBinaryDocumentPersistence::_canSaveByCopyingArchive(std::unique_
 bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDeck>& deck,
     const LWCUserDocumentSettings* userDocumentSettings, const QUrl& toURL, const QString& ofType,
     const std::optional<QUrl>& originalContentsURL, LWZipBackedBinaryDocumentPersistenceDelegate* delegate,
-    Error* error)
+    Error* error, const std::optional<FileIdentity>& fileToReplace, bool* targetChanged, FileIdentity* written)
 {
     Q_UNUSED(ofType);
     QMutexLocker saveLock(&m_saveMutex);
+    const QString target = toURL.toLocalFile();
+    if (targetChanged)
+        *targetChanged = false;
+    // Someone else's file at the target: nothing of it is read, nothing is written over it.
+    const auto targetIsNotOurs = [&] {
+        if (!fileToReplace || FileIdentity::ofPath(target) == *fileToReplace)
+            return false;
+        PMLOG_WARN(
+            QStringLiteral("Not saving over %1: another program changed it since it was read or saved.").arg(target));
+        if (targetChanged)
+            *targetChanged = true;
+        _setOutError(error, QStringLiteral("Error compressing document to URL: %1").arg(target));
+        return true;
+    };
+    if (targetIsNotOurs())
+        return false;
+    if (fileToReplace) {
+        m_zipWriter.setReplaceCheck([expected = *fileToReplace](const QString& path, QString& reason) {
+            if (FileIdentity::ofPath(path) == expected)
+                return true;
+            reason = QStringLiteral("another program changed %1 while it was being saved").arg(path);
+            return false;
+        });
+    } else {
+        m_zipWriter.setReplaceCheck({});
+    }
+    const auto buildEnded = qScopeGuard([&] {
+        const LWZipWriter::BuildReport& report = m_zipWriter.lastBuildReport();
+        if (targetChanged && report.targetChanged)
+            *targetChanged = true;
+        if (written)
+            *written = report.written;
+        m_zipWriter.setReplaceCheck({});
+    });
+    m_zipWriter.resetBuildReport();
     QString cachedFolder;
     QList<LWZipMemoryEntry> inMemory;
     std::unique_ptr<LWZipCopySource> copySource;
@@ -336,8 +390,12 @@ bool LWZipBackedBinaryDocumentPersistence::writeDeck(const std::shared_ptr<LWDec
     if (copyingArchive) {
         if (m_zipWriter.createZipFileFromArchive(toURL.toLocalFile(), copySource.get(), inMemory))
             return true;
-        // The archive could not be copied after all: unpack it and build from the copy, with the
-        // entries already made.
+        // A copy source that changed under the save is someone else's doing: a conflict, never a
+        // reason to read their file.
+        if (m_zipWriter.lastBuildReport().targetChanged || targetIsNotOurs())
+            return false;
+        // The archive could not be copied after all: unpack what was read and build from the copy,
+        // with the entries already made.
         QMutexLocker lock(&m_stateMutex);
         if (!_initializeCachedUnzippedVersionOfDocumentAtURL(m_originalContentsURL, error))
             return false;

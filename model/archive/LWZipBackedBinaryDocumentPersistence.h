@@ -19,8 +19,14 @@
 // archive qualifies when the file at originalContentsURL is still the file that was opened (device,
 // inode, size, modification time) and its central directory passes LWZipCopySource's checks,
 // whoever wrote it; its entries' CRCs are checked while they are copied. Otherwise, or when that
-// build fails, the save unpacks the archive at originalContentsURL (or the held one) and rebuilds from
-// the copy as before, with the cards already encoded.
+// build fails, the save unpacks the archive held open since the read and rebuilds from the copy as
+// before, with the cards already encoded.
+//
+// Our attachments come from what we read: the copy is always unpacked from the archive held open
+// since the read (which stays readable after the file at its path is replaced), and from the file at
+// originalContentsURL only when nothing was read from an archive. A file that another program put at
+// the document's path is never unpacked into our deck; when the save may replace only the file it
+// knows (fileToReplace), a changed copy source or target is a conflict that fails the save.
 //
 // States: opened (readOnlyPersistence over the archive; saves copy from the archives) -> unpacked
 // (packageBackedPersistence over the copy, taking over the encoded cards; readOnlyPersistence stays
@@ -54,6 +60,7 @@
 // the copy. The delegate is not owned.
 
 #include "Error.h"
+#include "FileIdentity.h"
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWCUserDocumentSettings.h"
 #include "LWDeck.h"
@@ -107,11 +114,16 @@ public:
 
     // Saves the deck and the settings and rebuilds the archive at `toURL` (a local file URL).
     // `originalContentsURL` is where the document's archive is now (nothing for a never saved
-    // document); when nothing is there any more, the copy is restored from the archive held open
-    // since the read. `ofType` is not used. False with an error on any failure.
+    // document). `ofType` is not used. False with an error on any failure.
+    // `fileToReplace`, when given, is the file the save may replace at `toURL` (as the document read
+    // or saved it): when the file there is another one, before the rebuild or right before the
+    // rename, nothing is written over it and the save fails with `targetChanged` set; the other
+    // file's entries are never read. `written` receives the identity of the archive put at `toURL`.
     bool writeDeck(const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* userDocumentSettings,
         const QUrl& toURL, const QString& ofType, const std::optional<QUrl>& originalContentsURL,
-        LWZipBackedBinaryDocumentPersistenceDelegate* delegate, Error* error = nullptr);
+        LWZipBackedBinaryDocumentPersistenceDelegate* delegate, Error* error = nullptr,
+        const std::optional<FileIdentity>& fileToReplace = std::nullopt, bool* targetChanged = nullptr,
+        FileIdentity* written = nullptr);
 
     // Attachments: answered by the unpacked copy when there is one, else by the archive.
     bool hasCardAttachmentWithName(const std::optional<QString>& fileName) const;

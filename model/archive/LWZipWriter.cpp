@@ -195,7 +195,8 @@ bool LWZipWriter::createZipFileAtPath(
             m_report.builtByMinizip = true;
             if (!memoryEntries.isEmpty())
                 return fail(QStringLiteral("entries in memory cannot go into an archive that needs zip64 records"));
-            return LWZipArchive::_createZipFileWithMinizipAtPath(path, directoryPath, error, m_archiveCheck);
+            return LWZipArchive::_createZipFileWithMinizipAtPath(
+                path, directoryPath, error, m_archiveCheck, m_replaceCheck, &m_report.targetChanged, &m_report.written);
         case BuildResult::FileChanged:
             if (attempt == 0)
                 continue;
@@ -357,12 +358,24 @@ LWZipWriter::BuildResult LWZipWriter::build(
         reason = QStringLiteral("the new archive %1 failed its check: %2").arg(temporary, checkReason);
         return finishWith(BuildResult::Failed);
     }
-    if (!stepAllowed(Step::Rename)
-        || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!stepAllowed(Step::Rename)) {
         noteErrno();
         reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
         return finishWith(BuildResult::Failed);
     }
+    // As late as can be: whatever arrived at the target while this archive was built stays there.
+    if (m_replaceCheck && !m_replaceCheck(path, reason)) {
+        m_report.targetChanged = true;
+        return finishWith(BuildResult::Failed);
+    }
+    // The rename keeps what identifies the file; taken now, a file put there right after is not ours.
+    const FileIdentity newFile = FileIdentity::ofDescriptor(output);
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        noteErrno();
+        reason = QStringLiteral("cannot rename %1: %2").arg(temporary, lwzip::errnoText());
+        return finishWith(BuildResult::Failed);
+    }
+    m_report.written = newFile;
     // The lock goes only once the file carries the target's name.
     ::close(output);
     output = -1;

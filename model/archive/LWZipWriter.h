@@ -46,6 +46,7 @@
 // keep others from changing the folder during a build.
 
 #include "Error.h"
+#include "FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -90,11 +91,20 @@ public:
     // reason) fails the build and leaves the target as it was.
     using ArchiveCheck = std::function<bool(const QString& temporaryPath, QString& reason)>;
 
+    // Asked right before the complete new archive replaces the target: false (with the reason)
+    // leaves the target as it is and fails the build, reported as targetChanged. The document's
+    // save uses it to never write over a file someone else put there since it was read or saved.
+    using ReplaceCheck = std::function<bool(const QString& path, QString& reason)>;
+
     // What the last build did.
     struct BuildReport {
         qsizetype entriesRead = 0;
         qsizetype entriesCopied = 0;
         bool builtByMinizip = false;
+        // The replace check refused the target.
+        bool targetChanged = false;
+        // The file that replaced the target, taken before the rename (exists == false when none did).
+        FileIdentity written;
     };
 
     LWZipWriter();
@@ -121,8 +131,12 @@ public:
     void forgetLastArchive();
 
     const BuildReport& lastBuildReport() const { return m_report; }
+    // Forgets what the last build did (a failure before any build then reports nothing).
+    void resetBuildReport() { m_report = {}; }
     void setStepHookForTesting(StepHook hook) { m_stepHook = std::move(hook); }
     void setArchiveCheck(ArchiveCheck check) { m_archiveCheck = std::move(check); }
+    // Holds for every build until replaced (empty: none).
+    void setReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
 
 private:
     enum class BuildResult { Built, NeedsZip64, FileChanged, Failed };
@@ -139,6 +153,7 @@ private:
     BuildReport m_report;
     StepHook m_stepHook;
     ArchiveCheck m_archiveCheck;
+    ReplaceCheck m_replaceCheck;
     int m_failureErrorNumber = 0; // errno of the system call that failed the build; 0: none
     // During createZipFileFromArchive: the build takes its entries from an archive, `m_copySource`
     // or (when null) the last one.

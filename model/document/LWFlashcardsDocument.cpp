@@ -52,7 +52,7 @@ struct LWFlashcardsDocument::SaveCapture {
 LWFlashcardsDocument::LWFlashcardsDocument(QObject* parent)
     : Document(parent)
     , m_userDocumentSettings(std::make_shared<LWCUserDocumentSettings>())
-    , m_zipBackedPersistence(std::make_unique<LWZipBackedBinaryDocumentPersistence>())
+    , m_zipBackedPersistence(std::make_shared<LWZipBackedBinaryDocumentPersistence>())
     , m_userDefaults(&UserDefaults::standard())
 {
     connect(undoManager(), &UndoManager::changed, this, &LWFlashcardsDocument::undoStepsChanged);
@@ -305,16 +305,20 @@ bool LWFlashcardsDocument::writeToURL(
     // A failure simulated by the developers' error simulator stops the save before it touches the file.
     bool mayWrite = true;
     QV_INJECT_ERROR(&mayWrite, &writeError, std::nullopt);
+    FileIdentity written;
     const bool ok = mayWrite
         && m_zipBackedPersistence->writeDeck(m_deck, m_userDocumentSettings.get(), QUrl::fromLocalFile(path), type,
-            originalContentsURL, this, &writeError);
+            originalContentsURL, this, &writeError, fileIdentityToReplace(), nullptr, &written);
     if (!ok)
         setOutError(error, lwDeckSaveError(writeError, deckName, path));
+    if (ok && written.exists)
+        noteWrittenFileIdentity(written);
     // From here on (or from the unblock point inside the write) the model belongs to the main thread.
 
     if (ok) {
         m_lastAvailableFileSize = fileSizeAtPath(path);
-        if (!isCrashCopy) {
+        // Tags and thumbnails are for our file, not for one another program put there right after.
+        if (!isCrashCopy && (!written.exists || FileIdentity::ofPath(path) == written)) {
             LWDocumentFileTags::setTagsOfFileAtPath(path, capture.tags);
             // The thumbnails are for the file manager, not part of the saved deck: they are drawn and
             // written after the save has answered, one document's in the order of its saves, so a

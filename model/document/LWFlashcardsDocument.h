@@ -194,6 +194,11 @@ public:
     // --- Attachments
 
     std::optional<QByteArray> dataForAttachmentWithName(const QString& fileName) const;
+    // dataForAttachmentWithName for work on other threads that may outlive the document (a copy made
+    // in the background): callable from any thread, at any time; it answers nothing once the
+    // document closed.
+    using AttachmentReader = std::function<std::optional<QByteArray>(const QString& fileName)>;
+    AttachmentReader attachmentReaderForAnyThread() const;
     bool hasCardAttachmentWithName(const QString& fileName) const;
     // The attachment's file inside the unpacked copy (made when needed), to hand to other programs.
     std::optional<QUrl> fileURLforSharingAttachmentWithFileName(const QString& fileName);
@@ -332,7 +337,8 @@ private:
     std::shared_ptr<LWCUserDocumentSettings> m_userDocumentSettings;
     QStringList m_skippedEntryNames;
     bool m_skippedEntriesReported = false;
-    std::unique_ptr<LWZipBackedBinaryDocumentPersistence> m_zipBackedPersistence;
+    // Shared only with attachmentReaderForAnyThread's readers.
+    std::shared_ptr<LWZipBackedBinaryDocumentPersistence> m_zipBackedPersistence;
     LWFlashcardsDocumentDelegate* m_delegate = nullptr;
     UserDefaults* m_userDefaults;
     std::atomic<qint64> m_lastAvailableFileSize { -1 };

@@ -67,6 +67,13 @@ std::optional<QByteArray> LWFlashcardsDocument::dataForAttachmentWithName(const 
     return m_zipBackedPersistence->dataForAttachmentWithName(fileName);
 }
 
+LWFlashcardsDocument::AttachmentReader LWFlashcardsDocument::attachmentReaderForAnyThread() const
+{
+    // The storage is safe on any thread; closing the document empties it, so a late reader finds nothing.
+    return [storage = m_zipBackedPersistence](
+               const QString& fileName) { return storage->dataForAttachmentWithName(fileName); };
+}
+
 bool LWFlashcardsDocument::hasCardAttachmentWithName(const QString& fileName) const
 {
     return m_zipBackedPersistence->hasCardAttachmentWithName(fileName);

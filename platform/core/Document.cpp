@@ -33,6 +33,11 @@ struct Document::SaveOperation {
     bool finished = false; // guarded by mutex: the saving thread no longer touches the document
     std::optional<Error> error; // guarded by mutex until the result reached the main thread
     FileIdentity written; // guarded by mutex: the file right after a successful write
+    // What the write may replace at `path` (set before the write starts, then read-only); absent: whatever is there.
+    std::optional<FileIdentity> toReplace;
+    // Saving thread, inside the write: the identity of the file it put at `path`, when it said so.
+    std::optional<FileIdentity> writtenByWrite;
+    bool changedByOthers = false; // guarded by mutex: the write failed and the file is not toReplace
 
     bool handled = false; // main thread
 };
@@ -275,6 +280,15 @@ void Document::beginSaveOperation(const std::shared_ptr<SaveOperation>& op)
         finishSaveOperation(op);
         return;
     }
+    if (m_filePath && op->path == *m_filePath) {
+        // Compared again by the write right before it replaces the file: someone else's file that
+        // arrives while we write is never written over. Keeping one's version replaces the file the
+        // user decided about, and no later one.
+        if (op->overwritesChangedFile)
+            op->toReplace = FileIdentity::ofPath(op->path);
+        else
+            op->toReplace = m_fileOnDisk;
+    }
     m_changeCount.beginSave();
     m_runningSave = op;
     // A thread of its own at once, beyond the pool's maximum: the main thread is about to wait
@@ -305,13 +319,17 @@ void Document::runSaveOperation(const std::shared_ptr<SaveOperation>& op)
         error = documentError(kFileWriteUnknownError,
             QCoreApplication::translate("Document", "The document could not be saved."), op->path);
 
-    // Right after the write, before anyone else gets a chance to change the file again.
-    const FileIdentity written = ok ? FileIdentity::ofPath(op->path) : FileIdentity();
+    // What the write put there, as it said; else right after the write, before anyone else is
+    // likely to change the file again.
+    const FileIdentity written = !ok ? FileIdentity() : op->writtenByWrite.value_or(FileIdentity::ofPath(op->path));
+    // A write that failed because the file was no longer the one it may replace is a change by others.
+    const bool changedByOthers = !ok && op->toReplace && FileIdentity::ofPath(op->path) != *op->toReplace;
     {
         std::lock_guard lock(op->mutex);
         if (!ok)
             op->error = error;
         op->written = written;
+        op->changedByOthers = changedByOthers;
     }
     // Posted while the document is certainly alive: close() and the destructor wait for
     // `finished`, which is set only afterwards.
@@ -322,6 +340,19 @@ void Document::runSaveOperation(const std::shared_ptr<SaveOperation>& op)
         op->finished = true;
     }
     op->changed.notify_all();
+}
+
+std::optional<FileIdentity> Document::fileIdentityToReplace() const
+{
+    const SaveOperation* op = s_currentSave;
+    return op && op->document == this ? op->toReplace : std::nullopt;
+}
+
+void Document::noteWrittenFileIdentity(const FileIdentity& identity)
+{
+    SaveOperation* op = s_currentSave;
+    if (op && op->document == this)
+        op->writtenByWrite = identity;
 }
 
 void Document::unblockUserInteraction()
@@ -347,10 +378,21 @@ void Document::finishSaveOperation(const std::shared_ptr<SaveOperation>& op)
     op->handled = true;
     std::optional<Error> error;
     FileIdentity written;
+    bool changedByOthers = false;
     {
         std::lock_guard lock(op->mutex);
         error = op->error;
         written = op->written;
+        changedByOthers = op->changedByOthers;
+    }
+    if (changedByOthers) {
+        // Their file stays; the user decides as for any change by others. An explicit save answers
+        // its caller, who asks.
+        systemLogLine(QStringLiteral("Document: %1 changed on disk while it was being saved; not written over: %2")
+                          .arg(op->path, error ? error->toString() : QString()));
+        error = fileChangedOnDiskError(op->path);
+        if (op->isAutosave)
+            noteFileChangedOnDisk(FileIdentity::ofPath(op->path));
     }
     if (m_runningSave == op)
         m_runningSave.reset();
@@ -369,8 +411,12 @@ void Document::finishSaveOperation(const std::shared_ptr<SaveOperation>& op)
                 m_untitledAutosave.reset();
             }
         }
-        if (m_filePath && op->path == *m_filePath)
+        if (m_filePath && op->path == *m_filePath) {
             recordFileOnDisk(written);
+            // A change by others while we saved was not looked at (checkFileOnDisk waits for saves).
+            if (FileIdentity::ofPath(op->path) != written)
+                m_fileCheckTimer.start();
+        }
     } else {
         m_changeCount.saveEnded();
         systemLogLine(QStringLiteral("Document: saving %1 failed: %2").arg(op->path, error->toString()));

@@ -20,10 +20,13 @@
 // Changes by others: the document records its file's identity (FileIdentity) when it reads or
 // saves it, and watches it (FileChangeWatch). It never writes over a file whose identity changed
 // since (changed, replaced, moved away or deleted): such a save in place fails with
-// kFileChangedOnDiskError and leaves the file alone. When the watch sees a change while the document
-// has no unsaved changes, the document reverts to the file quietly; when it has unsaved changes (or
-// the file is gone, or an autosave was refused), fileChangedOnDisk is emitted, once per state of the
-// file. The caller decides:
+// kFileChangedOnDiskError and leaves the file alone. The save compares before it starts, and the
+// write compares again right before it replaces the file (fileIdentityToReplace), so a change made
+// while the save runs is caught too; the identity recorded after a save is that of the file the
+// write made (noteWrittenFileIdentity), and the file is looked at again once the save ended.
+// When the watch sees a change while the document has no unsaved changes, the document reverts to
+// the file quietly; when it has unsaved changes (or the file is gone, or an autosave was refused),
+// fileChangedOnDisk is emitted, once per state of the file. The caller decides:
 // saveOverChangedFile (keep mine), revertToContentsOfURL (take theirs), or a save elsewhere.
 //
 // Saving (autosave and saveToURL) runs writeToURL on a thread of its own, one save at a time per
@@ -152,6 +155,18 @@ public:
 
     virtual bool close();
     bool isClosed() const { return m_closed; }
+
+    // Saving thread, inside writeToURL: the file the write may replace at its path, as the document
+    // last read or saved it (or as it was when the user chose to keep their version); absent when the
+    // save goes to another place, where whatever is there may be replaced. A write that replaces the
+    // file by renaming compares the file's identity with this right before the rename and, when it
+    // differs, leaves the file alone and fails: the document then reports kFileChangedOnDiskError
+    // (and fileChangedOnDisk for an autosave), as for a change found before the save.
+    std::optional<FileIdentity> fileIdentityToReplace() const;
+    // Saving thread, inside writeToURL: the identity of the file the write put at its path, taken
+    // before the rename (FileIdentity::ofDescriptor), so that a file someone else puts there right
+    // after is not taken for ours. Without it, the document looks at the path after the write.
+    void noteWrittenFileIdentity(const FileIdentity& identity);
 
     // Saving thread, inside writeToURL: the in-memory state is captured, the main thread may go on.
     // Ignored (and logged) anywhere else; called at most once per save (later calls do nothing).

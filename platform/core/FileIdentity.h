@@ -22,6 +22,10 @@ struct FileIdentity {
     // The identity of what is at `path` now (symbolic links followed); absent files answer
     // exists == false.
     static FileIdentity ofPath(const QString& path);
+    // The identity of the open file `fd` (exists == false when it cannot be asked). A writer that
+    // replaces a file by renaming takes it before the rename: the rename keeps device, inode, size
+    // and modification time, so it is the identity the file has once it carries the name.
+    static FileIdentity ofDescriptor(int fd);
 
     bool operator==(const FileIdentity& other) const = default;
 };

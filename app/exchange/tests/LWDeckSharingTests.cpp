@@ -8,8 +8,11 @@
 #include "LWSharedDeckReplies.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -339,6 +342,70 @@ TEST_F(LWDeckSharingTest, SharedDeckImportKeepsOnlyPicturesAnsweredWith2xx)
             EXPECT_FALSE(reporter.failed);
             EXPECT_EQ(handOvers, 1);
             EXPECT_EQ(images.keys(), QStringList({ QStringLiteral("good.png") }));
+        }
+    }
+}
+
+TEST_F(LWDeckSharingTest, AnUploadOnASlowLineGoesOnWhileBytesMoveAndEndsWhenTheyStop)
+{
+    // A deck with a big picture (random bytes, so nothing compresses it away), and limits scaled
+    // down: nothing may stand still for a second.
+    QByteArray big(12 << 20, Qt::Uninitialized);
+    QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    ASSERT_TRUE(writeDeckFile(path, documentTestDeck(), { { QStringLiteral("big.png"), big } }));
+    std::unique_ptr<LWFlashcardsDocument> document = openDocument(path);
+    LWHTTPLimits limits = LWHTTPLimits::forUpload();
+    limits.inactivityLimit = std::chrono::milliseconds(1000);
+
+    struct Line {
+        const char* name;
+        int chunkBytes;
+        int pauseMs;
+        qint64 stallAfterBytes;
+        bool arrives;
+    };
+    const Line lines[] = {
+        // About 6 MiB/s at most: the 12 MiB take well over the limit in all, never that long idle.
+        { "trickles", 128 * 1024, 20, -1, true },
+        // Takes the first MiB, then reads nothing more and never answers.
+        { "stalls", 0, 10, 1 << 20, false },
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.name);
+        LWLoopbackHttpStub server;
+        server.setRoute("POST", "/cards/upload.php", { 200, "text/plain", server.base().toUtf8() + "/c/SLOW\n" });
+        server.setRequestReading(line.chunkBytes, line.pauseMs, line.stallAfterBytes);
+        LWDeckUpload operation(stubEndpoints(server.base()), document.get(), { QStringLiteral("big.png") }, keyPath);
+        operation.setLimits(limits);
+        RecordingReporter reporter;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(runOnWorker([&] { operation.run(reporter); }, 60000));
+        const qint64 elapsed = clock.elapsed();
+        QList<double> progresses;
+        {
+            QMutexLocker lock(&reporter.mutex);
+            progresses = reporter.progresses;
+        }
+        ASSERT_FALSE(progresses.isEmpty());
+        EXPECT_TRUE(std::is_sorted(progresses.cbegin(), progresses.cend()));
+        if (line.arrives) {
+            // Longer than a total limit of that size would have allowed, and it got there.
+            EXPECT_FALSE(reporter.failed) << reporter.failure.value_or(QString()).toStdString();
+            EXPECT_EQ(operation.sharedLink(), server.base() + QStringLiteral("/c/SLOW"));
+            EXPECT_GT(elapsed, limits.inactivityLimit.count());
+            ASSERT_EQ(server.requests().size(), 1);
+            EXPECT_GT(server.requests().first().body.size(), big.size());
+            // The sheet's bar moved along the way.
+            const qsizetype between = std::count_if(
+                progresses.cbegin(), progresses.cend(), [](double p) { return p > 0.05 && p < 0.95; });
+            EXPECT_GE(between, 5);
+        } else {
+            // Ends soon after the bytes stopped, as a failure, not as the user's stop.
+            EXPECT_TRUE(reporter.failed);
+            EXPECT_FALSE(operation.sharedLink());
+            EXPECT_LT(elapsed, 20000);
+            EXPECT_LT(progresses.last(), 1.0);
         }
     }
 }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -503,7 +504,87 @@ TEST_F(DeckWindowImportTest, TheCopyToSendHasNoStatisticsAndLeavesTheDeckAlone)
     EXPECT_EQ(document->isDocumentEdited(), edited);
 }
 
-TEST_F(DeckWindowImportTest, TheSendACopyMenuOffersTheServicesForTheCopy)
+TEST_F(DeckWindowImportTest, OpeningSendACopyMakesNoCopyAndEmailAttachesOneKeptUntilTheMailProgramHasIt)
+{
+    const QByteArray png = lwTestPngOfSolidColor(4, 3, Qt::red);
+    document->addNewAttachmentWithData(png, QStringLiteral("pic.png"));
+    std::static_pointer_cast<LWStudyCard>(card(4))->setTop(QStringLiteral("c <img src=\"card-attachment://pic.png\">"));
+    const QString copies = QDir(folder.path()).filePath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(copies));
+    const auto copiesLeft = [&copies] { return QDir(copies).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+
+    struct Run {
+        QString program;
+        QStringList arguments;
+        std::function<void(int)> finished;
+    };
+    QList<Run> runs;
+    const auto previousRunner = LWSharingServices::setProcessRunner(
+        [&runs](const QString& program, const QStringList& arguments, std::function<void(int)> finished) {
+            runs.append({ program, arguments, std::move(finished) });
+        });
+    QList<QUrl> opened;
+    const auto previousOpener = LWSharingServices::setURLOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+
+    // A submenu of the deck window's, as File ▸ Send a Copy is.
+    auto* menu = new QMenu(window);
+    auto* delegate = new LWSendCopyShareMenuDelegate(controller.get(), menu);
+    delegate->setTemporaryFolderProvider([copies] { return std::optional(copies); });
+    delegate->setMailedCopyLifetime(std::chrono::milliseconds(100));
+
+    // Opening the menu, again and again, offers the services at once and copies nothing.
+    for (int hover = 0; hover < 3; ++hover)
+        emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << action->text();
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_EQ(titles, QStringList({ "Email", "Show in File Manager", "Copy File" }));
+    QTest::qWait(100);
+    EXPECT_EQ(copiesLeft(), 0);
+
+    // Email: the mail program gets the copy attached, through an argument list.
+    menu->actions().at(0)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&runs] { return runs.size() == 1; }, 20000));
+    EXPECT_EQ(runs[0].program, QStringLiteral("xdg-email"));
+    const qsizetype attach = runs[0].arguments.indexOf(QStringLiteral("--attach"));
+    ASSERT_GE(attach, 0);
+    ASSERT_LT(attach + 1, runs[0].arguments.size());
+    const QString mailed = runs[0].arguments.at(attach + 1);
+    EXPECT_TRUE(mailed.startsWith(copies));
+    {
+        LWFlashcardsDocument copy;
+        copy.setUserDefaults(&defaults);
+        ASSERT_TRUE(copy.initWithContentsOfURL(mailed, LWFlashcardsDocument::flashcardsDocumentUTI()));
+        EXPECT_EQ(copy.dataForAttachmentWithName(QStringLiteral("pic.png")), png);
+        copy.close();
+    }
+    // Kept while the mail program may still take it, removed a while after it did.
+    QTest::qWait(300);
+    EXPECT_TRUE(QFileInfo::exists(mailed));
+    runs[0].finished(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copiesLeft() == 0; }, 5000));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A mail program that fails: the link naming the file instead, and the copy stays for the user.
+    menu->actions().at(0)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&runs] { return runs.size() == 2; }, 20000));
+    const QString kept = runs[1].arguments.value(runs[1].arguments.indexOf(QStringLiteral("--attach")) + 1);
+    runs[1].finished(3);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("mailto"));
+    QTest::qWait(300);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    LWSharingServices::setProcessRunner(previousRunner);
+    LWSharingServices::setURLOpener(previousOpener);
+}
+
+TEST_F(DeckWindowImportTest, ShowInFileManagerGetsACopyAndACancelledCopyLeavesNothing)
 {
     QList<QUrl> revealed;
     const auto previous = LWSharingServices::setFileRevealer([&revealed](const QList<QUrl>& files) {
@@ -514,22 +595,29 @@ TEST_F(DeckWindowImportTest, TheSendACopyMenuOffersTheServicesForTheCopy)
     auto* delegate = new LWSendCopyShareMenuDelegate(controller.get(), &menu);
     delegate->setTemporaryFolderProvider([this] { return std::optional(folder.path()); });
     delegate->menuNeedsUpdate(&menu);
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Preparing a Copy…"));
-    EXPECT_FALSE(menu.actions().first()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 3; }, 20000));
-    QStringList titles;
-    for (QAction* action : menu.actions())
-        titles << action->text();
-    EXPECT_EQ(titles, QStringList({ "Email", "Show in File Manager", "Copy File" }));
+    ASSERT_EQ(menu.actions().size(), 3);
     menu.actions().at(1)->trigger();
-    ASSERT_EQ(revealed.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&revealed] { return revealed.size() == 1; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(revealed.first().toLocalFile()));
+    EXPECT_EQ(delegate->progressWindow(), nullptr);
+
+    // A copy cancelled before it is written leaves no folder behind and hands nothing on.
+    QTemporaryDir cancelledFolder;
+    auto progress = std::make_shared<LWSendCopyShareMenuDelegate::CopyProgress>();
+    progress->cancelled = true;
+    std::optional<std::optional<QString>> result;
+    LWSendCopyShareMenuDelegate::_makeSharableTempCopyOfDocument(document.get(), cancelledFolder.path(),
+        [&result](const std::optional<QString>& path, const std::optional<Error>&) { result = path; }, progress);
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 20000));
+    EXPECT_FALSE(result->has_value());
+    EXPECT_TRUE(QDir(cancelledFolder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 
     // Without a folder for copies: the error item.
     delegate->setTemporaryFolderProvider([] { return std::nullopt; });
     delegate->menuNeedsUpdate(&menu);
-    ASSERT_TRUE(QTest::qWaitFor([&menu] { return menu.actions().size() == 1 && menu.actions().first()->text() == QStringLiteral("The Copy Could Not Be Made"); }, 20000));
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("The Copy Could Not Be Made"));
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
     LWSharingServices::setFileRevealer(previous);
 }
 

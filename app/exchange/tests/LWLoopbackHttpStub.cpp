@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
+#include <sys/socket.h>
 
 namespace {
 
@@ -14,6 +17,7 @@ QByteArray key(const QByteArray& method, const QByteArray& target)
 // What is read of one connection so far.
 struct Pending {
     QByteArray data;
+    qint64 read = 0;
     bool answered = false;
 };
 
@@ -46,12 +50,36 @@ int LWLoopbackHttpStub::requestCount(const QByteArray& target) const
     return count;
 }
 
+void LWLoopbackHttpStub::setRequestReading(int chunkBytes, int pauseMs, qint64 stallAfterBytes)
+{
+    m_readChunkBytes = chunkBytes;
+    m_readPauseMs = pauseMs;
+    m_stallAfterBytes = stallAfterBytes;
+    // Inherited by the connections accepted later: a small window, so a slow reader slows the sender.
+    const int size = chunkBytes > 0 || stallAfterBytes >= 0 ? 64 * 1024 : 0;
+    if (size > 0)
+        ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
 void LWLoopbackHttpStub::serve(QTcpSocket* socket)
 {
     auto pending = std::make_shared<Pending>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] {
-        pending->data += socket->readAll();
+    const int chunk = m_readChunkBytes;
+    const qint64 stallAfter = m_stallAfterBytes;
+    // Takes what the reading pace allows; false once the connection stalls for good.
+    const auto take = [socket, pending, chunk, stallAfter] {
+        qint64 allowed = chunk > 0 ? chunk : std::numeric_limits<qint64>::max();
+        if (stallAfter >= 0)
+            allowed = std::min(allowed, stallAfter - pending->read);
+        if (allowed <= 0)
+            return false;
+        const QByteArray bytes = allowed == std::numeric_limits<qint64>::max() ? socket->readAll() : socket->read(allowed);
+        pending->read += bytes.size();
+        pending->data += bytes;
+        return true;
+    };
+    const auto process = [this, socket, pending] {
         if (pending->answered)
             return;
         const qsizetype headerEnd = pending->data.indexOf("\r\n\r\n");
@@ -95,5 +123,21 @@ void LWLoopbackHttpStub::serve(QTcpSocket* socket)
             guard->write(answer);
             guard->disconnectFromHost();
         });
-    });
+    };
+    if (chunk > 0 || stallAfter >= 0) {
+        // Paced: Qt reads no more from the system than its buffer holds, the rest waits in the
+        // window, and one chunk is taken per tick.
+        socket->setReadBufferSize(std::max(chunk, 4096));
+        auto* pace = new QTimer(socket);
+        connect(pace, &QTimer::timeout, socket, [take, process] {
+            if (take())
+                process();
+        });
+        pace->start(m_readPauseMs);
+    } else {
+        connect(socket, &QTcpSocket::readyRead, this, [take, process] {
+            take();
+            process();
+        });
+    }
 }

@@ -41,6 +41,11 @@ public:
     QString base() const;
 
     void setRoute(const QByteArray& method, const QByteArray& target, const Route& route);
+    // How the stub reads requests, for connections accepted from now on: at most `chunkBytes` every
+    // `pauseMs` (a slow line; 0 bytes: as fast as they come), and nothing more once `stallAfterBytes`
+    // are read (-1: never stalls), so that the sender's buffers fill and its bytes stop moving. The
+    // socket's receive buffer is kept small so that the pace reaches the sender.
+    void setRequestReading(int chunkBytes, int pauseMs, qint64 stallAfterBytes = -1);
     const QList<Request>& requests() const { return m_requests; }
     int requestCount(const QByteArray& target) const;
 
@@ -48,6 +53,9 @@ private:
     void serve(QTcpSocket* socket);
 
     QTcpServer m_server;
+    int m_readChunkBytes = 0;
+    int m_readPauseMs = 0;
+    qint64 m_stallAfterBytes = -1;
     QHash<QByteArray, Route> m_routes;
     QList<Request> m_requests;
 };

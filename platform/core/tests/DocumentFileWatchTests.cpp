@@ -182,3 +182,67 @@ TEST_F(DocumentFileWatchTest, DocumentsOfOneFolderEachFollowTheirOwnFile)
     writeTextFile(path, QStringLiteral("theirs"));
     ASSERT_TRUE(waitFor([&] { return doc.text == QStringLiteral("theirs"); }));
 }
+
+TEST_F(DocumentFileWatchTest, AFileReplacedWhileASaveRunsIsNeitherWrittenOverNorTakenForOurs)
+{
+    // The other program's rename lands inside the save: before ours replaces the file, or right
+    // after it but before the save has answered.
+    struct Moment {
+        const char* name;
+        bool beforeOurRename;
+        bool autosave;
+    };
+    const Moment moments[] = {
+        { "autosave, before our rename", true, true },
+        { "explicit save, before our rename", true, false },
+        { "autosave, right after our rename", false, true },
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        writeTextFile(path, QStringLiteral("start"));
+        doc.setAutosavingDelay(1h);
+        doc.beforeReplacing = {};
+        doc.afterReplacing = {};
+        bool reverted = false;
+        doc.revertToContentsOfURL(path, QStringLiteral("text"), [&](const std::optional<Error>&) { reverted = true; });
+        ASSERT_TRUE(waitFor([&] { return reverted; }));
+        autosaves.clear();
+        changeReports = 0;
+
+        const auto theirs = [this] { writeTextFile(path, QStringLiteral("theirs")); };
+        (moment.beforeOurRename ? doc.beforeReplacing : doc.afterReplacing) = theirs;
+        std::optional<std::optional<Error>> saved;
+        if (moment.autosave) {
+            doc.setAutosavingDelay(0ms);
+            doc.setText(QStringLiteral("mine"));
+            ASSERT_TRUE(waitFor([&] { return !autosaves.isEmpty(); }));
+            saved = autosaves.first();
+        } else {
+            doc.setText(QStringLiteral("mine"));
+            doc.saveToURL(path, QStringLiteral("text"), [&](const std::optional<Error>& e) { saved = e; });
+            ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+        }
+        doc.beforeReplacing = {};
+        doc.afterReplacing = {};
+        doc.setAutosavingDelay(1h);
+
+        if (moment.beforeOurRename) {
+            // Not written over: the save fails as a change by others and the window is asked.
+            ASSERT_TRUE(saved->has_value());
+            EXPECT_EQ((*saved)->domain(), Document::kErrorDomain);
+            EXPECT_EQ((*saved)->code(), Document::kFileChangedOnDiskError);
+            EXPECT_EQ(readTextFile(path), QStringLiteral("theirs"));
+            EXPECT_TRUE(doc.isDocumentEdited());
+            EXPECT_TRUE(doc.hasFileChangedOnDisk());
+            if (moment.autosave)
+                EXPECT_TRUE(waitFor([&] { return changeReports == 1; }));
+        } else {
+            // Ours was saved, then theirs came: it is theirs that the document now shows, never a
+            // file it would later write over unasked.
+            EXPECT_FALSE(saved->has_value());
+            ASSERT_TRUE(waitFor([&] { return doc.text == QStringLiteral("theirs"); }));
+            EXPECT_FALSE(doc.isDocumentEdited());
+            EXPECT_FALSE(doc.hasFileChangedOnDisk());
+        }
+    }
+}

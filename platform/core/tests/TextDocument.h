@@ -44,6 +44,10 @@ public:
     std::atomic<bool> refuseSaving { false };
     Gate* gate = nullptr; // set before a save starts: the write waits on it after unblocking
     std::function<void()> whileCapturing; // saving thread, before the unblock point
+    // Saving thread: the new file is written beside the old one and about to replace it.
+    std::function<void()> beforeReplacing;
+    // Saving thread: the new file has just replaced the old one; the save has not answered yet.
+    std::function<void()> afterReplacing;
 
     std::atomic<int> writesStarted { 0 };
     std::atomic<int> writesFinished { 0 };
@@ -98,7 +102,27 @@ protected:
             gate->wait();
             waitingAtGate = false;
         }
-        writeTextFile(path, captured);
+        // As a careful writer does: a temporary file, compared with what may be replaced, renamed.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(captured.toUtf8()) < 0 || !file.flush()) {
+            setOutError(error, Error::make(QStringLiteral("Test"), 4, QStringLiteral("cannot write")));
+            return false;
+        }
+        if (beforeReplacing)
+            beforeReplacing();
+        const std::optional<FileIdentity> toReplace = fileIdentityToReplace();
+        if (toReplace && FileIdentity::ofPath(path) != *toReplace) {
+            file.cancelWriting();
+            setOutError(error, Error::make(QStringLiteral("Test"), 5, QStringLiteral("changed by others")));
+            return false;
+        }
+        noteWrittenFileIdentity(FileIdentity::ofDescriptor(file.handle()));
+        if (!file.commit()) {
+            setOutError(error, Error::make(QStringLiteral("Test"), 4, QStringLiteral("cannot write")));
+            return false;
+        }
+        if (afterReplacing)
+            afterReplacing();
         ++writesFinished;
         return true;
     }
