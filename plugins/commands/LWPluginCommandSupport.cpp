@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -104,4 +105,24 @@ std::unique_ptr<LWPluginInterface> LWLoadPluginOrComplain(
     if (!plugin)
         LWCommandComplain(error.localizedDescription().value_or(QStringLiteral("cannot load %1").arg(pluginName)));
     return plugin;
+}
+
+int LWRunBoundedCommand(const LWCommandDescription& command, const std::function<int(const QStringList&)>& run)
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (LWCommandAsksForHelp(arguments)) {
+        std::printf("usage: %s\n%s\n%s", command.usage, command.summary,
+            qPrintable(LWCommandLimitsHelp(command.limits)));
+        return 0;
+    }
+    if (!LWApplyCommandLimits(arguments, command.limits)) {
+        std::fprintf(stderr, "usage: %s\n", command.usage);
+        return 2;
+    }
+    try {
+        return run(arguments);
+    } catch (const std::bad_alloc&) {
+        LWCommandComplain(QStringLiteral("the memory bound was reached"));
+        return 1;
+    }
 }

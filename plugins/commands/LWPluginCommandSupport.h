@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,3 +45,15 @@ bool LWApplyCommandLimits(QStringList& arguments, LWCommandLimits limits);
 QString LWCommandLimitsHelp(const LWCommandLimits& limits);
 // Whether the arguments ask for help ("--help" or "-h").
 bool LWCommandAsksForHelp(const QStringList& arguments);
+
+// A command as its --help states it: the usage line (without "usage: "), what it does, its bounds.
+struct LWCommandDescription {
+    const char* usage;
+    const char* summary;
+    LWCommandLimits limits;
+};
+// The start every command shares, once its application exists: --help prints the usage, the summary
+// and the bounds (exit status 0); otherwise the bounds are applied (a wrong bound option prints the
+// usage, exit status 2) and `run` gets the remaining arguments. An allocation refused at the memory
+// bound ends the command with exit status 1 and a line on standard error.
+int LWRunBoundedCommand(const LWCommandDescription& command, const std::function<int(const QStringList&)>& run);

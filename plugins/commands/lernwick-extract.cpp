@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -27,21 +26,9 @@ int main(int argc, char** argv)
     // The model draws nothing here, but its cover styles load icons: no display is ever needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QStringList arguments = app.arguments();
-    if (LWCommandAsksForHelp(arguments)) {
-        std::printf("usage: lernwick-extract [--max-seconds N] [--max-memory-mb N] FILE\n"
-                    "Prints the search attributes of a deck file as one JSON object.\n%s",
-            qPrintable(LWCommandLimitsHelp(kLWExtractLimits)));
-        return 0;
-    }
-    if (!LWApplyCommandLimits(arguments, kLWExtractLimits))
-        return 2;
-    try {
-        return run(arguments);
-    } catch (const std::bad_alloc&) {
-        LWCommandComplain(QStringLiteral("the memory bound was reached"));
-        return 1;
-    }
+    return LWRunBoundedCommand({ "lernwick-extract [--max-seconds N] [--max-memory-mb N] FILE",
+                                    "Prints the search attributes of a deck file as one JSON object.", kLWExtractLimits },
+        run);
 }
 
 namespace {

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -26,21 +25,9 @@ int main(int argc, char** argv)
     LWRegisterPreviewSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
-    QStringList arguments = app.arguments();
-    if (LWCommandAsksForHelp(arguments)) {
-        std::printf("usage: lernwick-preview [--max-seconds N] [--max-memory-mb N] IN.flashcards OUT.pdf\n"
-                    "Writes a PDF preview of a deck file.\n%s",
-            qPrintable(LWCommandLimitsHelp(kLWPreviewLimits)));
-        return 0;
-    }
-    if (!LWApplyCommandLimits(arguments, kLWPreviewLimits))
-        return 2;
-    try {
-        return run(arguments);
-    } catch (const std::bad_alloc&) {
-        LWCommandComplain(QStringLiteral("the memory bound was reached"));
-        return 1;
-    }
+    return LWRunBoundedCommand({ "lernwick-preview [--max-seconds N] [--max-memory-mb N] IN.flashcards OUT.pdf",
+                                    "Writes a PDF preview of a deck file.", kLWPreviewLimits },
+        run);
 }
 
 namespace {

@@ -14,7 +14,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -33,21 +32,9 @@ int main(int argc, char** argv)
     // Never a display connection, whatever the session offers.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QStringList arguments = app.arguments();
-    if (LWCommandAsksForHelp(arguments)) {
-        std::printf("usage: lernwick-thumbnailer [--max-seconds N] [--max-memory-mb N] -s SIZE URI OUT\n"
-                    "Writes a PNG thumbnail of a deck file, SIZE pixels wide.\n%s",
-            qPrintable(LWCommandLimitsHelp(kLWThumbnailerLimits)));
-        return 0;
-    }
-    if (!LWApplyCommandLimits(arguments, kLWThumbnailerLimits))
-        return usage();
-    try {
-        return run(arguments);
-    } catch (const std::bad_alloc&) {
-        LWCommandComplain(QStringLiteral("the memory bound was reached"));
-        return 1;
-    }
+    return LWRunBoundedCommand({ "lernwick-thumbnailer [--max-seconds N] [--max-memory-mb N] -s SIZE URI OUT",
+                                    "Writes a PNG thumbnail of a deck file, SIZE pixels wide.", kLWThumbnailerLimits },
+        run);
 }
 
 namespace {
