@@ -351,9 +351,12 @@ TEST_F(LWCardsPageWebViewTest, AHostileDeckKeepsThePageAtHomeAndItsCardsUnchange
 
     // Longer than the refreshes of the card and of the attacker's page would take.
     QTest::qWait(2500);
-    // The user clicks the card's link to the attachment page.
+    // The user clicks the card's link to the attachment page (found by its text: the page keeps no ids
+    // of card HTML).
     const QVariantList box = evaluate(QStringLiteral(
-        "(function(){ var r = document.getElementById('hostile-link').getBoundingClientRect();"
+        "(function(){ var a = Array.from(document.querySelectorAll('a'))"
+        ".find(function(e){ return e.textContent === 'Read more'; });"
+        " var r = a.getBoundingClientRect();"
         " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")).toList();
     ASSERT_EQ(box.size(), 2);
     QWidget* input = view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView();
