@@ -2,11 +2,11 @@
 
 #include "BundleInfo.h"
 #include "PMDPBackgroundBox.h"
+#include "PMDawnpaneWebSlidePage.h"
 #include "UserDefaults.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,27 +30,6 @@ QPointer<PMDawnpaneController>& presented()
     static QPointer<PMDawnpaneController> controller;
     return controller;
 }
-
-// The web slide's page: it follows the https loads started here (and the server's redirects), opens
-// clicked links in the browser, and makes no windows.
-class WebSlidePage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            const QString scheme = url.scheme();
-            if (scheme == QLatin1String("https") || scheme == QLatin1String("http")
-                || scheme == QLatin1String("mailto"))
-                QDesktopServices::openUrl(url);
-            return false;
-        }
-        return !isMainFrame || url.scheme() == QLatin1String("https");
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
 
 QString scriptLiteral(const QString& text)
 {
@@ -131,7 +110,7 @@ PMDawnpaneController::PMDawnpaneController(const QList<QWidget*>& slides, QWidge
 
     m_profile = new QWebEngineProfile(this); // off the record
     m_webView = new QWebEngineView;
-    m_webView->setPage(new WebSlidePage(m_profile, m_webView));
+    m_webView->setPage(new PMDawnpaneWebSlidePage(m_profile, m_webView));
     m_webView->page()->setBackgroundColor(Qt::transparent);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_webView, &QWebEngineView::loadFinished, this, &PMDawnpaneController::webViewDidFinishLoad);

@@ -3,11 +3,13 @@
 #include "LWWebSchemes.h"
 #include "PMLogger.h"
 #include "PMStringAdditions.h"
+#include "UserGestureWatch.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
@@ -91,6 +93,16 @@ LWFacebook::LWFacebook(LWServiceEndpoints endpoints, QObject* parent)
     m_window->resize(640, 420);
     m_view = new QWebEngineView(m_window);
     m_view->setPage(m_page);
+    m_gestures = new UserGestureWatch([this] { return m_view; }, this);
+    // A link asking for a new window: opened outside like a clicked link, or nowhere; the request is
+    // left unanswered, so no window is made.
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        if (request.isUserInitiated()
+            && decisionForNavigation(m_endpoints, request.requestedUrl(), QWebEnginePage::NavigationTypeLinkClicked,
+                   true, m_gestures->hasRecentGesture())
+                == NavigationDecision::OpenExternally)
+            openWith(m_urlOpener, request.requestedUrl());
+    });
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -177,13 +189,13 @@ QUrl LWFacebook::dialogAddress(const LWServiceEndpoints& endpoints, const QStrin
 }
 
 LWFacebook::NavigationDecision LWFacebook::decisionForNavigation(
-    const LWServiceEndpoints& endpoints, const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+    const LWServiceEndpoints& endpoints, const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame,
+    bool hasUserGesture)
 {
     // The dialog is done when it goes back to our site.
     const QString redirectHost = endpoints.facebookRedirectHost.toLower();
     if (!redirectHost.isEmpty() && url.host().contains(redirectHost))
         return NavigationDecision::Close;
-    const QString scheme = url.scheme();
     if (type == QWebEnginePage::NavigationTypeTyped || type == QWebEnginePage::NavigationTypeReload) {
         // Loads we start: the dialog, the error page, the blank page after closing.
         return isHTTPS(url) || LWIsApplicationSchemeURL(url) || url == QUrl(QStringLiteral("about:blank"))
@@ -193,7 +205,7 @@ LWFacebook::NavigationDecision LWFacebook::decisionForNavigation(
     if (type == QWebEnginePage::NavigationTypeLinkClicked && isMainFrame) {
         if (isHTTPS(url) && url.host() == endpoints.facebookHost.toLower())
             return NavigationDecision::Load;
-        if (isHTTPS(url) || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"))
+        if (hasUserGesture && UserGestureWatch::isOpenableOutside(url))
             return NavigationDecision::OpenExternally;
         return NavigationDecision::Refuse;
     }
@@ -208,7 +220,8 @@ QUrl LWFacebook::errorPageURL()
 
 bool LWFacebook::acceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
-    const NavigationDecision decision = decisionForNavigation(m_endpoints, url, type, isMainFrame);
+    const NavigationDecision decision
+        = decisionForNavigation(m_endpoints, url, type, isMainFrame, m_gestures->hasRecentGesture());
     if (decision == NavigationDecision::Load)
         return true;
     if (isMainFrame)

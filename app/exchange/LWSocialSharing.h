@@ -7,7 +7,10 @@
 // "display=popup", then only the texts given, each escaped, in a fixed order. The view loads only
 // HTTPS pages (and the application's own error page): a navigation to the redirect host means the
 // dialog is done and closes the window; a link to another site opens in the browser and is not
-// followed; a main-frame load that fails shows the error page "exchange/share-error.html".
+// followed. A link opens outside only for a real user gesture on the view (a click or key within
+// UserGestureWatch::kWindow; script-made navigations arrive as clicked links too), only for http,
+// https and mailto, and a request for a new window the same (no window is made); a main-frame load
+// that fails shows the error page "exchange/share-error.html".
 // isLoading mirrors the view: true from the start of a load until it finishes or fails.
 //
 // LWTwitter: opens the network's post page for a text and an optional link in the browser.
@@ -24,6 +27,7 @@
 #include <optional>
 
 class QWebEngineProfile;
+class UserGestureWatch;
 class QWebEngineView;
 class QWidget;
 
@@ -59,8 +63,9 @@ public:
         const std::optional<QString>& link, const std::optional<QString>& title, const std::optional<QString>& caption,
         const std::optional<QString>& description, const std::optional<QString>& imageURL);
     // What the view does with a navigation (the rules above), as a pure function.
-    static NavigationDecision decisionForNavigation(
-        const LWServiceEndpoints& endpoints, const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    // `hasUserGesture`: whether the user gave input on the view within UserGestureWatch::kWindow.
+    static NavigationDecision decisionForNavigation(const LWServiceEndpoints& endpoints, const QUrl& url,
+        QWebEnginePage::NavigationType type, bool isMainFrame, bool hasUserGesture);
     static QUrl errorPageURL();
 
 signals:
@@ -82,6 +87,7 @@ private:
     QPointer<QWidget> m_window;
     QWebEngineView* m_view = nullptr;
     URLOpener m_urlOpener;
+    UserGestureWatch* m_gestures = nullptr;
     bool m_isLoading = false;
     // The last main-frame navigation the view refused: its failed load is no failure of the dialog.
     QUrl m_refusedURL;

@@ -3,7 +3,6 @@
 #include "LWWebSchemes.h"
 #include "PMLogger.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QWebEngineView>
 #include <QWebEngineNewWindowRequest>
@@ -25,16 +24,12 @@ public:
     }
 };
 
-bool isExternallyOpenedScheme(const QString& scheme)
-{
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
-
 } // namespace
 
 LWWebPage::LWWebPage(Kind kind, QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent)
     , m_kind(kind)
+    , m_gestures(new UserGestureWatch([this] { return QWebEngineView::forPage(this); }, this))
 {
     applySettingsForKind(settings(), kind);
     setUrlRequestInterceptor(new LocalContentRequestFilter(this));
@@ -48,9 +43,6 @@ LWWebPage::LWWebPage(Kind kind, QWebEngineProfile* profile, QObject* parent)
         else
             PMLOG_DEBUG(QStringLiteral("Refused new window of a page for: %1").arg(request.requestedUrl().toString()));
     });
-    // Input events reach the view's children (Chromium's render widget) through the application.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->installEventFilter(this);
 }
 
 bool LWWebPage::isSamePageURL(const QUrl& url, const QUrl& pageURL)
@@ -68,35 +60,14 @@ LWWebPage::NavigationDecision LWWebPage::decisionForNavigation(
         return NavigationDecision::Load;
     if (type != NavigationTypeFormSubmitted && isSamePageURL(url, pageURL))
         return NavigationDecision::Load;
-    if (type == NavigationTypeLinkClicked && hasUserGesture && isExternallyOpenedScheme(url.scheme()))
+    if (type == NavigationTypeLinkClicked && hasUserGesture && UserGestureWatch::isOpenableOutside(url))
         return NavigationDecision::OpenExternally;
     return NavigationDecision::Refuse;
 }
 
 bool LWWebPage::hasRecentUserGesture() const
 {
-    return m_lastUserInput.isValid() && m_lastUserInput.elapsed() <= qint64(kUserGestureWindow.count());
-}
-
-bool LWWebPage::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-    case QEvent::TouchEnd:
-        if (watched->isWidgetType()) {
-            const QWebEngineView* view = QWebEngineView::forPage(this);
-            const auto* widget = static_cast<QWidget*>(watched);
-            if (view && (widget == view || view->isAncestorOf(widget)))
-                noteUserGesture();
-        }
-        break;
-    default:
-        break;
-    }
-    return QWebEnginePage::eventFilter(watched, event);
+    return m_gestures->hasRecentGesture();
 }
 
 bool LWWebPage::isResourceRequestAllowed(const QUrl& url)

@@ -13,9 +13,10 @@
 //   program through QDesktopServices unless set otherwise), never followed inside the view, and only
 //   for a real user gesture: script-made navigations reach acceptNavigationRequest as "link
 //   clicked" too, so the page also requires that the user pressed a mouse button, touched or typed
-//   a key on the page's view within kUserGestureWindow before (the page watches the input events
-//   that the application delivers to its view and the view's children; page script cannot make
-//   those, its synthetic DOM events never leave the renderer). New windows are never made.
+//   a key on the page's view within kUserGestureWindow before (UserGestureWatch, the one watch of
+//   the application's pages, sees the input events delivered to the view and the view's children;
+//   page script cannot make those, its synthetic DOM events never leave the renderer). New windows
+//   are never made.
 // - Requests: every resource a page loads must come from our schemes or from data: and blob: URLs;
 //   requests for anything else (http, https, file, ...) are blocked, so neither a page nor the card
 //   HTML in it fetches remote or local files.
@@ -29,7 +30,8 @@
 //
 // Threads: main thread only. Ownership as QWebEnginePage; the request filter is a child of the page.
 
-#include <QElapsedTimer>
+#include "UserGestureWatch.h"
+
 #include <QUrl>
 #include <QWebEnginePage>
 #include <chrono>
@@ -53,7 +55,7 @@ public:
     void setExternalURLHandler(ExternalURLHandler handler) { m_externalURLHandler = std::move(handler); }
 
     // How long after the user's last input on the view a link may still open outside.
-    static constexpr std::chrono::milliseconds kUserGestureWindow { 1000 };
+    static constexpr std::chrono::milliseconds kUserGestureWindow = UserGestureWatch::kWindow;
 
     // The rules above, as pure functions. `pageURL` is the page's own URL (QWebEnginePage::url());
     // `hasUserGesture` whether the user gave input on the page's view within kUserGestureWindow.
@@ -67,11 +69,10 @@ public:
 
     // Whether the user gave input on the page's view within kUserGestureWindow.
     bool hasRecentUserGesture() const;
-    // Records user input on the page's view now (the page's own watching calls it; tests too).
-    void noteUserGesture() { m_lastUserInput.start(); }
+    // Records user input on the page's view now (the page's watch calls it; tests too).
+    void noteUserGesture() { m_gestures->noteGesture(); }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber, const QString& sourceID) override;
@@ -81,5 +82,5 @@ private:
 
     Kind m_kind;
     ExternalURLHandler m_externalURLHandler;
-    QElapsedTimer m_lastUserInput;
+    UserGestureWatch* m_gestures;
 };

@@ -1,32 +1,40 @@
 #include "PMRemoteWebPage.h"
 
+#include "UserGestureWatch.h"
+
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineView>
 
-namespace {
+PMRemoteWebPage::PMRemoteWebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_gestures(new UserGestureWatch([this] { return QWebEngineView::forPage(this); }, this))
+{
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        // The request is left unanswered and createWindow makes none, so no window is made.
+        if (request.isUserInitiated()
+            && decisionForNavigation(request.requestedUrl(), NavigationTypeLinkClicked, true, hasRecentUserGesture())
+                == NavigationDecision::OpenExternally)
+            openExternally(request.requestedUrl());
+    });
+}
 
-// Stands in for a new window: its first navigation goes to the desktop, then it goes.
-class BrowserHandOff : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        if (PMRemoteWebPage::isOpenableExternally(url))
-            QDesktopServices::openUrl(url);
-        deleteLater();
-        return false;
+PMRemoteWebPage::NavigationDecision PMRemoteWebPage::decisionForNavigation(
+    const QUrl& url, NavigationType type, bool isMainFrame, bool hasUserGesture)
+{
+    if (type == NavigationTypeLinkClicked) {
+        return hasUserGesture && isOpenableExternally(url) ? NavigationDecision::OpenExternally
+                                                           : NavigationDecision::Refuse;
     }
-};
-
-} // namespace
+    return !isMainFrame || url.scheme() == QLatin1String("https") ? NavigationDecision::Load
+                                                                   : NavigationDecision::Refuse;
+}
 
 bool PMRemoteWebPage::isOpenableExternally(const QUrl& url)
 {
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto");
+    return UserGestureWatch::isOpenableOutside(url);
 }
 
 QString PMRemoteWebPage::scriptLiteral(const QString& text)
@@ -35,17 +43,34 @@ QString PMRemoteWebPage::scriptLiteral(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+bool PMRemoteWebPage::hasRecentUserGesture() const
+{
+    return m_gestures->hasRecentGesture();
+}
+
 bool PMRemoteWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (type == NavigationTypeLinkClicked) {
-        if (isOpenableExternally(url))
-            QDesktopServices::openUrl(url);
+    switch (decisionForNavigation(url, type, isMainFrame, hasRecentUserGesture())) {
+    case NavigationDecision::Load:
+        return true;
+    case NavigationDecision::OpenExternally:
+        openExternally(url);
+        return false;
+    case NavigationDecision::Refuse:
         return false;
     }
-    return !isMainFrame || url.scheme() == QLatin1String("https");
+    return false;
 }
 
 QWebEnginePage* PMRemoteWebPage::createWindow(WebWindowType)
 {
-    return new BrowserHandOff(profile(), this);
+    return nullptr;
+}
+
+void PMRemoteWebPage::openExternally(const QUrl& url)
+{
+    if (m_externalURLHandler)
+        m_externalURLHandler(url);
+    else
+        QDesktopServices::openUrl(url);
 }

@@ -1,14 +1,18 @@
 #include "LWExchangeTestSupport.h"
 #include "LWSharingServices.h"
 #include "LWSocialSharing.h"
+#include "LWWebPageSchemeHandler.h"
+#include "LWWebSchemes.h"
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -70,6 +74,7 @@ TEST(LWFacebook, NavigationRules)
         P::NavigationType type;
         bool mainFrame;
         D expected;
+        bool gesture = true;
     } cases[] = {
         // Back to our site: the dialog is done, whatever the kind of navigation.
         { "http://www.lernwick.example/?post_id=1", P::NavigationTypeRedirect, true, D::Close },
@@ -88,11 +93,20 @@ TEST(LWFacebook, NavigationRules)
         { "https://social.example/help", P::NavigationTypeLinkClicked, true, D::Load },
         { "https://elsewhere.example/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
         { "http://elsewhere.example/", P::NavigationTypeLinkClicked, true, D::OpenExternally },
+        { "mailto:a@elsewhere.example", P::NavigationTypeLinkClicked, true, D::OpenExternally },
         { "lwpage://app/cards.html", P::NavigationTypeLinkClicked, true, D::Refuse },
+        { "file:///etc/passwd", P::NavigationTypeLinkClicked, true, D::Refuse },
+        // Without the user's click (script, a refresh, a redirect) nothing opens outside; the dialog's
+        // own site still loads, as its login steps need.
+        { "https://elsewhere.example/", P::NavigationTypeLinkClicked, true, D::Refuse, false },
+        { "mailto:a@elsewhere.example", P::NavigationTypeLinkClicked, true, D::Refuse, false },
+        { "https://social.example/login", P::NavigationTypeLinkClicked, true, D::Load, false },
+        { "https://login.social.example/", P::NavigationTypeRedirect, true, D::Load, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(
-            LWFacebook::decisionForNavigation(socialEndpoints(), QUrl(QString::fromLatin1(c.url)), c.type, c.mainFrame),
+            LWFacebook::decisionForNavigation(socialEndpoints(), QUrl(QString::fromLatin1(c.url)), c.type, c.mainFrame,
+                      c.gesture),
             c.expected)
             << c.url;
     }
@@ -100,7 +114,7 @@ TEST(LWFacebook, NavigationRules)
     LWServiceEndpoints noRedirect = socialEndpoints();
     noRedirect.facebookRedirectHost.clear();
     EXPECT_EQ(LWFacebook::decisionForNavigation(
-                  noRedirect, QUrl(QStringLiteral("https://social.example/")), P::NavigationTypeTyped, true),
+                  noRedirect, QUrl(QStringLiteral("https://social.example/")), P::NavigationTypeTyped, true, false),
         D::Load);
 }
 
@@ -127,6 +141,64 @@ TEST(LWFacebook, AFailedDialogShowsTheErrorPageAndOurSiteClosesTheWindow)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return facebook.webView()->url() == QUrl(QStringLiteral("about:blank")) && !facebook.isLoading(); },
         60000));
+}
+
+TEST(LWFacebook, LinksLeaveForTheBrowserOnlyForTheUsersClick)
+{
+    LWFacebook facebook(socialEndpoints());
+    QList<QUrl> opened;
+    facebook.setURLOpener([&opened](const QUrl& url) { opened.append(url); });
+    facebook.window()->show();
+    QWebEnginePage* page = facebook.webView()->page();
+    const char* const block = "style=\"display:block;width:200px;height:40px\"";
+    const QString path = LWWebPageSchemeHandler::registerGeneratedPage(
+        QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
+                       "<a id=\"out\" href=\"https://elsewhere.example/x\" %1>x</a>"
+                       "<a id=\"file\" href=\"file:///etc/hostname\" %1>f</a>"
+                       "<a id=\"mail\" href=\"mailto:a@elsewhere.example\" %1>m</a>"
+                       "<a id=\"new\" href=\"https://elsewhere.example/new\" target=\"_blank\" %1>n</a>"
+                       "</body></html>")
+            .arg(QLatin1String(block))
+            .toUtf8());
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    page->load(LWWebPageURL(path));
+    ASSERT_TRUE(loaded.wait(15000));
+    ASSERT_TRUE(loaded.first().first().toBool());
+    const QUrl pageURL = page->url();
+    const auto runScript = [page](const QString& script) {
+        std::optional<QVariant> result;
+        page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
+        QTest::qWaitFor([&result] { return result.has_value(); }, 15000);
+    };
+
+    // Clicks, new windows and location changes made by the page's script open nothing.
+    runScript(
+        QStringLiteral("document.getElementById('out').click(); document.getElementById('mail').click();"
+                       "document.getElementById('new').click(); window.open('https://elsewhere.example/window'); true"));
+    runScript(QStringLiteral("location.href = 'https://elsewhere.example/script'; true"));
+    QTest::qWait(300);
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
+    EXPECT_EQ(page->url(), pageURL);
+
+    // The user's clicks open the web and mail links outside, a new window's link too; the file link nowhere.
+    QWebEngineView* view = facebook.webView();
+    const auto click = [view](int y) {
+        QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(20, y));
+    };
+    click(60);
+    click(20);
+    ASSERT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 15000));
+    click(100);
+    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 2; }, 15000));
+    click(140);
+    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 3; }, 15000));
+    QTest::qWait(100);
+    EXPECT_EQ(opened,
+        (QList<QUrl> { QUrl(QStringLiteral("https://elsewhere.example/x")),
+            QUrl(QStringLiteral("mailto:a@elsewhere.example")), QUrl(QStringLiteral("https://elsewhere.example/new")) }));
+    EXPECT_EQ(page->url(), pageURL);
+    facebook.close();
+    LWWebPageSchemeHandler::unregisterGeneratedPage(path);
 }
 
 TEST(LWTwitter, PostAddressIsEscapedAndOpenedInTheBrowser)
