@@ -1,5 +1,6 @@
 #include "LWPreferredVoicesModel.h"
 
+#include "LWLocalizedStrings.h"
 #include "LWSpeechText.h"
 
 #include <QCollator>
@@ -12,7 +13,8 @@ LWPreferredVoicesModel::LWPreferredVoicesModel(const QList<LWVoice>& voices, con
     for (const LWVoice& voice : voices) {
         if (voice.isNeuter)
             continue;
-        // A voice without a locale (or one Qt cannot name) is listed under its identifier's text.
+        // A locale Qt cannot name is listed under its identifier's text; voices without a locale
+        // share one group after all languages.
         const QString title = voice.localeIdentifier
             ? LWLocaleDisplayName(*voice.localeIdentifier).value_or(*voice.localeIdentifier)
             : QString();
@@ -29,10 +31,16 @@ LWPreferredVoicesModel::LWPreferredVoicesModel(const QList<LWVoice>& voices, con
     for (const auto& group : groups)
         titles.append(group.first);
     QCollator collator;
-    std::sort(titles.begin(), titles.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(titles.begin(), titles.end(), [&](const QString& a, const QString& b) {
+        if (a.isEmpty() != b.isEmpty())
+            return b.isEmpty();
+        return collator.compare(a, b) < 0;
+    });
     for (const QString& title : titles) {
         auto group = std::make_unique<_LWVoiceEntry>();
-        group->name = title;
+        group->name = title.isEmpty()
+            ? LWDeckViewLocalizedString(QStringLiteral("PreferredVoicesOtherVoicesGroup"), QStringLiteral("Other Voices"))
+            : title;
         group->isGroup = true;
         std::vector<std::unique_ptr<_LWVoiceEntry>>& members = groups[title];
         std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a->name < b->name; });

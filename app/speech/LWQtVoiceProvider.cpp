@@ -32,16 +32,23 @@ QString text(const char* key, const char* english)
     return LWDeckViewLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-LWVoice voiceFromQt(const QString& engine, const QLocale& listedLocale, const QVoice& voice)
+} // namespace
+
+LWVoice LWQtVoiceProvider::voiceFromQt(const QString& engine, const QLocale& listedLocale, const QVoice& voice)
 {
     LWVoice result;
     result.identifier = QStringLiteral("%1/%2/%3").arg(engine, listedLocale.name(), voice.name());
     result.name = voice.name();
+    // A voice that names no language of its own speaks the one the engine listed it under.
     if (voice.locale().language() != QLocale::C)
         result.localeIdentifier = voice.locale().name();
+    else if (listedLocale.language() != QLocale::C)
+        result.localeIdentifier = listedLocale.name();
     result.demoText = text("PreferredVoicesSampleTextFormat", "Hello, my name is %@.").replace(QStringLiteral("%@"), voice.name());
     return result;
 }
+
+namespace {
 
 // What the worker hands back: the engine object (already moved to the main thread) and its voices,
 // or why there is none.
@@ -74,7 +81,7 @@ StartedEngine startEngine(QThread* mainThread)
     for (const QLocale& locale : speech->availableLocales()) {
         speech->setLocale(locale);
         for (const QVoice& qtVoice : speech->availableVoices()) {
-            LWVoice voice = voiceFromQt(*name, locale, qtVoice);
+            LWVoice voice = LWQtVoiceProvider::voiceFromQt(*name, locale, qtVoice);
             if (!seen.contains(voice.identifier)) {
                 seen.insert(voice.identifier);
                 started.voices.append(std::move(voice));
@@ -142,7 +149,7 @@ public:
         const QVoice voice = m_speech->voice();
         if (voice.name().isEmpty())
             return std::nullopt;
-        return voiceFromQt(m_engineName, m_speech->locale(), voice);
+        return LWQtVoiceProvider::voiceFromQt(m_engineName, m_speech->locale(), voice);
     }
 
     void say(LWQtSpeechSynthesizer* speaker, const std::optional<LWVoice>& voice, double wordsPerMinute, const QString& text);

@@ -20,7 +20,10 @@
 
 #include "LWSpeechSynthesizer.h"
 
+#include <QLocale>
 #include <QStringList>
+
+class QVoice;
 
 namespace LWQtSpeechRate {
 inline constexpr double kNormalWordsPerMinute = 180.0;
@@ -43,6 +46,9 @@ public:
 
     // The engine used: "speechd" when installed, else the first one; none without any.
     static std::optional<QString> preferredEngine(const QStringList& availableEngines);
+    // A voice the engine listed under a locale; a voice without a language of its own takes that
+    // locale's.
+    static LWVoice voiceFromQt(const QString& engine, const QLocale& listedLocale, const QVoice& voice);
 
 private:
     LWQtSpeechEngine& engine();

@@ -290,8 +290,9 @@ QString LWMemorizeStudyMethod::js_studySessionSummary() const
 
     QJsonObject summary;
     summary[QStringLiteral("title")] = LWStudyFormat(
-        text(QStringLiteral("StudySummaryMemTitleFormat")), { cards, LWStudySessionDurationText(text, seconds) });
-    summary[QStringLiteral("subtitle")] = LWStudyFormat(text(QStringLiteral("StudySummaryMemSubtitle")), { average });
+        LWStudyCountedText(text, QStringLiteral("StudySummaryMemTitleFormat"), cards), { cards, LWStudySessionDurationText(text, seconds) });
+    summary[QStringLiteral("subtitle")] = LWStudyFormat(
+        LWStudyCountedText(text, QStringLiteral("StudySummaryMemSubtitle"), average), { average });
     summary[QStringLiteral("justLearnedCount")] = learned;
     summary[QStringLiteral("justLearnedTitle")] = text(learned == 1
             ? QStringLiteral("StudySummaryMemJustLearnedHTMLSingular")
@@ -329,7 +330,8 @@ QString LWMemorizeStudyMethod::js_statisticsForAllCards() const
         QJsonObject entry;
         entry[QStringLiteral("titleHTML")] = LWStudyFormat(text(QStringLiteral("StudySummaryMemIndividualCardTitleFormatHTML")),
             { name, LWStudyCardDurationText(text, total).toHtmlEscaped() });
-        entry[QStringLiteral("subtitle")] = LWStudyFormat(text(QStringLiteral("StudySummaryMemIndividualCardSubtitleFormat")),
+        entry[QStringLiteral("subtitle")] = LWStudyFormat(
+            LWStudyCountedText(text, QStringLiteral("StudySummaryMemIndividualCardSubtitleFormat"), times),
             { times, LWStudyDurationText(text, {}, {}, average) });
         entry[QStringLiteral("relativeTime")] = static_cast<qint64>(std::round(double(total) / scale * 100.0));
         entry[QStringLiteral("didJustLearn")] = record.didJustLearn;

@@ -127,10 +127,11 @@ QJsonObject LWMultipleChoiceTest::studySessionSummary(
 
     QJsonObject summary;
     summary.insert(QStringLiteral("title"),
-        LWStudyFormat(lookup(QStringLiteral("StudySummaryMCTitleFormat")),
+        LWStudyFormat(LWStudyCountedText(lookup, QStringLiteral("StudySummaryMCTitleFormat"), counted),
             { counted, LWStudySessionDurationText(lookup, elapsed) }));
     summary.insert(QStringLiteral("subtitle"),
-        LWStudyFormat(lookup(QStringLiteral("StudySummaryMCSubtitleFormat")), { average }));
+        LWStudyFormat(
+            LWStudyCountedText(lookup, QStringLiteral("StudySummaryMCSubtitleFormat"), average), { average }));
     summary.insert(QStringLiteral("justLearnedCount"), 0);
     summary.insert(QStringLiteral("justLearnedTitle"), QString());
     summary.insert(QStringLiteral("difficultCount"), counts.wrong);

@@ -6,40 +6,61 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 LWSpecialCharactersPanelController::LWSpecialCharactersPanelController(
     LWSpecialCharactersPanelDelegate* delegate, QWidget* studyWindow)
     : QWidget(studyWindow, Qt::Tool | Qt::WindowDoesNotAcceptFocus)
     , m_delegate(delegate)
-    , m_grid(new QGridLayout(this))
+    , m_scrollArea(new QScrollArea(this))
+    , m_grid(nullptr)
 {
     setWindowTitle(LWMainBundleLocalizedString(QStringLiteral("SpecialCharactersPanelTitle")));
     // Clicking a character must leave the keyboard in the page it types into.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Past ten rows the grid scrolls: every button keeps its full cell.
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidgetResizable(false);
+    layout->addWidget(m_scrollArea);
 }
 
 void LWSpecialCharactersPanelController::setSpecialCharacters(const QStringList& characters)
 {
     m_specialCharacters = characters;
-    while (QLayoutItem* item = m_grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const QSize size = LWSpecialCharactersPanelContentSize(characters.size());
     const int columns = size.width() / kLWSpecialCharacterCellSize;
+    const int rows = columns > 0 ? int((characters.size() + columns - 1) / columns) : 0;
+    auto* grid = new QWidget;
+    m_grid = new QGridLayout(grid);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
     for (qsizetype i = 0; i < characters.size(); ++i) {
-        auto* button = new QToolButton(this);
+        auto* button = new QToolButton(grid);
         button->setText(characters[i]);
         button->setFixedSize(kLWSpecialCharacterCellSize, kLWSpecialCharacterCellSize);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this, character = characters[i]] { didSelectSpecialCharacter(character); });
         m_grid->addWidget(button, int(i / columns), int(i % columns));
     }
-    // Past ten rows the grid is cut off at the fixed height, as the size rule has it.
-    setFixedSize(size);
+    grid->setFixedSize(columns * kLWSpecialCharacterCellSize, rows * kLWSpecialCharacterCellSize);
+    delete m_scrollArea->takeWidget();
+    m_scrollArea->setWidget(grid);
+    // The window keeps the size rule's height; when the grid is taller it scrolls, and the window is
+    // widened by the scroll bar so that every column keeps its full width.
+    QSize windowSize = size;
+    if (grid->height() > size.height())
+        windowSize.rwidth() += m_scrollArea->verticalScrollBar()->sizeHint().width();
+    setFixedSize(windowSize);
     placeBelowAttachedWindow();
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QGridLayout;
+class QScrollArea;
 
 class LWSpecialCharactersPanelDelegate {
 public:
@@ -28,13 +29,14 @@ public:
     explicit LWSpecialCharactersPanelController(LWSpecialCharactersPanelDelegate* delegate, QWidget* studyWindow);
 
     const QStringList& specialCharacters() const { return m_specialCharacters; }
-    // Replaces the buttons and sizes the window to fit them.
+    // Replaces the buttons and sizes the window to fit them; past ten rows the buttons scroll.
     void setSpecialCharacters(const QStringList& characters);
     // Shows the window only when there are characters.
     void showWindow();
     // Places the panel under the window and keeps it there while the window moves.
     void attachBelow(QWidget* window);
     void didSelectSpecialCharacter(const QString& character);
+    QScrollArea* scrollArea() const { return m_scrollArea; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +46,7 @@ private:
 
     LWSpecialCharactersPanelDelegate* m_delegate;
     QStringList m_specialCharacters;
+    QScrollArea* m_scrollArea;
     QGridLayout* m_grid;
     QPointer<QWidget> m_attachedWindow;
 };

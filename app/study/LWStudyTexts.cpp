@@ -70,6 +70,16 @@ QString unitText(const LWStudyStringLookup& lookup, qint64 amount, const char* s
 
 } // namespace
 
+QString LWStudyCountedText(const LWStudyStringLookup& lookup, const QString& key, qint64 count)
+{
+    if (count == 1) {
+        const QString singular = lookup(key + QStringLiteral("Singular"));
+        if (!singular.isEmpty())
+            return singular;
+    }
+    return lookup(key);
+}
+
 QString LWStudyDurationText(const LWStudyStringLookup& lookup, std::optional<qint64> hours,
     std::optional<qint64> minutes, std::optional<qint64> seconds)
 {

@@ -16,6 +16,10 @@ using LWStudyStringLookup = std::function<QString(const QString& key)>;
 // an argument becomes the empty text; other text stays as it is.
 QString LWStudyFormat(const QString& format, const QVariantList& arguments);
 
+// The table's text for a count: the key's "Singular" variant when the count is 1 and the table has
+// one, else the key's own text.
+QString LWStudyCountedText(const LWStudyStringLookup& lookup, const QString& key, qint64 count);
+
 // A duration in full units, largest first, joined with ", ": each present amount with the table's
 // singular ("DurationHourFormat", "DurationMinuteFormat", "DurationSecondFormat") or plural
 // ("DurationHoursFormat", ...) format, English when the table lacks them.

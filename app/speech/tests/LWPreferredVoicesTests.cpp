@@ -3,10 +3,15 @@
 
 #include "LWFakeVoiceProvider.h"
 #include "LWPreferredVoicesWindowController.h"
+#include "LWQtVoiceProvider.h"
 #include "LWSpeechPreferences.h"
 #include "UserDefaults.h"
 
+#include <QImage>
 #include <QListWidget>
+#include <QSet>
+#include <QTest>
+#include <QVoice>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -53,6 +58,29 @@ TEST(LWPreferredVoices, GroupsVoicesByLocaleAndKeepsOneTickPerLocale)
     EXPECT_EQ(model.preferredVoices(), (QMap<QString, QString> { { "en_GB", "amy-gb" }, { "de_DE", "yannick-de" } }));
     model.setVoiceSelected(model.row(7), false); // unticking the only tick removes the locale
     EXPECT_EQ(model.preferredVoices(), (QMap<QString, QString> { { "en_GB", "amy-gb" } }));
+}
+
+// Voices the engine names no language for are grouped by the locale it listed them under, and those
+// left without any locale share one titled group after the languages: no row is a nameless heading.
+TEST(LWPreferredVoices, VoicesWithoutALanguageOfTheirOwnAreStillGroupedUnderATitle)
+{
+    const QVoice unnamed;
+    ASSERT_EQ(unnamed.locale().language(), QLocale::C);
+    const struct {
+        QLocale listed;
+        std::optional<QString> locale;
+    } cases[] = { { QLocale(QStringLiteral("de_DE")), QStringLiteral("de_DE") }, { QLocale::c(), std::nullopt } };
+    for (const auto& c : cases)
+        EXPECT_EQ(LWQtVoiceProvider::voiceFromQt(QStringLiteral("speechd"), c.listed, unnamed).localeIdentifier, c.locale)
+            << c.listed.name().toStdString();
+
+    LWPreferredVoicesModel model(
+        { F::voice("variant-b", std::nullopt), F::voice("anna-de", "de_DE"), F::voice("variant-a", std::nullopt),
+            F::voice("zz-unknown", "zz_ZZ") },
+        LWSpeechPreferences {});
+    EXPECT_EQ(describe(model),
+        QStringList({ "# German (Germany) (1)", "anna-de < German (Germany)", "# zz_ZZ (1)", "zz-unknown < zz_ZZ",
+            "# Other Voices (2)", "variant-a < Other Voices", "variant-b < Other Voices" }));
 }
 
 class LWPreferredVoicesSheet : public testing::Test {
@@ -127,3 +155,35 @@ TEST_F(LWPreferredVoicesSheet, PlaysTheSelectedVoicesSampleAndRestartsItAtANewRa
 }
 
 } // namespace
+
+// On screen: each group heading is a drawn, bold, unselectable row with its title, above its voices.
+TEST_F(LWPreferredVoicesSheet, ShowsEveryGroupUnderAVisibleHeading)
+{
+    provider.voices.append(F::voice("variant-a", std::nullopt));
+    provider.voices.append(F::voice("variant-b", std::nullopt));
+    LWPreferredVoicesWindowController sheet(provider, *defaults);
+    sheet.resize(420, 520);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QListWidget* list = sheet.tableView();
+    const QImage shot = list->viewport()->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QStringList headings;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (!sheet.model().row(row)->isGroup)
+            continue;
+        headings << item->text();
+        EXPECT_TRUE(item->font().bold()) << row;
+        EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable) << row;
+        const QRect rect = list->visualItemRect(item);
+        ASSERT_GT(rect.height(), 0) << row;
+        QSet<QRgb> colours;
+        for (int y = int(rect.top() * scale); y < int((rect.bottom() + 1) * scale); ++y)
+            for (int x = int(rect.left() * scale); x < int(std::min(rect.right() + 1, 200) * scale); ++x)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 3) << "the heading's title is drawn: " << item->text().toStdString();
+    }
+    EXPECT_EQ(headings,
+        QStringList({ "English (United Kingdom)", "French (France)", "German (Germany)", "Other Voices" }));
+}

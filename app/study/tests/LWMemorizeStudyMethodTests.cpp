@@ -189,6 +189,8 @@ TEST_F(LWMemorizeStudyMethodTest, SummaryCountsTheSessionAndTellsItsLength)
 {
     test.strings[QStringLiteral("StudySummaryMemTitleFormat")] = QStringLiteral("%ld cards in %@");
     test.strings[QStringLiteral("StudySummaryMemSubtitle")] = QStringLiteral("%ld s per card");
+    test.strings[QStringLiteral("StudySummaryMemTitleFormatSingular")] = QStringLiteral("%ld card in %@");
+    test.strings[QStringLiteral("StudySummaryMemSubtitleSingular")] = QStringLiteral("%ld s per card");
     struct Case {
         const char* name;
         qint64 seconds;
@@ -198,10 +200,10 @@ TEST_F(LWMemorizeStudyMethodTest, SummaryCountsTheSessionAndTellsItsLength)
     };
     const Case cases[] = {
         { "nothing rated", 30, 0, "0 cards in 1 minute", "0 s per card" },
-        { "half a minute", 30, 1, "1 cards in 1 minute", "30 s per card" },
+        { "half a minute", 30, 1, "1 card in 1 minute", "30 s per card" },
         { "two hours five minutes", 125 * 60, 2, "2 cards in 2 hours, 5 minutes", "3750 s per card" },
         { "exactly an hour", 3600, 2, "2 cards in 1 hour", "1800 s per card" },
-        { "half minutes round away from zero", 90, 1, "1 cards in 2 minutes", "90 s per card" },
+        { "half minutes round away from zero", 90, 1, "1 card in 2 minutes", "90 s per card" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

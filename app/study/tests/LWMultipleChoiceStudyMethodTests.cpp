@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QWebEngineScript>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,6 +126,7 @@ TEST_F(LWMultipleChoiceStudyMethodTest, NewTestsAndStartOverReachTheDelegate)
 TEST_F(LWMultipleChoiceStudyMethodTest, TheFirstTestDrawsWrongAnswersFromTheCardsFirstGiven)
 {
     env.strings = { { QStringLiteral("StudySummaryMCTitleFormat"), QStringLiteral("%ld in %@") },
+        { QStringLiteral("StudySummaryMCTitleFormatSingular"), QStringLiteral("%ld in %@") },
         { QStringLiteral("DurationHoursFormat"), QStringLiteral("%ld hours") },
         { QStringLiteral("DurationMinutesFormat"), QStringLiteral("%ld minutes") } };
     const LWStudyCardList all = lwStudyTestCards(20);
@@ -260,4 +262,62 @@ TEST_F(LWMultipleChoicePageTest, AMultipleChoiceCardShowsItsOwnChoicesAndItsRest
     ASSERT_TRUE(waitFor([&] { return card->studyStats()->numberOfRatings() == 1; }));
     EXPECT_EQ(card->studyStats()->pastResults(), QList<qint64> { 1 });
     EXPECT_TRUE(waitFor([&] { return pageText().contains(QStringLiteral("Since 508.")); }));
+}
+
+TEST_F(LWMultipleChoicePageTest, TheSummaryNumbersEachQuestionOnceAndOffersNoMoreQuestionsThanTheCards)
+{
+    LWCardList cards;
+    for (const char* word : { "blau", "rot", "gelb", "grün" })
+        cards << LWStudyCard::studyCardWithTop(QString::fromUtf8(word), QStringLiteral("colour %1").arg(word), 0);
+    openDeck(cards);
+    auto method = std::dynamic_pointer_cast<LWMultipleChoiceStudyMethod>(screen->studyMethodController());
+    ASSERT_TRUE(method);
+    const auto first = method->questions().first();
+    ASSERT_TRUE(waitFor([&] { return pageText().contains(first->question); }));
+    QWidget* keys = screen->webView()->focusProxy();
+    ASSERT_NE(keys, nullptr);
+    keys->setFocus();
+    QTest::keyClick(keys, char('A' + first->indexesOfCorrectAnswers->first()));
+    QTest::keyClick(keys, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return first->underlyingCard->studyStats()->numberOfRatings() == 1; }));
+    screen->stopAndShowSessionSummary();
+    ASSERT_TRUE(waitFor([&] { return pageText().contains(QStringLiteral("question in")); })) << pageText().toStdString();
+
+    const auto evaluate = [&](const QString& script) {
+        std::optional<QVariant> result;
+        screen->webPage()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) { result = value; });
+        waitFor([&] { return result.has_value(); });
+        return result.value_or(QVariant());
+    };
+    // One answered question: singular texts, and sentences that end.
+    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('mc-summary-title').textContent"))
+                    .toString()
+                    .startsWith(QStringLiteral("1 question in ")));
+    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('mc-summary-subtitle').textContent"))
+                    .toString()
+                    .endsWith(QStringLiteral(" per question.")));
+    // The entry's own "1." is the only number: the list draws no marker and starts at its left edge.
+    const QString entry = evaluate(QStringLiteral("document.querySelector('#summary-cards li').innerText")).toString();
+    EXPECT_TRUE(entry.startsWith(QStringLiteral("1. ") + first->underlyingCard->plainTextTopOrBottom().value_or(QString()))) << entry.toStdString();
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('#summary-cards li')).display + ' '"
+                                      "+ getComputedStyle(document.getElementById('summary-cards')).listStyleType")),
+        QVariant(QStringLiteral("list-item none")));
+    EXPECT_EQ(evaluate(QStringLiteral("Math.round(document.querySelector('#summary-cards li').getBoundingClientRect().left"
+                                      " - document.getElementById('summary-cards').getBoundingClientRect().left)"))
+                  .toInt(),
+        0);
+    // The new test offers the four questions the cards give, eight in both directions.
+    EXPECT_EQ(evaluate(QStringLiteral("var f = document.getElementById('mc-new-test-size'); f.value + '/' + f.max")),
+        QVariant(QStringLiteral("4/4")));
+    // The user picks both directions with the keyboard.
+    ASSERT_EQ(evaluate(QStringLiteral("var d = document.getElementById('mc-new-test-direction'); d.focus(); d.value")),
+        QVariant(QStringLiteral("question")));
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(QStringLiteral("document.getElementById('mc-new-test-direction').value")) == QVariant(QStringLiteral("both"));
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return evaluate(QStringLiteral("document.getElementById('mc-new-test-size').max")) == QVariant(QStringLiteral("8"));
+    }));
 }

@@ -2,14 +2,21 @@
 // placed, that a stale or orphaned search reports to nobody, and what a click types.
 
 #include "LWSpecialCharacters.h"
+#include "LWSpecialCharactersPanelController.h"
 #include "LWSpecialCharactersSearch.h"
 #include "LWStudyCard.h"
 #include "LWStudyHooksTestSupport.h"
 #include "LWStudySpecialCharacters.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +69,76 @@ TEST(LWSpecialCharacters, SizesAndPlacesThePanel)
     // Near the screen's bottom the panel rests on it, over the window.
     EXPECT_EQ(LWSpecialCharactersPanelOrigin({ 504, 126 }, { 0, 400, 1000, 600 }, screen), QPoint(248, 954));
     EXPECT_EQ(LWSpecialCharactersPanelOrigin({ 504, 42 }, { 0, 0, 1000, 1036 }, screen), QPoint(248, 1038));
+}
+
+struct LWRecordingPanelDelegate : LWSpecialCharactersPanelDelegate {
+    void specialCharactersPanelDidSelectSpecialCharacter(const QString& character) override { chosen << character; }
+    QStringList chosen;
+};
+
+// How many distinct colours the image has inside the rectangle: a drawn glyph gives many.
+int colourCount(const QImage& image, const QRect& rect)
+{
+    QSet<QRgb> colours;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+TEST(LWSpecialCharactersPanel, ALargeSetScrollsWithFullSizedButtonsThatStayClickable)
+{
+    struct Case {
+        const char* name;
+        QStringList characters;
+    };
+    QStringList chinese;
+    for (char16_t c = 0x4E00; chinese.size() < 480; ++c)
+        chinese << QString(QChar(c));
+    QStringList cyrillic;
+    for (char16_t c = 0x0400; c <= 0x04FF; ++c)
+        cyrillic << QString(QChar(c));
+    const Case cases[] = { { "480 Chinese", chinese }, { "256 Cyrillic", cyrillic } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setGeometry(100, 100, 800, 500);
+        window.show();
+        LWRecordingPanelDelegate delegate;
+        LWSpecialCharactersPanelController panel(&delegate, &window);
+        panel.attachBelow(&window);
+        panel.setSpecialCharacters(c.characters);
+        panel.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+        const QList<QToolButton*> buttons = panel.findChildren<QToolButton*>();
+        ASSERT_EQ(buttons.size(), c.characters.size());
+        for (QToolButton* button : buttons)
+            ASSERT_EQ(button->size(), QSize(42, 42)) << button->text().toStdString();
+        EXPECT_EQ(panel.height(), 420);
+        QScrollArea* area = panel.scrollArea();
+        EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(area->viewport()->width(), 12 * 42) << "all twelve columns keep their width";
+
+        // Scrolled to the end, the last character is whole inside the panel, drawn and clickable.
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QToolButton* last = buttons.last();
+        for (QToolButton* button : buttons)
+            if (button->text() == c.characters.last())
+                last = button;
+        const QRect inPanel(last->mapTo(&panel, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(QRect(area->viewport()->mapTo(&panel, QPoint(0, 0)), area->viewport()->size()).contains(inPanel))
+            << inPanel.x() << "," << inPanel.y();
+        const QImage shot = panel.grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+        const QRect glyph(QPoint(int((inPanel.x() + 10) * scale), int((inPanel.y() + 10) * scale)),
+            QSize(int(22 * scale), int(22 * scale)));
+        EXPECT_GT(colourCount(shot, glyph), 3) << "the character is drawn on its button";
+        QTest::mouseClick(last, Qt::LeftButton);
+        EXPECT_EQ(delegate.chosen, QStringList { c.characters.last() });
+    }
 }
 
 TEST(LWSpecialCharactersSearch, DropsTheResultOfASearchThatANewerOneReplaced)

@@ -1,3 +1,4 @@
+#include "LWStudyMethodEnvironment.h"
 #include "LWStudyTexts.h"
 #include "LWTestPrinters.h"
 
@@ -22,6 +23,37 @@ TEST(LWStudyTexts, FormatsFillTheTablePlaceholders)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LWStudyFormat(QString::fromUtf8(c.format), c.arguments), QString::fromUtf8(c.expected)) << c.format;
+}
+
+// The summaries' counted texts from the application's own table: one of a thing reads singular, and
+// the sentences that are sentences end with a full stop.
+TEST(LWStudyTexts, CountedSummaryTextsAgreeWithTheirNumber)
+{
+    const LWStudyStringLookup table = LWStudyMethodEnvironment::standard().localizedString;
+    struct Case {
+        const char* key;
+        qint64 count;
+        QVariantList arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "StudySummaryMemIndividualCardSubtitleFormat", 1, { 1, QStringLiteral("5 seconds") }, "Seen 1 time, 5 seconds on average" },
+        { "StudySummaryMemIndividualCardSubtitleFormat", 2, { 2, QStringLiteral("5 seconds") }, "Seen 2 times, 5 seconds on average" },
+        { "StudySummaryMCSubtitleFormat", 11, { 11 }, "About 11 seconds per question." },
+        { "StudySummaryMCSubtitleFormat", 1, { 1 }, "About 1 second per question." },
+        { "StudySummaryMCTitleFormat", 1, { 1, QStringLiteral("1 minute") }, "1 question in 1 minute" },
+        { "StudySummaryMCTitleFormat", 0, { 0, QStringLiteral("1 minute") }, "0 questions in 1 minute" },
+        { "StudySummaryMemTitleFormat", 1, { 1, QStringLiteral("1 minute") }, "You studied 1 card in 1 minute" },
+        { "StudySummaryMemSubtitle", 1, { 1 }, "That is 1 second per card on average." },
+        { "StudySummaryMemSubtitle", 4, { 4 }, "That is 4 seconds per card on average." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWStudyFormat(LWStudyCountedText(table, QString::fromLatin1(c.key), c.count), c.arguments),
+            QString::fromUtf8(c.expected))
+            << c.key << " " << c.count;
+    // A table without the singular falls back to the key's own text.
+    const LWStudyStringLookup only = [](const QString& key) { return key == "K" ? QStringLiteral("%ld things") : QString(); };
+    EXPECT_EQ(LWStudyCountedText(only, QStringLiteral("K"), 1), QStringLiteral("%ld things"));
 }
 
 TEST(LWStudyTexts, DurationsShowTheSmallerUnitAtLeastOnceOnlyWithoutTheLargerOne)

@@ -204,12 +204,25 @@
                 document.getElementById('mc-memorized-title').innerHTML = data.memorizedTitle || '';
                 if (typeof values[2] === 'string')
                     document.getElementById('mc-new-test-direction').value = values[2];
-                document.getElementById('mc-available').textContent = typeof values[3] === 'number' ? '/ ' + values[3] : '';
+                showAvailable(values[3]);
                 window.lwStudyNative.fillSummaryCards(entries, function (entry) {
                     return entry.isDifficult ? 'difficult' : 'memorized';
                 });
                 screen('didShowSessionSummary');
             });
+        }
+
+        // The new test's size field offers no more questions than the cards can give.
+        function showAvailable(available) {
+            var known = typeof available === 'number' && available >= 0;
+            document.getElementById('mc-available').textContent = known ? '/ ' + available : '';
+            var size = document.getElementById('mc-new-test-size');
+            if (!known)
+                return;
+            size.max = String(available);
+            var wanted = parseInt(size.value, 10);
+            if (!isFinite(wanted) || wanted > available)
+                size.value = String(available);
         }
 
         function lastAnsweredIndex() {
@@ -270,6 +283,9 @@
         nextButton.addEventListener('click', function () { checkOrNext(); });
         document.getElementById('mc-finish-button').addEventListener('click', function () { self.finish(); });
         document.getElementById('mc-again-button').addEventListener('click', function () { self.startOver(); });
+        document.getElementById('mc-new-test-direction').addEventListener('change', function () {
+            source('totalNumberOfQuestionsAvailableBasedOnStudyDirection', this.value).then(showAvailable);
+        });
         document.getElementById('mc-new-test-button').addEventListener('click', function () {
             var size = parseInt(document.getElementById('mc-new-test-size').value, 10);
             self.newTest(isFinite(size) ? size : 2, document.getElementById('mc-new-test-direction').value);
