@@ -306,7 +306,11 @@ LWFindResult LWCardsPageFeed::deckFindResult(const QString& text, std::optional<
     if (text.isEmpty() || countInWindow <= 0)
         return false;
     findMatches(text);
-    return m_matches.deckResult(window.value_or(m_shown), activeInWindow, countInWindow);
+    std::optional<qsizetype> cardIndex;
+    LWFindResult result = m_matches.deckResult(window.value_or(m_shown), activeInWindow, countInWindow, &cardIndex);
+    if (cardIndex && *cardIndex >= 0 && *cardIndex < m_cards.size())
+        result.cardId = m_cards[*cardIndex]->primaryKeyAsString();
+    return result;
 }
 
 void LWCardsPageFeed::setZoomLevel(double zoomLevel)

@@ -32,9 +32,21 @@ qint64 LWCardsPageMatches::matchesBefore(qsizetype index) const
     return m_countsBefore[end - m_indexes.cbegin()];
 }
 
-LWFindResult LWCardsPageMatches::deckResult(
-    LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow) const
+std::optional<qsizetype> LWCardsPageMatches::cardIndexOfMatch(qint64 number) const
 {
+    if (number < 1 || number > matchCount())
+        return std::nullopt;
+    // The first card whose matches reach past `number - 1`.
+    const auto after = std::upper_bound(m_countsBefore.cbegin(), m_countsBefore.cend(), number - 1);
+    const qsizetype card = (after - m_countsBefore.cbegin()) - 1;
+    return m_indexes.at(card);
+}
+
+LWFindResult LWCardsPageMatches::deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow,
+    qint64 countInWindow, std::optional<qsizetype>* cardIndex) const
+{
+    if (cardIndex)
+        cardIndex->reset();
     if (countInWindow <= 0)
         return false;
     const qint64 before = matchesBefore(window.first);
@@ -48,6 +60,8 @@ LWFindResult LWCardsPageMatches::deckResult(
     // Otherwise the deck's figures are those of its texts: the page's place among its matches is
     // held inside the window's matches.
     const qint64 active = std::clamp<qint64>(activeInWindow, 1, inWindow);
+    if (cardIndex)
+        *cardIndex = cardIndexOfMatch(before + active);
     return LWFindResult(before + active, matchCount());
 }
 

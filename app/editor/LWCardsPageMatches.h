@@ -46,7 +46,13 @@ public:
     qint64 matchCount() const { return m_countsBefore.isEmpty() ? 0 : m_countsBefore.back(); }
     // The deck-wide result for Chromium's answer about the cards of `window`: its active match
     // (1-based) among `countInWindow` matches there. Not found when the window has none.
-    LWFindResult deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow) const;
+    // `cardIndex`, when given, gets the page-order index of the card that holds that match, where the
+    // match is one of the cards' texts (nothing where the page's own text is counted).
+    LWFindResult deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow,
+        std::optional<qsizetype>* cardIndex = nullptr) const;
+    // The page-order index of the card that holds the deck's match `number` (1-based); nothing
+    // outside 1 … matchCount().
+    std::optional<qsizetype> cardIndexOfMatch(qint64 number) const;
 
 private:
     QString m_text;

@@ -353,11 +353,27 @@ void LWDeckTreeController::findAndHighlightNextText(const QString& text, bool di
     }
     m_page.findText(
         text, direction, [guard = QPointer<LWDeckTreeController>(this), completion](const LWFindResult& result) {
-            if (guard)
+            if (guard) {
                 guard->m_page.setSearchResultSelectionStyle(result.found);
+                guard->selectFoundCard(result);
+            }
             if (completion)
                 completion(result);
         });
+}
+
+void LWDeckTreeController::selectFoundCard(const LWFindResult& result)
+{
+    if (!result.found || !result.cardId)
+        return;
+    const std::shared_ptr<LWCard> card = cardForPageIdentifier(*result.cardId);
+    if (!card)
+        return;
+    // The page shows the match already; sending the selection back would take the highlight away.
+    const bool ignored = m_ignoreSelectionUpdates;
+    m_ignoreSelectionUpdates = true;
+    setSelectedObject(card);
+    m_ignoreSelectionUpdates = ignored;
 }
 
 void LWDeckTreeController::updatePendingImageWithId(

@@ -237,6 +237,8 @@ private:
     void cardWasModified(const char* callback, const QString& key, const QJsonValue& cardId, const QJsonValue& html,
         const QJsonValue& didRecordUndoAction);
     std::shared_ptr<LWCard> cardForPageIdentifier(const QString& cardId) const;
+    // The outline selects the card of a found match, without moving the page.
+    void selectFoundCard(const LWFindResult& result);
     static void setEditorValueOfCard(LWDeckTreeController* controller, LWFlashcardsDocument* document,
         const std::optional<QString>& value, const QString& key, const std::shared_ptr<LWCard>& card);
     bool continuesTypingBurst(const std::shared_ptr<LWCard>& card, const QString& key, UndoManager* undoManager) const;

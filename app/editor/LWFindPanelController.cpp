@@ -2,12 +2,16 @@
 
 #include "LWSearchFieldWithFeedback.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,7 +71,7 @@ LWFindPanelController::LWFindPanelController()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Find"));
     m_searchField->setPlaceholderText(tr("Find in Deck"));
-    m_searchField->setMinimumWidth(240);
+    m_searchField->setMinimumWidth(120);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_searchField, 1);
@@ -83,7 +87,8 @@ LWFindPanelController::LWFindPanelController()
         m_segments->addButton(button, segment);
         layout->addWidget(button);
     }
-    m_matchCount->setMinimumWidth(m_matchCount->fontMetrics().horizontalAdvance(tr("%1 of %2").arg(888, 888)));
+    m_matchCount->setMinimumWidth(
+        m_matchCount->fontMetrics().horizontalAdvance(tr("%1 of %2").arg(QStringLiteral("888"), QStringLiteral("888"))));
     layout->addWidget(m_matchCount);
 
     connect(m_searchField, &QLineEdit::returnPressed, this, [this] { findNextOrPrevious(Sender::SearchField); });
@@ -91,6 +96,52 @@ LWFindPanelController::LWFindPanelController()
         [this](int segment) { findNextOrPrevious(Sender::SegmentedControl, segment); });
     // A new text has no count yet.
     connect(m_searchField, &QLineEdit::textEdited, m_matchCount, &QLabel::clear);
+
+    // The panel is a window of its own: the deck window's Find Next and Find Previous keys do not
+    // reach it, so it has them too, and Escape closes it.
+    const struct {
+        QKeySequence::StandardKey standard;
+        QKeySequence fallback;
+        void (LWFindPanelController::*action)();
+    } keys[] = {
+        { QKeySequence::FindNext, QKeySequence(Qt::Key_F3), &LWFindPanelController::findNext },
+        { QKeySequence::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3), &LWFindPanelController::findPrevious },
+        { QKeySequence::Cancel, QKeySequence(Qt::Key_Escape), &LWFindPanelController::closePanel },
+    };
+    for (const auto& key : keys) {
+        QList<QKeySequence> sequences = QKeySequence::keyBindings(key.standard);
+        if (!sequences.contains(key.fallback))
+            sequences.prepend(key.fallback);
+        for (const QKeySequence& sequence : sequences) {
+            auto* shortcut = new QShortcut(sequence, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, key.action);
+        }
+    }
+}
+
+void LWFindPanelController::closePanel()
+{
+    close();
+}
+
+void LWFindPanelController::placeOver(QWidget* deckWindow)
+{
+    if (!deckWindow)
+        return;
+    deckWindow = deckWindow->window();
+    // A tool window of the deck window: it stays above it, and goes with it.
+    if (parentWidget() != deckWindow) {
+        const bool shown = isVisible();
+        setParent(deckWindow, Qt::Tool);
+        if (shown)
+            show();
+    }
+    const QRect frame = deckWindow->geometry();
+    constexpr int kPreferredWidth = 420;
+    const int width = std::min(std::max(sizeHint().width(), kPreferredWidth), frame.width());
+    // At the top right of the deck window's content, where a desktop puts its search bars.
+    setGeometry(frame.x() + frame.width() - width, frame.y(), width, sizeHint().height());
 }
 
 LWFindPanelController::~LWFindPanelController() = default;
@@ -185,6 +236,9 @@ void LWSharedFindPanel::findPrevious()
 void LWSharedFindPanel::showWindow()
 {
     LWFindPanelController* panel = LWFindPanelController::sharedFindPanelController();
+    // The deck window that asked is the active one (unless the panel itself is).
+    QWidget* active = QApplication::activeWindow();
+    panel->placeOver(active && active != panel ? active : panel->parentWidget());
     panel->show();
     panel->raise();
     panel->activateWindow();

@@ -5,9 +5,11 @@
 // match shows its place among the deck's matches ("2 of 5") where the search knows it; nothing found
 // (or no deck document current) flashes the search field.
 //
-// The panel: a tool window with the search field, a control of two segments (0 previous, 1 next)
-// and the match count. Return in the field finds the next match, Shift+Return (Shift alone) the
-// previous one.
+// The panel: a tool window of the deck window it was shown for, at that window's top right and no
+// wider than it, with the search field, a control of two segments (0 previous, 1 next) and the match
+// count. Return in the field finds the next match, Shift+Return (Shift alone) the previous one; F3
+// and Shift+F3 (and the desktop's Find Next and Find Previous keys) work in it as in the deck
+// window, and Escape closes it.
 //
 // Lifetime: one shared instance, made on first use (sharedFindPanelController) and deleted when its
 // window closes, so that the next use makes a new one. Closing it after it has searched clears the
@@ -58,6 +60,12 @@ public:
     // The action of the search field (with the keys held now) and of the segmented control.
     void findNextOrPrevious(Sender sender, int segment = -1);
     void findNextOrPrevious(Sender sender, Qt::KeyboardModifiers modifiers, int segment);
+
+    // Makes the panel a tool window of `deckWindow`'s window, at its top right and no wider than
+    // it; nothing without a window.
+    void placeOver(QWidget* deckWindow);
+    // Escape.
+    void closePanel();
 
     bool didSearchAtLeastOnce() const { return m_didSearchAtLeastOnce; }
     LWSearchFieldWithFeedback* searchField() const { return m_searchField; }

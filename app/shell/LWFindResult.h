@@ -1,11 +1,13 @@
 #pragma once
 // LWFindResult: what a search for text in a deck answers: whether a match was found and, when the
 // searcher knows them, which match of the deck is highlighted and how many there are (shown as
-// "2 of 5"). A search that jumps straight to a card (a card number) knows no counts.
+// "2 of 5"), and the card that holds that match, so that the outline can select it. A search that
+// jumps straight to a card (a card number) knows no counts.
 //
 // Converts from and to a bare found flag, so that callers that only care whether something was
 // found can keep taking and giving a Boolean. A plain value; any thread.
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -15,6 +17,8 @@ struct LWFindResult {
     // 1-based; set together with matchCount, and only when found.
     std::optional<qint64> matchNumber;
     std::optional<qint64> matchCount;
+    // The identifier of the card that holds the highlighted match, when the searcher knows it.
+    std::optional<QString> cardId;
 
     LWFindResult() = default;
     LWFindResult(bool wasFound) // NOLINT(google-explicit-constructor): a bare flag is a result without counts

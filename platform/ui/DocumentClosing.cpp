@@ -188,11 +188,14 @@ void DocumentWindowing::saveToPath(Document* document, const QString& path, bool
     document->saveToURL(
         path, document->fileType(), [self, pointer, path, newPath, completion](const std::optional<Error>& error) {
             if (self && pointer) {
+                if (!error)
+                    self->m_shownAutosaveFailures.remove(pointer);
                 if (error && !newPath && error->domain() == Document::kErrorDomain
                     && error->code() == Document::kFileChangedOnDiskError) {
                     // Not written over someone else's file: the user decides whose version stays.
                     self->askAboutChangedFile(pointer);
                 } else if (error) {
+                    self->noteSaveFailureTold(pointer, *error);
                     self->presentError(*error, self->windowForSheet(pointer));
                 } else if (newPath) {
                     self->m_controller.noteNewRecentDocumentURL(path);

@@ -86,7 +86,7 @@ void presentError(QWidget* parent, const Error& error)
 {
     AlertContent content;
     content.messageText = error.localizedDescription().value_or(tr("The operation couldn’t be completed."));
-    content.informativeText = error.localizedRecoverySuggestion().value_or(QString());
+    content.informativeText = documentSavePanels::informativeTextOf(error);
     beginAlertSheet(makeAlert(content, parent));
 }
 

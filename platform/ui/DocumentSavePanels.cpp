@@ -20,6 +20,28 @@ QString descriptionOf(const Error& error)
 
 namespace documentSavePanels {
 
+QString informativeTextOf(const Error& error, const QString& ownSuggestion)
+{
+    std::optional<QString> reason = error.localizedFailureReason();
+    if (!reason || reason->trimmed().isEmpty()) {
+        // The innermost error says what went wrong in the end.
+        const Error* innermost = &error;
+        while (innermost->underlyingError())
+            innermost = innermost->underlyingError();
+        if (innermost != &error)
+            reason = innermost->localizedDescription();
+    }
+    const QString message = error.localizedDescription().value_or(QString());
+    QStringList parts;
+    if (reason && !reason->trimmed().isEmpty() && reason->trimmed() != message.trimmed())
+        parts << reason->trimmed();
+    const QString suggestion
+        = ownSuggestion.isEmpty() ? error.localizedRecoverySuggestion().value_or(QString()) : ownSuggestion;
+    if (!suggestion.isEmpty())
+        parts << suggestion;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 using ChangedFileChoice = DocumentPanels::ChangedFileChoice;
 using FailedSaveChoice = DocumentPanels::FailedSaveChoice;
 
@@ -55,7 +77,7 @@ void tellAutosaveFailed(QWidget* parent, const Error& error, std::function<void(
 {
     AlertContent content;
     content.messageText = descriptionOf(error);
-    content.informativeText = error.localizedRecoverySuggestion().value_or(QString());
+    content.informativeText = informativeTextOf(error);
     content.buttonTitles = { tr("&Save As…"), tr("OK") };
     content.defaultButtonIndex = 1;
     beginAlertSheet(makeAlert(content, parent), [done = std::move(done)](int response) {
@@ -67,7 +89,8 @@ void askAfterFailedSaveOnClose(QWidget* parent, const Error& error, std::functio
 {
     AlertContent content;
     content.messageText = descriptionOf(error);
-    content.informativeText = tr("You can save your changes somewhere else, or close without them.");
+    content.informativeText
+        = informativeTextOf(error, tr("You can save your changes somewhere else, or close without them."));
     content.buttonTitles = { tr("&Save As…"), tr("&Discard Changes"), tr("&Cancel") };
     beginAlertSheet(makeAlert(content, parent), [done = std::move(done)](int response) {
         switch (response) {

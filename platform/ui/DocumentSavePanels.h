@@ -7,11 +7,16 @@
 
 namespace documentSavePanels {
 
+// The informative text of an alert about `error`: why it happened (its failure reason, else the
+// description of the innermost error under it when that says something else), then `ownSuggestion`,
+// or without one the error's recovery suggestion.
+QString informativeTextOf(const Error& error, const QString& ownSuggestion = QString());
+
 // "&Keep Mine" / "&Take Theirs" / "&Save Mine Elsewhere…" ("&Take Theirs" left out for a gone file);
 // Return and Escape save elsewhere, which loses nothing.
 void askAboutChangedFile(QWidget* parent, const QString& documentName, bool fileGone,
     std::function<void(DocumentPanels::ChangedFileChoice)> done);
-// The error's texts, "&Save As…" / "OK" (the default).
+// The error's texts (its cause too, informativeTextOf), "&Save As…" / "OK" (the default).
 void tellAutosaveFailed(
     QWidget* parent, const Error& error, std::function<void(DocumentPanels::FailedSaveChoice)> done);
 // The error's texts, "&Save As…" (the default) / "&Discard Changes" / "&Cancel" (Escape).

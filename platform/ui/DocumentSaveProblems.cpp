@@ -110,6 +110,12 @@ void DocumentWindowing::autosaveFinished(Document* document, const std::optional
     });
 }
 
+void DocumentWindowing::noteSaveFailureTold(const Document* document, const Error& error)
+{
+    // The autosave that fails the same way next says nothing new.
+    m_shownAutosaveFailures.insert(document, failureKey(error));
+}
+
 void DocumentWindowing::askAfterFailedSaveOnClose(Document* document, const Error& error)
 {
     QPointer<DocumentWindowing> self(this);

@@ -140,6 +140,8 @@ private:
     void askAboutChangedFile(Document* document);
     void autosaveFinished(Document* document, const std::optional<Error>& error);
     void askAfterFailedSaveOnClose(Document* document, const Error& error);
+    // A failed save was told: an autosave failing the same way adds no second alert.
+    void noteSaveFailureTold(const Document* document, const Error& error);
     // Runs `question` as one of the document's activities (behind its saves); it calls the handler
     // once answered. Nothing runs when the document went away meanwhile.
     void askAsActivity(Document* document, std::function<void(std::function<void()> done)> question);
@@ -151,5 +153,5 @@ private:
     QHash<const Document*, QList<WindowController*>> m_windows;
     QList<WindowController*> m_windowOrder;
     QSet<const Document*> m_closing; // last window closing, waiting for the document to be saved
-    QHash<const Document*, QString> m_shownAutosaveFailures; // the last failure told, per document
+    QHash<const Document*, QString> m_shownAutosaveFailures; // the last save failure told, per document
 };

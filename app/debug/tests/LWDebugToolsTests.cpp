@@ -101,6 +101,9 @@ TEST_F(LWDebugToolsTest, DebugMenuIsHiddenUntilTurnedOnAndItsSimulatorFailsTheWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return (box = visibleMessageBox()) != nullptr; }, 10000))
         << "the window says that the save failed";
     EXPECT_TRUE(box->text().contains(QStringLiteral("could not be saved"))) << box->text().toStdString();
+    // The alert names the cause, not only the way out.
+    EXPECT_TRUE(box->informativeText().startsWith(QVErrorSimulator::kDefaultErrorMessage))
+        << box->informativeText().toStdString();
     EXPECT_EQ(fileBytes(path), before);
     box->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 20000));

@@ -66,6 +66,7 @@ protected:
         int count = 0;
         std::optional<qint64> deckNumber;
         std::optional<qint64> deckCount;
+        std::optional<QString> cardId;
     };
     Found find(const QString& text, bool forward)
     {
@@ -74,7 +75,7 @@ protected:
         if (!QTest::qWaitFor([&found] { return found.has_value(); }, 30000))
             return {};
         return { found->found, lastResult.activeMatch(), lastResult.numberOfMatches(), found->matchNumber,
-            found->matchCount };
+            found->matchCount, found->cardId };
     }
 
     QString idAt(int index) const { return controller->model()->topLevelCards().at(index)->primaryKeyAsString(); }
@@ -136,7 +137,20 @@ TEST_F(LWCardsPageFindTest, StepsThroughEveryMatchOfTheDeckInOrderBothWays)
         EXPECT_EQ(found.active, step.active) << "step " << number;
         EXPECT_EQ(found.deckNumber, step.number) << "step " << number;
         EXPECT_EQ(found.deckCount, 4) << "step " << number;
+        EXPECT_EQ(found.cardId, idAt(step.card)) << "step " << number;
     }
+
+    // Through the editor's search the outline's selection follows the card of the match: the next
+    // match after card 11's is card 1201's.
+    std::optional<LWFindResult> answer;
+    controller->findAndHighlightNextText(
+        QStringLiteral("NEEDLE"), true, [&answer](const LWFindResult& result) { answer = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 30000));
+    ASSERT_TRUE(answer->found);
+    const LWCardList selected = controller->selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->primaryKeyAsString(), *answer->cardId);
+    EXPECT_EQ(*answer->cardId, idAt(1200));
 
     // A text in no card is not found, in the window or outside it, and has no count.
     const Found nothing = find(QStringLiteral("no such text"), true);

@@ -75,25 +75,28 @@ TEST(LWCardsPageMatches, TheDeckWidePlaceOfTheMatchThePageHighlights)
         qint64 count; // as the page counts the window's matches
         std::optional<qint64> number;
         std::optional<qint64> total;
+        std::optional<qsizetype> card = std::nullopt; // the card that holds the match
     } cases[] = {
-        { { 0, 20 }, 1, 3, 1, 7 },
-        { { 0, 20 }, 3, 3, 3, 7 },
-        { { 5, 50 }, 2, 4, 4, 7 },
-        { { 40, 41 }, 3, 3, 6, 7 },
-        { { 60, 100 }, 1, 1, 7, 7 },
+        { { 0, 20 }, 1, 3, 1, 7, 3 },
+        { { 0, 20 }, 3, 3, 3, 7, 10 },
+        { { 5, 50 }, 2, 4, 4, 7, 40 },
+        { { 40, 41 }, 3, 3, 6, 7, 40 },
+        { { 60, 100 }, 1, 1, 7, 7, 90 },
         // The page sees one match more in the window than the deck's texts have (a window it held a
         // moment before, or its own text around the cards): the count stays that of the texts.
-        { { 5, 50 }, 5, 5, 6, 7 },
+        { { 5, 50 }, 5, 5, 6, 7, 40 },
         // Matches only the page sees (none in the window's texts) count as the page counts them.
         { { 50, 60 }, 2, 2, 8, 9 },
         // An active match out of range is held inside the window's matches.
-        { { 5, 50 }, 9, 4, 6, 7 },
+        { { 5, 50 }, 9, 4, 6, 7, 40 },
         // Nothing in the window: not found.
         { { 50, 60 }, 0, 0, std::nullopt, std::nullopt },
     };
     for (const auto& c : cases) {
-        const LWFindResult result = matches.deckResult(c.window, c.active, c.count);
+        std::optional<qsizetype> card = -1;
+        const LWFindResult result = matches.deckResult(c.window, c.active, c.count, &card);
         EXPECT_EQ(result.found, c.count > 0);
+        EXPECT_EQ(card, c.card) << c.window.first << "-" << c.window.last << " " << c.active;
         EXPECT_EQ(result.matchNumber, c.number) << c.window.first << "-" << c.window.last << " " << c.active;
         EXPECT_EQ(result.matchCount, c.total) << c.window.first << "-" << c.window.last << " " << c.active;
     }

@@ -5,6 +5,7 @@
 #include "LWFindPanelController.h"
 #include "LWSearchFieldWithFeedback.h"
 
+#include <QMainWindow>
 #include <QSignalSpy>
 
 namespace {
@@ -162,4 +163,59 @@ TEST_F(LWFindPanelControllerTest, ClosingClearsTheHighlightOnlyAfterASearchAndEn
     // Find Next and Find Previous reach no panel while none shows.
     sharedPanel.findNext();
     EXPECT_EQ(deck.searches.size(), 2);
+}
+
+TEST_F(LWFindPanelControllerTest, OpensAtTheTopOfItsDeckWindowNoWiderThanItAndAnswersItsKeys)
+{
+    QMainWindow deckWindow;
+    deckWindow.setGeometry(120, 90, 640, 480);
+    deckWindow.show();
+    deckWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&deckWindow));
+
+    Panel* panel = showPanel(QStringLiteral("needle"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_EQ(panel->parentWidget(), &deckWindow);
+    EXPECT_TRUE(panel->isWindow());
+    // On screen: within the deck window's width and at its top, as high as one row of controls.
+    const QRect frame = deckWindow.geometry();
+    const QRect placed = panel->geometry();
+    EXPECT_LE(placed.width(), frame.width());
+    EXPECT_GE(placed.width(), 240);
+    EXPECT_GE(placed.left(), frame.left());
+    EXPECT_LE(placed.right(), frame.right());
+    EXPECT_EQ(placed.top(), frame.top());
+    EXPECT_LT(placed.height(), 100);
+    const QImage shot = panel->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), placed.size());
+    // The field shows whole inside the panel.
+    const QRect field(panel->searchField()->mapTo(panel, QPoint(0, 0)), panel->searchField()->size());
+    EXPECT_TRUE(panel->rect().contains(field)) << field.x() << "," << field.y() << " " << field.width();
+
+    // Real keys on the focused field: F3 finds on, Shift+F3 back, Escape closes the panel.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, panel->searchField());
+    QTest::keyClick(focused, Qt::Key_F3);
+    QTest::keyClick(focused, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(deck.searches, (QStringList { QStringLiteral("needle >"), QStringLiteral("needle <") }));
+    QPointer<Panel> shown = panel;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_FALSE(Panel::isSharedFindPanelVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+}
+
+TEST_F(LWFindPanelControllerTest, IsNoWiderThanANarrowDeckWindow)
+{
+    QMainWindow deckWindow;
+    deckWindow.setGeometry(40, 40, 300, 400);
+    deckWindow.show();
+    deckWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&deckWindow));
+    Panel* panel = showPanel(QStringLiteral("needle"));
+    EXPECT_LE(panel->width(), deckWindow.width());
+    EXPECT_EQ(panel->geometry().topLeft(),
+        deckWindow.geometry().topLeft() + QPoint(deckWindow.width() - panel->width(), 0));
 }

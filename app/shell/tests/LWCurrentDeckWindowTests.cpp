@@ -76,6 +76,13 @@ TEST_F(LWCurrentDeckWindowTest, TheDeckWindowActiveLastIsSearchedByTheFindPanel)
     ASSERT_NE(panel, nullptr);
     panel->showWindow();
     LWFindPanelController* controllerOfPanel = LWFindPanelController::sharedFindPanelController();
+    // On the deck window: at its top, inside its width.
+    const QRect deckFrame = windowOf(first)->geometry();
+    const QRect panelFrame = controllerOfPanel->geometry();
+    EXPECT_EQ(controllerOfPanel->parentWidget(), windowOf(first));
+    EXPECT_EQ(panelFrame.top(), deckFrame.top());
+    EXPECT_GE(panelFrame.left(), deckFrame.left());
+    EXPECT_LE(panelFrame.right(), deckFrame.right());
     ASSERT_TRUE(activate(controllerOfPanel));
     EXPECT_EQ(current.currentDocument(), first);
     controllerOfPanel->searchField()->setText(QStringLiteral("#2"));

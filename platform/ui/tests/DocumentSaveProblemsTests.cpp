@@ -181,6 +181,27 @@ TEST_F(DocumentSaveProblemsTest, AFailedAutosaveIsToldOncePerFailureAndOffersSav
     EXPECT_EQ(readTextFile(elsewhere), QStringLiteral("e"));
 }
 
+TEST_F(DocumentSaveProblemsTest, AFailedSaveIsToldOnceNotAgainByTheAutosaveThatFailsTheSameWay)
+{
+    doc->setAutosavingDelay(50ms);
+    doc->failure = TextDocument::Failure::WithError;
+    doc->setText(QStringLiteral("a"));
+    std::optional<bool> saved;
+    windowing.saveDocument(doc, [&](bool didSave) { saved = didSave; });
+    ASSERT_TRUE(waitFor([&] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved);
+    ASSERT_EQ(answers.presented.size(), 1);
+    EXPECT_EQ(answers.presented.first().localizedDescription(), QStringLiteral("disk full"));
+
+    // The autosave after it fails the same way: nothing new to tell.
+    const int writes = doc->writesStarted;
+    doc->setText(QStringLiteral("b"));
+    ASSERT_TRUE(waitFor([&] { return doc->writesStarted > writes; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(answers.autosaveFailures.isEmpty());
+    EXPECT_EQ(answers.presented.size(), 1);
+}
+
 TEST_F(DocumentSaveProblemsTest, ClosingWithAFailedSaveOffersSaveAsDiscardOrCancel)
 {
     struct Case {

@@ -108,3 +108,57 @@ TEST(StandardDocumentPanels, FilePanelsStartInTheLastChosenFolderNeverInTheWorki
     QDir::setCurrent(before);
     PanelFolders::reset();
 }
+
+TEST(StandardDocumentPanels, SaveFailuresNameTheirCause)
+{
+    // What the deck's save reports: its own words, the cause underneath, a way out.
+    Error storage = Error::make(QStringLiteral("Storage"), 7, QStringLiteral("Simulated write error"));
+    Error plain = Error::make(QStringLiteral("Document"), 512, QStringLiteral("The deck “Notes” could not be saved."));
+    plain.setUserInfoValue(Error::kLocalizedRecoverySuggestionKey, QStringLiteral("Save it elsewhere."));
+    Error underneath = plain;
+    underneath.setUnderlyingError(storage);
+    Error withReason = plain;
+    withReason.setUserInfoValue(Error::kLocalizedFailureReasonKey, QStringLiteral("No space left on device"));
+    withReason.setUnderlyingError(storage);
+
+    const DocumentPanels panels = DocumentPanels::standard();
+    const struct {
+        const char* what;
+        std::function<void(QWidget*, const Error&)> show;
+    } alerts[] = {
+        { "save", [&](QWidget* w, const Error& e) { panels.presentError(w, e); } },
+        { "autosave", [&](QWidget* w, const Error& e) { panels.tellAutosaveFailed(w, e, [](auto) {}); } },
+        { "close", [&](QWidget* w, const Error& e) { panels.askAfterFailedSaveOnClose(w, e, [](auto) {}); } },
+    };
+    const struct {
+        const Error* error;
+        QString cause;
+    } errors[] = {
+        { &underneath, QStringLiteral("Simulated write error") },
+        { &withReason, QStringLiteral("No space left on device") },
+        { &plain, QString() },
+    };
+    for (const auto& alert : alerts) {
+        for (const auto& e : errors) {
+            SCOPED_TRACE(std::string(alert.what) + " " + e.cause.toStdString());
+            QPointer<QWidget> window = new QWidget;
+            window->show();
+            alert.show(window, *e.error);
+            QMessageBox* box = openBox(*window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("The deck “Notes” could not be saved."));
+            const QString informative = box->informativeText();
+            if (e.cause.isEmpty())
+                EXPECT_FALSE(informative.contains(QStringLiteral("Simulated"))) << informative.toStdString();
+            else
+                EXPECT_TRUE(informative.startsWith(e.cause)) << informative.toStdString();
+            // The way out follows the cause.
+            const QString wayOut = alert.what == std::string("close")
+                ? QStringLiteral("You can save your changes somewhere else, or close without them.")
+                : QStringLiteral("Save it elsewhere.");
+            EXPECT_TRUE(informative.endsWith(wayOut)) << informative.toStdString();
+            delete window.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
