@@ -2,7 +2,7 @@
 // LWDataStoreUpgrade_v2_to_g3_ViewController: the canvas page that turns the second version's study
 // decks (the "decks" folder) into deck documents, in three steps:
 //  1. Finding: lists the decks found, with "Continue", "Skip for Now" (the page ends; it comes back
-//     at the next launch) and "Don't Ask Again" (the page ends and launches stop offering it; the
+//     at the next launch) and "Don't Ask Again" (the page ends and launches stop offering this folder; the
 //     decks stay where they are, and File ▸ Import Old Deck Library… still converts them);
 //  2. Choosing: the folder the documents go to (remembered under LWg3UpgradeLocalOutputFolderPath);
 //  3. Converting: each deck in turn (LWg3UpgradeRun on a worker thread), marked ✓ or ✗; the originals
