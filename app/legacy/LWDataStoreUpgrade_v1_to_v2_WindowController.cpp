@@ -3,6 +3,8 @@
 #include "LWDeckStoreV1.h"
 #include "LWLegacyAlerts.h"
 #include "LWMainBundleStrings.h"
+#include "PMLogger.h"
+#include "UserDefaults.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,6 +22,12 @@ QString text(const char* key)
 }
 
 } // namespace
+
+bool LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(
+    const UserDefaults& defaults, const QString& versionOneApplicationDataFolderPath)
+{
+    return LWLegacyFolderIsDeclined(defaults, kStopAskingFoldersKey, versionOneApplicationDataFolderPath);
+}
 
 LWDataStoreUpgrade_v1_to_v2_WindowController::LWDataStoreUpgrade_v1_to_v2_WindowController(QWidget* parent)
     : QDialog(parent)
@@ -58,6 +66,15 @@ void LWDataStoreUpgrade_v1_to_v2_WindowController::closeEvent(QCloseEvent* event
     }
     m_indeterminateTimer.stop();
     QDialog::closeEvent(event);
+}
+
+void LWDataStoreUpgrade_v1_to_v2_WindowController::reject()
+{
+    // QDialog's Escape calls reject(), which hides the window without a close event: the same guard.
+    if (m_running)
+        return;
+    m_indeterminateTimer.stop();
+    QDialog::reject();
 }
 
 void LWDataStoreUpgrade_v1_to_v2_WindowController::startOnce()
@@ -122,8 +139,16 @@ void LWDataStoreUpgrade_v1_to_v2_WindowController::finished()
     const QString message = failureMessage(*m_result, LWDeckStoreV1::storePathForParentPath(m_versionOnePath));
     QPointer<LWDataStoreUpgrade_v1_to_v2_WindowController> self(this);
     LWBeginUpgradeFailureAlert(this, text("DataStoreUpgradeErrorTitle"), text("DataStoreUpgradeErrorSupportButton"), message,
-        text("DataStoreUpgradeErrorEmail"), [self] {
+        text("DataStoreUpgradeErrorEmail"),
+        [self] {
             if (self)
                 self->reject();
+        },
+        [self] {
+            if (!self)
+                return;
+            PMLOG_INFO(QStringLiteral("Upgrade of the v1 store in %1 not offered again.").arg(self->m_versionOnePath));
+            LWLegacyDeclineFolder(self->m_defaults ? *self->m_defaults : UserDefaults::standard(), kStopAskingFoldersKey,
+                self->m_versionOnePath);
         });
 }

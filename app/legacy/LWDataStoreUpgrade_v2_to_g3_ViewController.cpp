@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -65,7 +66,8 @@ QWidget* makeStep(QWidget* parent, const QString& heading, LWDotsProgressView*& 
 bool LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(const UserDefaults& defaults)
 {
     const std::optional<QUrl> decks = LWAppDelegate::legacyStudydecksDirectoryURL();
-    return decks && LWg3DeckUpgrader(decks->toLocalFile()).needsToUpgrade() && !defaults.boolForKey(kStopAskingKey);
+    return decks && LWg3DeckUpgrader(decks->toLocalFile()).needsToUpgrade() && !defaults.boolForKey(kStopAskingKey)
+        && !LWLegacyFolderIsDeclined(defaults, kStopAskingFoldersKey, decks->toLocalFile());
 }
 
 bool LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade()
@@ -92,7 +94,15 @@ LWDataStoreUpgrade_v2_to_g3_ViewController::LWDataStoreUpgrade_v2_to_g3_ViewCont
         m_entries = entries;
         m_hadErrorShowAgainNextTime = m_hadErrorShowAgainNextTime || hadError;
         fillTable(m_stepOneTableView);
-        m_stepOneStatusBox->hide();
+        if (m_entries.isEmpty()) {
+            // Say what was looked for, rather than an empty table.
+            static_cast<QLabel*>(m_stepOneStatusBox)
+                ->setText(tr("No decks of the earlier version were found in “%1”. There is nothing to bring over.")
+                              .arg(QDir::toNativeSeparators(m_run->upgrader().legacyStudydecksDirectoryPath())));
+            m_stepOneTableView->hide();
+        } else {
+            m_stepOneStatusBox->hide();
+        }
         m_stepOneActionButton->setEnabled(true);
         m_stepOneActionButton->setDefault(true);
         m_skipButton->setEnabled(true);
@@ -116,7 +126,10 @@ void LWDataStoreUpgrade_v2_to_g3_ViewController::viewDidLoad()
     QVBoxLayout* one = nullptr;
     QWidget* stepOne = makeStep(m_tabView, tr("Bring your decks from the earlier version of Lernwick"), m_dots[0], one);
     one->addWidget(new QLabel(tr("Each deck becomes a deck document that you can keep in any folder. The originals are kept."), stepOne));
-    m_stepOneStatusBox = new QLabel(tr("Looking for your decks…"), stepOne);
+    auto* status = new QLabel(tr("Looking for your decks…"), stepOne);
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    m_stepOneStatusBox = status;
     one->addWidget(m_stepOneStatusBox);
     m_stepOneTableView = makeTable(stepOne);
     one->addWidget(m_stepOneTableView);
@@ -223,7 +236,12 @@ void LWDataStoreUpgrade_v2_to_g3_ViewController::updateRow(qsizetype index)
 void LWDataStoreUpgrade_v2_to_g3_ViewController::showStepTwo()
 {
     if (m_entries.isEmpty()) {
-        m_run->finish(true, m_hadErrorShowAgainNextTime);
+        // An empty "decks" folder goes, rather than being kept under an upgraded name.
+        const QString decks = m_run->upgrader().legacyStudydecksDirectoryPath();
+        const bool removed = !m_hadErrorShowAgainNextTime
+            && QDir(decks).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) && QDir().rmdir(decks);
+        if (!removed)
+            m_run->finish(true, m_hadErrorShowAgainNextTime);
         completePage();
         return;
     }
@@ -242,7 +260,7 @@ void LWDataStoreUpgrade_v2_to_g3_ViewController::stopAsking()
     PMLOG_INFO(QStringLiteral("g3: Upgrade of %1 studydecks not offered again; the decks stay in %2.")
                    .arg(m_entries.size())
                    .arg(m_run->upgrader().legacyStudydecksDirectoryPath()));
-    m_defaults.setBool(kStopAskingKey, true);
+    LWLegacyDeclineFolder(m_defaults, kStopAskingFoldersKey, m_run->upgrader().legacyStudydecksDirectoryPath());
     completePage();
 }
 

@@ -2,7 +2,7 @@
 // LWDataStoreUpgrade_v2_to_g3_ViewController: the canvas page that turns the second version's study
 // decks (the "decks" folder) into deck documents, in three steps:
 //  1. Finding: lists the decks found, with "Continue", "Skip for Now" (the page ends; it comes back
-//     at the next launch) and "Don't Ask Again" (the page ends and launches stop offering it; the
+//     at the next launch) and "Don't Ask Again" (the page ends and launches stop offering this folder; the
 //     decks stay where they are, and File ▸ Import Old Deck Library… still converts them);
 //  2. Choosing: the folder the documents go to (remembered under LWg3UpgradeLocalOutputFolderPath);
 //  3. Converting: each deck in turn (LWg3UpgradeRun on a worker thread), marked ✓ or ✗; the originals
@@ -35,11 +35,14 @@ class LWDataStoreUpgrade_v2_to_g3_ViewController : public LWCanvasEmbeddedViewCo
 public:
     static inline const QString kLocalOutputFolderBookmarkDataKey = QStringLiteral("LWg3UpgradeLocalOutputFolderBookmarkData");
     static inline const QString kLocalOutputFolderPathKey = QStringLiteral("LWg3UpgradeLocalOutputFolderPath");
-    // Set by "Don't Ask Again": launches no longer offer the upgrade.
+    // Set by earlier builds' "Don't Ask Again" for every library; still read for the application's own.
     static inline const QString kStopAskingKey = QStringLiteral("LWg3UpgradeStopAsking");
+    // "Don't Ask Again": the "decks" folders no longer offered, each on its own (an imported folder
+    // declined does not hide the application's own decks).
+    static inline const QString kStopAskingFoldersKey = QStringLiteral("LWg3UpgradeStopAskingFolders");
 
     // Whether launching offers the upgrade: the legacy "decks" folder exists and the user did not
-    // ask to stop.
+    // ask to stop for it.
     static bool needsToUpgrade(const UserDefaults& defaults);
     static bool needsToUpgrade();
 

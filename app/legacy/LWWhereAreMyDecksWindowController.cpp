@@ -13,6 +13,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -41,6 +43,41 @@ QPushButton* makeFolderIconButton(QWidget* parent, const QIcon& icon)
     button->setIconSize(QSize(kFolderIconSize, kFolderIconSize));
     button->setAutoDefault(false);
     return button;
+}
+
+// The help button's icon: the icon theme's, else a question mark in a round badge drawn in the
+// palette's highlight colours (the style's own help icon draws as a red cross in Qt 6.4).
+QIcon helpIcon(const QPalette& palette)
+{
+    for (const char* name : { "help-contents", "help-browser", "help-about" }) {
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!themed.isNull())
+            return themed;
+    }
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128 }) {
+        for (const qreal ratio : { 1.0, 2.0 }) {
+            QPixmap pixmap(QSize(size, size) * ratio);
+            pixmap.setDevicePixelRatio(ratio);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            const QRectF badge(0.5, 0.5, size - 1.0, size - 1.0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.color(QPalette::Active, QPalette::Highlight));
+            painter.drawEllipse(badge);
+            QFont font;
+            font.setBold(true);
+            font.setPixelSize(qMax(8, qRound(size * 0.72)));
+            painter.setFont(font);
+            painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
+            painter.drawText(badge, Qt::AlignCenter, QStringLiteral("?"));
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+    }
+    return icon;
 }
 
 QPushButton* makeFolderNameButton(QWidget* parent, const QString& title)
@@ -84,7 +121,7 @@ LWWhereAreMyDecksWindowController::LWWhereAreMyDecksWindowController(
     m_localFolderNameButton->setObjectName(QStringLiteral("localFolderNameButton"));
     m_iCloudFolderIconButton->setObjectName(QStringLiteral("iCloudFolderIconButton"));
     m_iCloudFolderNameButton->setObjectName(QStringLiteral("iCloudFolderNameButton"));
-    m_helpButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), tr("Help"), this);
+    m_helpButton = new QPushButton(helpIcon(palette()), tr("Help"), this);
     m_helpButton->setAutoDefault(false);
     m_defaultButton = new QPushButton(tr("OK"), this);
 

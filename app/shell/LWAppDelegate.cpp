@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "LWAppDelegateUI.h"
 #include "LWApplicationLifetime.h"
+#include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
 #include "LWServiceEndpoints.h"
@@ -141,6 +142,10 @@ void LWAppDelegate::_ifNeededUpgradeDeckStoreFrom_v1_to_v2_orExit()
     const std::optional<QString> storePath = deckStoreV1Path();
     if (!storePath || !PMFileSystem::isDirectoryAtPath(*storePath))
         return;
+    if (LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(m_defaults, versionOneAppDataDirectoryURL()->toLocalFile())) {
+        PMLOG_INFO(QStringLiteral("Store version 1 left as it is: its upgrade is not to be offered again."));
+        return;
+    }
     PMLOG_INFO(QStringLiteral("Upgrading store version 1 to store version 2 (document based)."));
     m_startupModalSessionRunning = true;
     m_ui.runDataStoreUpgrade_v1_to_v2(

@@ -192,6 +192,7 @@ void LWApplicationUI::runDataStoreUpgrade_v1_to_v2(
     const QString& versionOneApplicationDataFolderPath, const QString& versionTwoDeckDocumentsStorePath)
 {
     LWDataStoreUpgrade_v1_to_v2_WindowController window;
+    window.setDefaults(&m_defaults);
     window.setVersionOneApplicationDataFolderPath(versionOneApplicationDataFolderPath);
     window.setVersionTwoDeckDocumentsStorePath(versionTwoDeckDocumentsStorePath);
     window.exec();

@@ -94,9 +94,11 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
         PMLOG_ERROR(*result.generalFailure);
         return result;
     }
+    bool madeDecksFolder = false;
     if (QFileInfo(m_decksPath).isDir()) {
         PMLOG_INFO(QStringLiteral("Version 2 store directory already exists."));
     } else if (QDir().mkpath(m_decksPath)) {
+        madeDecksFolder = true;
         PMLOG_INFO(QStringLiteral("Made v2 store directory."));
     } else {
         result.generalFailure = QStringLiteral("Error making v2 store directory: %1. Error: cannot create it").arg(m_decksPath);
@@ -267,6 +269,9 @@ LWDataStoreUpgradeV1ToV2::Result LWDataStoreUpgradeV1ToV2::run()
         for (const FailedDeck& failed : result.failedDecks)
             names << failed.title;
         PMLOG_WARN(QStringLiteral("Decks that failed: %1").arg(names.join(QStringLiteral(",\n"))));
+        // A "decks" folder made for nothing would bring the next step's page with nothing in it.
+        if (madeDecksFolder && converted.isEmpty())
+            QDir().rmdir(m_decksPath);
         return result;
     }
     if (!step(QStringLiteral("move library"))) {

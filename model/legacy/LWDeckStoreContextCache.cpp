@@ -39,6 +39,23 @@ std::shared_ptr<LWDeck> LWDeckStoreContext::deckForIdentifier(const QString& ide
     return deckFromSerializedDeck(identifier, *serialized);
 }
 
+namespace {
+
+// What the user reads about a deck that cannot be read: the description with its cause, without the
+// error's domain and code.
+QString readableReason(const Error& error)
+{
+    QString text = error.localizedDescription().value_or(QStringLiteral("The deck cannot be read."));
+    if (const std::optional<QString> cause = error.stringEntry(QStringLiteral("NSDebugDescription"))) {
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        text += QStringLiteral(": ") + *cause + QLatin1Char('.');
+    }
+    return text;
+}
+
+} // namespace
+
 std::optional<QList<LWDeckStoreContext::ListedDeck>> LWDeckStoreContext::allDecks(Error* error)
 {
     QList<ListedDeck> decks;
@@ -56,7 +73,7 @@ std::optional<QList<LWDeckStoreContext::ListedDeck>> LWDeckStoreContext::allDeck
         else if (serialized)
             listed.deck = deckFromSerializedDeck(identifier, *serialized);
         else
-            listed.failureReason = deckError ? deckError->toString() : QStringLiteral("unreadable");
+            listed.failureReason = deckError ? readableReason(*deckError) : QStringLiteral("unreadable");
         decks << listed;
     });
     if (listingError) {

@@ -152,7 +152,8 @@ std::optional<QJsonDocument> LWDeckStoreV1::readJSONFile(const QString& path, Er
     if (!data) {
         PMLOG_WARN(QStringLiteral("Error reading data file: %1. Error: %2").arg(path, reason));
         if (error)
-            *error = refused ? refusalError(reason) : openError(reason);
+            *error = refused ? refusalError(reason)
+                             : openError(QStringLiteral("the file “%1” cannot be read (%2)").arg(QFileInfo(path).fileName(), reason));
         return std::nullopt;
     }
     std::optional<QJsonDocument> document = lwStrictJSON(*data, &reason);

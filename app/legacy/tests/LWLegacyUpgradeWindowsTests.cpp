@@ -5,11 +5,14 @@
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWDotsProgressView.h"
+#include "LWLegacyAlerts.h"
 #include "LWOldDeckLibraryImport.h"
 #include "UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -52,6 +55,14 @@ QMessageBox* visibleAlert()
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
             return box;
+    return nullptr;
+}
+
+QAbstractButton* buttonNamed(QMessageBox* alert, const QString& text)
+{
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == text)
+            return button;
     return nullptr;
 }
 
@@ -163,7 +174,9 @@ TEST(LWUpgradeWizard, SkipForNowAndDontAskAgainKeepTheDecks)
         (stop ? fixture.page->stopAskingButton() : fixture.page->skipForNowButton())->click();
         EXPECT_EQ(fixture.recorder.completions, 1);
         EXPECT_TRUE(QFileInfo(fixture.decks() + "/a.studydeck").isDir());
-        EXPECT_EQ(fixture.defaults.boolForKey(LWDataStoreUpgrade_v2_to_g3_ViewController::kStopAskingKey), stop);
+        EXPECT_EQ(LWLegacyFolderIsDeclined(fixture.defaults,
+                      LWDataStoreUpgrade_v2_to_g3_ViewController::kStopAskingFoldersKey, fixture.decks()),
+            stop);
     }
 }
 
@@ -173,9 +186,39 @@ TEST(LWUpgradeWizard, NothingFoundCompletesAtOnce)
     QDir().mkpath(fixture.decks());
     fixture.open();
     EXPECT_TRUE(fixture.page->stepOneTableEntries().isEmpty());
+    bool explained = false;
+    for (QLabel* label : fixture.page->findChildren<QLabel*>())
+        explained = explained || (label->isVisible() && label->text().contains("No decks of the earlier version were found"));
+    EXPECT_TRUE(explained) << "the empty page says why it is empty";
     fixture.page->stepOneActionButton()->click();
     EXPECT_EQ(fixture.recorder.completions, 1);
-    EXPECT_FALSE(QFileInfo::exists(fixture.decks())) << "renamed as upgraded";
+    EXPECT_FALSE(QFileInfo::exists(fixture.decks()));
+    EXPECT_TRUE(QDir(fixture.appData.path()).entryList(QStringList { "decks_v2 to g3 upgraded *" }, QDir::Dirs).isEmpty())
+        << "an empty folder is not kept under an upgraded name";
+}
+
+TEST(LWUpgradeWizard, DontAskAgainOnAnImportedFolderStillOffersTheApplicationsOwnDecks)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString own = LWAppDelegate::legacyStudydecksDirectoryURL()->toLocalFile();
+    QDir(own).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(own));
+    {
+        WizardFixture imported;
+        writePackage(imported.decks(), "a", "Spanish");
+        imported.open();
+        imported.page->stopAskingButton()->click();
+        EXPECT_EQ(imported.recorder.completions, 1);
+        EXPECT_TRUE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(imported.defaults))
+            << "declining an imported folder does not hide the application's own decks";
+
+        // Declining the application's own folder does.
+        auto page = std::make_unique<LWDataStoreUpgrade_v2_to_g3_ViewController>(
+            imported.defaults, QFileInfo(own).path(), own);
+        page->stopAsking();
+        EXPECT_FALSE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(imported.defaults));
+    }
+    QDir(own).removeRecursively();
 }
 
 TEST(LWVersionOneUpgradeWindow, RunsOnceShownAndReportsFailedDecksByTitle)
@@ -195,7 +238,8 @@ TEST(LWVersionOneUpgradeWindow, RunsOnceShownAndReportsFailedDecksByTitle)
     EXPECT_TRUE(alert->informativeText().contains("Broken deck")) << alert->informativeText().toStdString();
     EXPECT_FALSE(alert->informativeText().contains("Good"));
     EXPECT_EQ(window.percentComplete(), 100);
-    alert->buttons().value(0)->click();
+    ASSERT_NE(buttonNamed(alert, "Skip for Now"), nullptr);
+    buttonNamed(alert, "Skip for Now")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kTimeoutMs));
     EXPECT_TRUE(QFileInfo(appData.filePath("decks/good.studydeck")).isDir());
     EXPECT_TRUE(QFileInfo(library + "/bad.deck").isDir());
@@ -205,6 +249,71 @@ TEST(LWVersionOneUpgradeWindow, RunsOnceShownAndReportsFailedDecksByTitle)
     QTest::qWait(50);
     EXPECT_EQ(visibleAlert(), nullptr);
     window.hide();
+}
+
+TEST(LWVersionOneUpgradeWindow, EscapeWhileTheWorkRunsKeepsTheWindowAndTheFailureAlertComes)
+{
+    QTemporaryDir appData;
+    const QString library = appData.filePath("DeckLibrary_v1");
+    writeFile(library + "/bad.deck/deckinfo", R"({"identifier":"bad","title":"Broken deck"})");
+
+    LWDataStoreUpgrade_v1_to_v2_WindowController window;
+    window.setVersionOneApplicationDataFolderPath(appData.path());
+    window.setVersionTwoDeckDocumentsStorePath(appData.filePath("decks"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    // The work has started and cannot have ended: its end arrives through the event loop.
+    ASSERT_FALSE(window.result().has_value());
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible()) << "Escape ended the window under the work";
+
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = visibleAlert()) != nullptr; }, kTimeoutMs));
+    EXPECT_TRUE(alert->informativeText().contains("Broken deck"));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_NE(buttonNamed(alert, "Skip for Now"), nullptr);
+    buttonNamed(alert, "Skip for Now")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kTimeoutMs));
+}
+
+TEST(LWVersionOneUpgradeWindow, ADeckThatCannotBeConvertedIsExplainedAndCanBeLeftAlone)
+{
+    QTemporaryDir appData;
+    QTemporaryDir settings;
+    UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
+    const QString library = appData.filePath("DeckLibrary_v1");
+    writeFile(library + "/bad.deck/deckinfo", R"({"identifier":"bad","title":"Broken deck"})");
+
+    LWDataStoreUpgrade_v1_to_v2_WindowController window;
+    window.setDefaults(&defaults);
+    window.setVersionOneApplicationDataFolderPath(appData.path());
+    window.setVersionTwoDeckDocumentsStorePath(appData.filePath("decks"));
+    window.show();
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = visibleAlert()) != nullptr; }, kTimeoutMs));
+    const QString message = alert->informativeText();
+    EXPECT_TRUE(message.contains("Broken deck: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("cards")) << "names the cause: " << message.toStdString();
+    EXPECT_FALSE(message.contains("ErrorDomain")) << "no error domain or code: " << message.toStdString();
+    EXPECT_FALSE(message.contains(" -1")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(appData.filePath("decks"))) << "no empty folder for the next step to offer";
+
+    QAbstractButton* stop = nullptr;
+    QStringList texts;
+    for (QAbstractButton* button : alert->buttons()) {
+        texts << button->text();
+        if (button->text() == "Don't Ask Again")
+            stop = button;
+    }
+    EXPECT_TRUE(texts.contains("Skip for Now")) << texts.join(", ").toStdString();
+    ASSERT_NE(stop, nullptr) << texts.join(", ").toStdString();
+    EXPECT_FALSE(LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(defaults, appData.path()));
+    stop->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kTimeoutMs));
+    EXPECT_TRUE(LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(defaults, appData.path()));
+    EXPECT_FALSE(LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(defaults, settings.path()));
+    EXPECT_TRUE(QFileInfo(library + "/bad.deck").isDir()) << "the old deck is kept";
 }
 
 TEST(LWOldDeckLibraryImport, FindsTheDataFolderFromAnyOfItsFolders)

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +135,44 @@ TEST_F(WhereAreMyDecksTest, WithoutTheWizardsFolderTheDocumentsFolderIsShownAndO
         opened.clear();
         delete sheet.data();
     }
+}
+
+TEST_F(WhereAreMyDecksTest, TheHelpButtonShowsARoundQuestionMarkBadge)
+{
+    LWWhereAreMyDecksWindowController& shown = showSheet();
+    QPushButton* help = shown.helpButton();
+    const QSize iconSize = help->iconSize();
+    const QImage icon = help->icon().pixmap(iconSize).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    const int w = icon.width();
+    const int h = icon.height();
+    // A round badge: its corners are clear, its centre row is filled across most of its width.
+    for (const QPoint corner : { QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1) })
+        EXPECT_LT(qAlpha(icon.pixel(corner)), 40) << corner.x() << "," << corner.y();
+    int filled = 0;
+    for (int x = 0; x < w; ++x)
+        filled += qAlpha(icon.pixel(x, h / 2)) > 200 ? 1 : 0;
+    EXPECT_GE(filled, w * 7 / 10);
+    // The mark inside differs from the badge: two colours, each on a good share of the badge.
+    const QRgb badge = icon.pixel(w / 2 - w / 3, h / 2);
+    int mark = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(icon.pixel(x, y)) > 200 && qAbs(qGray(icon.pixel(x, y)) - qGray(badge)) > 80)
+                ++mark;
+    EXPECT_GE(mark, w * h / 20) << "no question mark drawn on the badge";
+
+    // On screen: the badge's colour is in the button as drawn.
+    const QImage drawn = help->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int badgePixels = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            if (qAbs(qRed(pixel) - qRed(badge)) < 24 && qAbs(qGreen(pixel) - qGreen(badge)) < 24
+                && qAbs(qBlue(pixel) - qBlue(badge)) < 24)
+                ++badgePixels;
+        }
+    EXPECT_GE(badgePixels, w * h / 3) << "the icon is not drawn in the button";
 }
 
 TEST_F(WhereAreMyDecksTest, WithoutACloudContainerTheCloudPairIsOffAndTheRestWorks)
