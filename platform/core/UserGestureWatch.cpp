@@ -23,7 +23,9 @@ bool UserGestureWatch::isOpenableOutside(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
-bool UserGestureWatch::isInputOnView(const QObject* receiver, const QEvent* event, const QObject* view)
+namespace {
+
+bool isUserInput(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -31,11 +33,17 @@ bool UserGestureWatch::isInputOnView(const QObject* receiver, const QEvent* even
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd:
-        break;
+        return true;
     default:
         return false;
     }
-    if (!view || !receiver || !receiver->isWidgetType())
+}
+
+} // namespace
+
+bool UserGestureWatch::isInputOnView(const QObject* receiver, const QEvent* event, const QObject* view)
+{
+    if (!isUserInput(event) || !view || !receiver || !receiver->isWidgetType())
         return false;
     for (const QObject* object = receiver; object; object = object->parent()) {
         if (object == view)
@@ -46,7 +54,9 @@ bool UserGestureWatch::isInputOnView(const QObject* receiver, const QEvent* even
 
 bool UserGestureWatch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_view && isInputOnView(watched, event, m_view()))
+    // The view is looked up only for input: every other event of the application passes at once, and
+    // the events a page's view gets while the page is being taken down never reach the look-up.
+    if (m_view && isUserInput(event) && isInputOnView(watched, event, m_view()))
         noteGesture();
     return QObject::eventFilter(watched, event);
 }
