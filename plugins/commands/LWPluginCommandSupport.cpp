@@ -66,6 +66,11 @@ bool LWApplyCommandLimits(QStringList& arguments, LWCommandLimits limits)
     action.sa_handler = lwTimeLimitReached;
     ::sigaction(SIGALRM, &action, nullptr);
     ::alarm(limits.seconds);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow address space at start and maps more as it goes:
+    // under it (the sanitizer test build) the memory bound would fail every run, so only time is bounded.
+    return true;
+#endif
     const struct rlimit memory { rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes) };
     if (::setrlimit(limits.countsAddressSpace ? RLIMIT_AS : RLIMIT_DATA, &memory) != 0) {
         LWCommandComplain(QStringLiteral("cannot set the memory bound: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
