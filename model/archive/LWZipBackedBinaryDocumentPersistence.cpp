@@ -195,22 +195,14 @@ bool LWZipBackedBinaryDocumentPersistence::_initializeCachedUnzippedVersionOfDoc
         ? std::dynamic_pointer_cast<LWZipBackedFileWrapper>(m_readOnlyPersistence->mainFileWrapper())
         : nullptr;
     const std::shared_ptr<LWZipReadArchive> heldArchive = heldTree ? heldTree->zipFile() : nullptr;
-    if (heldArchive && archivePath && QFileInfo(*archivePath).isFile()) {
-        Error unzipError;
-        if (!_unzip(*heldArchive, folderURL, &unzipError)) {
-            if (unzipError.domain().isEmpty())
-                _setOutError(error, QStringLiteral("Error decompressing document at URL: %1").arg(*archivePath));
-            else
-                setOutError(error, unzipError);
-            return failAndRemoveFolder();
-        }
-        if (!readUnpackedFolder(*persistence, folder, error))
-            return failAndRemoveFolder();
-        PMLOG_DEBUG(QStringLiteral("Unzipped document: %1").arg(QFileInfo(*archivePath).fileName()));
-    } else if (!m_readOnlyPersistence && archivePath && QFileInfo(*archivePath).isFile()) {
+    const bool fileThere = archivePath && QFileInfo(*archivePath).isFile();
+    const bool fromHeldArchive = heldArchive && fileThere;
+    if (fromHeldArchive || (!m_readOnlyPersistence && fileThere)) {
         Error unzipError;
         QStringList skipped;
-        if (!LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError, &skipped)) {
+        const bool unzipped = fromHeldArchive ? _unzip(*heldArchive, folderURL, &unzipError)
+                                              : LWZipArchive::unzipFileAtPath(*archivePath, folder, &unzipError, &skipped);
+        if (!unzipped) {
             if (unzipError.domain().isEmpty())
                 _setOutError(error, QStringLiteral("Error decompressing document at URL: %1").arg(*archivePath));
             else
