@@ -2,6 +2,7 @@
 
 #include "LWShadowView.h"
 #include "LWWindowPlacement.h"
+#include "StandardShortcuts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -71,11 +72,7 @@ LWCanvasWindow::LWCanvasWindow(bool translucent, QWidget* parent)
     // There is no menu bar on the canvas: the close command is a window shortcut.
     auto* closeAction = new QAction(this);
     // Ctrl+W everywhere, plus whatever the desktop's key scheme calls closing.
-    QList<QKeySequence> closeKeys { QKeySequence(Qt::CTRL | Qt::Key_W) };
-    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
-        if (!closeKeys.contains(keys))
-            closeKeys.append(keys);
-    closeAction->setShortcuts(closeKeys);
+    withStandardShortcuts(QKeySequence::Close, closeAction);
     closeAction->setShortcutContext(Qt::WindowShortcut);
     addAction(closeAction);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
