@@ -604,9 +604,13 @@ void LWBetterStudyViewController::windowDidBecomeMain()
     m_remoteControl->sendStudyModeToRemoteControl();
 }
 
-void LWBetterStudyViewController::callStudyPage(const QString& objectName, const QVariantList& items)
+void LWBetterStudyViewController::callStudyPage(
+    const QString& objectName, const QVariantList& items, const std::function<void()>& didRun)
 {
-    m_calls->callJavaScriptFunction(objectName, items);
+    LWJSResultCallback result;
+    if (didRun)
+        result = [didRun](const QVariant&) { didRun(); };
+    m_calls->callJavaScriptFunction(objectName, items, result);
 }
 
 QWidget* LWBetterStudyViewController::studyWindow() const

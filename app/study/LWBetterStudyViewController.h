@@ -131,7 +131,8 @@ public:
     std::optional<QString> currentStudyMethodType() const override;
     bool isStudyPageReady() const override { return m_isWebViewReady; }
     bool isMainDocumentWindow() const override;
-    void callStudyPage(const QString& objectName, const QVariantList& items) override;
+    void callStudyPage(
+        const QString& objectName, const QVariantList& items, const std::function<void()>& didRun = {}) override;
     void presentPairingSheet(RemoteControlReceiver& receiver, std::function<void()> sheetDidEnd) override;
     QWidget* studyWindow() const override;
 

@@ -10,6 +10,9 @@ LWStudyRemoteControl::LWStudyRemoteControl(LWStudyScreenHooksHost& host, RemoteC
     , m_host(host)
     , m_receiver(receiver)
 {
+    m_pageCallPatience.setSingleShot(true);
+    m_pageCallPatience.setInterval(kRemotePageCallPatienceMs);
+    connect(&m_pageCallPatience, &QTimer::timeout, this, [this] { pageCallDidRun(m_pageCallSerial); });
     if (!receiver)
         return;
     connect(receiver, &RemoteControlReceiver::didBeginPairing, this, &LWStudyRemoteControl::receiverDidBeginPairing);
@@ -72,6 +75,38 @@ void LWStudyRemoteControl::studyScreenDidStopStudying(bool anyDeckWindowStillStu
 
 void LWStudyRemoteControl::handleRemoteControlCommand(const QString& command)
 {
+    if (!m_pageCallInFlight && m_waitingCommands.isEmpty()) {
+        executeRemoteControlCommand(command);
+        return;
+    }
+    if (m_waitingCommands.size() >= kMaxWaitingRemoteCommands) {
+        if (!m_didLogDroppedCommand) {
+            m_didLogDroppedCommand = true;
+            PMLOG_WARN(QStringLiteral("The remote control sends faster than the study page follows: commands "
+                                      "are dropped (further ones are not logged)"));
+        }
+        return;
+    }
+    m_waitingCommands.enqueue(command);
+}
+
+void LWStudyRemoteControl::pageCallDidRun(quint64 call)
+{
+    if (!m_pageCallInFlight || call != m_pageCallSerial)
+        return;
+    m_pageCallInFlight = false;
+    m_pageCallPatience.stop();
+    runWaitingCommands();
+}
+
+void LWStudyRemoteControl::runWaitingCommands()
+{
+    while (!m_pageCallInFlight && !m_waitingCommands.isEmpty())
+        executeRemoteControlCommand(m_waitingCommands.dequeue());
+}
+
+void LWStudyRemoteControl::executeRemoteControlCommand(const QString& command)
+{
     using Kind = LWRemoteControlCommandAction::Kind;
     const LWRemoteControlCommandAction action = LWDispatchRemoteControlCommand(command,
         { m_host.currentStudyMethodType(), m_host.isStudyPageReady(), m_host.isMainDocumentWindow() });
@@ -90,9 +125,17 @@ void LWStudyRemoteControl::handleRemoteControlCommand(const QString& command)
     case Kind::SwitchStudyMode:
         m_host.selectStudyMethod(action.studyMethodType);
         return;
-    case Kind::CallStudyMethod:
-        m_host.callStudyPage(QStringLiteral("StudyMethod"), action.studyMethodCall);
+    case Kind::CallStudyMethod: {
+        m_pageCallInFlight = true;
+        const quint64 call = ++m_pageCallSerial;
+        m_pageCallPatience.start();
+        QPointer<LWStudyRemoteControl> self(this);
+        m_host.callStudyPage(QStringLiteral("StudyMethod"), action.studyMethodCall, [self, call] {
+            if (self)
+                self->pageCallDidRun(call);
+        });
         return;
+    }
     case Kind::Unsupported:
         // Once per connection, and only its beginning: a phone must not be able to fill the log.
         if (!m_didLogUnsupportedCommand) {
@@ -118,6 +161,7 @@ void LWStudyRemoteControl::receiverDidPairWithDevice(const QString& deviceName)
 {
     PMLOG_DEBUG(QStringLiteral("Paired with remote control device: %1").arg(PMLogger::logExcerpt(deviceName)));
     m_didLogUnsupportedCommand = false;
+    m_didLogDroppedCommand = false;
     if (m_host.isStudyPageReady())
         m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
             { QStringLiteral("setStateConnectedToDevice"), pairedButtonTitle() });
@@ -133,6 +177,9 @@ void LWStudyRemoteControl::receiverDidStop()
 {
     PMLOG_DEBUG(QStringLiteral("Remote control reciever stopped."));
     m_didLogUnsupportedCommand = false;
+    m_didLogDroppedCommand = false;
+    // The device is gone: what it sent and the page has not had yet is no longer wanted.
+    m_waitingCommands.clear();
     if (m_host.isStudyPageReady())
         m_host.callStudyPage(QStringLiteral("RemoteControlButton"),
             { QStringLiteral("setStateNotConnected"), defaultButtonTitle() });

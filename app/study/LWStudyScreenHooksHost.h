@@ -26,8 +26,11 @@ public:
     // A new method of that type on the same cards.
     virtual void selectStudyMethod(const QString& studyMethodType) = 0;
     // Calls a function of a page object ("StudyMethod", "RemoteControlButton"): the function name
-    // first, then its arguments, each encoded as JSON by the page bridge.
-    virtual void callStudyPage(const QString& objectName, const QVariantList& items) = 0;
+    // first, then its arguments, each encoded as JSON by the page bridge. `didRun` (may be empty)
+    // runs once the page has run the call, or once it is known that it never will.
+    virtual void callStudyPage(
+        const QString& objectName, const QVariantList& items, const std::function<void()>& didRun = {})
+        = 0;
     // Shows the pairing sheet for the receiver as an activity of the deck's document; `sheetDidEnd`
     // runs once when the sheet has ended (also when it could not be shown).
     virtual void presentPairingSheet(RemoteControlReceiver& receiver, std::function<void()> sheetDidEnd) = 0;

@@ -63,6 +63,8 @@ public:
     bool mainWindow = true;
     QStringList actions;
     QList<std::pair<QString, QVariantList>> pageCalls;
+    bool holdPageCalls = false;
+    QList<std::function<void()>> heldPageCalls;
     QList<std::function<void()>> openSheets;
     QWidget window;
 
@@ -72,9 +74,15 @@ public:
     void nextCard() override { actions.append(QStringLiteral("next")); }
     void previousCard() override { actions.append(QStringLiteral("previous")); }
     void selectStudyMethod(const QString& type) override { actions.append(QStringLiteral("select ") + type); }
-    void callStudyPage(const QString& objectName, const QVariantList& items) override
+    // Each call runs at once, unless the page is held: then its `didRun` (if any) waits in heldPageCalls.
+    void callStudyPage(
+        const QString& objectName, const QVariantList& items, const std::function<void()>& didRun = {}) override
     {
         pageCalls.append({ objectName, items });
+        if (didRun && holdPageCalls)
+            heldPageCalls.append(didRun);
+        else if (didRun)
+            didRun();
     }
     void presentPairingSheet(RemoteControlReceiver&, std::function<void()> sheetDidEnd) override
     {

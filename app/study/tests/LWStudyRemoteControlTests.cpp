@@ -8,6 +8,7 @@
 #include "SystemLog.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,54 @@ TEST(LWStudyRemoteControl, FollowsTheReceiverAndAnswersTheModeQuestion)
     emit receiver.didStop();
     EXPECT_EQ(screen.pageCalls.last().second,
         (QVariantList { "setStateNotConnected", LWStudyRemoteControl::defaultButtonTitle() }));
+}
+
+TEST(LWStudyRemoteControl, AFloodingPhoneWaitsForThePageAndIsCutOffPastTheQueue)
+{
+    LWFakeRemoteControlReceiver receiver;
+    LWFakeStudyScreen screen;
+    screen.methodType = "blurred";
+    screen.holdPageCalls = true;
+    LWStudyRemoteControl remote(screen, &receiver);
+    receiver.paired = true;
+    emit receiver.didPairWithDevice(QStringLiteral("phone"));
+    const qsizetype buttonCalls = screen.pageCalls.size();
+
+    // The page has not run the first letter: the rest waits, in order, up to the bound.
+    emit receiver.didReceiveCommand(QStringLiteral("la"));
+    emit receiver.didReceiveCommand(QStringLiteral("n"));
+    for (int i = 0; i < 10000; ++i)
+        emit receiver.didReceiveCommand(QStringLiteral("lb"));
+    EXPECT_EQ(screen.pageCalls.size(), buttonCalls + 1);
+    EXPECT_TRUE(screen.actions.isEmpty()) << "\"n\" comes after the letter before it";
+    EXPECT_EQ(remote.waitingCommandCount(), kMaxWaitingRemoteCommands);
+
+    // Each call the page runs lets the next commands through, one page call at a time.
+    screen.heldPageCalls.takeFirst()();
+    EXPECT_EQ(screen.actions, QStringList { "next" });
+    EXPECT_EQ(screen.pageCalls.size(), buttonCalls + 2);
+    screen.holdPageCalls = false;
+    screen.heldPageCalls.takeFirst()();
+    EXPECT_EQ(screen.pageCalls.size(), buttonCalls + kMaxWaitingRemoteCommands) << "\"la\" and the letters after \"n\"";
+    EXPECT_EQ(remote.waitingCommandCount(), 0);
+
+    // A page that never answers holds the others back only for a while.
+    remote.setPageCallPatience(100);
+    screen.holdPageCalls = true;
+    emit receiver.didReceiveCommand(QStringLiteral("lc"));
+    emit receiver.didReceiveCommand(QStringLiteral("p"));
+    EXPECT_EQ(remote.waitingCommandCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remote.waitingCommandCount() == 0; }, 2000));
+    EXPECT_EQ(screen.actions.last(), "previous");
+    // A late answer of the given-up call does not release a newer one.
+    emit receiver.didReceiveCommand(QStringLiteral("ld"));
+    emit receiver.didReceiveCommand(QStringLiteral("n"));
+    screen.heldPageCalls.takeFirst()();
+    EXPECT_EQ(remote.waitingCommandCount(), 1);
+
+    // The device going away drops what waits.
+    emit receiver.didStop();
+    EXPECT_EQ(remote.waitingCommandCount(), 0);
 }
 
 TEST(LWStudyRemoteControl, DoesNothingWithoutAReceiver)
