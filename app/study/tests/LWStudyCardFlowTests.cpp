@@ -106,4 +106,90 @@ TEST_F(LWStudyCardFlowTest, MemorizingTheCounterAndTheArrowsFollowTheListAsRatin
     EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("q2 q4 q5 q10 q6 q3 q7 q9 q8 q1"));
 }
 
+// After Return the typing page shows the answer compared with what was typed: letters or words typed
+// wrong struck out (del) where they were typed, those left out marked (ins) where they belong, in
+// elements that hold text only.
+TEST_F(LWStudyCardFlowTest, TypingAnAnswerShowsItComparedLetterByLetterOrWordByWord)
+{
+    struct Case {
+        const char* answer; // the card's answer side (HTML)
+        const char* typed;
+        const char* matchType;
+        std::optional<QString> ignored; // as the deck keeps it, each character escaped
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "first answer", "first answr", "letter", std::nullopt,
+            "span.same:first answ|ins.missing:e|span.same:r" },
+        { "first answer", "First anzwer", "letter", std::nullopt,
+            "span.same:first an|del.wrong:z|ins.missing:s|span.same:wer" },
+        { "first answer", "first answr", "word", std::nullopt,
+            "span.same:first|' '|del.wrong:answr|' '|ins.missing:answer" },
+        { "der Hund, <b>die</b> Katze", "der hund katz", "word", QStringLiteral("\\,"),
+            "span.same:der Hund,|' '|del.wrong:katz|' '|ins.missing:die Katze" },
+        { "well-known", "wellknown", "letter", QStringLiteral("\\-"), "span.same:well|span.ignored:-|span.same:known" },
+        // Markup typed or in the card is text.
+        { "<i>x</i>", "<b>x</b>", "letter", std::nullopt, "del.wrong:<b>|span.same:x|del.wrong:</b>" },
+        { "a &lt;img src=y&gt;", "a <img", "letter", std::nullopt, "span.same:a <img|ins.missing: src=y>" },
+    };
+    LWCardList cards;
+    for (const Case& c : cases)
+        cards << studyCard(QStringLiteral("question"), QString::fromUtf8(c.answer));
+    openDeck(cards, {});
+    const QString readComparison = QStringLiteral(
+        "Array.prototype.map.call(document.getElementById('typed-comparison').childNodes, function (n) {"
+        "  return n.nodeType === Node.TEXT_NODE ? \"'\" + n.data + \"'\""
+        "    : n.localName + '.' + n.className + ':' + n.textContent + (n.childElementCount ? '<has elements>' : '');"
+        "}).join('|')");
+    LWCardList deckCards = document->deck()->cards();
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.typed << " for " << c.answer << " by " << c.matchType);
+        auto* settings = document->userDocumentSettings().get();
+        settings->setStringSetting(QString::fromUtf8(c.matchType), QStringLiteral("LWBlurMatchType"));
+        settings->setStringSetting(c.ignored, QStringLiteral("LWBlurIgnoredCharacters"));
+        settings->setStringSetting(QStringLiteral("blurred"), QStringLiteral("LWPreferredStudyMethod"));
+        const int shown = cardsShown;
+        screen->setCards(LWCardList { deckCards.value(i) });
+        ASSERT_TRUE(waitFor([&] { return screen->isWebViewReady() && cardsShown > shown; }));
+        const QString setting = c.matchType == std::string("word") ? "match-word" : "match-letter";
+        ASSERT_TRUE(waitFor([&] { return evaluate("document.getElementById('" + setting + "').checked") == true; }));
+        EXPECT_EQ(evaluate("document.getElementById('typed-comparison').hidden"), true) << "nothing shows before Return";
+
+        keys()->setFocus();
+        QTest::keyClicks(keys(), QString::fromUtf8(c.typed));
+        ASSERT_TRUE(waitFor([&] { return evaluate("document.getElementById('typed-answer').value") == QString::fromUtf8(c.typed); }));
+        QTest::keyClick(keys(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return evaluate("document.getElementById('typed-comparison').hidden") == false; }));
+        EXPECT_EQ(evaluate(readComparison).toString(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(evaluate("document.getElementById('typed-comparison').getAttribute('data-match')").toString(),
+            QString::fromUtf8(c.matchType));
+    }
+}
+
+// Choosing the other way of comparing while an answer is shown shows it compared anew, and the deck
+// keeps the choice.
+TEST_F(LWStudyCardFlowTest, TypingTheComparisonFollowsTheMatchTypeChosenOnThePage)
+{
+    openDeck({ studyCard(QStringLiteral("question"), QStringLiteral("first answer")) }, {});
+    study(QStringLiteral("blurred"));
+    keys()->setFocus();
+    QTest::keyClicks(keys(), QStringLiteral("first answr"));
+    QTest::keyClick(keys(), Qt::Key_Return);
+    const QString comparedAs = QStringLiteral(
+        "document.getElementById('typed-comparison').hidden ? '' : document.getElementById('typed-comparison').getAttribute('data-match')"
+        " + ' ' + document.getElementById('typed-comparison').querySelectorAll('del, ins').length");
+    ASSERT_TRUE(waitFor([&] { return evaluate(comparedAs) == "letter 1"; })) << evaluate(comparedAs).toString().toStdString();
+
+    // A click in the middle of the "Word by word" choice.
+    const QVariantList middle = evaluate(QStringLiteral(
+        "(function () { var r = document.getElementById('match-word').getBoundingClientRect();"
+        " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                                    .toList();
+    ASSERT_EQ(middle.size(), 2);
+    QTest::mouseClick(keys(), Qt::LeftButton, Qt::NoModifier, QPoint(qRound(middle[0].toDouble()), qRound(middle[1].toDouble())));
+    EXPECT_TRUE(waitFor([&] { return evaluate(comparedAs) == "word 2"; })) << evaluate(comparedAs).toString().toStdString();
+    EXPECT_EQ(document->userDocumentSettings()->stringSettingForKey(QStringLiteral("LWBlurMatchType")), QStringLiteral("word"));
+}
+
 } // namespace
