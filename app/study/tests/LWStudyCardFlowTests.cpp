@@ -180,6 +180,12 @@ TEST_F(LWStudyCardFlowTest, TypingTheComparisonFollowsTheMatchTypeChosenOnThePag
         "document.getElementById('typed-comparison').hidden ? '' : document.getElementById('typed-comparison').getAttribute('data-match')"
         " + ' ' + document.getElementById('typed-comparison').querySelectorAll('del, ins').length");
     ASSERT_TRUE(waitFor([&] { return evaluate(comparedAs) == "letter 1"; })) << evaluate(comparedAs).toString().toStdString();
+    // On screen, under the typed answer, in the window.
+    EXPECT_EQ(evaluate(QStringLiteral(
+                  "(function () { var r = document.getElementById('typed-comparison').getBoundingClientRect();"
+                  " var field = document.getElementById('typed-answer').getBoundingClientRect();"
+                  " return r.height > 0 && r.width > 0 && r.top >= field.bottom && r.bottom <= window.innerHeight; })()")),
+        true);
 
     // A click in the middle of the "Word by word" choice.
     const QVariantList middle = evaluate(QStringLiteral(
