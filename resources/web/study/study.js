@@ -132,7 +132,7 @@
         var shownAt = Date.now();
         var revealed = false;
         var summary = false;
-        var ahead = null; // the card after the shown one: { record } once fetched
+        var ahead = null; // the card after the shown one: a promise of its record
         var chain = Promise.resolve();
         var settings = { coverAnswer: true, autoSpeakTop: false, autoSpeakBottom: false };
         var stage = document.getElementById('card-stage');
@@ -155,10 +155,11 @@
             var after = index + 1;
             ahead = after < count ? fetchCard(after) : Promise.resolve(null);
         }
-        function display(record, i, later, s) {
+        // Shows a card. Its place in the list is i, or, with i null, not known yet: the place then
+        // follows through place(), and the counter keeps its text until it does.
+        function display(record, i, s) {
             if (s !== session)
                 return;
-            index = i;
             card = record;
             revealed = false;
             summary = false;
@@ -179,14 +180,18 @@
             ratingButtons.hidden = settings.coverAnswer;
             if (revealButton)
                 revealButton.hidden = !settings.coverAnswer;
-            document.getElementById('card-position').textContent = (i + 1) + ' / ' + count;
             if (hooks.render)
                 hooks.render(record);
             if (settings.autoSpeakTop)
                 screen('startSpeakingTopText', top.innerText);
-            // After a rating the card ahead is fetched once the list has moved (see rate).
-            if (!later)
-                prefetch();
+            if (i !== null)
+                place(i);
+        }
+        // The shown card's place in the list: the counter, the progress and the card ahead.
+        function place(i) {
+            index = i;
+            document.getElementById('card-position').textContent = (i + 1) + ' / ' + count;
+            prefetch();
             screen('setProgress', count > 0 ? i / count : 0);
         }
         function show(i, s) {
@@ -194,18 +199,7 @@
                 return showSummary(s);
             if (i < 0)
                 i = 0;
-            return fetchCard(i).then(function (record) { display(record, i, false, s); });
-        }
-        function showAhead(i, s) {
-            // The card after the rated one is the one fetched ahead, wherever the rating moved it.
-            if (i >= count || !ahead)
-                return show(i, s);
-            return ahead.then(function (record) {
-                if (record)
-                    display(record, i, true, s);
-                else
-                    return show(i, s);
-            });
+            return fetchCard(i).then(function (record) { display(record, i, s); });
         }
 
         self.index = function () { return summary ? -1 : index; };
@@ -270,18 +264,26 @@
                     hard: 'rateCardAsHardAtIndexStudiedSeconds' }[rating];
                 if (!call)
                     return;
-                // The rating goes out first; the card after it shows at once and the next action waits
-                // for the answer, which says where that card now is.
+                // The card after the rated one shows at once: it is the card fetched ahead, wherever
+                // the rating moves the rated card. An easy card stays in place, so the next card is
+                // at i + 1. An unsure or hard card goes back into the list: behind the next card,
+                // which moves up to i, or, near the end, at or before i, leaving the next card at
+                // i + 1; the method's answer (advance) says which, and the counter waits for it.
+                var easy = rating === 'easy';
                 var answer = source(call, i, seconds);
-                var nextShown = showAhead(i + 1, s);
+                var nextShown = (ahead || Promise.resolve(null)).then(function (record) {
+                    if (record)
+                        display(record, easy ? i + 1 : null, s);
+                    return record;
+                });
                 return Promise.all([answer, nextShown]).then(function (results) {
-                    var advance = rating === 'easy' || results[0] === true;
                     if (summary || s !== session)
                         return;
-                    index = advance ? i + 1 : i;
-                    if (index >= count)
-                        return showSummary(s);
-                    prefetch();
+                    var next = easy || results[0] === true ? i + 1 : i;
+                    if (!results[1])
+                        return show(next, s);
+                    if (!easy)
+                        place(next);
                 });
             });
         };
