@@ -152,7 +152,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     std::unique_ptr<QPrinter> m_printer; // the page layout of every job; Print's choice of printer
-    QProgressDialog* m_progress = nullptr;
+    QPointer<QProgressDialog> m_progress; // goes with the deck window when that closes first
     LWDeckPrintBridge* m_appBridge = nullptr;
     LWDeckPrintBridge* m_consoleBridge = nullptr;
     QTimer m_timeLimitTimer;
