@@ -70,10 +70,21 @@ bool LWPrinterOutput::copyFile(const QString& source, const QString& target, QSt
     return true;
 }
 
-QStringList LWPrinterOutput::cupsOptions(const QPrinter& printer)
+LWPrinterOutput::Choices LWPrinterOutput::choicesOf(const QPrinter& printer)
 {
-    const QStringList fromDialog = printer.printEngine() ? printer.printEngine()->property(kCupsOptionsKey).toStringList()
-                                                         : QStringList();
+    Choices choices;
+    choices.copies = printer.copyCount();
+    choices.collate = printer.collateCopies();
+    choices.duplex = printer.duplex();
+    choices.grayscale = printer.colorMode() == QPrinter::GrayScale;
+    if (printer.printEngine())
+        choices.dialogOptions = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    return choices;
+}
+
+QStringList LWPrinterOutput::cupsOptions(const Choices& choices)
+{
+    const QStringList& fromDialog = choices.dialogOptions;
     QStringList result;
     auto add = [&result](const QString& name, const QString& value) {
         for (qsizetype i = 0; i + 1 < result.size(); i += 2) {
@@ -82,16 +93,18 @@ QStringList LWPrinterOutput::cupsOptions(const QPrinter& printer)
         }
         result << name << value;
     };
+    // The PDF holds only the chosen pages, each turned as it is to be printed.
+    static const QStringList appliedAlready { QStringLiteral("page-ranges"), QStringLiteral("landscape"),
+        QStringLiteral("orientation-requested") };
     for (qsizetype i = 0; i + 1 < fromDialog.size(); i += 2) {
-        // The PDF holds only the chosen pages.
-        if (fromDialog[i] != QLatin1String("page-ranges"))
+        if (!appliedAlready.contains(fromDialog[i]))
             add(fromDialog[i], fromDialog[i + 1]);
     }
-    if (printer.copyCount() > 1) {
-        add(QStringLiteral("copies"), QString::number(printer.copyCount()));
-        add(QStringLiteral("collate"), printer.collateCopies() ? QStringLiteral("true") : QStringLiteral("false"));
+    if (choices.copies > 1) {
+        add(QStringLiteral("copies"), QString::number(choices.copies));
+        add(QStringLiteral("collate"), choices.collate ? QStringLiteral("true") : QStringLiteral("false"));
     }
-    switch (printer.duplex()) {
+    switch (choices.duplex) {
     case QPrinter::DuplexLongSide:
         add(QStringLiteral("sides"), QStringLiteral("two-sided-long-edge"));
         break;
@@ -104,12 +117,12 @@ QStringList LWPrinterOutput::cupsOptions(const QPrinter& printer)
     case QPrinter::DuplexAuto:
         break;
     }
-    if (printer.colorMode() == QPrinter::GrayScale)
+    if (choices.grayscale)
         add(QStringLiteral("print-color-mode"), QStringLiteral("monochrome"));
     return result;
 }
 
-bool LWPrinterOutput::sendPDF(const QString& pdfPath, QPrinter& printer, const QString& title, QString* error)
+bool LWPrinterOutput::sendPDF(const QString& pdfPath, const QPrinter& printer, const QString& title, QString* error)
 {
     QString reason;
     bool sent = false;
@@ -120,7 +133,7 @@ bool LWPrinterOutput::sendPDF(const QString& pdfPath, QPrinter& printer, const Q
     } else if (!cups().printFile) {
         reason = QStringLiteral("the printing system (CUPS) is not available");
     } else {
-        const QStringList options = cupsOptions(printer);
+        const QStringList options = cupsOptions(choicesOf(printer));
         std::vector<QByteArray> bytes;
         bytes.reserve(options.size());
         for (const QString& option : options)

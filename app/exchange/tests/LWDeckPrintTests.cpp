@@ -6,6 +6,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWHostileDeckTestSupport.h"
 #include "LWMainBundleStrings.h"
+#include "LWPrinterOutput.h"
 #include "LWTopicCard.h"
 #include "UserDefaults.h"
 #include "LWWebPage.h"
@@ -548,6 +549,26 @@ TEST_F(LWDeckPrintControllerTest, PDFCardTextsAreSizedToTheirCards)
         EXPECT_LT(box.right(), 842 - 32);
         EXPECT_LT(box.bottom(), 595.0 / 2);
     }
+}
+
+TEST(LWPrinterOutput, ThePrintDialogsChoicesBecomeCupsOptions)
+{
+    // The names and values CUPS knows (as its lp command takes them); the dialog's own options come
+    // first and win, except its page ranges and orientation, which the PDF applied already.
+    struct Case {
+        LWPrinterOutput::Choices choices;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { { 1, true, QPrinter::DuplexNone, false, {} }, { "sides", "one-sided" } },
+        { { 3, false, QPrinter::DuplexLongSide, true, {} },
+            { "copies", "3", "collate", "false", "sides", "two-sided-long-edge", "print-color-mode", "monochrome" } },
+        { { 2, true, QPrinter::DuplexShortSide, false, { "page-ranges", "3-4", "number-up", "2", "landscape", "true", "sides", "one-sided" } },
+            { "number-up", "2", "sides", "one-sided", "copies", "2", "collate", "true" } },
+        { { 1, true, QPrinter::DuplexAuto, false, {} }, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWPrinterOutput::cupsOptions(c.choices), c.expected) << c.expected.join(' ').toStdString();
 }
 
 TEST(LWDeckPrintController, WritesOnlyPDFs)
