@@ -9,6 +9,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWJSProxy.h"
 #include "LWMainBundleStrings.h"
+#include "LWPrinterOutput.h"
 #include "LWTopicCard.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
@@ -22,12 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QProgressDialog>
 #include <QUuid>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -125,8 +126,8 @@ LWDeckPrintController::~LWDeckPrintController()
 {
     if (!m_generatedPagePath.isEmpty())
         LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
+    delete m_progress;
     // A page goes before its profile.
-    delete m_view;
     delete m_page;
 }
 
@@ -220,17 +221,12 @@ void LWDeckPrintController::start(Job job, Completion completion)
         QMetaObject::invokeMethod(this, [this] { end(false); }, Qt::QueuedConnection);
         return;
     }
-    if (job == Job::Print) {
-        // Printing goes through a view; it is never shown.
-        m_view = new QWebEngineView();
-        m_view->setAttribute(Qt::WA_DontShowOnScreen);
-        m_view->resize(1200, 500);
-        m_view->setPage(m_page);
-        connect(m_view, &QWebEngineView::printFinished, this, [this](bool success) {
-            if (m_stage == Stage::Printing)
-                end(success);
-        });
-    }
+    // The cards are fitted to this printer's page; a print job asks the user about it later.
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageLayout(layoutFor(job != Job::LectureNotes));
+    m_printer->setDocName(m_document->derivedFileBaseName());
+    if (job == Job::Print)
+        showProgress(true);
     m_generatedPagePath = LWWebPageSchemeHandler::registerGeneratedPage(html.toUtf8());
     // A load ends (finished, failed, or the renderer gone), except when content of a card keeps it
     // waiting (an embedded object whose answer failed holds the load event back): after the time
@@ -260,13 +256,18 @@ void LWDeckPrintController::continueWithLoadedPage()
     if (m_job == Job::LectureNotes)
         saveWebViewAsPDFNow();
     else
-        adjustContentSizeForAllCards();
+        adjustContentSizeForAllCards(Stage::Fitting);
 }
 
-void LWDeckPrintController::adjustContentSizeForAllCards()
+void LWDeckPrintController::adjustContentSizeForAllCards(Stage stage)
 {
-    m_stage = Stage::Fitting;
+    m_stage = stage;
     m_timeLimitTimer.start(m_timeLimit);
+    // The page lays its cards out on the printable area of the paper, in points, so that what it
+    // measures while fitting is what the printout shows.
+    const QRectF printable = m_printer->pageLayout().paintRect(QPageLayout::Point);
+    LWJSProxy_callJavaScriptFunction(m_page, QStringLiteral("deckPrinter"),
+        { QStringLiteral("setPrintableArea"), printable.width(), printable.height() });
     LWJSProxy_callJavaScriptFunction(
         m_page, QStringLiteral("deckPrinter"), { QStringLiteral("adjustContentSizeForAllCards") });
 }
@@ -278,6 +279,11 @@ void LWDeckPrintController::js_log(const QString& message)
 
 void LWDeckPrintController::js_didAdjustContentSizeForAllCards(bool fit)
 {
+    if (m_stage == Stage::Refitting) {
+        m_timeLimitTimer.stop();
+        printToPrinter();
+        return;
+    }
     if (m_stage != Stage::Fitting)
         return;
     m_timeLimitTimer.stop();
@@ -294,6 +300,7 @@ void LWDeckPrintController::js_didAdjustContentSizeForAllCards(bool fit)
 void LWDeckPrintController::cardsDidNotFit()
 {
     m_stage = Stage::Asking;
+    showProgress(false);
     QMessageBox* alert = makeAlert({ text("PrintCardsDidNotFitMessage"), text("PrintCardsDidNotFitDetails"),
                                        { text("PrintCardsDidNotFitPreviewButton"), text("PrintCardsDidNotFitContinueButton") } },
         m_clientWindow);
@@ -311,25 +318,21 @@ void LWDeckPrintController::cardsDidNotFit()
 void LWDeckPrintController::printNow()
 {
     m_stage = Stage::Printing;
-    // The printer lives as long as the controller: the view prints into it after the dialog closed.
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    showProgress(false);
     QPrinter* printer = m_printer.get();
-    printer->setPageLayout(layoutFor(true));
-    printer->setDocName(m_document ? m_document->derivedFileBaseName() : QString());
     QPointer<LWDeckPrintController> weak(this);
-    auto chosen = [weak, printer](bool accepted) {
-        if (!weak || weak->m_stage != Stage::Printing || weak->m_printing)
+    auto chosen = [weak](bool accepted) {
+        if (!weak || weak->m_stage != Stage::Printing)
             return;
-        if (!accepted || !weak->m_view) {
+        if (!accepted) {
             weak->end(false);
             return;
         }
         PMLOG_DEBUG(QStringLiteral("Started print operation for deck: %1")
                         .arg(weak->m_document ? weak->m_document->derivedFileBaseName() : QString()));
-        weak->m_printing = true;
-        // A printout that never finishes ends the job too.
-        weak->m_timeLimitTimer.start(weak->m_pdfTimeLimit);
-        weak->m_view->print(printer);
+        weak->showProgress(true);
+        // The user may have chosen another paper, orientation or margins: the cards are fitted again.
+        weak->adjustContentSizeForAllCards(Stage::Refitting);
     };
     if (m_printDialogRunner) {
         m_printDialogRunner(printer, m_clientWindow, std::move(chosen));
@@ -342,17 +345,52 @@ void LWDeckPrintController::printNow()
     dialog->open();
 }
 
+void LWDeckPrintController::printToPrinter()
+{
+    // The page's own PDF keeps text as text; the printer gets that file as it is.
+    writePDF(m_printer->pageLayout(), m_printer->pageRanges(), [this](const QString& path, bool ok) {
+        if (!ok) {
+            PMLOG_WARN(QStringLiteral("Printing deck to PDF failed."));
+            end(false);
+            return;
+        }
+        end(LWPrinterOutput::sendPDF(path, *m_printer, m_printer->docName()));
+    });
+}
+
+void LWDeckPrintController::showProgress(bool shown)
+{
+    if (!shown) {
+        if (m_progress)
+            m_progress->hide();
+        return;
+    }
+    if (!m_progress) {
+        const QString name = m_document ? m_document->derivedFileBaseName() : QString();
+        m_progress = new QProgressDialog(text("PrintingDeckProgressFormat").replace(QStringLiteral("%@"), name),
+            text("Cancel"), 0, 0, m_clientWindow);
+        m_progress->setObjectName(QStringLiteral("LWDeckPrintProgress"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setMinimumDuration(0);
+        auto cancel = [this] {
+            if (m_stage == Stage::Ended)
+                return;
+            PMLOG_INFO(QStringLiteral("Printing cancelled for deck: %1")
+                           .arg(m_document ? m_document->derivedFileBaseName() : QString()));
+            end(false);
+        };
+        // Cancel, or Escape.
+        connect(m_progress, &QProgressDialog::canceled, this, cancel);
+        connect(m_progress, &QDialog::rejected, this, cancel);
+    }
+    m_progress->show();
+}
+
 void LWDeckPrintController::openPreview()
 {
-    m_stage = Stage::WritingPDF;
-    const QString folder = m_temporaryFolder.isEmpty() ? LWSessionTemporaryDirectoryPath().value_or(QDir::tempPath())
-                                                       : m_temporaryFolder;
-    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
-    m_timeLimitTimer.start(m_pdfTimeLimit);
-    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [this, path](const QString&, bool ok) {
-        if (m_stage != Stage::WritingPDF)
-            return;
-        m_timeLimitTimer.stop();
+    writePDF(m_printer->pageLayout(), {}, [this](const QString& path, bool ok) {
         if (ok) {
             PMLOG_DEBUG(QStringLiteral("Opened deck as PDF in Preview"));
             const QUrl url = QUrl::fromLocalFile(path);
@@ -362,23 +400,13 @@ void LWDeckPrintController::openPreview()
                 QDesktopServices::openUrl(url);
         }
         end(ok);
-    }, Qt::SingleShotConnection);
-    m_page->printToPdf(path, layoutFor(true));
+    });
 }
 
 void LWDeckPrintController::saveWebViewAsPDFNow()
 {
-    m_stage = Stage::WritingPDF;
-    const QString folder = m_temporaryFolder.isEmpty() ? LWSessionTemporaryDirectoryPath().value_or(QDir::tempPath())
-                                                       : m_temporaryFolder;
-    const QString temporaryPath
-        = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
     PMLOG_DEBUG(QStringLiteral("About to print deck to PDF."));
-    m_timeLimitTimer.start(m_pdfTimeLimit);
-    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [this, temporaryPath](const QString&, bool ok) {
-        if (m_stage != Stage::WritingPDF)
-            return;
-        m_timeLimitTimer.stop();
+    writePDF(m_printer->pageLayout(), {}, [this](const QString& path, bool ok) {
         if (!ok) {
             PMLOG_WARN(QStringLiteral("Printing deck to PDF failed."));
             end(false);
@@ -387,9 +415,25 @@ void LWDeckPrintController::saveWebViewAsPDFNow()
         const QString targetFolder = QFileInfo(m_outputPath).absolutePath();
         if (!QFileInfo(targetFolder).isDir())
             QDir().mkpath(targetFolder);
-        end(compressPDFatURL(temporaryPath, m_outputPath));
+        end(compressPDFatURL(path, m_outputPath));
+    });
+}
+
+void LWDeckPrintController::writePDF(
+    const QPageLayout& layout, const QPageRanges& ranges, std::function<void(const QString& path, bool ok)> done)
+{
+    m_stage = Stage::WritingPDF;
+    const QString folder = m_temporaryFolder.isEmpty() ? LWSessionTemporaryDirectoryPath().value_or(QDir::tempPath())
+                                                       : m_temporaryFolder;
+    const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
+    m_timeLimitTimer.start(m_pdfTimeLimit);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, [this, path, done](const QString&, bool ok) {
+        if (m_stage != Stage::WritingPDF)
+            return;
+        m_timeLimitTimer.stop();
+        done(path, ok);
     }, Qt::SingleShotConnection);
-    m_page->printToPdf(temporaryPath, layoutFor(m_job != Job::LectureNotes));
+    m_page->printToPdf(path, layout, ranges);
 }
 
 bool LWDeckPrintController::compressPDFatURL(const QString& source, const QString& target)
@@ -398,15 +442,9 @@ bool LWDeckPrintController::compressPDFatURL(const QString& source, const QStrin
     if (!in.open(QIODevice::ReadOnly) || in.peek(5) != "%PDF-")
         return false;
     PMLOG_DEBUG(QStringLiteral("Writing the PDF as it is: its streams are compressed already."));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            return false;
-    }
-    return out.commit();
+    in.close();
+    QString error;
+    return LWPrinterOutput::copyFile(source, target, &error);
 }
 
 void LWDeckPrintController::timeLimitReached()
@@ -424,6 +462,10 @@ void LWDeckPrintController::timeLimitReached()
             cardsDidNotFit();
         else
             saveWebViewAsPDFNow();
+        return;
+    case Stage::Refitting:
+        PMLOG_WARN(QStringLiteral("The print view did not fit the cards in time for deck: %1").arg(deckName));
+        printToPrinter();
         return;
     case Stage::WritingPDF:
     case Stage::Printing:
@@ -446,6 +488,11 @@ void LWDeckPrintController::end(bool success)
     if (!m_generatedPagePath.isEmpty()) {
         LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
         m_generatedPagePath.clear();
+    }
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
     }
     m_clientWindow = nullptr;
     m_document = nullptr;

@@ -10,16 +10,25 @@
 // The job builds its HTML from the templates (LWDeckPrintHTML), serves it through the application's
 // page scheme (so decks of any size load, card images come from the open document through the
 // attachment scheme, and the page's policy forbids script in card HTML), and loads it into an
-// off-screen page of its own profile. For card pages the page's script shrinks texts until they fit
-// their boxes and tells the controller whether all fit; PDF jobs then save whatever the answer, Print
-// prints, or asks first when some cards do not fit (Preview opens the printout as a PDF in the
-// desktop's viewer; Continue prints).
+// off-screen page of its own profile. For card pages the controller tells the page the printable
+// area of the paper (page size, orientation and margins, in points) and the page's script lays the
+// cards out on it and sizes each card's text to its box (largest size that fits, down to a smallest
+// readable size, below which the text is cut off), then tells the controller whether all fit; PDF
+// jobs then save whatever the answer, Print asks for the printer, or asks first when some cards do
+// not fit (Preview opens the printout as a PDF in the desktop's viewer; Continue goes on).
+//
+// Print keeps text as text: after the print dialog the cards are fitted again to the paper chosen
+// there, the page writes its own PDF with that page layout and page ranges, and LWPrinterOutput
+// hands the file to the printer (a PDF file, or a CUPS job). A progress window on the deck's window
+// shows while the page loads and while the printout is made (not while the user is asked); its
+// Cancel ends the job with NO and nothing reaches the printer.
 //
 // Every job ends exactly once, with its completion called with the outcome: also when the page does
 // not load, when its load never ends (content of a card holding it back: after the time limit the
 // page is used as it stands), when the page never answers the request to fit the cards (after the time limit: a PDF
 // job then saves as it is, a print job asks as for cards that do not fit), when the PDF is not
-// written within its time limit, when a printout is not done within that time limit, or when the page's
+// written within its time limit, when a printout is not done within that time limit, when the user
+// cancels the progress window, or when the page's
 // renderer goes away. So a job that hangs never keeps later jobs of its document
 // waiting.
 //
@@ -44,10 +53,12 @@
 
 class DocumentController;
 class LWFlashcardsDocument;
+class QPageLayout;
+class QPageRanges;
 class QPrinter;
+class QProgressDialog;
 class QWebEnginePage;
 class QWebEngineProfile;
-class QWebEngineView;
 class QWidget;
 class LWDeckPrintBridge;
 
@@ -102,7 +113,8 @@ public:
 
 private:
     enum class Job { Print, PDF, LectureNotes };
-    enum class Stage { Idle, Loading, Fitting, Asking, Printing, WritingPDF, Ended };
+    // Printing: the print dialog is open; Refitting: the cards are fitted to the paper chosen there.
+    enum class Stage { Idle, Loading, Fitting, Asking, Printing, Refitting, WritingPDF, Ended };
 
     void start(Job job, Completion completion);
     QString jobName() const;
@@ -110,11 +122,14 @@ private:
     void pageLoaded(bool ok);
     // Fits the cards or writes the notes: the steps after the page has loaded.
     void continueWithLoadedPage();
-    void adjustContentSizeForAllCards();
+    void adjustContentSizeForAllCards(Stage stage);
     void cardsDidNotFit();
     void printNow();
+    void printToPrinter();
+    void showProgress(bool shown);
     void saveWebViewAsPDFNow();
-    void writePDF(const QString& temporaryPath, std::function<void(bool ok)> done);
+    // Prints the page into a new temporary PDF and calls `done` with its path once it is written.
+    void writePDF(const QPageLayout& layout, const QPageRanges& ranges, std::function<void(const QString& path, bool ok)> done);
     void openPreview();
     void timeLimitReached();
     void end(bool success);
@@ -136,12 +151,11 @@ private:
 
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
-    QWebEngineView* m_view = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_printer; // the page layout of every job; Print's choice of printer
+    QPointer<QProgressDialog> m_progress; // goes with the deck window when that closes first
     LWDeckPrintBridge* m_appBridge = nullptr;
     LWDeckPrintBridge* m_consoleBridge = nullptr;
     QTimer m_timeLimitTimer;
-    bool m_printing = false; // the view prints: the user's choice is made
 };
 
 // The page objects "LWApp" and "console" of the print pages: they pass the page's calls on to the

@@ -6,6 +6,7 @@
 #include "LWFlashcardsDocument.h"
 #include "LWHostileDeckTestSupport.h"
 #include "LWMainBundleStrings.h"
+#include "LWPrinterOutput.h"
 #include "LWTopicCard.h"
 #include "UserDefaults.h"
 #include "LWWebPage.h"
@@ -13,6 +14,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <iostream>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
@@ -360,6 +367,208 @@ TEST_F(LWDeckPrintControllerTest, PrintsWhatTheUserChoseAndNothingWhenCancelled)
         // The three cards: one page of questions, one of answers.
         EXPECT_TRUE(info->contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info->toStdString();
     }
+}
+
+// The words of a PDF's first page with their boxes in points (pdftotext -bbox), or nothing when
+// poppler-utils are missing.
+struct PDFWord {
+    QString text;
+    QRectF box;
+};
+std::optional<QList<PDFWord>> wordsOfPage(const QString& pdf, int page)
+{
+    const std::optional<QString> html = runTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+            pdf, QStringLiteral("-") });
+    if (!html)
+        return std::nullopt;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<PDFWord> result;
+    for (const QRegularExpressionMatch& match : word.globalMatch(*html)) {
+        const QPointF topLeft(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF bottomRight(match.captured(3).toDouble(), match.captured(4).toDouble());
+        result.append({ match.captured(5), QRectF(topLeft, bottomRight) });
+    }
+    return result;
+}
+
+// The columns of page `page` rendered at 36 pixels an inch that hold anything darker than white,
+// as a fraction of the page's width: first and last.
+std::optional<std::pair<double, double>> inkedColumns(const QString& pdf, int page, const QString& folder)
+{
+    const QString prefix = QDir(folder).filePath(QStringLiteral("page"));
+    if (!runTool(QStringLiteral("pdftoppm"), { QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-png"),
+            QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+            QString::number(page), pdf, prefix }))
+        return std::nullopt;
+    const QImage image(prefix + QStringLiteral(".png"));
+    if (image.isNull())
+        return std::nullopt;
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 240) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return std::pair(double(first) / image.width(), double(last + 1) / image.width());
+}
+
+TEST_F(LWDeckPrintControllerTest, PrintingToAFileWritesTheCardsAsTextFittedToThePage)
+{
+    // Seventeen cards printed into a PDF file through the print dialog, on Letter paper in
+    // portrait: the file holds the cards as text (no page pictures), is small, and the grid fills the
+    // printable width of the chosen paper without running over its edge.
+    LWCardList cards;
+    for (int i = 1; i <= 17; ++i)
+        cards.append(card(QStringLiteral("question%1").arg(i), QStringLiteral("answer%1").arg(i), 0));
+    document->deck()->setCards(cards);
+    const QString output = dir.filePath(QStringLiteral("Seventeen.pdf"));
+    QWidget window;
+    bool progressShown = false;
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.printWhenReadyRunModalIn(&window, [&, completion](bool success) {
+                completion(success);
+            });
+        },
+        [&](LWDeckPrintController& printer) {
+            printer.setPrintDialogRunner([&](QPrinter* chosen, QWidget*, std::function<void(bool)> answer) {
+                chosen->setOutputFormat(QPrinter::PdfFormat);
+                chosen->setOutputFileName(output);
+                chosen->setPageSize(QPageSize(QPageSize::Letter));
+                chosen->setPageOrientation(QPageLayout::Portrait);
+                answer(true);
+                QTimer::singleShot(0, &window, [&] {
+                    for (QProgressDialog* progress : window.findChildren<QProgressDialog*>())
+                        progressShown = progressShown || progress->isVisible();
+                });
+            });
+        });
+    std::cout << "Printed 17 cards to a PDF file in " << clock.elapsed() << " ms\n";
+    ASSERT_EQ(done, true);
+    EXPECT_TRUE(progressShown);
+    EXPECT_LT(QFileInfo(output).size(), 300 * 1024);
+    const std::optional<QString> text = runTool(QStringLiteral("pdftotext"), { output, QStringLiteral("-") });
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    for (int i = 1; i <= 17; ++i) {
+        EXPECT_TRUE(text->contains(QStringLiteral("question%1\n").arg(i))) << i;
+        EXPECT_TRUE(text->contains(QStringLiteral("answer%1\n").arg(i))) << i;
+    }
+    const QString info = *runTool(QStringLiteral("pdfinfo"), { output });
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\b")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792")))) << info.toStdString();
+    EXPECT_TRUE(runTool(QStringLiteral("pdfimages"), { QStringLiteral("-list"), output })
+                    ->split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                    .size()
+        <= 2);
+    // The dashed card borders run from the left margin to the right one (32 points of 612).
+    const std::optional<std::pair<double, double>> inked = inkedColumns(output, 1, dir.path());
+    ASSERT_TRUE(inked);
+    const double margin = 32.0 / 612.0;
+    EXPECT_NEAR(inked->first, margin, 0.015);
+    EXPECT_NEAR(inked->second, 1.0 - margin, 0.015);
+}
+
+TEST_F(LWDeckPrintControllerTest, CancelInTheProgressWindowStopsThePrintout)
+{
+    const QString output = dir.filePath(QStringLiteral("Stopped.pdf"));
+    QWidget window;
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.printWhenReadyRunModalIn(&window, std::move(completion));
+        },
+        [&](LWDeckPrintController& printer) {
+            printer.setPrintDialogRunner([&](QPrinter* chosen, QWidget*, std::function<void(bool)> answer) {
+                chosen->setOutputFormat(QPrinter::PdfFormat);
+                chosen->setOutputFileName(output);
+                answer(true);
+                auto* progress = window.findChild<QProgressDialog*>();
+                ASSERT_TRUE(progress && progress->isVisible());
+                auto* cancel = progress->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                cancel->click();
+            });
+        });
+    EXPECT_EQ(done, false);
+    // What the page was still writing never reaches the printer.
+    QTest::qWait(3000);
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+TEST_F(LWDeckPrintControllerTest, PDFCardTextsAreSizedToTheirCards)
+{
+    // A word alone fills its card with large text; a text too long for any readable size stays at
+    // the smallest readable size and stays inside its card.
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("lengthy ");
+    document->deck()->setCards({ card(QStringLiteral("Hund"), QStringLiteral("dog"), 0), card(longText, QStringLiteral("x"), 0) });
+    const QString output = dir.filePath(QStringLiteral("Sized.pdf"));
+    const std::optional<bool> done = run([&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+        printer.saveAsPDFtoURL(output, std::nullopt, std::move(completion));
+    });
+    ASSERT_EQ(done, true);
+    const std::optional<QList<PDFWord>> words = wordsOfPage(output, 2); // after the cover
+    if (!words)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    std::optional<QRectF> label;
+    std::optional<QRectF> alone;
+    QList<QRectF> lengthy;
+    for (const PDFWord& word : *words) {
+        if (word.text == QLatin1String("Question") && !label)
+            label = word.box;
+        else if (word.text == QLatin1String("Hund"))
+            alone = word.box;
+        else if (word.text == QLatin1String("lengthy"))
+            lengthy.append(word.box);
+    }
+    ASSERT_TRUE(label && alone && !lengthy.isEmpty());
+    // Text heights in points: the label is 8 points; a word alone is large; the long text is at the
+    // smallest readable size (9 points), not smaller.
+    EXPECT_GT(alone->height(), 2.5 * label->height());
+    for (const QRectF& box : lengthy) {
+        EXPECT_GE(box.height(), 1.05 * label->height());
+        EXPECT_LT(box.height(), 1.5 * label->height());
+    }
+    // Both cards are in the top row of an A4 landscape page (842 by 595 points): the word alone
+    // in the left card, the long text in the right one, each inside its half of the page and above
+    // the middle.
+    const double middle = 842.0 / 2;
+    EXPECT_LT(alone->right(), middle);
+    EXPECT_GT(alone->left(), 32);
+    for (const QRectF& box : lengthy) {
+        EXPECT_GT(box.left(), middle);
+        EXPECT_LT(box.right(), 842 - 32);
+        EXPECT_LT(box.bottom(), 595.0 / 2);
+    }
+}
+
+TEST(LWPrinterOutput, ThePrintDialogsChoicesBecomeCupsOptions)
+{
+    // The names and values CUPS knows (as its lp command takes them); the dialog's own options come
+    // first and win, except its page ranges and orientation, which the PDF applied already.
+    struct Case {
+        LWPrinterOutput::Choices choices;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        { { 1, true, QPrinter::DuplexNone, false, {} }, { "sides", "one-sided" } },
+        { { 3, false, QPrinter::DuplexLongSide, true, {} },
+            { "copies", "3", "collate", "false", "sides", "two-sided-long-edge", "print-color-mode", "monochrome" } },
+        { { 2, true, QPrinter::DuplexShortSide, false, { "page-ranges", "3-4", "number-up", "2", "landscape", "true", "sides", "one-sided" } },
+            { "number-up", "2", "sides", "one-sided", "copies", "2", "collate", "true" } },
+        { { 1, true, QPrinter::DuplexAuto, false, {} }, {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWPrinterOutput::cupsOptions(c.choices), c.expected) << c.expected.join(' ').toStdString();
 }
 
 TEST(LWDeckPrintController, WritesOnlyPDFs)
