@@ -351,10 +351,30 @@ void LWDeckPrintController::printToPrinter()
     writePDF(m_printer->pageLayout(), m_printer->pageRanges(), [this](const QString& path, bool ok) {
         if (!ok) {
             PMLOG_WARN(QStringLiteral("Printing deck to PDF failed."));
-            end(false);
+            printingFailed(QString());
             return;
         }
-        end(LWPrinterOutput::sendPDF(path, *m_printer, m_printer->docName()));
+        QString reason;
+        if (LWPrinterOutput::sendPDF(path, *m_printer, m_printer->docName(), &reason))
+            end(true);
+        else
+            printingFailed(reason);
+    });
+}
+
+void LWDeckPrintController::printingFailed(const QString& reason)
+{
+    // The user asked for a printout and waits for paper or a file: a failure is said, with its cause.
+    m_stage = Stage::Asking;
+    showProgress(false);
+    const QString details = reason.isEmpty() ? text("PrintDeckFailedDetails")
+                                             : text("PrintDeckFailedReasonFormat").replace(QStringLiteral("%@"), reason);
+    QMessageBox* alert = makeAlert({ text("PrintDeckFailedMessage"), details, {} }, m_clientWindow);
+    alert->setObjectName(QStringLiteral("LWDeckPrintFailedAlert"));
+    QPointer<LWDeckPrintController> weak(this);
+    beginAlertSheet(alert, [weak](int) {
+        if (weak && weak->m_stage == Stage::Asking)
+            weak->end(false);
     });
 }
 

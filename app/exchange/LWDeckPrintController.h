@@ -126,6 +126,7 @@ private:
     void cardsDidNotFit();
     void printNow();
     void printToPrinter();
+    void printingFailed(const QString& reason);
     void showProgress(bool shown);
     void saveWebViewAsPDFNow();
     // Prints the page into a new temporary PDF and calls `done` with its path once it is written.

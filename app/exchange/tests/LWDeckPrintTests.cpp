@@ -503,6 +503,35 @@ TEST_F(LWDeckPrintControllerTest, CancelInTheProgressWindowStopsThePrintout)
     EXPECT_FALSE(QFileInfo::exists(output));
 }
 
+TEST_F(LWDeckPrintControllerTest, APrintoutThatCannotBeMadeIsSaidWithItsCause)
+{
+    // The chosen file lies in a folder that does not exist: the user is told, and the job ends after it.
+    const QString output = dir.filePath(QStringLiteral("missing/folder/Printed.pdf"));
+    QWidget window;
+    QString shownText;
+    const std::optional<bool> done = run(
+        [&](LWDeckPrintController& printer, LWDeckPrintController::Completion completion) {
+            printer.printWhenReadyRunModalIn(&window, std::move(completion));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QMessageBox*>() != nullptr; }, 60000));
+            auto* alert = window.findChild<QMessageBox*>();
+            EXPECT_EQ(alert->objectName(), "LWDeckPrintFailedAlert");
+            shownText = alert->text() + QLatin1Char('\n') + alert->informativeText();
+            EXPECT_FALSE(window.findChild<QProgressDialog*>() && window.findChild<QProgressDialog*>()->isVisible());
+            alert->buttons().first()->click();
+        },
+        [&](LWDeckPrintController& printer) {
+            printer.setPrintDialogRunner([&](QPrinter* chosen, QWidget*, std::function<void(bool)> answer) {
+                chosen->setOutputFormat(QPrinter::PdfFormat);
+                chosen->setOutputFileName(output);
+                answer(true);
+            });
+        });
+    EXPECT_EQ(done, false);
+    EXPECT_TRUE(shownText.contains(QStringLiteral("could not be printed"))) << shownText.toStdString();
+    EXPECT_TRUE(shownText.contains(QStringLiteral("Printed.pdf")) || shownText.contains(QStringLiteral("No such file")))
+        << "the cause is named: " << shownText.toStdString();
+}
+
 TEST_F(LWDeckPrintControllerTest, PDFCardTextsAreSizedToTheirCards)
 {
     // A word alone fills its card with large text; a text too long for any readable size stays at
