@@ -302,6 +302,9 @@ TEST_F(LWFormattingPageTest, AnEmptySideTypesInTheStyleItsControlsShowNotInItsPl
         EXPECT_EQ(*lastMask() & 0b111u, 0u) << delegate.calls.join(' ').toStdString();
 
         pressItalic();
+        // Typing waits for the italic state (keys and page calls take different roads to the page).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return evaluate(QStringLiteral("document.queryCommandState('italic')")).toBool(); }, 5000));
         QTest::keyClicks(input(), QStringLiteral("typed"));
         EXPECT_TRUE(answerBecomes(QStringLiteral("^<i>typed</i>$"))) << card->bottom()->toStdString();
         EXPECT_TRUE(maskReported(0b010u | kLeft)) << delegate.calls.join(' ').toStdString();
