@@ -1,5 +1,6 @@
 #include "LWWebPage.h"
 
+#include "LWWebPageTheme.h"
 #include "LWWebSchemes.h"
 #include "PMLogger.h"
 
@@ -32,6 +33,9 @@ LWWebPage::LWWebPage(Kind kind, QWebEngineProfile* profile, QObject* parent)
     , m_gestures(new UserGestureWatch([this] { return QWebEngineView::forPage(this); }, this))
 {
     applySettingsForKind(settings(), kind);
+    // Pages on screen follow the application's palette; printed pages stay on white paper.
+    if (kind != Kind::Print)
+        LWWebPageTheme::follow(this);
     setUrlRequestInterceptor(new LocalContentRequestFilter(this));
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         // The request is left unanswered, so no window is made.

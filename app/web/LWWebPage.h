@@ -25,6 +25,7 @@
 //   no plug-ins, PDF viewer, WebGL, full screen, screen capture, DNS prefetch or hyperlink auditing,
 //   no local storage, and no navigation by dropping a URL on the page. Print and preview pages print
 //   element backgrounds; print pages show no scroll bars.
+// - Colours: every page but print pages follows the application's palette (LWWebPageTheme).
 // - Console lines of the page go to the log: log lines at debug level, warnings at information
 //   level, errors (exceptions, refused resources) as warnings.
 //

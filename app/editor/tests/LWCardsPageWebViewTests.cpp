@@ -19,6 +19,7 @@
 #include "TestImages.h"
 #include "WebViewWebExtensions.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -801,4 +802,36 @@ TEST(LWDeckTreeControllerBridge, ThePageSeesExactlyTheJsMethodsUnderTheirPageNam
     for (const QString& selector : LWDeckTreeControllerBridge::kSelectors)
         expected << WebViewWebExtensions::webScriptNameForSelector(selector).value_or(QStringLiteral("<hidden>"));
     EXPECT_EQ(LWWebBridgeCallableMethodNames(LWDeckTreeControllerBridge::staticMetaObject), expected);
+}
+
+TEST_F(LWCardsPageWebViewTest, ADarkPaletteDarkensThePageItsCardsAndTheirText)
+{
+    // A dark desktop palette, as the application gets it from the desktop.
+    struct PaletteRestore {
+        QPalette original = QGuiApplication::palette();
+        ~PaletteRestore() { QApplication::setPalette(original); }
+    } restore;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2a, 0x2c, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QApplication::setPalette(dark);
+    open({ lwTestStudyCard("question", "answer") });
+    ASSERT_TRUE(loadAndWait());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return evaluate(QStringLiteral("document.readyState")) == "complete"; }, 5000));
+    // Each part of the page: its background colour and the colour of its text, as computed.
+    const QString lightness = QStringLiteral(
+        "(function(){ function l(c) { var m = c.match(/\\d+/g).map(Number); return (Math.max(m[0], m[1], m[2])"
+        " + Math.min(m[0], m[1], m[2])) / 2; } var card = document.getElementById('c1');"
+        " var e = card.querySelector('.top.editor'); return [l(getComputedStyle(document.documentElement).backgroundColor),"
+        " l(getComputedStyle(card).backgroundColor), l(getComputedStyle(e).color)]; })()");
+    QVariantList parts = evaluate(lightness).toList();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_LT(parts[0].toDouble(), 80) << "page";
+    EXPECT_LT(parts[1].toDouble(), 80) << "card";
+    EXPECT_GT(parts[2].toDouble(), 170) << "text";
+
+    QApplication::setPalette(restore.original);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(lightness).toList().value(1).toDouble() > 200; }, 5000));
 }

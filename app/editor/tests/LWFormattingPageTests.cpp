@@ -11,8 +11,10 @@
 #include "LWWebView.h"
 #include "TestImages.h"
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QWebEngineScript>
@@ -57,6 +59,9 @@ protected:
         controller->setContent(document->deck());
         ASSERT_TRUE(QTest::qWaitFor([this] { return controller->isDoneLoadingCards(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([this] { return view->isPageVisible(); }, 5000));
+        // The page's style sheets too, which the page's script does not wait for.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return evaluate(QStringLiteral("document.readyState")) == QStringLiteral("complete"); }, 5000));
     }
 
     QVariant evaluate(const QString& script)
@@ -90,6 +95,19 @@ protected:
         return QTest::qWaitFor(
             [&] { return expected.match(card->bottom().value_or(QString())).hasMatch(); }, 5000);
     }
+    // The mask the page reported last; nothing when it reported none.
+    std::optional<quint64> lastMask() const
+    {
+        const QString prefix = QStringLiteral("updateTextFormattingWithStyles(");
+        for (auto call = delegate.calls.crbegin(); call != delegate.calls.crend(); ++call) {
+            if (call->startsWith(prefix))
+                return call->mid(prefix.size()).chopped(1).toULongLong();
+        }
+        return std::nullopt;
+    }
+    // The widget Chromium draws into, where keys arrive as the window system delivers them.
+    QWidget* input() const { return view->webView()->focusProxy() ? view->webView()->focusProxy() : view->webView(); }
+
     // Waits until the page reports the mask.
     bool maskReported(quint64 mask)
     {
@@ -261,4 +279,111 @@ TEST_F(LWFormattingPageTest, ImageFilesDroppedFromOtherProgramsAreAttachedWhereT
         << card->bottom()->toStdString();
     const QString name = QRegularExpression(QStringLiteral("([0-9a-f]{32}\\.png)")).match(*card->bottom()).captured(1);
     EXPECT_TRUE(document->hasCardAttachmentWithName(name));
+}
+
+TEST_F(LWFormattingPageTest, AnEmptySideTypesInTheStyleItsControlsShowNotInItsPlaceholders)
+{
+    // The placeholder is decoration of the page: italic as it looks, it is no style of the side. The
+    // italic control shows off, and italic chosen there (or by the engine's own key) is what comes.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "button", [this] { view->execFormattingCommand(QStringLiteral("italic")); } },
+        { "key", [this] { QTest::keyClick(input(), Qt::Key_I, Qt::ControlModifier); } },
+    };
+    for (const auto& [way, pressItalic] : ways) {
+        SCOPED_TRACE(way);
+        TearDown();
+        delegate.calls.clear();
+        open(QString());
+        selectInAnswer(QStringLiteral("r.selectNodeContents(e); r.collapse(true)"));
+        EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.querySelector('#c1 .bottom.editor'), '::before')"
+                                          ".content")).toString(),
+            QStringLiteral("\"Answer…\""));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return lastMask().has_value(); }, 5000));
+        EXPECT_EQ(*lastMask() & 0b111u, 0u) << delegate.calls.join(' ').toStdString();
+
+        pressItalic();
+        // Typing waits for the italic state (keys and page calls take different roads to the page).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return evaluate(QStringLiteral("document.queryCommandState('italic')")).toBool(); }, 5000));
+        QTest::keyClicks(input(), QStringLiteral("typed"));
+        EXPECT_TRUE(answerBecomes(QStringLiteral("^<i>typed</i>$"))) << card->bottom()->toStdString();
+        EXPECT_TRUE(maskReported(0b010u | kLeft)) << delegate.calls.join(' ').toStdString();
+    }
+}
+
+TEST_F(LWFormattingPageTest, APasteThatBringsABrokenListOffersItsRepair)
+{
+    // The card was checked when it got the focus (its list was sound then); the paste brings a
+    // broken one.
+    open(QStringLiteral("<ul><li>sound</li></ul>"));
+    selectInAnswer(QStringLiteral("r.selectNodeContents(e.querySelector('li')); r.collapse(false)"));
+    QTest::qWait(200);
+    ASSERT_FALSE(delegate.invalidList.has_value());
+    auto* clipboardData = new QMimeData;
+    clipboardData->setHtml(QStringLiteral("<ul><li><div>one</div>two</li></ul>"));
+    QGuiApplication::clipboard()->setMimeData(clipboardData);
+    QTest::keyClick(input(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(answerBecomes(QStringLiteral("<div>one</div>"))) << card->bottom()->toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate.invalidList.has_value(); }, 5000));
+    EXPECT_EQ(delegate.invalidList, std::make_pair(qint64(1), QStringLiteral("question")));
+}
+
+TEST_F(LWFormattingPageTest, FormattingLeavesOnlyTheStylesAndClassesCardsMayHold)
+{
+    // Each case: the answer, the text to select or place the caret in, the commands, the answer stored.
+    struct Case {
+        const char* name;
+        QString answer;
+        QString range;
+        QStringList commands;
+        QString stored;
+    };
+    const Case cases[] = {
+        { "bold taken away", QStringLiteral("plain words"), QStringLiteral("r.selectNodeContents(e)"),
+            { "bold", "italic", "underline", "bold" }, QStringLiteral("<i><u>plain words</u></i>") },
+        { "outdented out of the list", QStringLiteral("<ul><li>one</li><li>two</li></ul>"),
+            QStringLiteral("r.setStart(e.querySelectorAll('li')[1].firstChild, 1); r.collapse(true)"), { "outdent" },
+            QStringLiteral("<ul><li>one</li></ul>(<div>)?two(<br>)?(</div>)?") },
+        { "indented and outdented", QStringLiteral("<ul><li>one</li><li>two</li></ul>"),
+            QStringLiteral("r.setStart(e.querySelectorAll('li')[1].firstChild, 1); r.collapse(true)"),
+            { "indent", "outdent" }, QStringLiteral("<ul><li>one</li><li>two(<br>)?</li></ul>") },
+        { "centred, then bold taken away", QStringLiteral("<div><b>line</b></div>"), QStringLiteral("r.selectNodeContents(e)"),
+            { "justifyCenter", "bold" }, QStringLiteral("<div style=\"text-align: center;\">line</div>") },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        open(test.answer);
+        selectInAnswer(test.range);
+        for (const QString& command : test.commands)
+            view->execFormattingCommand(command);
+        // The card holds what the page shows, and that is clean.
+        const auto shown = [this] {
+            return evaluate(QStringLiteral("document.querySelector('#c1 .bottom.editor').innerHTML")).toString();
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->bottom() == shown(); }, 5000)) << shown().toStdString();
+        EXPECT_TRUE(answerBecomes(QLatin1Char('^') + test.stored + QLatin1Char('$'))) << card->bottom()->toStdString();
+    }
+}
+
+TEST_F(LWFormattingPageTest, SequenceNumbersOfSixDigitsFitTheirBadgeBesideTheText)
+{
+    open(QStringLiteral("answer"));
+    // Each number, shown in the first card's badge: the badge holds the whole number, stays inside the
+    // card and clear of the text.
+    for (const char* number : { "7", "206228" }) {
+        SCOPED_TRACE(number);
+        const QVariantList box = evaluate(QStringLiteral(
+            "(function(){ var c = document.getElementById('c1'); var b = c.querySelector('.sequence');"
+            " b.textContent = '%1'; var r = b.getBoundingClientRect(), k = c.getBoundingClientRect(),"
+            " t = c.querySelector('.top.editor').getBoundingClientRect();"
+            " return [b.scrollWidth - b.clientWidth, r.left - k.left, t.left - r.right, r.bottom <= k.bottom,"
+            " t.width]; })()").arg(QLatin1String(number))).toList();
+        ASSERT_EQ(box.size(), 5);
+        EXPECT_LE(box[0].toDouble(), 0.0) << "the number overflows its badge";
+        EXPECT_GE(box[1].toDouble(), 0.0) << "the badge leaves the card";
+        EXPECT_GE(box[2].toDouble(), 2.0) << "the badge overlaps the text";
+        EXPECT_TRUE(box[3].toBool());
+        EXPECT_GT(box[4].toDouble(), 400.0);
+    }
 }

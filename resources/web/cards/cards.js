@@ -152,8 +152,114 @@
     }
 
     function reportEditor(location) {
-        if (location && location.editor && MODIFICATION_CALLBACKS[location.key])
+        if (location && location.editor && MODIFICATION_CALLBACKS[location.key]) {
+            tidyEdits(location.editor);
             callNative(MODIFICATION_CALLBACKS[location.key], location.card.id, location.editor.innerHTML, false);
+        }
+    }
+
+    // --- What editing leaves in a card: only the styles and classes card HTML may hold
+    //
+    // The engine's editing commands leave marks of the page in the text (outdenting wraps text in
+    // spans that restate the page's colour, taking bold away leaves empty style attributes). The
+    // elements that editing adds or restyles are watched, and before an editor's HTML is reported
+    // they keep only the styles and classes pasted content may keep; spans left without attributes
+    // give way to their content. Card HTML set by native code is not edited by the user and is left
+    // as it comes.
+    var ALLOWED_STYLES = ['text-align:left', 'text-align:center', 'text-align:right'];
+    var ALLOWED_CLASSES = ['lwImgFloatLeft', 'lwImgFloatRight', '__lW-mA'];
+    var editedElements = new Set();
+
+    function noteEdits(records) {
+        records.forEach(function (record) {
+            if (record.type === 'attributes') {
+                editedElements.add(record.target);
+            } else {
+                record.addedNodes.forEach(function (node) {
+                    if (node.nodeType === 1)
+                        editedElements.add(node);
+                });
+            }
+        });
+    }
+    var editWatch = new MutationObserver(noteEdits);
+    editWatch.observe(box, { subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'class'] });
+
+    // Forgets the changes made so far: native code's own HTML, not the user's editing.
+    function forgetEdits() {
+        editWatch.takeRecords();
+        editedElements.clear();
+    }
+
+    function allowedStyle(value) {
+        return value.split(';').map(function (declaration) { return declaration.trim(); }).filter(function (declaration) {
+            return ALLOWED_STYLES.indexOf(declaration.replace(/[ \t]/g, '').toLowerCase()) >= 0;
+        });
+    }
+
+    // Tidies one element; true when it is a span to unwrap.
+    function tidyElement(element) {
+        if (element.hasAttribute('style')) {
+            var declarations = allowedStyle(element.getAttribute('style'));
+            var kept = declarations.join('; ') + ';';
+            if (!declarations.length)
+                element.removeAttribute('style');
+            else if (kept !== element.getAttribute('style'))
+                element.setAttribute('style', kept);
+        }
+        if (element.hasAttribute('class')) {
+            var classes = Array.prototype.filter.call(element.classList, function (name) {
+                return ALLOWED_CLASSES.indexOf(name) >= 0;
+            });
+            if (!classes.length)
+                element.removeAttribute('class');
+            else if (classes.join(' ') !== element.getAttribute('class'))
+                element.setAttribute('class', classes.join(' '));
+        }
+        return element.nodeName === 'SPAN' && !element.attributes.length;
+    }
+
+    // Moves a span's content into its place; a selection point on the span moves along.
+    function unwrap(span, points) {
+        var parent = span.parentNode;
+        var index = Array.prototype.indexOf.call(parent.childNodes, span);
+        points.forEach(function (point) {
+            if (point.node === span) {
+                point.node = parent;
+                point.offset += index;
+            } else if (point.node === parent && point.offset > index) {
+                point.offset += span.childNodes.length - 1;
+            }
+        });
+        while (span.firstChild)
+            parent.insertBefore(span.firstChild, span);
+        span.remove();
+    }
+
+    function tidyEdits(editor) {
+        noteEdits(editWatch.takeRecords());
+        var elements = [];
+        editedElements.forEach(function (element) {
+            if (element !== editor && editor.contains(element)) {
+                elements.push(element);
+                element.querySelectorAll('*').forEach(function (inner) { elements.push(inner); });
+            }
+        });
+        editedElements.clear();
+        var spans = elements.filter(tidyElement);
+        if (spans.length) {
+            var selection = window.getSelection();
+            var points = selection.rangeCount ? [{ node: selection.anchorNode, offset: selection.anchorOffset },
+                { node: selection.focusNode, offset: selection.focusOffset }] : [];
+            spans.forEach(function (span) {
+                if (span.parentNode)
+                    unwrap(span, points);
+            });
+            if (points.length && points[0].node.isConnected && points[1].node.isConnected)
+                selection.setBaseAndExtent(points[0].node, points[0].offset, points[1].node, points[1].offset);
+        }
+        // The tidying's own changes are no edits.
+        editWatch.takeRecords();
     }
 
     function renumber() {
@@ -347,8 +453,10 @@
 
     var checkedCards = new WeakSet();
 
-    function checkListsOfCard(card) {
-        if (checkedCards.has(card) || !card.classList.contains('study'))
+    // A card is checked when it first gets the focus, and again after every paste or drop into it,
+    // which may bring a broken list along.
+    function checkListsOfCard(card, again) {
+        if ((checkedCards.has(card) && !again) || !card.classList.contains('study'))
             return;
         checkedCards.add(card);
         var broken = [editorOf(card, 'top'), editorOf(card, 'bottom')].some(function (editor) {
@@ -674,6 +782,7 @@
             if (!editor)
                 return;
             editor.innerHTML = html === null || html === undefined ? '' : String(html);
+            forgetEdits();
             refreshFresh(editor);
         },
         setCoverStyle: function (colorClass, iconClass, imageLink) {
@@ -755,7 +864,7 @@
             }
             refreshFresh(location.editor);
             reportEditor(location);
-            checkListsOfCard(location.card);
+            checkListsOfCard(location.card, true);
         },
         setWindowIsMain: function (isMain) {
             document.body.classList.toggle('window-inactive', !isMain);
