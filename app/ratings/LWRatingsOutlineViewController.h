@@ -32,7 +32,7 @@
 class LWCircularDeckStatusView;
 class LWFlashcardsDocumentWindowController;
 class QAction;
-class QButtonGroup;
+class LWScopeBarControl;
 class UserDefaults;
 
 class LWRatingsOutlineViewController : public LWDeckRepresentationViewController,
@@ -65,7 +65,7 @@ public:
     // --- Parts
 
     LWTiledOutlineView* outlineView() const { return m_outlineView; }
-    QButtonGroup* groupingStrategySegmentedControl() const { return m_segments; }
+    LWScopeBarControl* groupingStrategySegmentedControl() const { return m_segments; }
     LWCircularDeckStatusView* deckStatusView() const { return m_deckStatus; }
     const LWTiledOutlineViewGroupList& entries() const { return m_entries; }
     const LWAbstractCardGroupingStrategy& selectedGroupingStrategy() const { return *m_selectedGroupingStrategy; }
@@ -120,7 +120,7 @@ private:
     void studyCards(const LWStudyCardList& cards);
 
     LWTiledOutlineView* m_outlineView;
-    QButtonGroup* m_segments;
+    LWScopeBarControl* m_segments;
     LWCircularDeckStatusView* m_deckStatus;
     QAction* m_copyAction;
     QAction* m_studySelectionAction;
