@@ -1,6 +1,7 @@
 #include "LWWhereAreMyDecksWindowController.h"
 
 #include "LWAppDelegate.h"
+#include "LWButtons.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWMainBundleStrings.h"
 #include "PMCustomerSupportController.h"
@@ -35,9 +36,11 @@ QString folderName(const QString& path)
     return name.isEmpty() ? clean : name;
 }
 
+// The folder's picture: a flat button that dims to its bare icon while the application is in the
+// background.
 QPushButton* makeFolderIconButton(QWidget* parent, const QIcon& icon)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new LWImageButton(parent);
     button->setFlat(true);
     button->setIcon(icon);
     button->setIconSize(QSize(kFolderIconSize, kFolderIconSize));
@@ -80,10 +83,11 @@ QIcon helpIcon(const QPalette& palette)
     return icon;
 }
 
+// The folder's name: a button without a bezel.
 QPushButton* makeFolderNameButton(QWidget* parent, const QString& title)
 {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
+    auto* button = new LWNoBezelButton(parent);
+    button->setText(title);
     button->setAutoDefault(false);
     return button;
 }
@@ -237,6 +241,11 @@ void LWWhereAreMyDecksWindowController::_asyncLoadiCloudDeckCounts()
 
 void LWWhereAreMyDecksWindowController::countFinished()
 {
+    // A label with its count may be wider than the sheet already shown: the sheet widens.
+    if (layout())
+        layout()->activate();
+    if (width() < minimumSizeHint().width())
+        resize(minimumSizeHint().width(), height());
     if (--m_countsRunning == 0)
         emit countsFinished();
 }

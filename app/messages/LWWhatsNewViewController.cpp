@@ -1,6 +1,7 @@
 #include "LWWhatsNewViewController.h"
 
 #include "LWDotsProgressView.h"
+#include "LWPointyButton.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
 #include "LWWebSchemes.h"
@@ -80,7 +81,8 @@ void LWWhatsNewViewController::viewDidLoad()
 
     m_dots = new LWDotsProgressView;
     m_dots->setFixedHeight(16);
-    m_previousSlideButton = new QPushButton(tr("Back"));
+    // Back is an arrow that points to the slide before.
+    m_previousSlideButton = new LWPointyButton(tr("Back"));
     m_previousOpacity = new QGraphicsOpacityEffect(m_previousSlideButton);
     m_previousOpacity->setOpacity(0);
     m_previousSlideButton->setGraphicsEffect(m_previousOpacity);

@@ -61,6 +61,7 @@ public:
     LWDotsProgressView* dotProgressView() const { return m_dots; }
     // The previous button's opacity target: 1 away from the first slide, 0 on it.
     qreal previousSlideButtonOpacity() const;
+    QPushButton* previousSlideButton() const { return m_previousSlideButton; }
     QWebEngineView* webView() const { return m_webView; }
 
     void nextSlide();

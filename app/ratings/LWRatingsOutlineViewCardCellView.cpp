@@ -5,10 +5,19 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-void LWRatingsOutlineViewCardCellView::setIsSelected(bool selected)
+LWRatingsOutlineViewCardCellView::LWRatingsOutlineViewCardCellView(QWidget* parent)
+    : LWSelectableTableCellView(parent)
 {
-    m_isSelected = selected;
-    m_backgroundStyle = selected ? BackgroundStyle::Dark : BackgroundStyle::Light;
+}
+
+void LWRatingsOutlineViewCardCellView::prepareForReuse()
+{
+    setIsSelected(false);
+    m_showMarker = false;
+    m_markerColor.reset();
+    m_objectValue.reset();
+    title.clear();
+    detail.clear();
 }
 
 QRect LWRatingsOutlineViewCardCellView::markerRect(const QRect& bounds)
@@ -26,23 +35,22 @@ void LWRatingsOutlineViewCardCellView::drawRect(
     const QRect marker = markerRect(bounds);
     painter.save();
     painter.setClipRect(d);
-    if (m_isSelected)
-        painter.fillRect(d, selection);
+    drawSelectionBackground(painter, d, selection);
     if (m_markerColor) {
-        if (m_backgroundStyle != BackgroundStyle::Dark) {
+        if (backgroundStyle() != BackgroundStyle::Dark) {
             QColor tint = *m_markerColor;
             tint.setAlphaF(0.1f);
             painter.fillRect(d, tint);
         }
         if (d.intersects(marker))
-            painter.fillRect(marker, m_isSelected ? lwBlendedColor(*m_markerColor, selection, 0.3) : *m_markerColor);
+            painter.fillRect(marker, isSelected() ? lwBlendedColor(*m_markerColor, selection, 0.3) : *m_markerColor);
     } else if (m_showMarker && d.intersects(marker)) {
         const QColor grey(0xAA, 0xAA, 0xAA);
-        painter.fillRect(marker, m_isSelected ? lwBlendedColor(grey, selection, 0.3) : grey);
+        painter.fillRect(marker, isSelected() ? lwBlendedColor(grey, selection, 0.3) : grey);
     }
 
     const QRect text = bounds.adjusted(8, 6, -10, -6);
-    const QColor textColor = palette.color(m_isSelected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor textColor = palette.color(isSelected() ? QPalette::HighlightedText : QPalette::Text);
     QFont font = painter.font();
     const QFontMetrics metrics(font);
     painter.setPen(textColor);

@@ -1,7 +1,9 @@
 #pragma once
-// LWRatingsOutlineViewCardCellView: one tile of the ratings grid, painted in place. The grid makes
-// one for each tile it paints (only the tiles on screen), lets its client fill it, marks it
-// selected or not, and has it draw itself; nothing is kept per card.
+// LWRatingsOutlineViewCardCellView: one tile of the ratings grid, painted in place. It is a
+// selectable table cell view (selected: dark background style, filled with the selection colour),
+// never shown as a widget of its own: the grid keeps one and, for each tile it paints (only the
+// tiles on screen), readies it for that tile, lets its client fill it, marks it selected or not, and
+// has it draw itself into the grid; nothing is kept per card.
 //
 // Drawing: a selected tile is filled with the selection colour and its background style is dark.
 // With a marker colour, an unselected tile gets a light tint of it and the 3-pixel strip at the
@@ -9,8 +11,9 @@
 // showMarker draws the strip in light grey (mixed the same way). The texts go on top: the title on
 // the first line, the detail below it, both cut off with an ellipsis.
 //
-// A plain value; main thread.
+// Main thread only.
 
+#include "LWSourceListRows.h"
 #include "LWStudyCard.h"
 
 #include <QColor>
@@ -22,14 +25,13 @@
 
 class QPainter;
 
-class LWRatingsOutlineViewCardCellView {
+class LWRatingsOutlineViewCardCellView : public LWSelectableTableCellView {
+    Q_OBJECT
 public:
-    enum class BackgroundStyle { Light, Dark };
+    explicit LWRatingsOutlineViewCardCellView(QWidget* parent = nullptr);
 
-    bool isSelected() const { return m_isSelected; }
-    // Also sets the background style: dark when selected, light otherwise.
-    void setIsSelected(bool selected);
-    BackgroundStyle backgroundStyle() const { return m_backgroundStyle; }
+    // Back to a fresh cell before it shows another tile: no card, no texts, no marker, not selected.
+    void prepareForReuse();
 
     bool showMarker() const { return m_showMarker; }
     void setShowMarker(bool showMarker) { m_showMarker = showMarker; }
@@ -50,8 +52,6 @@ public:
     void drawRect(QPainter& painter, const QRect& bounds, const QRect& dirty, const QPalette& palette) const;
 
 private:
-    bool m_isSelected = false;
-    BackgroundStyle m_backgroundStyle = BackgroundStyle::Light;
     bool m_showMarker = false;
     std::optional<QColor> m_markerColor;
     std::shared_ptr<LWStudyCard> m_objectValue;

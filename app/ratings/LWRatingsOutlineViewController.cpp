@@ -6,18 +6,18 @@
 #include "LWLocalizedStrings.h"
 #include "LWRatingsGroupCellView.h"
 #include "LWReversedStudyCard.h"
+#include "LWScopeBarControl.h"
 #include "LWStatisticsTexts.h"
 #include "LWStudyStats.h"
 #include "LWStudyTexts.h"
 #include "LWTopicCard.h"
 #include "StandardShortcuts.h"
 
+#include <QAbstractButton>
 #include <QAction>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,29 +43,24 @@ const QString kAscendingSuffix = QStringLiteral("_asc");
 LWRatingsOutlineViewController::LWRatingsOutlineViewController(QWidget* parent)
     : LWDeckRepresentationViewController(parent)
     , m_outlineView(new LWTiledOutlineView(this))
-    , m_segments(new QButtonGroup(this))
+    , m_segments(new LWScopeBarControl(this))
     , m_deckStatus(new LWCircularDeckStatusView(this))
     , m_copyAction(new QAction(deckText("RatingsCopyMenuItem"), this))
     , m_studySelectionAction(new QAction(deckText("RatingsStudyMenuItem"), this))
 {
     setCanFind(true);
 
-    // The bar: the four groupings, centred, and the deck's progress at the right.
+    // The bar: the four groupings as a scope bar, centred, and the deck's progress at the right.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 6, 8, 6);
     bar->addStretch(1);
     const char* titles[] = { "RatingsGroupingAlphabetic", "RatingsGroupingLastStudied", "RatingsGroupingDifficulty",
         "RatingsGroupingLeitner" };
-    for (int segment = 0; segment < 4; ++segment) {
-        auto* button = new QToolButton(this);
-        button->setText(deckText(titles[segment]));
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        m_segments->addButton(button, segment);
-        bar->addWidget(button);
-    }
-    m_segments->setExclusive(true);
+    m_segments->setObjectName(QStringLiteral("groupingStrategyScopeBar"));
+    m_segments->setAccessibleName(deckText("RatingsGroupingAccessibleName"));
+    for (const char* title : titles)
+        m_segments->addScopeButton(deckText(title))->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(m_segments);
     bar->addStretch(1);
     m_deckStatus->setFixedSize(m_deckStatus->sizeHint());
     bar->addWidget(m_deckStatus);
@@ -79,7 +74,7 @@ LWRatingsOutlineViewController::LWRatingsOutlineViewController(QWidget* parent)
     m_outlineView->setMinimumEntryWidth(260);
     m_outlineView->setGroupHeight(60);
     m_outlineView->setEntryHeight(70);
-    connect(m_segments, &QButtonGroup::idClicked, this, &LWRatingsOutlineViewController::changeGroupingStrategy);
+    connect(m_segments, &LWScopeBarControl::scopeActivated, this, &LWRatingsOutlineViewController::changeGroupingStrategy);
     connect(m_outlineView, &LWTiledOutlineView::selectionChanged, this, [this] {
         const bool hasSelection = !m_outlineView->selectedEntries().isEmpty();
         m_copyAction->setEnabled(hasSelection);
@@ -277,8 +272,7 @@ void LWRatingsOutlineViewController::_loadUserPreferredGroupingStrategy()
     }
     m_selectedGroupingStrategy = std::move(strategy);
     m_isGroupedAscending = ascending;
-    if (QAbstractButton* button = m_segments->button(segmentForStrategy(*m_selectedGroupingStrategy)))
-        button->setChecked(true);
+    m_segments->setSelectedSegment(segmentForStrategy(*m_selectedGroupingStrategy));
 }
 
 void LWRatingsOutlineViewController::_saveUserPreferredGroupingStrategy()
@@ -296,13 +290,14 @@ void LWRatingsOutlineViewController::_saveUserPreferredGroupingStrategy()
 void LWRatingsOutlineViewController::changeGroupingStrategy(int segment)
 {
     std::unique_ptr<LWAbstractCardGroupingStrategy> strategy = strategyForSegment(segment);
-    if (!strategy || strategy->name() == m_selectedGroupingStrategy->name())
-        return;
-    m_selectedGroupingStrategy = std::move(strategy);
-    if (QAbstractButton* button = m_segments->button(segment); button && !button->isChecked())
-        button->setChecked(true);
-    _regroupCards();
-    _saveUserPreferredGroupingStrategy();
+    if (strategy && strategy->name() != m_selectedGroupingStrategy->name()) {
+        m_selectedGroupingStrategy = std::move(strategy);
+        _regroupCards();
+        _saveUserPreferredGroupingStrategy();
+    }
+    // A click on the grouping that is on turns its scope button off: the bar shows the grouping
+    // in force, whatever the click did.
+    m_segments->setSelectedSegment(segmentForStrategy(*m_selectedGroupingStrategy));
 }
 
 // --- Actions -----------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // LWRatingsOutlineViewController: the deck window's ratings view, beside the editor and the study
 // screen. It shows every study card it is given (topics opened, a reversed copy after each card
 // rated in reverse) as a tile in a grid of groups, grouped by one of four strategies the user picks
-// in a four-segment control (0 alphabetic, 1 last studied, 2 difficulty, 3 Leitner boxes). Each
+// in a scope bar of four buttons, one on (0 alphabetic, 1 last studied, 2 difficulty, 3 Leitner boxes). Each
 // group header shows the group's share of all cards as a pie slice and a Study button that studies
 // the group's selected tiles, or the whole group; each tile has a marker in its card's confidence
 // colour. A double click edits the card's side in the editor; Copy copies the selected cards; the
@@ -32,7 +32,7 @@
 class LWCircularDeckStatusView;
 class LWFlashcardsDocumentWindowController;
 class QAction;
-class QButtonGroup;
+class LWScopeBarControl;
 class UserDefaults;
 
 class LWRatingsOutlineViewController : public LWDeckRepresentationViewController,
@@ -65,7 +65,7 @@ public:
     // --- Parts
 
     LWTiledOutlineView* outlineView() const { return m_outlineView; }
-    QButtonGroup* groupingStrategySegmentedControl() const { return m_segments; }
+    LWScopeBarControl* groupingStrategySegmentedControl() const { return m_segments; }
     LWCircularDeckStatusView* deckStatusView() const { return m_deckStatus; }
     const LWTiledOutlineViewGroupList& entries() const { return m_entries; }
     const LWAbstractCardGroupingStrategy& selectedGroupingStrategy() const { return *m_selectedGroupingStrategy; }
@@ -120,7 +120,7 @@ private:
     void studyCards(const LWStudyCardList& cards);
 
     LWTiledOutlineView* m_outlineView;
-    QButtonGroup* m_segments;
+    LWScopeBarControl* m_segments;
     LWCircularDeckStatusView* m_deckStatus;
     QAction* m_copyAction;
     QAction* m_studySelectionAction;

@@ -243,7 +243,10 @@ void LWTiledOutlineView::paintEvent(QPaintEvent* event)
             if (!bounds.intersects(dirty))
                 continue;
             const LWTiledGridModel::Selection position { r.groupIndex, r.rowIndexInsideGroup, column };
-            LWRatingsOutlineViewCardCellView cell;
+            if (!m_cell)
+                m_cell = std::make_unique<LWRatingsOutlineViewCardCellView>();
+            LWRatingsOutlineViewCardCellView& cell = *m_cell;
+            cell.prepareForReuse();
             const std::shared_ptr<LWStudyCard> entry = m_model.entryAt(position);
             cell.setObjectValue(entry);
             if (m_selectionDelegate)

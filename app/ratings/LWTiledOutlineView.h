@@ -134,4 +134,6 @@ private:
     std::vector<bool> m_groupViewShown;
     std::vector<qint64> m_headerRows; // the visible row of each group header
     qint64 m_tilesPainted = 0;
+    // The cell that paints every tile in turn; never shown by itself.
+    std::unique_ptr<LWRatingsOutlineViewCardCellView> m_cell;
 };

@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "DocumentController.h"
+#include "LWButtons.h"
 #include "LWDeckThumbnailProvider.h"
 #include "LWLocalizedStrings.h"
 #include "LWSampleCards.h"
@@ -68,10 +69,16 @@ LWWelcomeViewController::LWWelcomeViewController(
 
     // One animation per control, restarted from wherever it stands, so quick moves never leave two
     // fades fighting over the same control.
-    for (QWidget* faded : { static_cast<QWidget*>(m_closeButton), static_cast<QWidget*>(m_showAgainCheckbox) }) {
-        auto* effect = new QGraphicsOpacityEffect(faded);
-        faded->setGraphicsEffect(effect);
-        auto* animation = new QPropertyAnimation(effect, "opacity", this);
+    // The close button hides itself once faded out, so a click cannot close the window through it
+    // while it cannot be seen; the check box only fades.
+    auto* checkboxOpacity = new QGraphicsOpacityEffect(m_showAgainCheckbox);
+    m_showAgainCheckbox->setGraphicsEffect(checkboxOpacity);
+    const QList<QPair<QObject*, QByteArray>> faded {
+        { m_closeButton, QByteArrayLiteral("alphaValue") },
+        { checkboxOpacity, QByteArrayLiteral("opacity") },
+    };
+    for (const auto& [target, property] : faded) {
+        auto* animation = new QPropertyAnimation(target, property, this);
         animation->setDuration(kFadeDurationMs);
         animation->setEasingCurve(QEasingCurve::InOutQuad);
         m_fadeAnimations.append(animation);
@@ -90,10 +97,16 @@ QWidget* LWWelcomeViewController::makeSideColumn()
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(16, 12, 24, 16);
 
-    auto* closeButton = new QToolButton(side);
+    auto* closeButton = new LWAutoHideButton(side);
     closeButton->setText(QStringLiteral("\u2715"));
-    closeButton->setAutoRaise(true);
+    closeButton->setFlat(true);
     closeButton->setToolTip(welcomeText("CloseButtonToolTip"));
+    closeButton->setAccessibleName(welcomeText("CloseButtonToolTip"));
+    // Hidden, it keeps its place: the title below does not move when it fades out.
+    QSizePolicy policy = closeButton->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    closeButton->setSizePolicy(policy);
+    closeButton->setFixedSize(closeButton->fontMetrics().height() + 12, closeButton->fontMetrics().height() + 12);
     m_closeButton = closeButton;
     layout->addWidget(m_closeButton, 0, Qt::AlignLeft);
     layout->addStretch(2);
@@ -179,7 +192,7 @@ void LWWelcomeViewController::keyPressEvent(QKeyEvent* event)
 void LWWelcomeViewController::viewDidLoad()
 {
     for (QPropertyAnimation* animation : std::as_const(m_fadeAnimations))
-        static_cast<QGraphicsOpacityEffect*>(animation->targetObject())->setOpacity(0);
+        animation->targetObject()->setProperty(animation->propertyName().constData(), 0.0);
     if (m_customTitle)
         m_titleTextField->setText(*m_customTitle);
     m_subTitleTextField->setText(m_customSubtitle.value_or(

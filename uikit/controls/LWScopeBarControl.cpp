@@ -54,3 +54,12 @@ void LWScopeBarControl::setSelectedSegment(qint64 index)
     for (qsizetype i = 0; i < buttons.size(); ++i)
         buttons[i]->setChecked(i == index);
 }
+
+qint64 LWScopeBarControl::selectedSegment() const
+{
+    const QList<QAbstractButton*> buttons = scopeButtons();
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked())
+            return i;
+    return -1;
+}

@@ -25,6 +25,8 @@ public:
     QList<QAbstractButton*> scopeButtons() const;
 
     void setSelectedSegment(qint64 index);
+    // The index of the scope button that is on; -1 when none is.
+    qint64 selectedSegment() const;
 
 signals:
     void scopeActivated(int index);

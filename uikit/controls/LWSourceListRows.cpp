@@ -108,12 +108,18 @@ void LWSelectableTableCellView::setTextFields(const QList<QLabel*>& fields)
     setBackgroundStyle(m_backgroundStyle);
 }
 
+void LWSelectableTableCellView::drawSelectionBackground(QPainter& painter, const QRect& dirty, const QColor& selection) const
+{
+    if (m_backgroundStyle == BackgroundStyle::Dark)
+        painter.fillRect(dirty, selection);
+}
+
 void LWSelectableTableCellView::paintEvent(QPaintEvent* event)
 {
     if (m_backgroundStyle != BackgroundStyle::Dark)
         return;
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Highlight));
+    drawSelectionBackground(painter, event->rect(), palette().color(QPalette::Highlight));
 }
 
 LWOverlayScroller::LWOverlayScroller(Qt::Orientation orientation, QWidget* parent)

@@ -9,7 +9,8 @@
 //   In a dark palette the palette's highlight colours.
 // LWSelectableTableCellView: a cell with up to four labels whose isSelected fills it with the
 //   palette's highlight and turns its labels to the highlighted text colour; setBackgroundStyle
-//   ignores what it is given and follows isSelected.
+//   ignores what it is given and follows isSelected. A cell that paints into another view (a tile
+//   of a grid) draws its selection with drawSelectionBackground.
 // LWOverlayScroller: a scroll bar whose groove is a plain "e7eaf1" (the palette's base colour in a
 //   dark palette); the handle is the style's.
 //
@@ -60,6 +61,9 @@ public:
     void setBackgroundStyle(BackgroundStyle ignored);
     // The labels whose colours follow the selection (textField, textField2 ... 4); may be null.
     void setTextFields(const QList<QLabel*>& fields);
+
+    // Fills `dirty` with `selection` while the background style is dark; nothing otherwise.
+    void drawSelectionBackground(QPainter& painter, const QRect& dirty, const QColor& selection) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "LWAllDecksToolbarItem.h"
+#include "LWButtons.h"
 #include "LWApplicationUI.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWFlashcardsDocumentWindow.h"
@@ -295,4 +296,42 @@ TEST_F(DeckFileTest, TheAllDecksItemShowsTheSheetAsAnActivityThatEndsWithTheShee
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, kTimeoutMs)) << "the sheet let go of its controller";
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, kTimeoutMs));
+}
+
+// The folder pairs on screen: the picture is an image button, the name a button without a bezel;
+// each pair shows inside the sheet without overlapping, and a real click on either opens the folder.
+TEST_F(WhereAreMyDecksTest, TheFolderPairsAreAnImageAndANameThatOpenTheFolder)
+{
+    defaults.setObject(LWDataStoreUpgrade_v2_to_g3_ViewController::kLocalOutputFolderPathKey, dir.path());
+    LWWhereAreMyDecksWindowController& shown = showSheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    QPushButton* icon = shown.localFolderIconButton();
+    QPushButton* name = shown.localFolderNameButton();
+    EXPECT_NE(qobject_cast<LWImageButton*>(icon), nullptr);
+    EXPECT_NE(qobject_cast<LWNoBezelButton*>(name), nullptr);
+    const auto inSheet = [&](const QWidget* widget) { return QRect(widget->mapTo(&shown, QPoint()), widget->size()); };
+    QList<QRect> placed;
+    for (QWidget* widget : { static_cast<QWidget*>(icon), static_cast<QWidget*>(name),
+             static_cast<QWidget*>(shown.iCloudFolderIconButton()), static_cast<QWidget*>(shown.iCloudFolderNameButton()),
+             static_cast<QWidget*>(shown.helpButton()), static_cast<QWidget*>(shown.defaultButton()) }) {
+        const QRect rect = inSheet(widget);
+        EXPECT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
+        EXPECT_TRUE(shown.rect().contains(rect)) << widget->objectName().toStdString();
+        for (const QRect& other : std::as_const(placed))
+            EXPECT_FALSE(rect.intersects(other)) << widget->objectName().toStdString();
+        placed << rect;
+    }
+    for (const QPushButton* label : { name, shown.iCloudFolderNameButton() })
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << "the whole name shows: " << label->text().toStdString();
+    // The name is drawn on the sheet's own background: no bezel around it.
+    const QImage image = shown.grab().toImage();
+    const QRect nameRect = inSheet(name);
+    const QColor sheetColour = shown.palette().color(QPalette::Window);
+    for (const QPoint& corner : { nameRect.topLeft() + QPoint(1, 1), nameRect.bottomRight() - QPoint(1, 1) })
+        EXPECT_EQ(image.pixelColor(corner * image.devicePixelRatio()), sheetColour);
+
+    QTest::mouseClick(icon, Qt::LeftButton);
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList({ dir.path(), dir.path() }));
 }

@@ -2,6 +2,7 @@
 // back button, completion after the last slide, what page script may call, and the page itself.
 #include "LWCanvasEmbeddedViewController.h"
 #include "LWDotsProgressView.h"
+#include "LWPointyButton.h"
 #include "LWWebPageBridge.h"
 #include "LWWebSchemes.h"
 #include "LWWhatsNewViewController.h"
@@ -9,6 +10,7 @@
 #include "SystemLog.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -138,4 +140,50 @@ TEST(LWWhatsNewViewController, AFailedLoadIsAWarningWithTheError)
     EXPECT_FALSE(line.contains(QStringLiteral("the page could not be loaded"))) << line.toStdString();
     setSystemLogSink(previous);
     PMLogger::sharedInstance().setMaxLogLevel(level);
+}
+
+// Back is an arrow pointing left, at the left of the row under the slides, clear of the dots and of
+// Next; a real click on it shows the slide before.
+TEST(LWWhatsNewViewController, BackIsAnArrowAtTheLeftOfTheButtonRow)
+{
+    LWWhatsNewViewController page;
+    page.setLoadsPage(false);
+    QStringList scripts;
+    page.setScriptRunner([&](const QString& script) { scripts << script; });
+    page.loadViewIfNeeded();
+    page.resize(700, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* back = qobject_cast<LWPointyButton*>(page.previousSlideButton());
+    ASSERT_NE(back, nullptr);
+    page.nextSlide();
+    ASSERT_EQ(page.currentSlideIndex(), 1);
+    QTest::qWait(400); // Back fades in
+
+    QPushButton* next = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button != back && button->isDefault())
+            next = button;
+    ASSERT_NE(next, nullptr);
+    const auto inPage = [&](const QWidget* widget) { return QRect(widget->mapTo(&page, QPoint()), widget->size()); };
+    const QRect backRect = inPage(back);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(page.rect().contains(backRect));
+    EXPECT_FALSE(backRect.intersects(inPage(next)));
+    EXPECT_FALSE(backRect.intersects(inPage(page.dotProgressView())));
+    EXPECT_LT(backRect.right(), inPage(next).left());
+    EXPECT_GE(back->width(), back->sizeHint().width());
+    // The point: at the left end only the middle row is drawn on, the corners show the page.
+    const QImage image = page.grab().toImage();
+    const auto at = [&](int x, int y) {
+        return image.pixelColor((backRect.topLeft() + QPoint(x, y)) * image.devicePixelRatio());
+    };
+    const int point = qRound((back->height() - 2.5) / 2);
+    const QColor behind = at(2, 1);
+    EXPECT_NE(at(2, point), behind);
+    EXPECT_EQ(at(2, back->height() - 2), behind);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(page.currentSlideIndex(), 0);
+    EXPECT_TRUE(scripts.last().contains(QStringLiteral("'Slide1'")));
 }

@@ -10,10 +10,13 @@
 #include "LWRatingsOutlineViewController.h"
 #include "LWRatingsViewRegistration.h"
 #include "LWReversedStudyCard.h"
+#include "LWScopeBarControl.h"
 #include "LWStudyScreenRegistration.h"
 #include "LWTopicCard.h"
+#include "LWUnderlineButton.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QButtonGroup>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -189,7 +192,7 @@ TEST_F(RatingsViewTest, StudiesTheSelectedTilesOfAGroupOrTheWholeGroup)
 {
     // The difficulty grouping by default, every group unfolded at the first layout; card 1's
     // reversed copy follows it.
-    EXPECT_EQ(ratings->groupingStrategySegmentedControl()->checkedId(), 2);
+    EXPECT_EQ(ratings->groupingStrategySegmentedControl()->selectedSegment(), 2);
     EXPECT_EQ(groupTitles(),
         QStringList({ "Not Studied (1)", "Difficult Cards (3)", "Somewhat Difficult (0)", "Memorized (2)" }));
     EXPECT_EQ(keysOf(*ratings->cards()), QStringList({ "1", "-1", "2", "3", "4", "5" }));
@@ -299,14 +302,14 @@ TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
     EXPECT_FALSE(storedGrouping().has_value());
     EXPECT_TRUE(ratings->isGroupedAscending());
     EXPECT_FALSE(document->isDocumentEdited());
-    ratings->groupingStrategySegmentedControl()->button(3)->click();
+    ratings->groupingStrategySegmentedControl()->scopeButtons().at(3)->click();
     EXPECT_EQ(ratings->selectedGroupingStrategy().name(), QStringLiteral("leitner"));
     EXPECT_EQ(groupTitles().first(), QStringLiteral("Not Studied (1 card)"));
     EXPECT_EQ(storedGrouping(), QStringLiteral("leitner_asc"));
     EXPECT_TRUE(document->isDocumentEdited()) << "the choice is saved with the document";
     EXPECT_FALSE(document->undoManager()->canUndo()) << "without an undo step";
     const auto entries = ratings->entries();
-    ratings->groupingStrategySegmentedControl()->button(3)->click();
+    ratings->groupingStrategySegmentedControl()->scopeButtons().at(3)->click();
     EXPECT_EQ(ratings->entries(), entries) << "the same grouping again changes nothing";
 
     struct Case {
@@ -330,9 +333,119 @@ TEST_F(RatingsViewTest, TheChosenGroupingIsKeptInTheDocument)
         view.setCards(document->deck()->cards());
         EXPECT_EQ(view.selectedGroupingStrategy().name(), QLatin1String(c.strategy)) << c.stored;
         EXPECT_EQ(view.isGroupedAscending(), c.ascending) << c.stored;
-        EXPECT_EQ(view.groupingStrategySegmentedControl()->checkedId(), c.segment) << c.stored;
+        EXPECT_EQ(view.groupingStrategySegmentedControl()->selectedSegment(), c.segment) << c.stored;
         view.changeGroupingStrategy(0);
         EXPECT_EQ(storedGrouping(), QLatin1String(c.afterAlphabetic)) << c.stored;
         EXPECT_EQ(view.entries().size(), 1);
     }
+}
+
+// The groupings are a scope bar in the bar above the grid: every button shows, inside the window and
+// clear of its neighbours and of the deck's ring; real clicks regroup, and a click on the grouping in
+// force leaves it on.
+TEST_F(RatingsViewTest, TheGroupingsAreAScopeBarAboveTheGrid)
+{
+    LWScopeBarControl* bar = ratings->groupingStrategySegmentedControl();
+    const QList<QAbstractButton*> buttons = bar->scopeButtons();
+    ASSERT_EQ(buttons.size(), 4);
+    const LWCircularDeckStatusView* ring = ratings->findChild<LWCircularDeckStatusView*>();
+    ASSERT_NE(ring, nullptr);
+    const QRect ringRect(ring->mapTo(window, QPoint()), ring->size());
+    const QRect gridRect(grid()->mapTo(window, QPoint()), grid()->size());
+    QList<QRect> placed;
+    for (QAbstractButton* button : buttons) {
+        ASSERT_NE(qobject_cast<LWUnderlineButton*>(button), nullptr) << button->text().toStdString();
+        EXPECT_TRUE(button->isVisible());
+        const QRect rect(button->mapTo(window, QPoint()), button->size());
+        EXPECT_GE(rect.width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+        EXPECT_TRUE(window->rect().contains(rect)) << button->text().toStdString();
+        EXPECT_FALSE(rect.intersects(ringRect)) << button->text().toStdString();
+        EXPECT_LE(rect.bottom(), gridRect.top()) << "above the grid";
+        for (const QRect& other : std::as_const(placed))
+            EXPECT_FALSE(rect.intersects(other)) << button->text().toStdString();
+        placed << rect;
+    }
+
+    // On screen the button that is on (difficulty) is drawn differently from the others.
+    const QImage image = window->grab().toImage();
+    const auto middle = [&](int index) {
+        const QRect rect = placed[index];
+        return image.pixelColor(QPoint(rect.left() + 2, rect.center().y()) * image.devicePixelRatio());
+    };
+    EXPECT_NE(middle(2), middle(0));
+    EXPECT_EQ(middle(0), middle(1));
+
+    QTest::mouseClick(buttons[3], Qt::LeftButton);
+    EXPECT_EQ(ratings->selectedGroupingStrategy().name(), QStringLiteral("leitner"));
+    EXPECT_EQ(bar->selectedSegment(), 3);
+    EXPECT_FALSE(buttons[2]->isChecked());
+    QTest::mouseClick(buttons[3], Qt::LeftButton);
+    EXPECT_EQ(bar->selectedSegment(), 3) << "the grouping in force stays on";
+    EXPECT_EQ(ratings->selectedGroupingStrategy().name(), QStringLiteral("leitner"));
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(ratings->selectedGroupingStrategy().name(), QStringLiteral("alphabetically"));
+    EXPECT_EQ(bar->selectedSegment(), 0);
+}
+
+// The tile is a selectable cell view: its background style follows its selection, whatever the grid
+// asks, and the grid's cell starts every tile afresh.
+TEST_F(RatingsViewTest, TilesAreSelectableCellViews)
+{
+    LWRatingsOutlineViewCardCellView cell;
+    LWSelectableTableCellView& selectable = cell;
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(Qt::blue));
+    palette.setColor(QPalette::Active, QPalette::Base, QColor(Qt::white));
+    const QRect bounds(0, 0, 100, 40);
+    const auto pixel = [&] {
+        QImage image(bounds.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.drawRect(painter, bounds, bounds, palette);
+        painter.end();
+        return image.pixelColor(20, 30);
+    };
+    selectable.setBackgroundStyle(LWSelectableTableCellView::BackgroundStyle::Dark);
+    EXPECT_EQ(selectable.backgroundStyle(), LWSelectableTableCellView::BackgroundStyle::Light);
+    EXPECT_EQ(pixel(), QColor(Qt::white));
+    selectable.setIsSelected(true);
+    EXPECT_EQ(selectable.backgroundStyle(), LWSelectableTableCellView::BackgroundStyle::Dark);
+    EXPECT_EQ(pixel(), QColor(Qt::blue));
+
+    cell.title = QStringLiteral("q1");
+    cell.setMarkerColor(QColor(Qt::red));
+    cell.setShowMarker(true);
+    cell.prepareForReuse();
+    EXPECT_FALSE(cell.isSelected());
+    EXPECT_TRUE(cell.title.isEmpty());
+    EXPECT_FALSE(cell.markerColor());
+    EXPECT_FALSE(cell.showMarker());
+    EXPECT_EQ(pixel(), QColor(Qt::white));
+
+    // In the grid: a selected tile shows the selection, the others do not.
+    clickTile(1, 0);
+    const QImage image = grid()->viewport()->grab().toImage();
+    const QRect selected = grid()->visualRectOfEntry({ 1, 0, 0 });
+    const QRect other = grid()->visualRectOfEntry({ 1, 0, 1 });
+    const QColor highlight = grid()->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(image.pixelColor(QPoint(selected.left() + 4, selected.bottom() - 3) * image.devicePixelRatio()), highlight);
+    EXPECT_NE(image.pixelColor(QPoint(other.left() + 4, other.bottom() - 3) * image.devicePixelRatio()), highlight);
+}
+
+// The grid reaches the bottom edge of the deck window: the rows just above the edge are the grid's
+// empty area, not a strip or divider lines of a bar below it.
+TEST_F(RatingsViewTest, TheGridReachesTheBottomOfTheWindow)
+{
+    const QRect gridRect(grid()->mapTo(window, QPoint()), grid()->size());
+    EXPECT_EQ(gridRect.bottom(), window->rect().bottom());
+    const QImage image = window->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const int height = window->height();
+    int differing = 0;
+    for (int x = 10; x < window->width() - 10; x += 7) {
+        const QColor above = image.pixelColor(QPoint(x, height - 14) * ratio);
+        for (int y = height - 6; y < height - 1; ++y)
+            differing += image.pixelColor(QPoint(x, y) * ratio) != above;
+    }
+    EXPECT_EQ(differing, 0);
 }

@@ -1,3 +1,4 @@
+#include "LWButtons.h"
 #include "LWSampleCards.h"
 #include "LWShellTestSupport.h"
 #include "LWWelcomeDocumentActions.h"
@@ -287,3 +288,44 @@ TEST_F(LWWelcomeViewControllerTest, TheShowAgainCheckboxFollowsTheUserDefaultBot
 }
 
 } // namespace
+
+// The close button fades in with the pointer over the page and hides itself once faded out: on
+// screen it sits in the side column above the title, clear of it, and keeps its place while hidden;
+// a real click closes the page only while it shows.
+TEST_F(LWWelcomeViewControllerTest, TheCloseButtonShowsOnlyWhileThePointerIsOverThePage)
+{
+    auto page = makePage({});
+    page->show();
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    auto* close = qobject_cast<LWAutoHideButton*>(page->closeButton());
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isHidden()) << "faded out from the start";
+    const QRect title(page->titleTextField()->mapTo(page.get(), QPoint()), page->titleTextField()->size());
+
+    page->mouseDidEnter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->alphaValue() == 1.0; }, 5000));
+    EXPECT_TRUE(close->isVisible());
+    const QRect button(close->mapTo(page.get(), QPoint()), close->size());
+    EXPECT_TRUE(page->rect().contains(button));
+    EXPECT_FALSE(button.intersects(title));
+    EXPECT_EQ(QRect(page->titleTextField()->mapTo(page.get(), QPoint()), page->titleTextField()->size()), title)
+        << "the title does not move when the button shows";
+    const QImage image = page->grab().toImage();
+    const QRect pixels(button.topLeft() * image.devicePixelRatio(), button.size() * image.devicePixelRatio());
+    int dark = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 3) << "the cross is drawn";
+
+    page->mouseDidExit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->isHidden(); }, 5000));
+    QTest::mouseClick(page.get(), Qt::LeftButton, {}, button.center());
+    EXPECT_TRUE(log.events.isEmpty()) << "no click reaches a button that cannot be seen";
+
+    page->mouseDidEnter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return close->isVisible(); }, 5000));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(log.events, QStringList({ QStringLiteral("complete") }));
+}
