@@ -179,7 +179,7 @@ protected:
             calls++;
             result = success;
         });
-        QTest::qWaitFor([&] { return result.has_value(); }, 60000);
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 60000);
         EXPECT_LE(calls, 1);
         return result;
     }

@@ -142,7 +142,7 @@ TEST_F(LWStudyCardFlowTest, TypingAnAnswerShowsItComparedLetterByLetterOrWordByW
         "    : n.localName + '.' + n.className + ':' + n.textContent + (n.childElementCount ? '<has elements>' : '');"
         "}).join('|')");
     LWCardList deckCards = document->deck()->cards();
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << c.typed << " for " << c.answer << " by " << c.matchType);
         auto* settings = document->userDocumentSettings().get();
