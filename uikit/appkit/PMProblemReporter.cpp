@@ -117,13 +117,20 @@ PMProblemReporter::PMProblemReporter(QWidget* parent)
     auto* two = new QWidget;
     m_zipView = new _PMFileDraggingImageView;
     m_zipView->setRevealer([this](const QString& path) { m_reveal ? m_reveal(path) : pmRevealInFileManager(path); });
+    m_zipName = new QLabel;
+    m_zipName->setObjectName(QStringLiteral("zipFileName"));
+    m_zipName->setTextFormat(Qt::PlainText);
+    m_zipName->setWordWrap(true);
+    m_zipName->setAlignment(Qt::AlignHCenter);
+    m_zipName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* dragHint = new QLabel(tr("The report is ready. Drag it into a mail to support, or double-click it to "
                                    "show it in the file manager."));
     dragHint->setWordWrap(true);
     auto* closeTwo = new QPushButton(tr("Close"));
     connect(closeTwo, &QPushButton::clicked, this, &PMProblemReporter::closeWindow);
     auto* twoLayout = new QVBoxLayout(two);
-    twoLayout->addWidget(m_zipView);
+    twoLayout->addWidget(m_zipView, 0, Qt::AlignHCenter);
+    twoLayout->addWidget(m_zipName);
     twoLayout->addWidget(dragHint);
     twoLayout->addWidget(closeTwo, 0, Qt::AlignRight);
 
@@ -299,6 +306,8 @@ void PMProblemReporter::prepareReport()
     if (zipped) {
         m_zipPath = zip;
         m_zipView->setFilePath(zip);
+        const QFileInfo file(zip);
+        m_zipName->setText(tr("%1\nin %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
         m_steps->setCurrentIndex(1);
     } else {
         m_reveal ? m_reveal(m_reportPath) : pmRevealInFileManager(m_reportPath);

@@ -99,5 +99,6 @@ private:
     QLabel* m_appVersion = nullptr;
     QLabel* m_appLocation = nullptr;
     _PMFileDraggingImageView* m_zipView = nullptr;
+    QLabel* m_zipName = nullptr; // the zip file's name and folder, under its icon
     Sound* m_screenshotSound = nullptr; // a child of this window
 };
