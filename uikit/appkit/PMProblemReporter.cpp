@@ -112,6 +112,13 @@ PMProblemReporter::PMProblemReporter(QWidget* parent)
     oneLayout->addWidget(m_appVersion);
     oneLayout->addWidget(m_appLocation);
     oneLayout->addWidget(explanation);
+    m_packingProblem = new QLabel;
+    m_packingProblem->setObjectName(QStringLiteral("packingProblem"));
+    m_packingProblem->setTextFormat(Qt::PlainText);
+    m_packingProblem->setWordWrap(true);
+    m_packingProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_packingProblem->hide();
+    oneLayout->addWidget(m_packingProblem);
     oneLayout->addLayout(oneButtons);
 
     auto* two = new QWidget;
@@ -207,6 +214,7 @@ bool PMProblemReporter::prepareReportDirectory(const QString& reportDirectory)
     }
     m_reportPath = path;
     m_zipPath.reset();
+    m_packingProblem->hide();
     return true;
 }
 
@@ -310,6 +318,12 @@ void PMProblemReporter::prepareReport()
         m_zipName->setText(tr("%1\nin %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
         m_steps->setCurrentIndex(1);
     } else {
+        // Nothing to drag: the sheet says so and where the files are, whether or not a file
+        // manager shows the folder.
+        m_packingProblem->setText(tr("The report could not be packed into a zip file. Its files are in the "
+                                     "folder %1: send them instead.")
+                                      .arg(QDir::toNativeSeparators(m_reportPath)));
+        m_packingProblem->show();
         m_reveal ? m_reveal(m_reportPath) : pmRevealInFileManager(m_reportPath);
     }
 }
