@@ -35,6 +35,12 @@ QString text(const char* key)
 // Images larger than this are not sent (the service would refuse them, and the body is held in memory).
 constexpr qint64 kMaxImageBytes = 50 * 1024 * 1024;
 
+// "The deck could not be shared." followed by the reason.
+QString failedBecause(const QString& reason)
+{
+    return text("UploadDeckFailedFormat").replace(QStringLiteral("%@"), reason);
+}
+
 QByteArray randomBoundary()
 {
     QByteArray boundary("LernwickFormBoundary");
@@ -177,12 +183,43 @@ std::optional<QString> LWDeckUpload::_fileMIMEType(const QString& fileName)
     return LWCMimeType::mimeTypeForFileName(fileName);
 }
 
+QString LWDeckUpload::failureMessageForAnswer(const LWHTTPResult& answer)
+{
+    using F = LWHTTPResult::Failure;
+    if (answer.failure == F::None && answer.body && !answer.isSuccessStatus())
+        return failedBecause(text("NetworkErrorStatusFormat").replace(QStringLiteral("%ld"), QString::number(answer.status)));
+    switch (answer.failure) {
+    case F::HostNotFound:
+        return failedBecause(text("NetworkErrorHostNotFound"));
+    case F::NoNetwork:
+        return failedBecause(text("NetworkErrorNoNetwork"));
+    case F::ConnectionRefused:
+        return failedBecause(text("NetworkErrorConnectionRefused"));
+    case F::ConnectionClosed:
+        return failedBecause(text("NetworkErrorConnectionClosed"));
+    case F::TimedOut:
+        return failedBecause(text("NetworkErrorTimedOut"));
+    case F::SecureConnection:
+        return failedBecause(text("NetworkErrorSecureConnection"));
+    case F::TooLarge:
+        return failedBecause(text("NetworkErrorTooLarge"));
+    case F::None:
+        // A 2xx answer whose text is no link.
+        return failedBecause(text("UploadDeckAnswerWithoutLink"));
+    case F::NotRequested:
+    case F::Cancelled:
+    case F::Other:
+        break;
+    }
+    return failedBecause(text("NetworkErrorOther"));
+}
+
 void LWDeckUpload::run(LWOperationReporter& reporter)
 {
     reporter.reportCurrentStep(text("UploadDeckPreparingCards"));
     const std::optional<QString> apiKey = _loadOrMakeSharingApiKeyAtPath(m_apiKeyFilePath);
     if (!apiKey) {
-        reporter.fail(std::nullopt);
+        reporter.fail(failedBecause(text("UploadDeckKeyError")));
         return;
     }
 
@@ -272,14 +309,14 @@ void LWDeckUpload::run(LWOperationReporter& reporter)
     if (!answer.body || !answer.isSuccessStatus()) {
         PMLOG_WARN(QStringLiteral("Error uploading deck: %1")
                        .arg(answer.error.isEmpty() ? QStringLiteral("HTTP status %1").arg(answer.status) : answer.error));
-        reporter.fail(std::nullopt);
+        reporter.fail(failureMessageForAnswer(answer));
         return;
     }
     PMLOG_DEBUG(QStringLiteral("Uploaded deck"));
     const std::optional<QString> link = LWSharedDeckReplies::shareLinkFromUploadAnswer(*answer.body);
     if (!link) {
         PMLOG_WARN(QStringLiteral("Invalid shared deck link from server: %1").arg(QString::fromUtf8(answer.body->left(500))));
-        reporter.fail(std::nullopt);
+        reporter.fail(failureMessageForAnswer(answer));
         return;
     }
     {

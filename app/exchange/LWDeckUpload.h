@@ -17,7 +17,9 @@
 // upload), and never logged.
 //
 // The answer counts when the status is 2xx and its text, trimmed, is an http or https URL with a
-// host; anything else fails with the generic message. A Cancel aborts the request at once and ends
+// host. A failure says what went wrong after the generic opening ("The deck could not be shared."):
+// the key that could not be kept, the kind of network failure (no server of that name, no network,
+// refused, no answer in time, ...), the server's error status, or an answer without a link. A Cancel aborts the request at once and ends
 // as a stop by the user. A deck with many pictures may take long to send on a slow line, so the
 // request has no limit on its total time (LWHTTPLimits::forUpload): it ends when nothing was sent or
 // received for the inactivity limit, and reports the bytes sent as its progress meanwhile.
@@ -86,6 +88,8 @@ public:
     static QByteArray multipartBody(const QList<FormPart>& parts, const QByteArray& boundary);
     // The MIME type of a file name's extension, or nothing.
     static std::optional<QString> _fileMIMEType(const QString& fileName);
+    // The sheet's message for a request that brought no usable answer: why, in the user's words.
+    static QString failureMessageForAnswer(const LWHTTPResult& answer);
 
 private:
     LWServiceEndpoints m_endpoints;

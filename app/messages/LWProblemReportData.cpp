@@ -72,15 +72,17 @@ QString LWProblemReportData::folderListing(const std::optional<QString>& folder)
 
 QString LWProblemReportData::additionalProblemReportData()
 {
-    QString text = QStringLiteral("User signed in to iCloud: NO\n\n");
+    // The cloud lines keep their place in the report; Linux has no cloud account or folder to name.
+    const QString notOnLinux = QStringLiteral("does not apply (Linux has no cloud folder)");
+    QString text = QStringLiteral("User signed in to iCloud: %1\n\n").arg(notOnLinux);
     const QList<Document*> documents = m_documents.documents();
     text += QStringLiteral("%1 open documents:\n\n").arg(documents.size());
     for (Document* document : documents) {
         if (auto* deck = qobject_cast<LWFlashcardsDocument*>(document))
             deck->_debugAddDocumentDetailsTo(text);
     }
-    text += QStringLiteral("\nOld iCloud Container: (null)\n");
-    text += QStringLiteral("\nNew iCloud Container: (null)\n");
+    text += QStringLiteral("\nOld iCloud Container: %1\n").arg(notOnLinux);
+    text += QStringLiteral("\nNew iCloud Container: %1\n").arg(notOnLinux);
     const std::optional<QUrl> data = LWAppDelegate::applicationDataDirectoryURL();
     text += folderListing(data ? std::optional<QString>(data->toLocalFile()) : std::nullopt);
     return text;

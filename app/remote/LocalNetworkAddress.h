@@ -13,3 +13,16 @@ using LWSubnet = std::pair<QHostAddress, int>;
 bool LWIsLocalNetworkAddress(const QHostAddress& address, const QList<LWSubnet>& subnets);
 // The subnets of this machine's interfaces that are up.
 QList<LWSubnet> LWLocalSubnets();
+
+// What decides whether an interface joins this machine to a network.
+struct LWInterfaceState {
+    bool isUp = false;
+    bool isRunning = false;
+    bool isLoopBack = false;
+    QList<QHostAddress> addresses;
+};
+// Whether one of the interfaces is up and running, is no loopback, and has an IPv4 address or an
+// IPv6 address beyond its own link (every interface that is up has an IPv6 link-local one).
+bool LWAnyInterfaceIsConnected(const QList<LWInterfaceState>& interfaces);
+// The same over this machine's interfaces, whatever their kind (cable, Wi-Fi, ...).
+bool LWIsConnectedToANetwork();

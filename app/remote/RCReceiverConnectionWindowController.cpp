@@ -5,6 +5,7 @@
 #include "LWMainBundleStrings.h"
 #include "LWStudyTexts.h"
 #include "LWWifiNetworkName.h"
+#include "LocalNetworkAddress.h"
 #include "RCAnimationImageView.h"
 #include "RemoteControlLog.h"
 #include "RemoteControlReceiver.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QHash>
 #include <QStackedWidget>
 #include <QTimer>
@@ -79,11 +81,12 @@ void RCReceiverConnectionWindowController::forgetConfirmedDevices()
     confirmedDevices().clear();
 }
 
-RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(
-    RemoteControlReceiver& receiver, QWidget* parent, NetworkNameProvider networkName)
+RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(RemoteControlReceiver& receiver,
+    QWidget* parent, NetworkNameProvider networkName, ConnectivityProvider isConnected)
     : QDialog(parent)
     , m_receiver(&receiver)
     , m_networkName(networkName ? std::move(networkName) : NetworkNameProvider(LWWifiNetworkName))
+    , m_isConnected(isConnected ? std::move(isConnected) : ConnectivityProvider(LWIsConnectedToANetwork))
 {
     setWindowTitle(tr("Remote Control"));
     auto* layout = new QVBoxLayout(this);
@@ -144,6 +147,27 @@ RCReceiverConnectionWindowController::RCReceiverConnectionWindowController(
     windowDidLoad();
 }
 
+void RCReceiverConnectionWindowController::fitHeightToContents()
+{
+    QLayout* box = layout();
+    if (!box || !box->hasHeightForWidth())
+        return;
+    box->activate();
+    const int needed = box->totalHeightForWidth(width());
+    if (needed <= 0)
+        return;
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+    if (height() < needed)
+        resize(width(), needed);
+}
+
+void RCReceiverConnectionWindowController::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitHeightToContents();
+}
+
 void RCReceiverConnectionWindowController::windowDidLoad()
 {
     m_rcAnimationView->awakeFromNib();
@@ -178,10 +202,14 @@ RCReceiverConnectionWindowController::selectedTab() const
 QString RCReceiverConnectionWindowController::instructions() const
 {
     const std::optional<QString> network = m_networkName();
-    const QString networkText = network
-        ? LWStudyFormat(
-            LWMainBundleLocalizedString(QStringLiteral("RemoteControlConnectedToNetworkFormat")), { *network })
-        : LWMainBundleLocalizedString(QStringLiteral("RemoteControlNetworkNotConnected"));
+    QString networkText;
+    if (network)
+        networkText = LWStudyFormat(
+            LWMainBundleLocalizedString(QStringLiteral("RemoteControlConnectedToNetworkFormat")), { *network });
+    else if (m_isConnected())
+        networkText = LWMainBundleLocalizedString(QStringLiteral("RemoteControlConnectedWithoutNetworkName"));
+    else
+        networkText = LWMainBundleLocalizedString(QStringLiteral("RemoteControlNetworkNotConnected"));
     QString text = LWMainBundleLocalizedString(QStringLiteral("RemoteControlInstructions"));
     return text.replace(QStringLiteral("NETWORK"), networkText);
 }
@@ -199,6 +227,7 @@ void RCReceiverConnectionWindowController::showWaitingTab()
     m_waitingInstructionsTextField->setText(instructions());
     showDiscoveryProblem();
     m_tabView->setCurrentWidget(m_tabView->findChild<QWidget*>(rawText(TabIdentifier::Waiting)));
+    fitHeightToContents();
 }
 
 void RCReceiverConnectionWindowController::showDiscoveryProblem()
@@ -206,6 +235,7 @@ void RCReceiverConnectionWindowController::showDiscoveryProblem()
     const std::optional<QString> problem = m_receiver ? m_receiver->discoveryProblem() : std::nullopt;
     m_discoveryProblemTextField->setText(problem.value_or(QString()));
     m_discoveryProblemTextField->setVisible(problem.has_value());
+    fitHeightToContents();
 }
 
 void RCReceiverConnectionWindowController::showPairedTab()
@@ -217,12 +247,14 @@ void RCReceiverConnectionWindowController::showPairedTab()
             { name.value_or(QStringLiteral("???")) }));
     m_tabView->setCurrentWidget(m_tabView->findChild<QWidget*>(rawText(TabIdentifier::Paired)));
     m_pairedDoneButton->setDefault(true);
+    fitHeightToContents();
 }
 
 void RCReceiverConnectionWindowController::showPickTab(const QString& prompt)
 {
     m_pickPromptTextField->setText(prompt);
     m_tabView->setCurrentWidget(m_tabView->findChild<QWidget*>(rawText(TabIdentifier::Pick)));
+    fitHeightToContents();
 }
 
 void RCReceiverConnectionWindowController::tableViewSelectionDidChange()

@@ -39,10 +39,12 @@ public:
     static std::optional<TabIdentifier> tabIdentifierFromRawText(const QString& text);
 
     using NetworkNameProvider = std::function<std::optional<QString>()>;
+    using ConnectivityProvider = std::function<bool()>;
 
-    // The Wi-Fi name comes from NetworkManager unless a provider is given (tests).
-    RCReceiverConnectionWindowController(
-        RemoteControlReceiver& receiver, QWidget* parent = nullptr, NetworkNameProvider networkName = {});
+    // The Wi-Fi name comes from NetworkManager and whether this computer is on any network at all
+    // (cable, Wi-Fi or another link) from its interfaces, unless providers are given (tests).
+    RCReceiverConnectionWindowController(RemoteControlReceiver& receiver, QWidget* parent = nullptr,
+        NetworkNameProvider networkName = {}, ConnectivityProvider isConnected = {});
 
     std::optional<TabIdentifier> selectedTab() const;
     // The devices offered on the "Pick" page.
@@ -55,7 +57,8 @@ public:
     void justCloseSheet();
     void connectToSelectedDevice();
 
-    // The instructions with the network's name (or "currently not connected") in place of NETWORK.
+    // The instructions with the network's text in place of NETWORK: the Wi-Fi network's name, else
+    // that this computer is connected some other way (by cable), else "currently not connected".
     QString instructions() const;
 
     // Devices confirmed by the user in this run: each name with the address it was reached at.
@@ -72,7 +75,13 @@ public:
     QLabel* discoveryProblemTextField() const { return m_discoveryProblemTextField; }
     RCAnimationImageView* rcAnimationView() const { return m_rcAnimationView; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Keeps the window at least as high as its wrapped texts need at its width, so that the layout
+    // never squeezes the animation into the texts (a window's minimum does not follow wrapping).
+    void fitHeightToContents();
     void windowDidLoad();
     void showState();
     void showWaitingTab();
@@ -91,6 +100,7 @@ private:
 
     QPointer<RemoteControlReceiver> m_receiver;
     NetworkNameProvider m_networkName;
+    ConnectivityProvider m_isConnected;
     QStringList m_remoteServices;
     bool m_isObserving = false;
     // The device the user chose, until its connection has reached an address.

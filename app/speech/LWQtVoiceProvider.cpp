@@ -2,6 +2,7 @@
 
 #include "LWLocalizedStrings.h"
 #include "PMLogger.h"
+#include "Sound.h"
 
 #include <QFutureWatcher>
 #include <QLocale>
@@ -205,6 +206,7 @@ public:
     std::optional<double> rate() const override { return m_rate; }
     void setRate(double wordsPerMinute) override { m_rate = wordsPerMinute; }
     void reportEnd(bool finished) { didFinishSpeaking(finished); }
+    void reportFailure(const QString& reason) { didFailToSpeak(reason); }
 
 private:
     QPointer<LWQtSpeechEngine> m_engine;
@@ -219,6 +221,12 @@ void LWQtSpeechEngine::say(
         return;
     if (m_speaking && m_speaker)
         stop(m_speaker);
+    if (!Sound::hasAudioOutput()) {
+        PMLOG_INFO(QStringLiteral("Not speaking: no audio output"));
+        speaker->reportFailure(LWDeckViewLocalizedString(QStringLiteral("SpeechFailedNoAudioOutput"),
+            QStringLiteral("Speech is not available: this computer has no audio output.")));
+        return;
+    }
     if (voice) {
         // The identifier's middle part is the locale the voice was listed under.
         m_speech->setLocale(QLocale(voice->identifier.section(QLatin1Char('/'), 1, 1)));
@@ -253,8 +261,16 @@ void LWQtSpeechEngine::stateChanged(QTextToSpeech::State state)
     if (state == QTextToSpeech::Speaking || !m_speaking)
         return;
     m_speaking = false;
-    if (LWQtSpeechSynthesizer* speaker = std::exchange(m_speaker, nullptr))
-        speaker->reportEnd(state == QTextToSpeech::Ready && !m_stopRequested);
+    LWQtSpeechSynthesizer* speaker = std::exchange(m_speaker, nullptr);
+    if (!speaker)
+        return;
+    if (state == QTextToSpeech::Error) {
+        PMLOG_INFO(QStringLiteral("Text-to-speech engine failed while speaking: %1").arg(m_speech->errorString()));
+        speaker->reportFailure(
+            text("SpeechFailedEngineError", "Speech is not available: the speech engine failed to speak."));
+        return;
+    }
+    speaker->reportEnd(state == QTextToSpeech::Ready && !m_stopRequested);
 }
 
 LWQtVoiceProvider::LWQtVoiceProvider() = default;

@@ -16,7 +16,10 @@
 // speed, and 50 % to 200 % cover Qt's whole range. Qt knows no neuter voices. A voice's sample is the
 // application's sample sentence with the voice's name.
 //
-// No engine, an engine that fails to start, or no voice: unavailableReason() says which. Main thread.
+// No engine, an engine that fails to start, or no voice: unavailableReason() says which. A text is
+// not spoken, and the synthesizer reports that it failed and why, when the system offers no audio
+// output (speech-dispatcher would then stay "speaking" without a sound) or when the engine reports
+// an error while speaking. Main thread.
 
 #include "LWSpeechSynthesizer.h"
 

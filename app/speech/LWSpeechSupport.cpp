@@ -86,8 +86,13 @@ std::optional<QString> LWSpeechSupport::unavailableReason() const
 
 void LWSpeechSupport::startSpeaking(Side& side, const std::optional<QString>& text)
 {
-    if (!text || !isAvailable())
+    if (!text)
         return;
+    if (const std::optional<QString> reason = unavailableReason()) {
+        if (m_delegate && !m_destroyed)
+            m_delegate->speechSynthesizerDidFailToSpeak(nullptr, *reason);
+        return;
+    }
     synthesizer(side).startSpeaking(LWSpeakableText(*text));
 }
 
@@ -185,4 +190,10 @@ void LWSpeechSupport::speechSynthesizerDidFinishSpeaking(LWSpeechSynthesizer* sy
 {
     if (m_delegate)
         m_delegate->speechSynthesizerDidFinishSpeaking(synthesizer, finishedSpeaking);
+}
+
+void LWSpeechSupport::speechSynthesizerDidFailToSpeak(LWSpeechSynthesizer* synthesizer, const QString& reason)
+{
+    if (m_delegate)
+        m_delegate->speechSynthesizerDidFailToSpeak(synthesizer, reason);
 }

@@ -12,7 +12,8 @@
 //
 // Without any engine or voice (or while the engine starts), isAvailable() is false and
 // unavailableReason() says why; the sides then have no voice and speak nothing, and the owners show
-// their speech items disabled with that reason.
+// their speech items disabled with that reason. A text asked for then, or one the synthesizer fails
+// to speak, reaches the delegate as a failure with its reason.
 //
 // Ownership: the provider is not owned and must outlive the object; the delegate is a plain pointer,
 // never deleted. Owners call destroy() before dropping it, after which no delegate call arrives.
@@ -63,6 +64,7 @@ public:
 
     // LWSpeechSynthesizerDelegate: passed on unchanged to the delegate.
     void speechSynthesizerDidFinishSpeaking(LWSpeechSynthesizer* synthesizer, bool finishedSpeaking) override;
+    void speechSynthesizerDidFailToSpeak(LWSpeechSynthesizer* synthesizer, const QString& reason) override;
 
     // The voice chosen for a side's locale identifier (see the class comment); none: the default voice.
     static std::optional<QString> voiceIdentifierForLocale(

@@ -35,6 +35,9 @@ public:
     virtual ~LWSpeechSynthesizerDelegate() = default;
     // Speaking ended: `finishedSpeaking` is false when it was stopped before the end.
     virtual void speechSynthesizerDidFinishSpeaking(LWSpeechSynthesizer* synthesizer, bool finishedSpeaking) = 0;
+    // A text could not be spoken (no audio output, the engine failed; no synthesizer at all, null,
+    // while speech is unavailable): `reason` is a sentence for the user. No finish report follows.
+    virtual void speechSynthesizerDidFailToSpeak(LWSpeechSynthesizer*, const QString& /*reason*/) { }
 };
 
 class LWSpeechSynthesizer {
@@ -61,6 +64,11 @@ protected:
     {
         if (m_delegate)
             m_delegate->speechSynthesizerDidFinishSpeaking(this, finishedSpeaking);
+    }
+    void didFailToSpeak(const QString& reason)
+    {
+        if (m_delegate)
+            m_delegate->speechSynthesizerDidFailToSpeak(this, reason);
     }
 
 private:

@@ -32,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
@@ -137,9 +138,25 @@ LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
     connect(m_swipeArea, &LWSwipeableView::didSwipeLeft, this, &LWBetterStudyViewController::didSwipeLeft);
     connect(m_swipeArea, &LWSwipeableView::didSwipeRight, this, &LWBetterStudyViewController::didSwipeRight);
 
+    // Why a side could not be spoken, under the page while it matters.
+    m_speechStatusLine = new QLabel(this);
+    m_speechStatusLine->setObjectName(QStringLiteral("speechStatusLine"));
+    m_speechStatusLine->setTextFormat(Qt::PlainText);
+    m_speechStatusLine->setWordWrap(true);
+    m_speechStatusLine->setContentsMargins(12, 6, 12, 6);
+    m_speechStatusLine->setAutoFillBackground(true);
+    m_speechStatusLine->setBackgroundRole(QPalette::ToolTipBase);
+    m_speechStatusLine->setForegroundRole(QPalette::ToolTipText);
+    m_speechStatusLine->hide();
+    m_speechStatusTimer.setSingleShot(true);
+    m_speechStatusTimer.setInterval(kSpeechStatusShowTime);
+    connect(&m_speechStatusTimer, &QTimer::timeout, m_speechStatusLine, &QWidget::hide);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_swipeArea);
+    layout->addWidget(m_speechStatusLine);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
@@ -262,11 +279,17 @@ void LWBetterStudyViewController::makeSpeechSupport()
         return;
     m_speech = speechFactory()(
         this->deck()->topPreferredLocaleIdentifier(), this->deck()->bottomPreferredLocaleIdentifier());
-    if (m_speech)
+    if (m_speech) {
         m_speech->setDidFinishSpeaking([this] {
             if (this->deck())
                 LWJSStudyMethod_didFinishSpeaking(*m_calls);
         });
+        m_speech->setDidFailToSpeak([this](const QString& reason) {
+            m_speechStatusLine->setText(reason);
+            m_speechStatusLine->show();
+            m_speechStatusTimer.start();
+        });
+    }
     refreshActionStates();
 }
 

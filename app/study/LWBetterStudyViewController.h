@@ -49,6 +49,7 @@
 #include "LWStudyScreenSpeech.h"
 
 #include <QPointer>
+#include <chrono>
 #include <QTimer>
 #include <QStringList>
 #include <functional>
@@ -67,6 +68,7 @@ class LWUndoTarget;
 class LWWebPage;
 class LWWebView;
 class QAction;
+class QLabel;
 class QWebEngineProfile;
 
 class LWBetterStudyViewController : public LWDeckRepresentationViewController,
@@ -157,6 +159,10 @@ public:
     LWWebView* webView() const { return m_webView; }
     LWJSPageCaller& pageCaller();
     LWStudyScreenSpeech* speechSupport() const { return m_speech.get(); }
+    // The line under the page that says why a side could not be spoken (hidden otherwise; it goes
+    // after kSpeechStatusShowTime or at the next speaking).
+    QLabel* speechStatusLine() const { return m_speechStatusLine; }
+    static constexpr std::chrono::milliseconds kSpeechStatusShowTime { 8000 };
     LWStudyRemoteControl& remoteControl() const { return *m_remoteControl; }
     LWStudySpecialCharacters& specialCharacters() const { return *m_specialCharacters; }
     // The type word of the study page loaded and kept for sessions; empty when the page shows
@@ -257,6 +263,8 @@ private:
     LWStudyRemoteControl* m_remoteControl = nullptr;
     LWStudySpecialCharacters* m_specialCharacters = nullptr;
     QAction* m_speechUnavailableAction = nullptr;
+    QLabel* m_speechStatusLine = nullptr;
+    QTimer m_speechStatusTimer;
     std::shared_ptr<LWAbstractStudyMethodController> m_studyMethod;
     LWStudyCardList m_studyCards;
     std::optional<LWStudyCardList> m_originalUnalteredCards;

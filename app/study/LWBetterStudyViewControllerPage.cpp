@@ -7,6 +7,7 @@
 #include "PMLogger.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QUrl>
 
 // --- Template -------------------------------------------------------------------------------------------
@@ -130,12 +131,15 @@ void LWBetterStudyViewController::js_debug(const QString& text)
 
 void LWBetterStudyViewController::js_startSpeakingTopText(const QString& text)
 {
+    // A new try: an earlier failure's line goes (a new failure puts it back).
+    m_speechStatusLine->hide();
     if (m_speech)
         m_speech->startSpeakingTopText(text);
 }
 
 void LWBetterStudyViewController::js_startSpeakingBottomText(const QString& text)
 {
+    m_speechStatusLine->hide();
     if (m_speech)
         m_speech->startSpeakingBottomText(text);
 }

@@ -37,6 +37,8 @@ public:
     virtual void destroy() = 0;
     // Called by the speech support when a voice has finished speaking.
     void setDidFinishSpeaking(std::function<void()> callback) { m_didFinishSpeaking = std::move(callback); }
+    // Called when a text could not be spoken, with the reason as a sentence for the user.
+    void setDidFailToSpeak(std::function<void(const QString&)> callback) { m_didFailToSpeak = std::move(callback); }
 
 protected:
     void didFinishSpeaking()
@@ -44,9 +46,15 @@ protected:
         if (m_didFinishSpeaking)
             m_didFinishSpeaking();
     }
+    void didFailToSpeak(const QString& reason)
+    {
+        if (m_didFailToSpeak)
+            m_didFailToSpeak(reason);
+    }
 
 private:
     std::function<void()> m_didFinishSpeaking;
+    std::function<void(const QString&)> m_didFailToSpeak;
 };
 
 using LWStudyScreenSpeechFactory = std::function<std::unique_ptr<LWStudyScreenSpeech>(

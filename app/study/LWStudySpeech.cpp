@@ -94,3 +94,10 @@ void LWStudySpeech::speechSynthesizerDidFinishSpeaking(LWSpeechSynthesizer*, boo
 {
     didFinishSpeaking();
 }
+
+void LWStudySpeech::speechSynthesizerDidFailToSpeak(LWSpeechSynthesizer*, const QString& reason)
+{
+    didFailToSpeak(reason);
+    // The page's speaking state ends as after a stop.
+    didFinishSpeaking();
+}

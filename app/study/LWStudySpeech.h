@@ -35,6 +35,7 @@ public:
 
 private:
     void speechSynthesizerDidFinishSpeaking(LWSpeechSynthesizer* synthesizer, bool finishedSpeaking) override;
+    void speechSynthesizerDidFailToSpeak(LWSpeechSynthesizer* synthesizer, const QString& reason) override;
 
     // The support makes its synthesizers on first use, hence mutable behind the const queries.
     mutable LWSpeechSupport m_support;

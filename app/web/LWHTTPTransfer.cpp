@@ -18,7 +18,33 @@ LWHTTPResult refused(const QString& why)
 {
     LWHTTPResult result;
     result.error = why;
+    result.failure = LWHTTPResult::Failure::NotRequested;
     return result;
+}
+
+LWHTTPResult::Failure failureOf(QNetworkReply::NetworkError error)
+{
+    using F = LWHTTPResult::Failure;
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return F::HostNotFound;
+    case QNetworkReply::ConnectionRefusedError:
+        return F::ConnectionRefused;
+    case QNetworkReply::RemoteHostClosedError:
+        return F::ConnectionClosed;
+    case QNetworkReply::TimeoutError:
+        return F::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return F::SecureConnection;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return F::NoNetwork;
+    case QNetworkReply::OperationCanceledError:
+        return F::Cancelled;
+    default:
+        return F::Other;
+    }
 }
 
 // Waits for `reply` (of a manager of this thread) within the limits; deletes it.
@@ -28,28 +54,32 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
     LWHTTPResult result;
     QByteArray bytes;
     QString failure;
+    LWHTTPResult::Failure kind = LWHTTPResult::Failure::None;
     QEventLoop loop;
-    const auto giveUp = [&](const QString& why) {
-        if (failure.isEmpty())
+    const auto giveUp = [&](const QString& why, LWHTTPResult::Failure reason) {
+        if (failure.isEmpty()) {
             failure = why;
+            kind = reason;
+        }
         reply->abort();
     };
     const QString tooLarge = QStringLiteral("The answer is larger than %1 bytes").arg(limits.maxBytes);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limits.maxBytes)
-            giveUp(tooLarge);
+            giveUp(tooLarge, LWHTTPResult::Failure::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         bytes += reply->read(limits.maxBytes + 1 - bytes.size());
         if (bytes.size() > limits.maxBytes)
-            giveUp(tooLarge);
+            giveUp(tooLarge, LWHTTPResult::Failure::TooLarge);
     });
     // Restarted whenever bytes move, either way.
     QTimer idle;
     idle.setSingleShot(true);
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-        giveUp(QStringLiteral("Nothing was sent or received for %1 ms").arg(limits.inactivityLimit.count()));
+        giveUp(QStringLiteral("Nothing was sent or received for %1 ms").arg(limits.inactivityLimit.count()),
+            LWHTTPResult::Failure::TimedOut);
     });
     const auto bytesMoved = [&idle] { idle.start(); };
     QElapsedTimer clock;
@@ -75,7 +105,10 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
     deadline.setSingleShot(true);
     if (limits.timeLimit) {
         QObject::connect(&deadline, &QTimer::timeout, &loop,
-            [&] { giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit->count())); });
+            [&] {
+                giveUp(QStringLiteral("No complete answer within %1 ms").arg(limits.timeLimit->count()),
+                    LWHTTPResult::Failure::TimedOut);
+            });
         deadline.start(*limits.timeLimit);
     }
     QTimer cancelPoll;
@@ -83,14 +116,14 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
             if (isCancelled()) {
                 result.cancelled = true;
-                giveUp(QStringLiteral("Cancelled"));
+                giveUp(QStringLiteral("Cancelled"), LWHTTPResult::Failure::Cancelled);
             }
         });
         cancelPoll.start(kCancelPollMilliseconds);
     }
     if (isCancelled && isCancelled()) {
         result.cancelled = true;
-        giveUp(QStringLiteral("Cancelled"));
+        giveUp(QStringLiteral("Cancelled"), LWHTTPResult::Failure::Cancelled);
     }
     if (!reply->isFinished())
         loop.exec();
@@ -98,15 +131,20 @@ LWHTTPResult run(QNetworkReply* reply, const LWHTTPLimits& limits,
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (failure.isEmpty()) {
         bytes += reply->read(limits.maxBytes + 1 - bytes.size());
-        if (bytes.size() > limits.maxBytes)
+        if (bytes.size() > limits.maxBytes) {
             failure = tooLarge;
+            kind = LWHTTPResult::Failure::TooLarge;
+        }
     }
     // A status with a body (404 and the like) is an answer; a transport failure is not.
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError && result.status == 0)
+    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError && result.status == 0) {
         failure = reply->errorString();
+        kind = failureOf(reply->error());
+    }
     delete reply;
     if (!failure.isEmpty()) {
         result.error = failure;
+        result.failure = kind;
         return result;
     }
     result.body = bytes;

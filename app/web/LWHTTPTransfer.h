@@ -51,12 +51,28 @@ struct LWHTTPLimits {
 };
 
 struct LWHTTPResult {
+    // Why no answer came, in kinds a message to the user can name.
+    enum class Failure {
+        None,
+        NotRequested, // not an http or https address, or asked on the main thread
+        HostNotFound, // the server's name could not be resolved (often: no connection at all)
+        NoNetwork, // the network could not be reached
+        ConnectionRefused,
+        ConnectionClosed, // the server closed the connection before its answer was complete
+        TimedOut, // nothing moved for the inactivity limit, or the time limit ran out
+        SecureConnection, // the TLS handshake failed
+        TooLarge,
+        Cancelled,
+        Other,
+    };
+
     // The answer's bytes; missing when no answer came (refused, failed, too large, too slow, cancelled).
     std::optional<QByteArray> body;
     // The HTTP status, 0 without one.
     int status = 0;
     // Why there is no body; empty on success.
     QString error;
+    Failure failure = Failure::None;
     bool cancelled = false;
 
     bool isSuccessStatus() const { return status >= 200 && status <= 299; }

@@ -35,6 +35,11 @@ Sound::Sound(const QString& name, QObject* parent)
 
 Sound::~Sound() = default;
 
+bool Sound::hasAudioOutput()
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
 void Sound::setVolume(double volume)
 {
     m_volume = std::clamp(volume, 0.0, 1.0);

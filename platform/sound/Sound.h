@@ -31,6 +31,8 @@ public:
     void play();
     // Whether plays go to an audio output (false: the bell stands in).
     bool usesAudioOutput() const { return m_effect != nullptr; }
+    // Whether the system offers an audio output at all (asked anew each time: devices come and go).
+    static bool hasAudioOutput();
 
 signals:
     // Each play, with its volume, whichever way it sounds.

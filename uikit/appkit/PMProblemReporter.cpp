@@ -112,18 +112,32 @@ PMProblemReporter::PMProblemReporter(QWidget* parent)
     oneLayout->addWidget(m_appVersion);
     oneLayout->addWidget(m_appLocation);
     oneLayout->addWidget(explanation);
+    m_packingProblem = new QLabel;
+    m_packingProblem->setObjectName(QStringLiteral("packingProblem"));
+    m_packingProblem->setTextFormat(Qt::PlainText);
+    m_packingProblem->setWordWrap(true);
+    m_packingProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_packingProblem->hide();
+    oneLayout->addWidget(m_packingProblem);
     oneLayout->addLayout(oneButtons);
 
     auto* two = new QWidget;
     m_zipView = new _PMFileDraggingImageView;
     m_zipView->setRevealer([this](const QString& path) { m_reveal ? m_reveal(path) : pmRevealInFileManager(path); });
+    m_zipName = new QLabel;
+    m_zipName->setObjectName(QStringLiteral("zipFileName"));
+    m_zipName->setTextFormat(Qt::PlainText);
+    m_zipName->setWordWrap(true);
+    m_zipName->setAlignment(Qt::AlignHCenter);
+    m_zipName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* dragHint = new QLabel(tr("The report is ready. Drag it into a mail to support, or double-click it to "
                                    "show it in the file manager."));
     dragHint->setWordWrap(true);
     auto* closeTwo = new QPushButton(tr("Close"));
     connect(closeTwo, &QPushButton::clicked, this, &PMProblemReporter::closeWindow);
     auto* twoLayout = new QVBoxLayout(two);
-    twoLayout->addWidget(m_zipView);
+    twoLayout->addWidget(m_zipView, 0, Qt::AlignHCenter);
+    twoLayout->addWidget(m_zipName);
     twoLayout->addWidget(dragHint);
     twoLayout->addWidget(closeTwo, 0, Qt::AlignRight);
 
@@ -200,6 +214,7 @@ bool PMProblemReporter::prepareReportDirectory(const QString& reportDirectory)
     }
     m_reportPath = path;
     m_zipPath.reset();
+    m_packingProblem->hide();
     return true;
 }
 
@@ -299,8 +314,16 @@ void PMProblemReporter::prepareReport()
     if (zipped) {
         m_zipPath = zip;
         m_zipView->setFilePath(zip);
+        const QFileInfo file(zip);
+        m_zipName->setText(tr("%1\nin %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
         m_steps->setCurrentIndex(1);
     } else {
+        // Nothing to drag: the sheet says so and where the files are, whether or not a file
+        // manager shows the folder.
+        m_packingProblem->setText(tr("The report could not be packed into a zip file. Its files are in the "
+                                     "folder %1: send them instead.")
+                                      .arg(QDir::toNativeSeparators(m_reportPath)));
+        m_packingProblem->show();
         m_reveal ? m_reveal(m_reportPath) : pmRevealInFileManager(m_reportPath);
     }
 }

@@ -99,5 +99,7 @@ private:
     QLabel* m_appVersion = nullptr;
     QLabel* m_appLocation = nullptr;
     _PMFileDraggingImageView* m_zipView = nullptr;
+    QLabel* m_zipName = nullptr; // the zip file's name and folder, under its icon
+    QLabel* m_packingProblem = nullptr; // step one: the folder to send when no zip could be made
     Sound* m_screenshotSound = nullptr; // a child of this window
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QFileIconProvider>
+#include <QStyle>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -22,7 +23,12 @@ _PMFileDraggingImageView::_PMFileDraggingImageView(QWidget* parent)
 void _PMFileDraggingImageView::setFilePath(const QString& path)
 {
     m_filePath = path;
-    setPixmap(QFileIconProvider().icon(QFileInfo(path)).pixmap(64, 64));
+    QPixmap icon = QFileIconProvider().icon(QFileInfo(path)).pixmap(64, 64);
+    // Without an icon theme (a desktop without one, or none at all) the provider has no picture:
+    // the style's own file icon stands in, so that there is always something to drag.
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_FileIcon).pixmap(64, 64);
+    setPixmap(icon);
     setToolTip(QFileInfo(path).fileName());
 }
 

@@ -10,6 +10,18 @@
 
 namespace {
 
+QString& fileSystemRoot()
+{
+    static QString root;
+    return root;
+}
+
+// A path of the machine (absolute, as "/proc/cpuinfo"), under the test's root when there is one.
+QString systemPath(const char* path)
+{
+    return fileSystemRoot() + QString::fromLatin1(path);
+}
+
 std::optional<QString> firstLine(const QString& path)
 {
     QFile file(path);
@@ -24,11 +36,14 @@ std::optional<QString> firstLine(const QString& path)
 // The value of the first "name : value" line of /proc/cpuinfo with that name.
 std::optional<QString> cpuinfoValue(const char* name)
 {
-    QFile file(QStringLiteral("/proc/cpuinfo"));
+    QFile file(systemPath("/proc/cpuinfo"));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (int lines = 0; lines < 10000 && !file.atEnd(); ++lines) {
+    // Files of /proc report a size of 0, so atEnd() holds from the start: read until nothing comes.
+    for (int lines = 0; lines < 10000; ++lines) {
         const QByteArray line = file.readLine(4096);
+        if (line.isEmpty())
+            break;
         const qsizetype colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed() == name)
             return QString::fromUtf8(line.mid(colon + 1).trimmed());
@@ -38,7 +53,7 @@ std::optional<QString> cpuinfoValue(const char* name)
 
 QString text(const std::optional<QString>& value)
 {
-    return value.value_or(QStringLiteral("(null)"));
+    return value.value_or(_PMSystemInfo::unknownValue());
 }
 
 QVariantMap entry(const char* key, const char* visibleKey, const QString& value)
@@ -61,12 +76,26 @@ std::optional<QString> _PMSystemInfo::osversion()
     return version;
 }
 
+void _PMSystemInfo::setFileSystemRootForTesting(const QString& root)
+{
+    fileSystemRoot() = root;
+}
+
 std::optional<QString> _PMSystemInfo::machinemodel()
 {
-    std::optional<QString> model = firstLine(QStringLiteral("/sys/devices/virtual/dmi/id/product_name"));
-    if (!model)
-        systemLogLine(QStringLiteral("Failed to obtain machine model"));
-    return model;
+    // What boards carry in these fields when their maker filled in nothing.
+    static const QStringList placeholders { QStringLiteral("To Be Filled By O.E.M."),
+        QStringLiteral("To be filled by O.E.M."), QStringLiteral("System Product Name"),
+        QStringLiteral("System Version"), QStringLiteral("Default string"), QStringLiteral("Not Applicable"),
+        QStringLiteral("None") };
+    for (const char* field : { "/sys/class/dmi/id/product_name", "/sys/class/dmi/id/product_family",
+             "/sys/class/dmi/id/board_name" }) {
+        const std::optional<QString> value = firstLine(systemPath(field));
+        if (value && !placeholders.contains(*value))
+            return value;
+    }
+    systemLogLine(QStringLiteral("Failed to obtain machine model"));
+    return std::nullopt;
 }
 
 std::optional<QString> _PMSystemInfo::cputype()
@@ -101,16 +130,17 @@ qint64 _PMSystemInfo::ramsize()
 qint64 _PMSystemInfo::cpuspeed()
 {
     if (const std::optional<QString> khz
-        = firstLine(QStringLiteral("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))) {
+        = firstLine(systemPath("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))) {
         bool ok = false;
         const qint64 value = khz->toLongLong(&ok);
-        if (ok)
+        if (ok && value > 0)
             return value / 1000;
     }
     if (const std::optional<QString> mhz = cpuinfoValue("cpu MHz")) {
         bool ok = false;
-        const double value = mhz->toDouble(&ok);
-        if (ok)
+        // "2096.004", with the C locale's point whatever the user's locale.
+        const double value = QLocale::c().toDouble(*mhz, &ok);
+        if (ok && value > 0 && value < 1e7)
             return qint64(value);
     }
     return -1;

@@ -271,6 +271,101 @@ TEST_F(CoverStyleSheetTest, FilesThatCannotBeUsedShowTheAlertAndLeaveTheCover)
     EXPECT_EQ(document->dataForAttachmentWithName(*name), QByteArray("raw bytes"));
 }
 
+// What the preview shows in its middle: where its pixels differ from the cover's gradient with the
+// page's pale disc over it (the colour of each row is read near the left edge, inside the rounded
+// corners and outside the disc).
+struct PreviewMiddle {
+    QRect changed; // the bounding box of the pixels that differ
+    int darkest = 255; // the lowest grey value among them
+};
+
+PreviewMiddle previewMiddle(const QImage& shot)
+{
+    PreviewMiddle middle;
+    const QPointF centre(shot.width() / 2.0, shot.height() / 2.0);
+    const double radius = LWCoverPreviewView::kIconFrameDiameter / 2.0;
+    const int margin = LWCoverPreviewView::kCornerRadius + 2;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QColor row = shot.pixelColor(margin, y);
+        for (int x = margin; x < shot.width() - margin; ++x) {
+            const double dx = x + 0.5 - centre.x(), dy = y + 0.5 - centre.y();
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            if (std::abs(distance - radius) < 2)
+                continue; // the disc's soft edge
+            QColor expected = row;
+            if (distance < radius) {
+                const auto pale = [](int value) { return int(std::lround(value + 0.16 * (255 - value))); };
+                expected = QColor(pale(row.red()), pale(row.green()), pale(row.blue()));
+            }
+            const QColor seen = shot.pixelColor(x, y);
+            if (std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                    + std::abs(seen.blue() - expected.blue())
+                > 24) {
+                middle.changed |= QRect(x, y, 1, 1);
+                middle.darkest = std::min(middle.darkest, qGray(seen.rgb()));
+            }
+        }
+    }
+    return middle;
+}
+
+// The preview draws the cover as the card page does: the page's own (pressed-in, not black) icon
+// fitted into the page's icon box in the middle of the pale disc, in the style's colours.
+TEST_F(CoverStyleSheetTest, PreviewShowsTheIconAtTheSizeAndInTheColoursOfTheCardPage)
+{
+    const struct {
+        int color, iconSegment;
+        bool second;
+        const char* top; // the end colour, at the top
+        const char* bottom; // the start colour, at the bottom
+    } cases[] = {
+        { 1, 0, false, "#97d1fd", "#3996f9" }, // the default pair with the Leaf
+        { 2, 3, true, "#ff728f", "#f4314a" }, // the red pair with the Target
+        { 6, 6, true, "#e0e2e6", "#a4a8b6" }, // grey with the Speech Bubbles
+    };
+    const QRect box(QPoint(0, 0), QSize(LWCoverPreviewView::kIconBoxSize, LWCoverPreviewView::kIconBoxSize));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        click(sheet->colorControl(), c.color);
+        click(c.second ? sheet->secondIconsControl() : sheet->firstIconsControl(), c.iconSegment);
+        const QImage shot = sheet->previewView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), LWCoverPreviewView::kPreferredSize);
+        // The gradient: the end colour at the top, the start colour at the bottom.
+        const auto near = [](const QColor& seen, const char* hex) {
+            const QColor wanted = QColor::fromString(QLatin1String(hex));
+            return std::abs(seen.red() - wanted.red()) <= 6 && std::abs(seen.green() - wanted.green()) <= 6
+                && std::abs(seen.blue() - wanted.blue()) <= 6;
+        };
+        EXPECT_TRUE(near(shot.pixelColor(shot.width() / 2, 1), c.top)) << shot.pixelColor(shot.width() / 2, 1).name().toStdString();
+        EXPECT_TRUE(near(shot.pixelColor(shot.width() / 2, shot.height() - 2), c.bottom))
+            << shot.pixelColor(shot.width() / 2, shot.height() - 2).name().toStdString();
+
+        const PreviewMiddle middle = previewMiddle(shot);
+        const QRect expectedBox = box.translated(shot.rect().center() - box.center());
+        ASSERT_FALSE(middle.changed.isEmpty()) << "an icon is drawn";
+        EXPECT_TRUE(expectedBox.adjusted(-2, -2, 2, 2).contains(middle.changed))
+            << "icon at " << middle.changed.x() << "," << middle.changed.y() << " " << middle.changed.width() << "x"
+            << middle.changed.height();
+        EXPECT_GE(std::max(middle.changed.width(), middle.changed.height()), LWCoverPreviewView::kIconBoxSize * 2 / 3)
+            << "fitted to the box";
+        EXPECT_GT(middle.darkest, 60) << "pressed into the cover, not solid black";
+    }
+}
+
+// A picture of one's own fills the page's disc and nothing beyond it.
+TEST_F(CoverStyleSheetTest, PreviewShowsAPictureOfOnesOwnInTheDisc)
+{
+    chosenFile = writeFile(QStringLiteral("own.png"), lwTestPngOfSolidColor(300, 200, Qt::red));
+    sheet->chooseImageButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->coverStyle()->customImageName().has_value(); }, kTimeoutMs));
+    const QImage shot = sheet->previewView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const PreviewMiddle middle = previewMiddle(shot);
+    const int diameter = LWCoverPreviewView::kIconFrameDiameter;
+    EXPECT_NEAR(middle.changed.width(), diameter, 6); // less the soft edge left out
+    EXPECT_NEAR(middle.changed.height(), diameter, 6);
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), QColor(Qt::red));
+}
+
 // The controls for a style, without a document: which segments show as selected.
 TEST(CoverStyleControls, SelectionFollowsTheStyle)
 {

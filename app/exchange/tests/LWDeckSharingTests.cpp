@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -248,18 +249,20 @@ TEST_F(LWDeckSharingTest, UploadFailuresAndCancel)
 {
     std::unique_ptr<LWFlashcardsDocument> document = savedDeck();
     const std::pair<LWLoopbackHttpStub::Route, const char*> answers[] = {
-        { { 500, "text/plain", "http://127.0.0.1/c/X" }, "server error" },
-        { { 200, "text/html", "<html><body>Sorry</body></html>" }, "HTML page" },
+        { { 500, "text/plain", "http://127.0.0.1/c/X" },
+            "The deck could not be shared. The server answered with error 500. Please try again later." },
+        { { 200, "text/html", "<html><body>Sorry</body></html>" },
+            "The deck could not be shared. The server answered without a link to the deck. Please try again later." },
     };
-    for (const auto& [route, name] : answers) {
-        SCOPED_TRACE(name);
+    for (const auto& [route, message] : answers) {
+        SCOPED_TRACE(message);
         stub.setRoute("POST", "/cards/upload.php", route);
         RecordingReporter reporter;
         std::optional<QString> link;
         ASSERT_TRUE(upload(document.get(), reporter, &link));
-        // A failure without a message of its own shows the operation's generic one.
+        // The sheet says what went wrong.
         EXPECT_TRUE(reporter.failed);
-        EXPECT_EQ(reporter.failure, std::nullopt);
+        EXPECT_EQ(reporter.failure, QString::fromUtf8(message));
         EXPECT_FALSE(link);
     }
 
@@ -287,6 +290,60 @@ TEST_F(LWDeckSharingTest, UploadFailuresAndCancel)
     ASSERT_TRUE(upload(&untitled, unsaved, &link));
     EXPECT_EQ(unsaved.failure, LWMainBundleLocalizedString(QStringLiteral("UploadDeckSaveOnceError")));
     EXPECT_EQ(stub.requests().size(), 3);
+}
+
+// Offline, refused or unanswered: the sheet names the cause, never only "try again later".
+TEST_F(LWDeckSharingTest, UploadFailuresOfTheNetworkSayWhatWentWrong)
+{
+    std::unique_ptr<LWFlashcardsDocument> document = savedDeck();
+    // A port on 127.0.0.1 that nobody listens on any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusedBase = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    // A server that takes the request and never answers.
+    LWLoopbackHttpStub silent;
+    silent.setRoute("POST", "/cards/upload.php", { 200, "text/plain", "", -1 });
+    LWHTTPLimits impatient = LWHTTPLimits::forUpload();
+    impatient.inactivityLimit = std::chrono::milliseconds(300);
+
+    const struct {
+        QString base;
+        const char* message;
+    } cases[] = {
+        { refusedBase, "The deck could not be shared. The server refused the connection. Please try again later." },
+        { silent.base(), "The deck could not be shared. The server did not answer in time. Please try again later." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        LWDeckUpload operation(stubEndpoints(c.base), document.get(), { QStringLiteral("a.png") }, keyPath);
+        operation.setLimits(impatient);
+        RecordingReporter reporter;
+        ASSERT_TRUE(runOnWorker([&] { operation.run(reporter); }, 30000));
+        EXPECT_TRUE(reporter.failed);
+        EXPECT_EQ(reporter.failure, QString::fromUtf8(c.message));
+        EXPECT_FALSE(operation.sharedLink());
+    }
+
+    // Failures a stand-in server cannot make: each kind has its own reason.
+    using F = LWHTTPResult::Failure;
+    const struct {
+        F failure;
+        const char* reason;
+    } kinds[] = {
+        { F::HostNotFound, "The server could not be found. Check that this computer is connected to the internet." },
+        { F::NoNetwork, "The network could not be reached. Check that this computer is connected to the internet." },
+        { F::SecureConnection, "A secure connection to the server could not be made." },
+        { F::ConnectionClosed, "The server closed the connection before it answered. Please try again later." },
+    };
+    for (const auto& k : kinds) {
+        LWHTTPResult answer;
+        answer.failure = k.failure;
+        answer.error = QStringLiteral("Host example.invalid not found");
+        const QString message = LWDeckUpload::failureMessageForAnswer(answer);
+        EXPECT_EQ(message, QStringLiteral("The deck could not be shared. ") + QString::fromUtf8(k.reason));
+        EXPECT_FALSE(message.contains(QStringLiteral("example"))) << "no address reaches the sheet";
+    }
 }
 
 TEST_F(LWDeckSharingTest, SharedDeckImportKeepsOnlyPicturesAnsweredWith2xx)

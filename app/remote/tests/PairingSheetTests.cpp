@@ -1,4 +1,5 @@
 // The pairing sheet over a scripted receiver: which page shows, when it connects, how it ends.
+#include "LocalNetworkAddress.h"
 #include "RCAnimationImageView.h"
 #include "RCReceiverConnectionWindowController.h"
 #include "RemoteTestSupport.h"
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,7 +22,8 @@ protected:
     {
         RCReceiverConnectionWindowController::forgetConfirmedDevices();
         receiver.on();
-        sheet = new RCReceiverConnectionWindowController(receiver, &window, [this] { return network; });
+        sheet = new RCReceiverConnectionWindowController(
+            receiver, &window, [this] { return network; }, [this] { return connected; });
         QObject::connect(sheet, &QDialog::finished, [this](int code) { endCode = code; });
         sheet->open();
     }
@@ -29,6 +32,7 @@ protected:
     LWFakeRemoteControlReceiver receiver;
     QWidget window;
     std::optional<QString> network;
+    bool connected = false;
     RCReceiverConnectionWindowController* sheet = nullptr;
     std::optional<int> endCode;
 };
@@ -148,6 +152,85 @@ TEST_F(PairingSheetTest, TheSheetKeepsTheReceiverPairingUntilCancelled)
     EXPECT_EQ(endCode, 0);
     EXPECT_TRUE(receiver.isOff()) << "the sheet stopped listening before the stop";
     EXPECT_EQ(receiver.onCalls, onCalls);
+}
+
+// The network text: the Wi-Fi's name, else a connection of another kind (a cable), else none; the
+// instructions use no glyph that fonts lack and name the phone app's entry for a computer.
+TEST_F(PairingSheetTest, InstructionsNameTheNetworkOfAnyKindInTextEveryFontShows)
+{
+    const struct {
+        std::optional<QString> wifi;
+        bool connected;
+        const char* networkText;
+    } cases[] = {
+        { QStringLiteral("Home"), true, "(with the name “Home”)" },
+        { std::nullopt, true, "(connected by cable or another link than Wi-Fi)" },
+        { std::nullopt, false, "(currently not connected)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.networkText);
+        network = c.wifi;
+        connected = c.connected;
+        const QString text = sheet->instructions();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.networkText))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Computer Remote Control"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << text.toStdString();
+        // Beyond ASCII only the quotation marks around a name (in every text font).
+        for (const QChar ch : text)
+            EXPECT_TRUE(ch.unicode() < 0x80 || ch == QChar(0x201C) || ch == QChar(0x201D))
+                << "U+" << std::hex << int(ch.unicode());
+    }
+}
+
+TEST(PairingNetwork, AnyInterfaceThatIsUpWithAnAddressBeyondItsLinkConnects)
+{
+    const QHostAddress ipv4(QStringLiteral("192.168.1.20")), linkLocal6(QStringLiteral("fe80::1")),
+        global6(QStringLiteral("2001:db8::5")), loopback(QStringLiteral("127.0.0.1"));
+    const struct {
+        const char* what;
+        LWInterfaceState state;
+        bool connected;
+    } cases[] = {
+        { "wired with IPv4", { true, true, false, { linkLocal6, ipv4 } }, true },
+        { "IPv6 only", { true, true, false, { linkLocal6, global6 } }, true },
+        { "only a link-local address", { true, true, false, { linkLocal6 } }, false },
+        { "cable pulled", { true, false, false, { ipv4 } }, false },
+        { "down", { false, false, false, { ipv4 } }, false },
+        { "loopback", { true, true, true, { loopback } }, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LWAnyInterfaceIsConnected({ c.state }), c.connected) << c.what;
+        EXPECT_EQ(LWAnyInterfaceIsConnected({ cases[5].state, c.state }), c.connected) << c.what << " beside loopback";
+    }
+}
+
+// On screen the animation and the texts never share pixels, at the sheet's own size and wider.
+TEST_F(PairingSheetTest, TheAnimationAndTheTextsNeverOverlap)
+{
+    window.show();
+    receiver.problem = QStringLiteral("Devices cannot be found: network discovery is unavailable.");
+    emit receiver.discoveryProblemChanged();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    for (const int width : { 0, 640 }) {
+        SCOPED_TRACE(width);
+        if (width)
+            sheet->resize(width, sheet->height());
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        const QRect animation(sheet->rcAnimationView()->mapTo(sheet, QPoint(0, 0)), sheet->rcAnimationView()->size());
+        // Everything the animation draws (the card, the dot and its widest ring) lies inside its view.
+        const QRectF drawn = Animation_RCAnimationImageView::kCircleFrame.adjusted(-8, -8, 8, 8)
+                                 .united(Animation_RCAnimationImageView::kCardWindowFrame);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(sheet->rcAnimationView()->size())).contains(drawn));
+        for (const QLabel* label : { sheet->waitingInstructionsTextField(), sheet->discoveryProblemTextField() }) {
+            ASSERT_TRUE(label->isVisible());
+            const QRect text(label->mapTo(sheet, QPoint(0, 0)), label->size());
+            EXPECT_FALSE(animation.intersects(text))
+                << "animation " << animation.y() << "+" << animation.height() << ", text " << text.y() << "+"
+                << text.height();
+            EXPECT_GE(text.height(), label->heightForWidth(label->width())) << "the whole text shows";
+        }
+    }
 }
 
 TEST(PairingAnimation, TracksHoldTheirKeysJumpAndRestForTheRestOfTheCycle)

@@ -1,9 +1,11 @@
 // The receiver over a scripted browser: its states, its signals and its answer to search errors.
 #include "AvahiServiceBrowser.h"
+#include "RCReceiverConnectionWindowController.h"
 #include "RemoteControlNetworkReceiver.h"
 #include "RemoteTestSupport.h"
 #include "UserDefaults.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -108,9 +110,18 @@ TEST(AvahiDiscovery, WithoutTheDaemonTheReceiverSaysDiscoveryIsUnavailable)
     RemoteControlNetworkReceiver receiver(AvahiServiceBrowser::factory(), defaults);
     receiver.setFirstSearchRestartDelayMs(1);
     receiver.on();
+    // The pairing sheet, open meanwhile, tells the user (as the README promises).
+    QWidget window;
+    RCReceiverConnectionWindowController sheet(
+        receiver, &window, [] { return std::nullopt; }, [] { return true; });
+    sheet.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.discoveryProblem().has_value(); }));
     EXPECT_TRUE(receiver.discoveryProblem()->contains(QStringLiteral("avahi-daemon")));
     EXPECT_TRUE(receiver.isPairing());
+    EXPECT_TRUE(sheet.discoveryProblemTextField()->isVisible());
+    EXPECT_TRUE(sheet.discoveryProblemTextField()->text().startsWith(QStringLiteral("Devices cannot be found")))
+        << sheet.discoveryProblemTextField()->text().toStdString();
+    sheet.cancelWaitingSheet();
 }
 
 struct BrowserRecorder : RemoteServiceBrowserDelegate {

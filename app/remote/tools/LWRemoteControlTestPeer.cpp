@@ -61,6 +61,8 @@ int main(int argc, char** argv)
         return 1;
     }
     print(QStringLiteral("# listening on port %1").arg(server.serverPort()));
+    // What the pairing sheet tells the user to open on the phone.
+    print(QStringLiteral("# standing in for the phone app's (i) > Computer Remote Control"));
 
     DNSServiceRef registration = nullptr;
     const QByteArray name = parser.value(QStringLiteral("name")).toUtf8();

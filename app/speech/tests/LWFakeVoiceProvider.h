@@ -1,6 +1,7 @@
 #pragma once
 // A speech platform for tests: a fixed list of voices and synthesizers that record what they are
-// asked to say; speaking ends when the test says so (finish).
+// asked to say; speaking ends when the test says so (finish), or fails at once with the reason the
+// provider was given (as with no audio output).
 
 #include "LWSpeechSynthesizer.h"
 
@@ -16,6 +17,10 @@ public:
     std::optional<LWVoice> voice() const override { return m_voice; }
     void startSpeaking(const QString& text) override
     {
+        if (failure && *failure) {
+            didFailToSpeak(**failure);
+            return;
+        }
         spoken.append(text);
         m_speaking = true;
     }
@@ -40,6 +45,8 @@ public:
     QStringList spoken;
     // Counts the times it was stopped while speaking (outlives the synthesizer).
     int* stopCounter = nullptr;
+    // The provider's failure, when speaking fails (outlives the synthesizer).
+    const std::optional<QString>* failure = nullptr;
 
 private:
     std::optional<LWVoice> m_voice;
@@ -52,6 +59,8 @@ public:
     QList<LWVoice> voices;
     QString currentLocale = QStringLiteral("fr_FR");
     std::optional<QString> reason;
+    // Why every text fails to be spoken; none: texts are spoken.
+    std::optional<QString> speakingFailure;
     // The rate of new synthesizers, words per minute; none: they cannot tell.
     std::optional<double> normalRate = 180;
     // The synthesizers made, in order; their owners may have deleted them since.
@@ -68,6 +77,7 @@ public:
         }
         auto synthesizer = std::make_unique<LWFakeSynthesizer>(voice, normalRate);
         synthesizer->stopCounter = &stops;
+        synthesizer->failure = &speakingFailure;
         made.append(synthesizer.get());
         return synthesizer;
     }

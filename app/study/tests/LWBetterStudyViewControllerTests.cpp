@@ -1,4 +1,5 @@
 #include "../../speech/tests/LWFakeVoiceProvider.h"
+#include <QLabel>
 #include "LWBetterStudyViewController.h"
 #include "DocumentController.h"
 #include "LWBlurredStudyMethodController.h"
@@ -545,6 +546,46 @@ TEST_F(LWStudyScreenHooksTest, SidesAreSpokenInTheDecksLanguagesAndSpeechWithout
     }));
     screen->js_startSpeakingTopText(QStringLiteral("nothing"));
     EXPECT_EQ(spokenBy("anna"), QStringList { "first" });
+}
+
+// Speech that fails (no audio output, no voice) says so on the study screen, under the page.
+TEST_F(LWStudyScreenHooksTest, SpeechThatCannotBeHeardSaysWhyUnderThePage)
+{
+    startStudying(QStringLiteral("memorize"));
+    QLabel* status = screen->speechStatusLine();
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isVisible());
+    const struct {
+        const char* what;
+        std::optional<QString> speakingFailure;
+        std::optional<QString> unavailable;
+    } cases[] = {
+        { "no audio output", QStringLiteral("Speech is not available: this computer has no audio output."), std::nullopt },
+        { "no voice", std::nullopt, QStringLiteral("Speech is not available: no voices are installed.") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        provider.speakingFailure = c.speakingFailure;
+        provider.reason = c.unavailable;
+        const QString expected = c.speakingFailure.value_or(c.unavailable.value_or(QString()));
+        if (c.unavailable)
+            screen->js_startSpeakingTopText(QStringLiteral("first")); // the page's own speaker and auto-speak
+        else
+            screen->menuAction(QStringLiteral("speakTopEditorText:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return status->isVisible(); }));
+        EXPECT_EQ(status->text(), expected);
+        // On screen: a line of its own under the page, the whole text readable.
+        const QRect line(status->mapTo(screen.get(), QPoint(0, 0)), status->size());
+        const QRect page(screen->webView()->mapTo(screen.get(), QPoint(0, 0)), screen->webView()->size());
+        EXPECT_TRUE(screen->rect().contains(line));
+        EXPECT_FALSE(line.intersects(page));
+        EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+        // A working try takes the line away.
+        provider.speakingFailure.reset();
+        provider.reason.reset();
+        screen->js_startSpeakingTopText(QStringLiteral("first"));
+        EXPECT_FALSE(status->isVisible());
+    }
 }
 
 TEST_F(LWStudyScreenHooksTest, TheCharacterPanelShowsForTypingAndTypesIntoTheAnswer)

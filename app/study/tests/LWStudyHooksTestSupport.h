@@ -37,7 +37,9 @@ public:
     {
         return paired ? pairedAddress : std::nullopt;
     }
-    std::optional<QString> discoveryProblem() const override { return std::nullopt; }
+    // What discovery reports as its problem (emit discoveryProblemChanged after setting it).
+    std::optional<QString> problem;
+    std::optional<QString> discoveryProblem() const override { return problem; }
     void on() override
     {
         ++onCalls;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -136,6 +137,11 @@ TEST(PMProblemReporter, WithoutAZipTheFolderIsShownAndAMissingFolderStartsNothin
     reporter.prepareReport();
     EXPECT_EQ(revealed, QStringList { reporter.reportPath() });
     EXPECT_EQ(reporter.currentStep(), 1);
+    // The sheet itself says that there is no zip, and where the files are.
+    const auto* problem = reporter.findChild<QLabel*>(QStringLiteral("packingProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->text().contains(reporter.reportPath())) << problem->text().toStdString();
     EXPECT_FALSE(reporter.isCapturingOutput());
     reporter.closeWindow();
 
