@@ -100,8 +100,10 @@ TEST(PMSystemInfo, TheMachinesOwnCpuinfoIsRead)
     }
     if (!hasSpeed && !hasName)
         GTEST_SKIP() << "this machine's /proc/cpuinfo names neither speed nor model";
-    if (hasSpeed)
+    if (hasSpeed) {
         EXPECT_GT(_PMSystemInfo::cpuspeed(), 0);
-    if (hasName)
+    }
+    if (hasName) {
         EXPECT_NE(_PMSystemInfo::cputype(), _PMSystemInfo::architecture());
+    }
 }
