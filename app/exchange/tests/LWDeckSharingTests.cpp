@@ -23,11 +23,6 @@
 
 namespace {
 
-std::optional<QString> text(const char* value)
-{
-    return QString::fromUtf8(value);
-}
-
 struct ReceivedPart {
     QByteArray name;
     std::optional<QByteArray> fileName;
