@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -55,13 +56,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lw_take_screenshot: the deck opened no window\n");
         return 1;
     }
-    QWidget* window = windows.first()->window();
+    QPointer<QWidget> window = windows.first()->window();
     window->resize(1200, 760);
     window->show();
-    // The card page loads and lays out in the web engine's own processes: give it time.
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    // The card page loads and lays out in the web engine's own processes: give it time, then take the
+    // picture while the window is still up.
+    bool saved = false;
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        saved = window && window->grab().save(arguments.at(2), "PNG");
+        QCoreApplication::quit();
+    });
     app.exec();
-    if (!window->grab().save(arguments.at(2), "PNG")) {
+    if (!saved) {
         std::fprintf(stderr, "lw_take_screenshot: cannot write %s\n", qPrintable(arguments.at(2)));
         return 1;
     }
