@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   bubblewrap poppler-utils
+  dpkg-dev debhelper lintian appstream help2man
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Lernwick and installs it into ~/.local, or into the prefix given as the first argument:
 # the program and the file-manager commands (thumbnailer, preview, search extractor) in bin/, the
-# libraries and plug-ins in lib/, the launcher, the deck file type, the thumbnailer entry and the
-# icons in share/. Then registers the launcher as the opener of deck files and of lernwick: links.
+# libraries and plug-ins in lib/lernwick/, the manual pages, the launcher, the deck file type, the
+# thumbnailer entry and the icons in share/. Then registers the launcher as the opener of deck files
+# and of lernwick: links.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix="${1:-$HOME/.local}"
@@ -10,7 +11,7 @@ case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target Lernwick lw_plugins
+cmake --build build -j "$(nproc)" --target lw_package_files
 cmake --install build --prefix "$prefix"
 
 program="$prefix/bin/lernwick"

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# Only what it starts: the application and the plug-in commands (scripts/test.sh builds everything).
+cmake --build build -j "$(nproc)" --target lw_run
 
 app=build/bin/lernwick
 if [ ! -x "$app" ]; then

@@ -136,7 +136,7 @@ void LWFirstLaunchSlidesViewController::viewDidLoad()
     m_nextButton = new QPushButton(tr("Next"));
     m_nextButton->setDefault(true);
     connect(m_nextButton, &QPushButton::clicked, this, &LWFirstLaunchSlidesViewController::nextAction);
-    for (const QKeySequence key : { QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) })
+    for (const QKeySequence& key : { QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) })
         connect(new QShortcut(key, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut), &QShortcut::activated, this,
             &LWFirstLaunchSlidesViewController::nextAction);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut),

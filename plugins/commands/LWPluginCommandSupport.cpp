@@ -44,7 +44,7 @@ QString LWCommandLimitsHelp(const LWCommandLimits& limits)
 
 bool LWApplyCommandLimits(QStringList& arguments, LWCommandLimits limits)
 {
-    for (const QString option : { QStringLiteral("--max-seconds"), QStringLiteral("--max-memory-mb") }) {
+    for (const QString& option : { QStringLiteral("--max-seconds"), QStringLiteral("--max-memory-mb") }) {
         const qsizetype at = arguments.indexOf(option);
         if (at < 0)
             continue;

@@ -17,7 +17,7 @@ TEST(LWSampleDataParser, ResourcesAreReadByTheirNameOnly)
     EXPECT_TRUE(cards->first()->bottom().has_value());
     // Words with no markers: a resource, but no cards.
     EXPECT_EQ(LWSampleDataParser::parseResource(QStringLiteral("sample-words.txt")), LWStudyCardList());
-    for (const QString name : { QStringLiteral("no-such-file.txt"), QStringLiteral("../debug/sample-cards.txt"),
+    for (const QString& name : { QStringLiteral("no-such-file.txt"), QStringLiteral("../debug/sample-cards.txt"),
              QStringLiteral("/etc/passwd"), QStringLiteral(".."), QString() })
         EXPECT_EQ(LWSampleDataParser::parseResource(name), std::nullopt) << name.toStdString();
 }

@@ -96,7 +96,8 @@ TEST(LWTestDataProducer, ARandomStringFromAShortSampleIsEmptyNotAnEndlessDraw)
         LWTestDataProducer::Random random(1);
         const QString text = LWTestDataProducer::_randomStringFromSample(c.sample, random);
         EXPECT_EQ(!text.isEmpty(), c.hasText) << c.sample.size();
-        if (c.hasText)
+        if (c.hasText) {
             EXPECT_TRUE(text.endsWith(QLatin1Char(' ')));
+        }
     }
 }

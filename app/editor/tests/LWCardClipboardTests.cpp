@@ -107,15 +107,15 @@ protected:
     static QString answerSheet(const DeckWindow& window, const QString& button)
     {
         QMessageBox* sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = window.controller->window()->findChild<QMessageBox*>()) != nullptr; }, 5000);
-        if (!sheet)
+        if (!QTest::qWaitFor([&] { return (sheet = window.controller->window()->findChild<QMessageBox*>()) != nullptr; }, 5000))
             return QString();
         const QString text = sheet->text();
         for (QAbstractButton* candidate : sheet->buttons()) {
             if (candidate->text() == button)
                 candidate->click();
         }
-        QTest::qWaitFor([&] { return !window.controller->window()->findChild<QMessageBox*>(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.controller->window()->findChild<QMessageBox*>(); }, 5000))
+            << "the message box stayed open";
         return text;
     }
 

@@ -347,7 +347,7 @@ TEST_F(TableOfContentsWindowTest, ClearingStatisticsAsksInASheetWhoseReturnKeyCa
     answerSheet(QStringLiteral("Cancel"));
     EXPECT_EQ(studied->studyStats()->numberOfRatings(), 1);
 
-    QTest::qWaitFor([this] { return !window->findChild<QMessageBox*>(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->findChild<QMessageBox*>(); }, 5000));
     action("clearStudyStatisticsForSelectedCards:")->trigger();
     answerSheet(QStringLiteral("Clear Statistics"));
     EXPECT_EQ(studied->studyStats()->numberOfRatings(), 0);

@@ -179,7 +179,7 @@ protected:
             calls++;
             result = success;
         });
-        (void)QTest::qWaitFor([&] { return result.has_value(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000)) << "the print job did not finish";
         EXPECT_LE(calls, 1);
         return result;
     }

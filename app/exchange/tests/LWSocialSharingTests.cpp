@@ -168,7 +168,7 @@ TEST(LWFacebook, LinksLeaveForTheBrowserOnlyForTheUsersClick)
     const auto runScript = [page](const QString& script) {
         std::optional<QVariant> result;
         page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-        QTest::qWaitFor([&result] { return result.has_value(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000)) << "no answer to " << script.toStdString();
     };
 
     // Clicks, new windows and location changes made by the page's script open nothing.

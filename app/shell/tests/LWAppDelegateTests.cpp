@@ -182,8 +182,9 @@ TEST_F(LWAppDelegateTest, ALaunchThatOpensDecksShowsThemWithoutTheWelcomeCanvas)
         EXPECT_EQ(launch.ui.calls.contains(QStringLiteral("show canvas")), c.showsWelcome)
             << c.arguments.join(' ').toStdString();
         EXPECT_EQ(launch.delegate.welcomeRecentDecksController() != nullptr, c.showsWelcome);
-        if (!c.showsWelcome)
+        if (!c.showsWelcome) {
             EXPECT_TRUE(launch.ui.calls.contains(QStringLiteral("open /decks/deck.flashcards")));
+        }
         launch.delegate.applicationWillTerminate();
     }
 }

@@ -169,7 +169,10 @@ TEST_F(LWApplicationUITest, QuitClosesBothDeckWindowsAndTheWelcomeCanvasSavingEa
     edited->updateChangeCount(DocumentChangeType::ChangeDone);
     QSignalSpy saved(edited, &Document::saveFinished);
     LWCanvasPlan welcome;
-    welcome.pages = { LWCanvasPagePlan { LWCanvasPageKind::Welcome, true } };
+    LWCanvasPagePlan welcomePage;
+    welcomePage.kind = LWCanvasPageKind::Welcome;
+    welcomePage.canUserCloseWindow = true;
+    welcome.pages = { welcomePage };
     ASSERT_NE(app.ui.showCanvas(welcome, {}), nullptr);
 
     LWFlashcardsDocumentWindow* active = app.windowOf(controller.documents().first());

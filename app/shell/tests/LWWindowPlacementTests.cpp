@@ -92,7 +92,10 @@ TEST_F(LWWindowPlacementScreenTest, DeckAndCanvasWindowsFitTheTestScreen)
     }
 
     LWCanvasPlan welcome;
-    welcome.pages = { LWCanvasPagePlan { LWCanvasPageKind::Welcome, true } };
+    LWCanvasPagePlan welcomePage;
+    welcomePage.kind = LWCanvasPageKind::Welcome;
+    welcomePage.canUserCloseWindow = true;
+    welcome.pages = { welcomePage };
     auto* canvas = qobject_cast<LWCanvasWindowController*>(ui.showCanvas(welcome, {}));
     ASSERT_NE(canvas, nullptr);
     EXPECT_TRUE(available.contains(canvas->window()->frameGeometry()));

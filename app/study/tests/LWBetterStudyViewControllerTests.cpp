@@ -399,7 +399,7 @@ TEST_F(LWStudyScreenDeckTest, ClicksAndKeysMadeByScriptRateNothing)
 TEST_F(LWStudyScreenDeckTest, CardPicturesShowInEveryMethod)
 {
     LWCardList cards;
-    for (const QString& word : { "one", "two", "three", "four" })
+    for (const QString word : { "one", "two", "three", "four" })
         cards << card(word + QStringLiteral(" <img src=\"card-attachment://pic.png\">"),
             word + QStringLiteral(" answer <img src=\"card-attachment://Pic.PNG\">"));
     openDeck(cards, { { QStringLiteral("pic.png"), LWHostileDeck::picture() } });

@@ -64,7 +64,7 @@ TEST(LWRemoteControlCommandDispatch, MapsEachCommandByMethod)
             << c.command.toStdString() << " in " << c.method.toStdString();
     }
     // Only the main deck window with a ready page obeys, and silently otherwise.
-    for (const QString& command : { "n", "x", "s" }) {
+    for (const QString command : { "n", "x", "s" }) {
         EXPECT_EQ(LWDispatchRemoteControlCommand(command, { "memorize", false, true }), none);
         EXPECT_EQ(LWDispatchRemoteControlCommand(command, { "memorize", true, false }), none);
     }

@@ -234,8 +234,9 @@ TEST_F(DocumentFileWatchTest, AFileReplacedWhileASaveRunsIsNeitherWrittenOverNor
             EXPECT_EQ(readTextFile(path), QStringLiteral("theirs"));
             EXPECT_TRUE(doc.isDocumentEdited());
             EXPECT_TRUE(doc.hasFileChangedOnDisk());
-            if (moment.autosave)
+            if (moment.autosave) {
                 EXPECT_TRUE(waitFor([&] { return changeReports == 1; }));
+            }
         } else {
             // Ours was saved, then theirs came: it is theirs that the document now shows, never a
             // file it would later write over unasked.

@@ -10,7 +10,7 @@
 
 TEST(Sound, EachNamedSoundIsAShortPcmWaveAndOtherNamesHaveNone)
 {
-    for (const QString name : { QStringLiteral("Plop sound"), QStringLiteral("Ping") }) {
+    for (const QString& name : { QStringLiteral("Plop sound"), QStringLiteral("Ping") }) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_NE(Sound::named(name), nullptr);
         QFile file(QStringLiteral(":/sounds/") + name + QStringLiteral(".wav"));
@@ -28,7 +28,7 @@ TEST(Sound, EachNamedSoundIsAShortPcmWaveAndOtherNamesHaveNone)
         EXPECT_GT(seconds, 0.05);
         EXPECT_LT(seconds, 0.5);
     }
-    for (const QString name : { QString(), QStringLiteral("Glass"), QStringLiteral("../sounds/Ping") })
+    for (const QString& name : { QString(), QStringLiteral("Glass"), QStringLiteral("../sounds/Ping") })
         EXPECT_EQ(Sound::named(name), nullptr) << name.toStdString();
 }
 

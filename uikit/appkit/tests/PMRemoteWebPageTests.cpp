@@ -66,7 +66,7 @@ void runScript(QWebEnginePage* page, const QString& script)
 {
     std::optional<QVariant> result;
     page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-    QTest::qWaitFor([&result] { return result.has_value(); }, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000)) << "no answer to " << script.toStdString();
 }
 
 } // namespace
