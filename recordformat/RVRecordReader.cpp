@@ -108,6 +108,13 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
 
     switch (RVTagType(definition->type())) {
     case RVTagType::String: {
+        if (tag != kStringRecordTag && definition->property()->keepsUtf8) {
+            const auto span = in.readUtf8Span();
+            if (!span)
+                noValue(*definition);
+            assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(span->first), qsizetype(span->second))));
+            return;
+        }
         std::optional<QString> text = in.readUtf8(m_decoder);
         if (!text)
             noValue(*definition);
