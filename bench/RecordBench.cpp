@@ -42,10 +42,11 @@ public:
     }
 };
 
+// Sides held as the model's cards hold them: as UTF-8, sharing the decoded stream (RVUtf8Text.h).
 class BenchCard : public rv::Object {
 public:
-    std::optional<QString> top;
-    std::optional<QString> bottom;
+    rv::Utf8Text top;
+    rv::Utf8Text bottom;
     std::shared_ptr<BenchStats> studyStats;
     std::shared_ptr<BenchStats> reverseStudyStats;
     static const rv::ClassInfo& rvClassInfo()
@@ -53,9 +54,8 @@ public:
         using C = BenchCard;
         static const rv::ClassInfo info
             = rv::ClassBuilder<C>(QStringLiteral("LWStudyCard"))
-                  .property(QStringLiteral("top"), &C::top, [](C& c, std::optional<QString> v) { c.top = std::move(v); })
-                  .property(QStringLiteral("bottom"), &C::bottom,
-                      [](C& c, std::optional<QString> v) { c.bottom = std::move(v); })
+                  .property(QStringLiteral("top"), &C::top, [](C& c, rv::Utf8Text v) { c.top = std::move(v); })
+                  .property(QStringLiteral("bottom"), &C::bottom, [](C& c, rv::Utf8Text v) { c.bottom = std::move(v); })
                   .property(QStringLiteral("studyStats"), &C::studyStats,
                       [](C& c, std::shared_ptr<BenchStats> v) { c.studyStats = std::move(v); })
                   .property(QStringLiteral("reverseStudyStats"), &C::reverseStudyStats,
@@ -89,8 +89,8 @@ rv::Array makeCards()
     cards.reserve(kCards);
     for (int i = 0; i < kCards; ++i) {
         auto card = std::make_shared<BenchCard>();
-        card->top = benchCardHtml(random, "question");
-        card->bottom = benchCardHtml(random, "answer");
+        card->top = rv::Utf8Text::fromString(benchCardHtml(random, "question"));
+        card->bottom = rv::Utf8Text::fromString(benchCardHtml(random, "answer"));
         auto stats = std::make_shared<BenchStats>();
         QByteArray packed(5, '\0'); // 20 ratings, four per byte
         for (int r = 0; r < 20; ++r)
@@ -118,7 +118,7 @@ void RecordCodecRatios(benchmark::State& state)
     QList<QString> strings;
     for (const rv::Value& v : cards) {
         const auto card = rv::objectAs<BenchCard>(v);
-        strings << *card->top << *card->bottom;
+        strings << card->top.toStringOrEmpty() << card->bottom.toStringOrEmpty();
     }
     QList<QByteArray> utf8Strings;
     for (const QString& s : strings)
