@@ -140,6 +140,8 @@ public:
         const quint64 length = readBoundedCount("length");
         return QByteArrayView(take(length), qsizetype(length));
     }
+    // Moves past `length` bytes (a length already read and bounded with readBoundedCount).
+    void skipBytes(quint64 length) { take(length); }
     QByteArray readData()
     {
         const quint64 length = readBoundedCount("length");

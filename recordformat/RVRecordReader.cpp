@@ -126,9 +126,14 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
         }
         return;
     }
-    case RVTagType::Data:
-        assign(frame, *definition, Value(in.readData()));
+    case RVTagType::Data: {
+        // In place, as text held as UTF-8: the stream's buffer is shared, not copied.
+        const quint64 length = in.readBoundedCount("length");
+        const quint64 start = in.position();
+        in.skipBytes(length);
+        assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(start), qsizetype(length))));
         return;
+    }
     case RVTagType::Double:
         assign(frame, *definition, Value(in.readDouble()));
         return;
