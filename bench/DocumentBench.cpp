@@ -14,7 +14,11 @@
 //                               / (read "All cards.lwick" from the zip + snappy decompression + record
 //                                  decoding of the same bytes)
 //   document_save_bytes_written = bytes the process wrote during the steady save (/proc/self/io wchar)
-//   document_bytes_per_card     = heap bytes in use for the open deck, per card (mallinfo2)
+//   document_bytes_per_card     = heap bytes in use for the open deck, per card (mallinfo2: small
+//                                 blocks and mapped ones alike, as a decoded stream that the cards
+//                                 share is one mapped block)
+//   model_bytes_per_card        = the same figure for the 200,000-card deck: what the model holds per
+//                                 card once a big deck is open
 // Each figure is the median of kRounds rounds (BenchMetrics.h prints the rounds too); a ratio is taken
 // within each round, against the baseline measured beside it. Names end in "_20k" or "_200k"; the
 // names without a suffix repeat the 200,000-card figures. After each round the saved file is opened
@@ -96,6 +100,13 @@ bool writeDeckFile(int cardCount, const QString& path)
     const bool saved = waitForSave(document, path);
     document.close();
     return saved;
+}
+
+// Bytes of the heap in use: small blocks and blocks mapped on their own.
+size_t heapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 qint64 bytesWrittenByProcess()
@@ -220,13 +231,13 @@ void DocumentOpenAndSave(benchmark::State& state)
 
             bool leastRead = false;
             const double openBase = benchSecondsOf([&] { leastRead = readLeast(path, cardCount); });
-            const size_t heapBefore = mallinfo2().uordblks;
+            const size_t heapBefore = heapBytesInUse();
             const double open = benchSecondsOf([&] { document = openDocument(path, &error); });
             if (!leastRead || !document || ratingsOf(*document, index) != ratings) {
                 state.SkipWithError("the saved file does not hold the ratings");
                 return;
             }
-            bytesPerCard = double(mallinfo2().uordblks - heapBefore) / cardCount;
+            bytesPerCard = double(heapBytesInUse() - heapBefore) / cardCount;
             document->close();
 
             openRatios.push_back(open / openBase);
@@ -253,6 +264,8 @@ void DocumentOpenAndSave(benchmark::State& state)
         benchReportRounds("document_save_ms" + suffix, saveMs);
         benchReportRounds("document_copy_ms" + suffix, copyMs);
     }
+    if (cardCount == 200000)
+        benchReportMetric("model_bytes_per_card", bytesPerCard);
 }
 
 } // namespace

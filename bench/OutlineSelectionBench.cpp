@@ -6,7 +6,8 @@
 //                            the menus follow the new selection has run; then the editor's Copy, until
 //                            the clipboard holds the cards)
 //                           / (the same cards encoded as delimited records, as a deck save writes them)
-// The median of kRounds rounds; the selection is cleared between rounds. Also reported: the select
+// The median of kRounds rounds after one round that is not counted; the selection is cleared between
+// rounds. Also reported: the select
 // all and copy times alone (select_all_ms, select_all_copy_ms).
 #include "BenchCardText.h"
 #include "BenchMetrics.h"
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr int kCards = 200000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 void SelectAllCopy(benchmark::State& state)
 {
@@ -91,7 +92,8 @@ void SelectAllCopy(benchmark::State& state)
         QCoreApplication::processEvents();
 
         for (auto _ : state) {
-            for (int round = 0; round < kRounds; ++round) {
+            // Round 0 warms the caches and the heap for both sides and is not counted.
+            for (int round = 0; round <= kRounds; ++round) {
                 outline->clearSelection();
                 QGuiApplication::clipboard()->clear();
                 QCoreApplication::processEvents();
@@ -119,6 +121,8 @@ void SelectAllCopy(benchmark::State& state)
                     state.SkipWithError("the cards were not selected and copied");
                     break;
                 }
+                if (round == 0)
+                    continue;
                 ratios.push_back(total / encode);
                 selectMs.push_back(selected * 1e3);
                 totalMs.push_back(total * 1e3);

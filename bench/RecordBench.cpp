@@ -10,8 +10,9 @@
 //   record_encode_ratio = serializeDelimitedAndCompress
 //                         / (UTF-16 to UTF-8 of the strings + snappy compression of the encoded stream)
 //
-// Each side is timed several times, interleaved, and the fastest run counts, so a busy machine disturbs
-// both sides alike. Both sides keep what they produce (objects, strings, buffers) until the timing ends. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
+// Each side is timed in every round, interleaved, after one round that is not counted (it brings the
+// heap to the state the rounds leave it in, whatever ran before); each figure is the median of the
+// rounds' ratios, so a busy machine disturbs both sides alike. Both sides keep what they produce (objects, strings, buffers) until the timing ends. Also reported: record_decode_mb_s and record_encode_mb_s over the uncompressed stream.
 #include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "RVClassBuilder.h"
@@ -42,10 +43,11 @@ public:
     }
 };
 
+// Sides held as the model's cards hold them: as UTF-8, sharing the decoded stream (RVUtf8Text.h).
 class BenchCard : public rv::Object {
 public:
-    std::optional<QString> top;
-    std::optional<QString> bottom;
+    rv::Utf8Text top;
+    rv::Utf8Text bottom;
     std::shared_ptr<BenchStats> studyStats;
     std::shared_ptr<BenchStats> reverseStudyStats;
     static const rv::ClassInfo& rvClassInfo()
@@ -53,9 +55,8 @@ public:
         using C = BenchCard;
         static const rv::ClassInfo info
             = rv::ClassBuilder<C>(QStringLiteral("LWStudyCard"))
-                  .property(QStringLiteral("top"), &C::top, [](C& c, std::optional<QString> v) { c.top = std::move(v); })
-                  .property(QStringLiteral("bottom"), &C::bottom,
-                      [](C& c, std::optional<QString> v) { c.bottom = std::move(v); })
+                  .property(QStringLiteral("top"), &C::top, [](C& c, rv::Utf8Text v) { c.top = std::move(v); })
+                  .property(QStringLiteral("bottom"), &C::bottom, [](C& c, rv::Utf8Text v) { c.bottom = std::move(v); })
                   .property(QStringLiteral("studyStats"), &C::studyStats,
                       [](C& c, std::shared_ptr<BenchStats> v) { c.studyStats = std::move(v); })
                   .property(QStringLiteral("reverseStudyStats"), &C::reverseStudyStats,
@@ -79,7 +80,7 @@ public:
 };
 
 constexpr int kCards = 100000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 rv::Array makeCards()
 {
@@ -89,8 +90,8 @@ rv::Array makeCards()
     cards.reserve(kCards);
     for (int i = 0; i < kCards; ++i) {
         auto card = std::make_shared<BenchCard>();
-        card->top = benchCardHtml(random, "question");
-        card->bottom = benchCardHtml(random, "answer");
+        card->top = rv::Utf8Text::fromString(benchCardHtml(random, "question"));
+        card->bottom = rv::Utf8Text::fromString(benchCardHtml(random, "answer"));
         auto stats = std::make_shared<BenchStats>();
         QByteArray packed(5, '\0'); // 20 ratings, four per byte
         for (int r = 0; r < 20; ++r)
@@ -118,7 +119,7 @@ void RecordCodecRatios(benchmark::State& state)
     QList<QString> strings;
     for (const rv::Value& v : cards) {
         const auto card = rv::objectAs<BenchCard>(v);
-        strings << *card->top << *card->bottom;
+        strings << card->top.toStringOrEmpty() << card->bottom.toStringOrEmpty();
     }
     QList<QByteArray> utf8Strings;
     for (const QString& s : strings)
@@ -142,54 +143,64 @@ void RecordCodecRatios(benchmark::State& state)
     // Results are dropped outside the timed regions on both sides: a decoder has to produce every
     // string (and the baseline keeps its converted strings for the same reason), but freeing them is
     // the caller's business.
-    double decode = 1e9, decodeBase = 1e9, encode = 1e9, encodeBase = 1e9;
+    // Round 0 warms the heap and the caches for both sides and is not counted, so the figures do not
+    // depend on what ran before in the process; each later round gives a ratio of its own.
+    std::vector<double> decodeRatios, encodeRatios, decodeSeconds, encodeSeconds;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round <= kRounds; ++round) {
+            double decode = 0, decodeBase = 0, encode = 0, encodeBase = 0;
             {
                 std::optional<QByteArray> raw;
                 QList<QString> converted;
                 converted.reserve(utf8Strings.size());
-                decodeBase = std::min(decodeBase, elapsedSeconds([&] {
+                decodeBase = elapsedSeconds([&] {
                     raw = RVSnappy::uncompressData(compressed, quint64(0));
                     for (const QByteArray& b : utf8Strings)
                         converted.append(QString::fromUtf8(b));
-                }));
+                });
                 benchmark::DoNotOptimize(raw);
                 benchmark::DoNotOptimize(converted);
             }
             {
                 std::optional<rv::Array> list;
-                decode = std::min(decode, elapsedSeconds([&] {
-                    list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0)));
-                }));
+                decode = elapsedSeconds([&] { list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0))); });
                 benchmark::DoNotOptimize(list);
             }
             {
                 QList<QByteArray> converted;
                 converted.reserve(strings.size());
                 std::optional<QByteArray> packed;
-                encodeBase = std::min(encodeBase, elapsedSeconds([&] {
+                encodeBase = elapsedSeconds([&] {
                     for (const QString& s : strings)
                         converted.append(s.toUtf8());
                     packed = RVSnappy::compressData(stream);
-                }));
+                });
                 benchmark::DoNotOptimize(converted);
                 benchmark::DoNotOptimize(packed);
             }
             {
                 std::optional<QByteArray> packed;
-                encode = std::min(encode, elapsedSeconds([&] { packed = schema.serializeDelimitedAndCompress(cards); }));
+                encode = elapsedSeconds([&] { packed = schema.serializeDelimitedAndCompress(cards); });
                 benchmark::DoNotOptimize(packed);
             }
+            if (round == 0)
+                continue;
+            decodeRatios.push_back(decode / decodeBase);
+            encodeRatios.push_back(encode / encodeBase);
+            decodeSeconds.push_back(decode);
+            encodeSeconds.push_back(encode);
         }
     }
     const double megabytes = double(stream->size()) / 1e6;
-    state.counters["decode_ratio"] = decode / decodeBase;
-    state.counters["encode_ratio"] = encode / encodeBase;
-    benchReportMetric("record_decode_ratio", decode / decodeBase);
-    benchReportMetric("record_encode_ratio", encode / encodeBase);
-    benchReportMetric("record_decode_mb_s", megabytes / decode);
-    benchReportMetric("record_encode_mb_s", megabytes / encode);
+    std::vector<double> decodeRates, encodeRates;
+    for (double seconds : decodeSeconds)
+        decodeRates.push_back(megabytes / seconds);
+    for (double seconds : encodeSeconds)
+        encodeRates.push_back(megabytes / seconds);
+    benchReportRounds("record_decode_ratio", decodeRatios);
+    benchReportRounds("record_encode_ratio", encodeRatios);
+    benchReportRounds("record_decode_mb_s", decodeRates);
+    benchReportRounds("record_encode_mb_s", encodeRates);
     benchReportMetric("record_stream_mb", megabytes);
 }
 

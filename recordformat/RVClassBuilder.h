@@ -21,6 +21,7 @@
 // setter report false instead of being stored.
 
 #include "RVObject.h"
+#include "RVUtf8Text.h"
 
 #include <QList>
 #include <type_traits>
@@ -64,6 +65,25 @@ template <> struct ValueTraits<QString> {
     static constexpr Declared declared = Declared::String;
     static Value toValue(const QString& v) { return Value(v); }
     static bool fromValue(Value&& v, QString& out) { return detail::take<QString>(v, out); }
+};
+
+// Text held as UTF-8 travels as its bytes (see PropertyInfo::keepsUtf8); a QString from elsewhere is
+// encoded.
+template <> struct ValueTraits<Utf8Text> {
+    static constexpr Declared declared = Declared::String;
+    static Value toValue(const Utf8Text& v) { return v.isAbsent() ? Value() : Value(v.utf8()); }
+    static bool fromValue(Value&& v, Utf8Text& out)
+    {
+        if (auto* bytes = std::get_if<QByteArray>(&v)) {
+            out = Utf8Text::fromValidUtf8(std::move(*bytes));
+            return true;
+        }
+        if (auto* text = std::get_if<QString>(&v)) {
+            out = Utf8Text::fromString(*text);
+            return true;
+        }
+        return false;
+    }
 };
 
 template <> struct ValueTraits<QByteArray> {
@@ -263,6 +283,7 @@ private:
         PropertyInfo property;
         property.name = std::move(name);
         property.declared = declared;
+        property.keepsUtf8 = std::is_same_v<T, Utf8Text>;
         // The schema only hands these objects of exactly class C, so the downcasts are safe.
         property.get = [get](const Object& object) -> Value {
             return ValueTraits<T>::toValue(std::invoke(get, static_cast<const C&>(object)));

@@ -75,6 +75,10 @@ struct PropertyInfo {
     // the declared width. Returns false, leaving the object unchanged, when the value does not fit the
     // property (wrong kind, or an object or array element of the wrong class).
     std::function<bool(Object&, Value&&)> set;
+    // For a string property held as rv::Utf8Text: the reader hands `set` the string's checked UTF-8
+    // bytes (a QByteArray sharing the stream's buffer) instead of a decoded QString, and `get` gives
+    // the bytes back the same way.
+    bool keepsUtf8 = false;
 };
 
 struct ClassInfo {

@@ -7,10 +7,6 @@
 
 namespace rv::bytes {
 
-namespace {
-
-// UTF-16 to UTF-8 into a buffer of at least 3 bytes per unit. An unpaired surrogate becomes U+FFFD, so
-// the output is always valid UTF-8. Runs of ASCII are narrowed eight units at a time.
 char* encodeUtf8(char* out, const char16_t* in, qsizetype length)
 {
     qsizetype i = 0;
@@ -53,8 +49,6 @@ char* encodeUtf8(char* out, const char16_t* in, qsizetype length)
     }
     return out;
 }
-
-} // namespace
 
 void fail(QString description)
 {

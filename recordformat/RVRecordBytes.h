@@ -62,6 +62,10 @@ inline char* writeDouble(char* out, double value)
     return out + 8;
 }
 
+// UTF-16 to UTF-8 into a buffer of at least 3 bytes per unit. An unpaired surrogate becomes U+FFFD, so
+// the output is always valid UTF-8. Runs of ASCII are narrowed eight units at a time.
+char* encodeUtf8(char* out, const char16_t* in, qsizetype length);
+
 // Whether every byte is below 0x80; such text needs no UTF-8 decoding.
 inline bool isAscii(const char* bytes, quint64 size)
 {
@@ -136,6 +140,8 @@ public:
         const quint64 length = readBoundedCount("length");
         return QByteArrayView(take(length), qsizetype(length));
     }
+    // Moves past `length` bytes (a length already read and bounded with readBoundedCount).
+    void skipBytes(quint64 length) { take(length); }
     QByteArray readData()
     {
         const quint64 length = readBoundedCount("length");
@@ -158,6 +164,18 @@ public:
         return text;
     }
 
+    // The same check of a length-prefixed string, without decoding it: where its bytes start in the
+    // buffer and how many there are; nothing for invalid text. The bytes are consumed either way.
+    std::optional<std::pair<quint64, quint64>> readUtf8Span()
+    {
+        const quint64 length = readBoundedCount("length");
+        const quint64 start = m_position;
+        const char* bytes = take(length);
+        if (!isAscii(bytes, length) && !QByteArrayView(bytes, qsizetype(length)).isValidUtf8())
+            return std::nullopt;
+        return std::pair { start, length };
+    }
+
 private:
     const char* take(quint64 length)
     {
@@ -173,6 +191,20 @@ private:
     quint64 m_size;
     quint64 m_position;
 };
+
+// `length` bytes of `whole` from `from` on as a byte array that shares whole's storage (no copy), so it
+// keeps that storage alive; a copy when `whole` does not own its bytes. Empty bytes are never null.
+inline QByteArray sharedSlice(const QByteArray& whole, qsizetype from, qsizetype length)
+{
+    if (length == 0)
+        return QByteArray("", 0);
+    QByteArray slice = whole;
+    if (!slice.data_ptr().d_ptr())
+        return QByteArray(whole.constData() + from, length);
+    slice.data_ptr().ptr += from;
+    slice.data_ptr().size = length;
+    return slice;
+}
 
 // The decoder that Reader::readUtf8 expects.
 inline QStringDecoder makeStrictUtf8Decoder()

@@ -108,6 +108,13 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
 
     switch (RVTagType(definition->type())) {
     case RVTagType::String: {
+        if (tag != kStringRecordTag && definition->property()->keepsUtf8) {
+            const auto span = in.readUtf8Span();
+            if (!span)
+                noValue(*definition);
+            assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(span->first), qsizetype(span->second))));
+            return;
+        }
         std::optional<QString> text = in.readUtf8(m_decoder);
         if (!text)
             noValue(*definition);
@@ -119,9 +126,14 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
         }
         return;
     }
-    case RVTagType::Data:
-        assign(frame, *definition, Value(in.readData()));
+    case RVTagType::Data: {
+        // In place, as text held as UTF-8: the stream's buffer is shared, not copied.
+        const quint64 length = in.readBoundedCount("length");
+        const quint64 start = in.position();
+        in.skipBytes(length);
+        assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(start), qsizetype(length))));
         return;
+    }
     case RVTagType::Double:
         assign(frame, *definition, Value(in.readDouble()));
         return;

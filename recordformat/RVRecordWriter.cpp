@@ -128,7 +128,11 @@ void RecordWriter::step()
         m_out.writeUint8(definition.tag());
         switch (RVTagType(definition.type())) {
         case RVTagType::String:
-            m_out.writeUtf8(expect<QString>(value, definition));
+            // Text held as UTF-8 is written as it is held (it is valid UTF-8, see RVUtf8Text.h).
+            if (const auto* utf8 = std::get_if<QByteArray>(&value); utf8 && definition.property()->keepsUtf8)
+                m_out.writeData(*utf8);
+            else
+                m_out.writeUtf8(expect<QString>(value, definition));
             return;
         case RVTagType::Data:
             m_out.writeData(expect<QByteArray>(value, definition));

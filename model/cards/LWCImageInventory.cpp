@@ -6,6 +6,8 @@
 #include "LWStudyCard.h"
 #include "LWTopicCard.h"
 
+#include <cstring>
+
 namespace {
 
 bool isLinkQuote(QChar character)
@@ -21,7 +23,42 @@ bool isLineEnd(QChar character)
     return (code >= 0x0A && code <= 0x0D) || code == 0x85 || code == 0x2028 || code == 0x2029;
 }
 
+// Whether the UTF-8 text holds a quote, the scheme in any case and its colon: exactly where the UTF-16
+// search would start a link, since every character of those is ASCII and ASCII bytes stand only for
+// themselves in UTF-8.
+bool mayHoldLink(QByteArrayView utf8, const QString& scheme)
+{
+    const qsizetype length = scheme.size();
+    const char* bytes = utf8.data();
+    for (qsizetype from = length + 1; from < utf8.size();) {
+        const void* found = std::memchr(bytes + from, ':', size_t(utf8.size() - from));
+        if (!found)
+            return false;
+        const qsizetype colon = static_cast<const char*>(found) - bytes;
+        const qsizetype quote = colon - length - 1;
+        bool matches = isLinkQuote(QLatin1Char(bytes[quote]));
+        for (qsizetype i = 0; matches && i < length; ++i) {
+            char code = bytes[quote + 1 + i];
+            if (code >= 'A' && code <= 'Z')
+                code = char(code + ('a' - 'A'));
+            matches = code == char(scheme.at(i).unicode());
+        }
+        if (matches)
+            return true;
+        from = colon + 1;
+    }
+    return false;
+}
+
 } // namespace
+
+bool LWCImageInventory::findImageNamesUsedInHtml(const rv::Utf8Text& html, QSet<QString>& output)
+{
+    static const QString scheme = kLWCardAttachmentProtocolScheme.toLower();
+    if (mayHoldLink(html.utf8(), scheme))
+        findImageNamesUsedInHtml(html.toStringOrEmpty(), output);
+    return true;
+}
 
 bool LWCImageInventory::findImageNamesUsedInHtml(const QString& html, QSet<QString>& output)
 {

@@ -8,6 +8,7 @@
 // Pure; any thread.
 
 #include "LWCard.h"
+#include "RVUtf8Text.h"
 
 #include <QSet>
 #include <QString>
@@ -21,6 +22,9 @@ public:
     // that are not single safe file names ("..", ".") name no attachment and are left out. True when
     // the search could be made (always).
     static bool findImageNamesUsedInHtml(const QString& html, QSet<QString>& output);
+    // The same for HTML held as UTF-8 (a card side as held): the text is decoded only when it holds a
+    // link, so that cards without images cost a scan of their bytes.
+    static bool findImageNamesUsedInHtml(const rv::Utf8Text& html, QSet<QString>& output);
     // The names that the cards and the cards inside their topics show (study cards' top and bottom,
     // topics' titles), sorted.
     static QStringList imageNamesUsedInCards(const LWCardList& cards);

@@ -8,6 +8,39 @@ LWCard::LWCard() = default;
 
 LWCard::~LWCard() = default;
 
+LWCard::Rarities& LWCard::rarities()
+{
+    if (!m_rarities)
+        m_rarities = std::make_unique<Rarities>();
+    return *m_rarities;
+}
+
+const std::optional<QString>& LWCard::legacyIdentifier() const
+{
+    static const std::optional<QString> none;
+    return m_rarities ? m_rarities->legacyIdentifier : none;
+}
+
+void LWCard::setLegacyIdentifier(std::optional<QString> identifier)
+{
+    if (identifier || m_rarities)
+        rarities().legacyIdentifier = std::move(identifier);
+}
+
+const QStringList& LWCard::versionHistory() const
+{
+    static const QStringList none;
+    return m_rarities ? m_rarities->versionHistory : none;
+}
+
+void LWCard::setVersionHistory(QStringList history)
+{
+    if (history.size() > kMaxVersionHistory)
+        history.remove(0, history.size() - kMaxVersionHistory);
+    if (!history.isEmpty() || m_rarities)
+        rarities().versionHistory = std::move(history);
+}
+
 QString LWCard::primaryKeyAsString() const
 {
     return QStringLiteral("c") + QString::number(m_primaryKey);
@@ -26,10 +59,11 @@ void LWCard::recordVersionIfNeeded()
     const std::optional<QString> stamp = versionstamp();
     if (!stamp)
         return;
-    if (m_versionHistory.isEmpty() || m_versionHistory.last() != *stamp)
-        m_versionHistory.append(*stamp);
-    if (m_versionHistory.size() > kMaxVersionHistory)
-        m_versionHistory.remove(0, m_versionHistory.size() - kMaxVersionHistory);
+    QStringList& history = rarities().versionHistory;
+    if (history.isEmpty() || history.last() != *stamp)
+        history.append(*stamp);
+    if (history.size() > kMaxVersionHistory)
+        history.remove(0, history.size() - kMaxVersionHistory);
 }
 
 QString LWCard::description() const

@@ -39,16 +39,11 @@ public:
 
     qint64 primaryKey() const { return m_primaryKey; }
     void setPrimaryKey(qint64 primaryKey) { m_primaryKey = primaryKey; }
-    const std::optional<QString>& legacyIdentifier() const { return m_legacyIdentifier; }
-    void setLegacyIdentifier(std::optional<QString> identifier) { m_legacyIdentifier = std::move(identifier); }
-    const QStringList& versionHistory() const { return m_versionHistory; }
+    const std::optional<QString>& legacyIdentifier() const;
+    void setLegacyIdentifier(std::optional<QString> identifier);
+    const QStringList& versionHistory() const;
     // Replaces the history, as a deck file that stores it is read (the newest kMaxVersionHistory kept).
-    void setVersionHistory(QStringList history)
-    {
-        if (history.size() > kMaxVersionHistory)
-            history.remove(0, history.size() - kMaxVersionHistory);
-        m_versionHistory = std::move(history);
-    }
+    void setVersionHistory(QStringList history);
 
     // "c" followed by the decimal key: the element id of the card in card pages ("c0" is the cover).
     QString primaryKeyAsString() const;
@@ -94,8 +89,15 @@ protected:
     void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
 private:
+    // What few cards have (cards of old deck stores): kept apart, so that the many cards without
+    // them pay one pointer.
+    struct Rarities {
+        std::optional<QString> legacyIdentifier;
+        QStringList versionHistory;
+    };
+    Rarities& rarities();
+
     quint64 m_changeStamp = lwNextChangeStamp();
     qint64 m_primaryKey = 0;
-    std::optional<QString> m_legacyIdentifier;
-    QStringList m_versionHistory;
+    std::unique_ptr<Rarities> m_rarities;
 };

@@ -252,15 +252,17 @@ bool LWCardHTML::_isEmptySideContent(const std::optional<QString>& content)
 
 qsizetype LWCardHTML::emptyCardsStoredWithPlaceholders(const LWCardList& cards)
 {
-    const QString top = LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue"));
-    const QString bottom = LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue"));
+    // Compared as held, in UTF-8: whole decks pass through here as they are read.
+    const rv::Utf8Text top = rv::Utf8Text::fromString(LWDeckViewLocalizedString(QStringLiteral("NewCardTopInitialValue")));
+    const rv::Utf8Text bottom
+        = rv::Utf8Text::fromString(LWDeckViewLocalizedString(QStringLiteral("NewCardBottomInitialValue")));
     qsizetype emptied = 0;
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         // Exact study cards only: a reversed card shows another card's sides.
         if (!card->isStudyCard() || typeid(*card) != typeid(LWStudyCard))
             return true;
         auto& studyCard = static_cast<LWStudyCard&>(*card);
-        if (studyCard.top() == top && studyCard.bottom() == bottom) {
+        if (studyCard.topText() == top && studyCard.bottomText() == bottom) {
             studyCard.setTop(QString());
             studyCard.setBottom(QString());
             ++emptied;

@@ -42,6 +42,16 @@ void LWReversedStudyCard::setBottom(std::optional<QString>)
     refuse("setBottom");
 }
 
+rv::Utf8Text LWReversedStudyCard::topText() const
+{
+    return m_originalCard->bottomText();
+}
+
+rv::Utf8Text LWReversedStudyCard::bottomText() const
+{
+    return m_originalCard->topText();
+}
+
 std::shared_ptr<const LWStudyStats> LWReversedStudyCard::studyStats() const
 {
     return m_originalCard->reverseStudyStats();

@@ -29,6 +29,8 @@ public:
     void setTop(std::optional<QString> top) override;
     std::optional<QString> bottom() const override;
     void setBottom(std::optional<QString> bottom) override;
+    rv::Utf8Text topText() const override;
+    rv::Utf8Text bottomText() const override;
 
     std::shared_ptr<const LWStudyStats> studyStats() const override;
     std::shared_ptr<const LWStudyStats> reverseStudyStats() const override;

@@ -47,8 +47,8 @@ LWStudyCard::LWStudyCard(NoContents) { }
 
 LWStudyCard::LWStudyCard(ContentsKey, std::optional<QString> top, std::optional<QString> bottom,
     std::shared_ptr<LWStudyStats> studyStats, std::shared_ptr<LWStudyStats> reverseStudyStats)
-    : m_top(std::move(top))
-    , m_bottom(std::move(bottom))
+    : m_top(rv::Utf8Text::fromString(top))
+    , m_bottom(rv::Utf8Text::fromString(bottom))
     , m_studyStats(std::move(studyStats))
     , m_reverseStudyStats(std::move(reverseStudyStats))
 {
@@ -63,10 +63,17 @@ const rv::ClassInfo& LWStudyCard::rvClassInfo()
     static const rv::ClassInfo info
         = rv::ClassBuilder<LWStudyCard>(QStringLiteral("LWStudyCard"))
               .property(
-                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_top; }, &LWStudyCard::setTop)
+                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_top; },
+                  [](LWStudyCard& card, rv::Utf8Text text) {
+                      card.m_top = std::move(text);
+                      card.noteChange();
+                  })
               .property(
                   QStringLiteral("bottom"), [](const LWStudyCard& card) { return card.m_bottom; },
-                  &LWStudyCard::setBottom)
+                  [](LWStudyCard& card, rv::Utf8Text text) {
+                      card.m_bottom = std::move(text);
+                      card.noteChange();
+                  })
               .property(
                   QStringLiteral("studyStats"), [](const LWStudyCard& card) { return card.m_studyStats; },
                   &LWStudyCard::setStudyStats)

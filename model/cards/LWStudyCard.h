@@ -11,9 +11,14 @@
 // The accessors are virtual so that LWReversedStudyCard can present a card's reverse direction through
 // the same interface. Observation: nothing here notifies; the document signals changes to the cards it
 // holds, and values derived here (levels, plain text) are computed on every read.
+//
+// Memory: the sides are kept as UTF-8 (rv::Utf8Text); a card read from a deck file shares the bytes of
+// the decoded file instead of holding copies, and top() and bottom() decode on every call (callers
+// that only pass the text on, or need its bytes, use topText() and bottomText()).
 
 #include "LWCard.h"
 #include "LWStudyStats.h"
+#include "RVUtf8Text.h"
 
 #include <QList>
 
@@ -54,18 +59,21 @@ public:
     bool isStudyCard() const override { return true; }
     virtual bool isReversed() const { return false; }
 
-    virtual std::optional<QString> top() const { return m_top; }
+    virtual std::optional<QString> top() const { return m_top.toString(); }
     virtual void setTop(std::optional<QString> top)
     {
-        m_top = std::move(top);
+        m_top = rv::Utf8Text::fromString(top);
         noteChange();
     }
-    virtual std::optional<QString> bottom() const { return m_bottom; }
+    virtual std::optional<QString> bottom() const { return m_bottom.toString(); }
     virtual void setBottom(std::optional<QString> bottom)
     {
-        m_bottom = std::move(bottom);
+        m_bottom = rv::Utf8Text::fromString(bottom);
         noteChange();
     }
+    // The same sides as held, undecoded (top() is topText().toString()).
+    virtual rv::Utf8Text topText() const { return m_top; }
+    virtual rv::Utf8Text bottomText() const { return m_bottom; }
 
     // Never null: the statistics, or the shared empty statistics when they are missing.
     virtual std::shared_ptr<const LWStudyStats> studyStats() const;
@@ -131,8 +139,8 @@ protected:
     std::shared_ptr<LWCard> makeCopy() const override;
 
 private:
-    std::optional<QString> m_top;
-    std::optional<QString> m_bottom;
+    rv::Utf8Text m_top;
+    rv::Utf8Text m_bottom;
     std::shared_ptr<LWStudyStats> m_studyStats;
     std::shared_ptr<LWStudyStats> m_reverseStudyStats;
     qint64 m_sequenceNumber = 0;

@@ -103,11 +103,23 @@ private:
         return true;
     }
 
+    // A card side as held: its bytes are the UTF-8 writeUtf8 would write (RVUtf8Text.h).
+    bool writeOptionalText(quint8 tag, const rv::Utf8Text& text)
+    {
+        if (text.isAbsent())
+            return false;
+        m_out.writeUint8(tag);
+        m_out.writeData(text.utf8());
+        if (m_shownImageNames)
+            LWCImageInventory::findImageNamesUsedInHtml(text, *m_shownImageNames);
+        return true;
+    }
+
     void writeStudyCard(const LWStudyCard& card, int depth)
     {
         // The class is exact, so its own accessors answer what the record holds.
-        bool wroteAny = writeOptionalText(kTop, card.LWStudyCard::top());
-        wroteAny |= writeOptionalText(kBottom, card.LWStudyCard::bottom());
+        bool wroteAny = writeOptionalText(kTop, card.LWStudyCard::topText());
+        wroteAny |= writeOptionalText(kBottom, card.LWStudyCard::bottomText());
         if (card.LWStudyCard::hasStudyStats()) {
             m_out.writeUint8(kStudyStats);
             writeStats(*card.LWStudyCard::studyStats(), depth + 1);

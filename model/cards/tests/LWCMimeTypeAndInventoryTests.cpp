@@ -42,4 +42,24 @@ TEST(LWCImageInventory, FindsTheNamesOfQuotedAttachmentLinks)
     EXPECT_EQ(names, QSet<QString>({ "kept", "a.png", "b.jpg", "c.gif", "d e.png", "%41.png", "f.png" }));
 }
 
+TEST(LWCImageInventory, HtmlHeldAsUtf8GivesTheNamesItsTextGives)
+{
+    const QString cases[] = {
+        QStringLiteral("<img src=\"card-attachment://a.png\"><img src='CARD-Attachment:deck1/b.jpg'>"),
+        QStringLiteral("Stra\u00dfe \u4e2d\u6587 |card-attachment://\u00e9t\u00e9.png| \u2028"),
+        QStringLiteral("\"card-attachment://line\u2028end.png\" no link: card-attachment://c.png"),
+        QStringLiteral("color: red; x:y ::: \"card-attachmen://d.png\" \"card-attachment:\""),
+        QStringLiteral(":\"card-attachment://e.png\""),
+        QString(),
+    };
+    for (const QString& html : cases) {
+        SCOPED_TRACE(html.toStdString());
+        QSet<QString> fromText { QStringLiteral("kept") };
+        QSet<QString> fromUtf8 = fromText;
+        LWCImageInventory::findImageNamesUsedInHtml(html, fromText);
+        EXPECT_TRUE(LWCImageInventory::findImageNamesUsedInHtml(rv::Utf8Text::fromString(html), fromUtf8));
+        EXPECT_EQ(fromUtf8, fromText);
+    }
+}
+
 } // namespace

@@ -513,3 +513,31 @@ TEST(LWCBinaryDocumentPersistence, CardSectionsReadInTwoStepsGiveTheCardsAndErro
         EXPECT_EQ(storedCards(saved->cards()), storedCards(whole->cards()));
     }
 }
+
+TEST(LWCBinaryDocumentPersistence, ReadCardsKeepTheirSidesInTheDecodedSectionWithoutCopies)
+{
+    // Read on several threads, as big decks are: every side of every card is a view into one block.
+    const LWCardList many = cardsForThreadedReading();
+    LWCBinaryDocumentPersistence writer;
+    const QByteArray records = *writer.cardsSchema().serializeDelimited(objectsOf(many));
+    LWCBinaryDocumentPersistence reader;
+    const auto read = reader.readFromFileWrapper(
+        package("1", kNewDeckMetadata + kNoSettings + *RVSnappy::compressData(records)), nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->cards().size(), many.size());
+    const auto blockOf = [](const rv::Utf8Text& text) { return QByteArray(text.utf8()).data_ptr().d_ptr(); };
+    const auto first = std::static_pointer_cast<LWStudyCard>(read->cards().first());
+    const auto* block = blockOf(first->topText());
+    ASSERT_NE(block, nullptr);
+    for (const std::shared_ptr<LWCard>& card : read->cards()) {
+        const auto& study = static_cast<const LWStudyCard&>(*card);
+        ASSERT_EQ(blockOf(study.topText()), block);
+        ASSERT_EQ(blockOf(study.bottomText()), block);
+    }
+    // The text reads as written, and a side set afterwards is the card's own.
+    EXPECT_EQ(first->top(), QStringLiteral("question 0 with a few words"));
+    first->setTop(QStringLiteral("changed"));
+    EXPECT_NE(blockOf(first->topText()), block);
+    EXPECT_EQ(first->top(), QStringLiteral("changed"));
+    EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(read->cards().last())->bottom(), QStringLiteral("answer 11999"));
+}
