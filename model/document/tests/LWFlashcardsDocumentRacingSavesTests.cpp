@@ -199,8 +199,9 @@ TEST_F(LWFlashcardsDocumentRacingSavesTest, AFileReplacedDuringASaveIsAConflictN
             LWStoredDeck stored(path);
             ASSERT_TRUE(stored.deck);
             EXPECT_EQ(stored.studyCard(1)->studyStats()->mostRecentResult(), 3);
-            if (before == Before::OneSave)
+            if (before == Before::OneSave) {
                 EXPECT_EQ(stored.studyCard(0)->studyStats()->mostRecentResult(), 1);
+            }
             EXPECT_TRUE(doc->close());
         }
     }
