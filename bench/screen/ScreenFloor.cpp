@@ -4,6 +4,8 @@
 //   lernwick-screen-floor web WIDTHxHEIGHT    a bare QWebEngineView page holding one contenteditable
 //   lernwick-screen-floor text WIDTHxHEIGHT   a plain QTextEdit
 
+#include "LWWebRendering.h"
+
 #include <QApplication>
 #include <QTextEdit>
 #include <QWebEnginePage>
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (web)
+        LWChooseWebRendering();
 
     std::unique_ptr<QWidget> window;
     if (web) {
