@@ -822,8 +822,22 @@
         reportFormatting(true);
     });
 
+    // The formatting bar follows the caret a frame later: its state queries need the page laid out,
+    // and made at once they would lay it out before the frame that shows the keystroke. A page that is
+    // not drawn gets no frames, so a timer stands in for them.
+    var formattingReportPending = false;
     document.addEventListener('selectionchange', function () {
-        reportFormatting(false);
+        if (formattingReportPending)
+            return;
+        formattingReportPending = true;
+        function report() {
+            if (!formattingReportPending)
+                return;
+            formattingReportPending = false;
+            reportFormatting(false);
+        }
+        requestAnimationFrame(function () { setTimeout(report, 0); });
+        setTimeout(report, 100);
     });
 
     document.addEventListener('keydown', function (event) {
