@@ -161,7 +161,8 @@ launch() {
 pss_after() {
   local seconds=$1 started=$2
   local left
-  left=$(awk -v s="$seconds" -v n="$(date +%s.%N)" -v t="$started" 'BEGIN { l = t + s - n; print (l > 0 ? l : 0) }')
+  left=$(awk -v s="$seconds" -v n="$(date +%s.%N)" -v t="$started" \
+    'BEGIN { l = t + s - n; printf "%.3f", (l < 0 ? 0 : (l > s ? s : l)) }')
   sleep "$left"
   pss_tree_mib "$app_pid"
 }
@@ -221,7 +222,7 @@ first_cards() {
       shot "first-cards-$name"
       deck_window=$(window_size)
     fi
-    shown=$(awk -v s="$start" -v l="$launch_s" 'BEGIN { print s + l }')
+    shown=$(awk -v s="$start" -v l="$launch_s" 'BEGIN { printf "%.3f", s + l }')
     pss+=("$(pss_after "$pss_wait" "$shown")")
     stop_app
   done
@@ -241,7 +242,7 @@ floor_keys=()
 for round in $(seq "$launches"); do
   start=$(date +%s.%N)
   launch "$still" "$bin/lernwick-screen-floor" web "$deck_window"
-  shown=$(awk -v s="$start" -v l="$launch_s" 'BEGIN { print s + l }')
+  shown=$(awk -v s="$start" -v l="$launch_s" 'BEGIN { printf "%.3f", s + l }')
   floor_pss+=("$(pss_after "$pss_wait" "$shown")")
   if [ "$round" = 1 ]; then
     shot floor-web

@@ -71,6 +71,12 @@ void sleepSeconds(double seconds)
     std::exit(2);
 }
 
+Display* openDisplay()
+{
+    Display* display = openDisplay();
+    return display;
+}
+
 struct Region {
     int x = 0;
     int y = 0;
@@ -83,9 +89,7 @@ class Screen {
 public:
     explicit Screen(std::optional<Region> region = std::nullopt)
     {
-        m_display = XOpenDisplay(nullptr);
-        if (!m_display)
-            fail("cannot open the display (is DISPLAY set?)");
+        m_display = openDisplay();
         int major = 0, minor = 0;
         Bool pixmaps = False;
         if (!XShmQueryVersion(m_display, &major, &minor, &pixmaps))
@@ -508,9 +512,7 @@ int keys(const Options& options)
 
 int press(const Options& options)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        fail("cannot open the display (is DISPLAY set?)");
+    Display* display = openDisplay();
     for (const std::string& key : options.positional) {
         type(display, parseKey(display, key));
         // Each key is handled before the next arrives, as when a person types them.
@@ -533,9 +535,7 @@ int move(const Options& options)
 {
     if (options.positional.size() != 2)
         fail("move needs X and Y");
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        fail("cannot open the display (is DISPLAY set?)");
+    Display* display = openDisplay();
     XTestFakeMotionEvent(display, -1, int(number(options.positional[0], "X")), int(number(options.positional[1], "Y")),
         CurrentTime);
     XSync(display, False);
@@ -556,9 +556,7 @@ int shot(const Options& options)
 
 int windows(const Options&)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        fail("cannot open the display (is DISPLAY set?)");
+    Display* display = openDisplay();
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -592,19 +590,14 @@ int main(int argc, char** argv)
     signal(SIGHUP, SIG_IGN);
     const std::string command = argv[1];
     const Options options = parseOptions(argc, argv, 2);
-    if (command == "launch")
-        return launch(options);
-    if (command == "keys")
-        return keys(options);
-    if (command == "press")
-        return press(options);
-    if (command == "settle")
-        return settle(options);
-    if (command == "move")
-        return move(options);
-    if (command == "shot")
-        return shot(options);
-    if (command == "windows")
-        return windows(options);
+    const struct {
+        const char* name;
+        int (*run)(const Options&);
+    } commands[] = { { "launch", launch }, { "keys", keys }, { "press", press }, { "settle", settle },
+        { "move", move }, { "shot", shot }, { "windows", windows } };
+    for (const auto& entry : commands) {
+        if (command == entry.name)
+            return entry.run(options);
+    }
     fail("unknown command: " + command);
 }
