@@ -73,7 +73,9 @@ void sleepSeconds(double seconds)
 
 Display* openDisplay()
 {
-    Display* display = openDisplay();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        fail("cannot open the display (is DISPLAY set?)");
     return display;
 }
 
