@@ -261,8 +261,9 @@ stop_app
 cp "$small_deck" "$scratch/typing.flashcards"
 launch "$still_app" "$bin/lernwick" "$scratch/typing.flashcards"
 point_at_window
-# The outline has the keyboard: the last card, then editing it, the caret at the end of its text.
-"$timer" press End Return End --gap 0.3
+# The outline has the keyboard: the last card (End twice: the window may still be taking the first
+# key), then editing it, the caret at the end of its text.
+"$timer" press End End Return End --gap 0.5
 "$timer" settle --stable 1 --timeout 30 >/dev/null
 shot typing-before
 lernwick_keys_ms=$(keystroke_ms x)

@@ -822,9 +822,9 @@
         reportFormatting(true);
     });
 
-    // The formatting bar follows the caret a frame later: its state queries need the page laid out,
-    // and made at once they would lay it out before the frame that shows the keystroke. A page that is
-    // not drawn gets no frames, so a timer stands in for them.
+    // The formatting bar follows the caret a frame later, once for any number of moves: its state
+    // queries (about 5 ms on a software-drawn screen) ran before the frame that showed each keystroke.
+    // A page that is not drawn gets no frames, so a timer stands in for them.
     var formattingReportPending = false;
     document.addEventListener('selectionchange', function () {
         if (formattingReportPending)
