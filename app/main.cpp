@@ -16,6 +16,7 @@
 #include "LWFlashcardsDocument.h"
 #include "SingleInstance.h"
 #include "UntitledAutosave.h"
+#include "LWWebRendering.h"
 #include "LWWebSchemes.h"
 #include "UserDefaults.h"
 #include "PMExceptionReportingApplication.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
     // Exceptions escaping an event handler are reported (and land in a problem report) instead of
     // ending the application.
     PMExceptionReportingApplication app(argc, argv);
+    // Before the first web view: over a software OpenGL the web views draw faster without it.
+    LWChooseWebRendering();
     const LWCommandLine commandLine = LWParseCommandLine(QCoreApplication::arguments());
     if (commandLine.action != LWCommandLine::Action::Run)
         return finishWithoutRunning(commandLine, callerStandardError < 0 ? STDERR_FILENO : callerStandardError);

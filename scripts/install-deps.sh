@@ -10,6 +10,7 @@ packages=(
   qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev
   qt6-qpa-plugins qt6-image-formats-plugins libgl-dev libxcb1-dev
+  libx11-dev libxext-dev libxtst-dev xvfb
   zlib1g-dev libminizip-dev libsnappy-dev libavahi-compat-libdnssd-dev avahi-daemon libnss-mdns
   libuchardet-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev

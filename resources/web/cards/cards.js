@@ -931,8 +931,22 @@
         reportFormatting(true);
     });
 
+    // The formatting bar follows the caret a frame later, once for any number of moves: its state
+    // queries (about 5 ms on a software-drawn screen) ran before the frame that showed each keystroke.
+    // A page that is not drawn gets no frames, so a timer stands in for them.
+    var formattingReportPending = false;
     document.addEventListener('selectionchange', function () {
-        reportFormatting(false);
+        if (formattingReportPending)
+            return;
+        formattingReportPending = true;
+        function report() {
+            if (!formattingReportPending)
+                return;
+            formattingReportPending = false;
+            reportFormatting(false);
+        }
+        requestAnimationFrame(function () { setTimeout(report, 0); });
+        setTimeout(report, 100);
     });
 
     document.addEventListener('keydown', function (event) {
