@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <QWidget>
+#include "LinkGestureTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -150,53 +152,16 @@ TEST(LWFacebook, LinksLeaveForTheBrowserOnlyForTheUsersClick)
     facebook.setURLOpener([&opened](const QUrl& url) { opened.append(url); });
     facebook.window()->show();
     QWebEnginePage* page = facebook.webView()->page();
-    const char* const block = "style=\"display:block;width:200px;height:40px\"";
     const QString path = LWWebPageSchemeHandler::registerGeneratedPage(
-        QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
-                       "<a id=\"out\" href=\"https://elsewhere.example/x\" %1>x</a>"
-                       "<a id=\"file\" href=\"file:///etc/hostname\" %1>f</a>"
-                       "<a id=\"mail\" href=\"mailto:a@elsewhere.example\" %1>m</a>"
-                       "<a id=\"new\" href=\"https://elsewhere.example/new\" target=\"_blank\" %1>n</a>"
-                       "</body></html>")
-            .arg(QLatin1String(block))
+        (QStringLiteral("<!DOCTYPE html><html>") + linkGesturePageBody(QStringLiteral("elsewhere.example"))
+            + QStringLiteral("</html>"))
             .toUtf8());
     QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
     page->load(LWWebPageURL(path));
     ASSERT_TRUE(loaded.wait(15000));
     ASSERT_TRUE(loaded.first().first().toBool());
-    const QUrl pageURL = page->url();
-    const auto runScript = [page](const QString& script) {
-        std::optional<QVariant> result;
-        page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000)) << "no answer to " << script.toStdString();
-    };
-
-    // Clicks, new windows and location changes made by the page's script open nothing.
-    runScript(
-        QStringLiteral("document.getElementById('out').click(); document.getElementById('mail').click();"
-                       "document.getElementById('new').click(); window.open('https://elsewhere.example/window'); true"));
-    runScript(QStringLiteral("location.href = 'https://elsewhere.example/script'; true"));
-    QTest::qWait(300);
-    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
-    EXPECT_EQ(page->url(), pageURL);
-
-    // The user's clicks open the web and mail links outside, a new window's link too; the file link nowhere.
-    QWebEngineView* view = facebook.webView();
-    const auto click = [view](int y) {
-        QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(20, y));
-    };
-    click(60);
-    click(20);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 15000));
-    click(100);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 2; }, 15000));
-    click(140);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 3; }, 15000));
-    QTest::qWait(100);
-    EXPECT_EQ(opened,
-        (QList<QUrl> { QUrl(QStringLiteral("https://elsewhere.example/x")),
-            QUrl(QStringLiteral("mailto:a@elsewhere.example")), QUrl(QStringLiteral("https://elsewhere.example/new")) }));
-    EXPECT_EQ(page->url(), pageURL);
+    expectScriptGesturesOpenNothing(page, opened, QStringLiteral("elsewhere.example"));
+    expectUserClicksOpenLinksOutside(facebook.webView(), page, opened, QStringLiteral("elsewhere.example"));
     facebook.close();
     LWWebPageSchemeHandler::unregisterGeneratedPage(path);
 }

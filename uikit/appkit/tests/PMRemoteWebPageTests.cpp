@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include "LinkGestureTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -62,13 +64,6 @@ protected:
     }
 };
 
-void runScript(QWebEnginePage* page, const QString& script)
-{
-    std::optional<QVariant> result;
-    page->runJavaScript(script, [&result](const QVariant& value) { result = value; });
-    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000)) << "no answer to " << script.toStdString();
-}
-
 } // namespace
 
 TEST(PMRemoteWebPage, OpensLinksOutsideOnlyForTheUsersClick)
@@ -82,40 +77,9 @@ TEST(PMRemoteWebPage, OpensLinksOutsideOnlyForTheUsersClick)
     view.resize(400, 300);
     view.show();
     QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
-    const char* const block = "style=\"display:block;width:200px;height:40px\"";
-    page->setHtml(QStringLiteral("<body style=\"margin:0\">"
-                                 "<a id=\"out\" href=\"https://example.org/x\" %1>x</a>"
-                                 "<a id=\"file\" href=\"file:///etc/hostname\" %1>f</a>"
-                                 "<a id=\"mail\" href=\"mailto:a@example.org\" %1>m</a>"
-                                 "<a id=\"new\" href=\"https://example.org/new\" target=\"_blank\" %1>n</a></body>")
-                      .arg(QLatin1String(block)));
+    page->setHtml(linkGesturePageBody(QStringLiteral("example.org")));
     ASSERT_TRUE(loaded.wait(15000));
     ASSERT_TRUE(loaded.first().first().toBool());
-    const QUrl pageURL = page->url();
-
-    // Clicks, new windows and location changes made by the page's script open nothing.
-    runScript(page,
-        QStringLiteral("document.getElementById('out').click(); document.getElementById('mail').click();"
-                       "document.getElementById('new').click(); window.open('https://example.org/window'); true"));
-    runScript(page, QStringLiteral("location.href = 'https://example.org/script'; true"));
-    QTest::qWait(300);
-    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
-    EXPECT_EQ(page->url(), pageURL);
-
-    // The user's clicks open the web and mail links outside, a new window's link too; the file link nowhere.
-    const auto click = [&view](int y) {
-        QTest::mouseClick(view.focusProxy() ? view.focusProxy() : &view, Qt::LeftButton, {}, QPoint(20, y));
-    };
-    click(60);
-    click(20);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 15000));
-    click(100);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 2; }, 15000));
-    click(140);
-    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 3; }, 15000));
-    QTest::qWait(100);
-    EXPECT_EQ(opened,
-        (QList<QUrl> { QUrl(QStringLiteral("https://example.org/x")), QUrl(QStringLiteral("mailto:a@example.org")),
-            QUrl(QStringLiteral("https://example.org/new")) }));
-    EXPECT_EQ(page->url(), pageURL);
+    expectScriptGesturesOpenNothing(page, opened, QStringLiteral("example.org"));
+    expectUserClicksOpenLinksOutside(&view, page, opened, QStringLiteral("example.org"));
 }
