@@ -114,8 +114,6 @@ int main(int argc, char** argv)
     // Exceptions escaping an event handler are reported (and land in a problem report) instead of
     // ending the application.
     PMExceptionReportingApplication app(argc, argv);
-    // Before the first web view: over a software OpenGL the web views draw faster without it.
-    LWChooseWebRendering();
     const LWCommandLine commandLine = LWParseCommandLine(QCoreApplication::arguments());
     if (commandLine.action != LWCommandLine::Action::Run)
         return finishWithoutRunning(commandLine, callerStandardError < 0 ? STDERR_FILENO : callerStandardError);
@@ -130,6 +128,9 @@ int main(int argc, char** argv)
     const QStringList openArguments = SingleInstance::argumentsForHandOver(commandLine.openArguments);
     if (instance.start(openArguments, &instanceError) == SingleInstance::Outcome::HandedOver)
         return 0;
+    // Before the first web view, and only in the instance that shows windows (it asks OpenGL which
+    // renderer it has): over a software OpenGL the web views draw faster without it.
+    LWChooseWebRendering();
 
     // Unpacked copies of decks that an earlier run left behind when it crashed.
     LWFlashcardsDocument::removeStaleCachedFilePackages();
