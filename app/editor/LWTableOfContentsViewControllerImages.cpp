@@ -2,7 +2,7 @@
 // content) and the repair of cards with broken lists.
 
 #include "DocumentSheet.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWCardImageSupport.h"
 #include "LWDeckTreeController.h"
 #include "LWFlashcardsDocument.h"
@@ -85,10 +85,8 @@ void LWTableOfContentsViewController::downloadRemoteImagesInBackgroundAndUpdateD
     if (pendingImageURLs.isEmpty())
         return;
     QString temporaryFolder = m_temporaryImageFolder;
-    if (temporaryFolder.isEmpty() && LWAppDelegate::sharedDelegate()) {
-        if (const std::optional<QUrl> url = LWAppDelegate::sharedDelegate()->sessionTemporaryDirectoryURL())
-            temporaryFolder = url->toLocalFile();
-    }
+    if (temporaryFolder.isEmpty())
+        temporaryFolder = LWSessionTemporaryDirectoryPath().value_or(QString());
     QPointer<LWTableOfContentsViewController> self(this);
     LWImageDownloader::downloadInBackground(pendingImageURLs, temporaryFolder, {}, this,
         [self](const QString& pendingImageId, const QByteArray& bytes, const QString& extension) {

@@ -1,7 +1,7 @@
 #include "LWDeckPrintController.h"
 
 #include "Alert.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWCMimeType.h"
 #include "LWCardImageSupport.h"
 #include "LWDeckPrintHTML.h"

@@ -1,7 +1,7 @@
 #include "LWDeckUpload.h"
 
 #include "BundleInfo.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "LWCMimeType.h"
 #include "LWCUniqueId.h"
 #include "LWDeckStoreContext.h"
@@ -68,7 +68,7 @@ std::optional<QString> LWDeckUpload::sharedLink() const
 
 std::optional<QString> LWDeckUpload::_apiKeyFilePath()
 {
-    const std::optional<QUrl> folder = LWAppDelegate::applicationDataDirectoryURL();
+    const std::optional<QUrl> folder = LWApplicationFolders::applicationDataDirectoryURL();
     if (!folder)
         return std::nullopt;
     return QDir(folder->toLocalFile()).filePath(kApiKeyFileName);

@@ -1,6 +1,6 @@
 #include "LWExchangeOperations.h"
 
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWLocalizedStrings.h"
 #include "LWMainBundleStrings.h"
 

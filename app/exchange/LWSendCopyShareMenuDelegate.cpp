@@ -1,6 +1,6 @@
 #include "LWSendCopyShareMenuDelegate.h"
 
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWCardClipboard.h"
 #include "LWFlashcardsDocument.h"
 #include "LWFlashcardsDocumentWindowController.h"

@@ -1,6 +1,6 @@
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 
-#include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "DocumentController.h"
 #include "LWDotsProgressView.h"
 #include "LWLegacyAlerts.h"
@@ -65,7 +65,7 @@ QWidget* makeStep(QWidget* parent, const QString& heading, LWDotsProgressView*& 
 
 bool LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(const UserDefaults& defaults)
 {
-    const std::optional<QUrl> decks = LWAppDelegate::legacyStudydecksDirectoryURL();
+    const std::optional<QUrl> decks = LWApplicationFolders::legacyStudydecksDirectoryURL();
     return decks && LWg3DeckUpgrader(decks->toLocalFile()).needsToUpgrade() && !defaults.boolForKey(kStopAskingKey)
         && !LWLegacyFolderIsDeclined(defaults, kStopAskingFoldersKey, decks->toLocalFile());
 }

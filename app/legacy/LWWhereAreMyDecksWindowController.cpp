@@ -1,6 +1,6 @@
 #include "LWWhereAreMyDecksWindowController.h"
 
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWButtons.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWMainBundleStrings.h"
@@ -186,7 +186,7 @@ LWWhereAreMyDecksWindowController::LWWhereAreMyDecksWindowController(
 
 LWWhereAreMyDecksWindowController::LWWhereAreMyDecksWindowController(QWidget* parent)
     : LWWhereAreMyDecksWindowController(UserDefaults::standard(),
-        LWAppDelegate::sharedDelegate() ? LWAppDelegate::sharedDelegate()->debugNewiCloudContainerURL() : std::nullopt,
+        LWApplicationContext::shared() ? LWApplicationContext::shared()->debugNewiCloudContainerURL() : std::nullopt,
         parent)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "Alert.h"
 #include "BundleInfo.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
 #include "LWProblemReportData.h"

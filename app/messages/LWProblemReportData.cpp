@@ -1,7 +1,7 @@
 #include "LWProblemReportData.h"
 
 #include "DocumentController.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "LWFlashcardsDocument.h"
 #include "LWMainBundleStrings.h"
 #include "LWZipArchive.h"
@@ -32,7 +32,7 @@ LWProblemReportData::LWProblemReportData(DocumentController& documents)
 
 std::optional<QString> LWProblemReportData::additionalLogFilePath()
 {
-    return LWAppDelegate::applicationLogFilePath();
+    return LWApplicationFolders::applicationLogFilePath();
 }
 
 QString LWProblemReportData::folderListing(const std::optional<QString>& folder)
@@ -83,7 +83,7 @@ QString LWProblemReportData::additionalProblemReportData()
     }
     text += QStringLiteral("\nOld iCloud Container: %1\n").arg(notOnLinux);
     text += QStringLiteral("\nNew iCloud Container: %1\n").arg(notOnLinux);
-    const std::optional<QUrl> data = LWAppDelegate::applicationDataDirectoryURL();
+    const std::optional<QUrl> data = LWApplicationFolders::applicationDataDirectoryURL();
     text += folderListing(data ? std::optional<QString>(data->toLocalFile()) : std::nullopt);
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "BundleInfo.h"
 #include "LWAppDelegateUI.h"
+#include "LWApplicationFolders.h"
 #include "LWApplicationLifetime.h"
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWFlashcardsDocument.h"
@@ -19,12 +20,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
-
-std::atomic<LWAppDelegate*> gSharedDelegate { nullptr };
 
 bool anyWindowVisible()
 {
@@ -50,18 +48,17 @@ LWAppDelegate::LWAppDelegate(UserDefaults& defaults, LWAppDelegateUI& ui, LWURLC
     , m_temporaryParentFolder(std::move(temporaryParentFolder))
     , m_quit([] { QCoreApplication::quit(); })
 {
-    gSharedDelegate.store(this);
+    becomeShared();
 }
 
 LWAppDelegate::~LWAppDelegate()
 {
-    LWAppDelegate* self = this;
-    gSharedDelegate.compare_exchange_strong(self, nullptr);
+    resignShared();
 }
 
 LWAppDelegate* LWAppDelegate::sharedDelegate()
 {
-    return gSharedDelegate.load();
+    return dynamic_cast<LWAppDelegate*>(LWApplicationContext::shared());
 }
 
 void LWAppDelegate::applicationWillFinishLaunching()
@@ -139,17 +136,18 @@ void LWAppDelegate::applicationDidFinishLaunching()
 
 void LWAppDelegate::_ifNeededUpgradeDeckStoreFrom_v1_to_v2_orExit()
 {
-    const std::optional<QString> storePath = deckStoreV1Path();
+    const std::optional<QString> storePath = LWApplicationFolders::deckStoreV1Path();
     if (!storePath || !PMFileSystem::isDirectoryAtPath(*storePath))
         return;
-    if (LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(m_defaults, versionOneAppDataDirectoryURL()->toLocalFile())) {
+    const QString versionOneFolder = LWApplicationFolders::versionOneAppDataDirectoryURL()->toLocalFile();
+    if (LWDataStoreUpgrade_v1_to_v2_WindowController::isDeclined(m_defaults, versionOneFolder)) {
         PMLOG_INFO(QStringLiteral("Store version 1 left as it is: its upgrade is not to be offered again."));
         return;
     }
     PMLOG_INFO(QStringLiteral("Upgrading store version 1 to store version 2 (document based)."));
     m_startupModalSessionRunning = true;
     m_ui.runDataStoreUpgrade_v1_to_v2(
-        versionOneAppDataDirectoryURL()->toLocalFile(), legacyStudydecksDirectoryURL()->toLocalFile());
+        versionOneFolder, LWApplicationFolders::legacyStudydecksDirectoryURL()->toLocalFile());
     m_startupModalSessionRunning = false;
     PMLOG_INFO(QStringLiteral("Done upgrading data store."));
 }

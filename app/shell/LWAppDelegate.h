@@ -1,5 +1,6 @@
 #pragma once
-// LWAppDelegate: how the application starts and ends, and the folders other parts ask it for.
+// LWAppDelegate: how the application starts and ends; the application's context for the other parts
+// (LWApplicationContext).
 //
 // Launch order (main() drives it):
 //  - initialize(), once, before the QApplication: the log folder, and standard error appended to
@@ -22,8 +23,9 @@
 // The windows themselves come through LWAppDelegateUI, the URL commands' needs through
 // LWURLCommandDelegate; both are held by reference and must outlive the delegate. The user
 // defaults too. Main thread only, except the class operations on folders and
-// LWSessionTemporaryDirectoryPath(), which any thread may call.
+// sessionTemporaryDirectoryURL(), which any thread may call.
 
+#include "LWApplicationContext.h"
 #include "LWCanvasPlan.h"
 #include "LWOpenRequests.h"
 #include "LWURLCommandHandler.h"
@@ -43,7 +45,7 @@ class LWAppDelegateUI;
 class QWindow;
 class UserDefaults;
 
-class LWAppDelegate : public QObject {
+class LWAppDelegate : public QObject, public LWApplicationContext {
     Q_OBJECT
 public:
     // The unread-count binding waits this long after launching, so the first load of the messages
@@ -63,15 +65,7 @@ public:
 
     // Once per process, before the QApplication exists; later calls do nothing.
     static void initialize();
-    // <state folder>/<bundle identifier>/<bundle name>.log, the state folder being $XDG_STATE_HOME
-    // (when absolute), else ~/.local/state; ~/.qttest/state in QStandardPaths' test mode.
-    static QString applicationLogFilePath();
-    // <generic data folder>/<bundle identifier>; nothing when the bundle has no identifier.
-    static std::optional<QUrl> applicationDataDirectoryURL();
-    static std::optional<QUrl> versionOneAppDataDirectoryURL(); // the application data folder
-    static std::optional<QUrl> legacyStudydecksDirectoryURL(); // the version-1 data folder + "decks"
-    // The version-1 deck store: the version-1 data folder + "DeckLibrary_v1".
-    static std::optional<QString> deckStoreV1Path();
+    // The folders themselves are LWApplicationFolders'.
     // Version-2 study decks wait for their upgrade: the legacy study-deck folder exists. The upgrade
     // wizard's needsToUpgrade answers this.
     static bool needsToUpgrade_v2_to_g3();
@@ -83,18 +77,18 @@ public:
     void applicationWillTerminate();
 
     bool isFirstLaunch() const { return m_isFirstLaunch; }
+    // --- LWApplicationContext
     // This launch's session temporary folder; nothing before launching or when it could not be
     // made. Any thread.
-    std::optional<QUrl> sessionTemporaryDirectoryURL() const;
+    std::optional<QUrl> sessionTemporaryDirectoryURL() const override;
     // The window that last became active, while it exists.
-    QWidget* mainDocumentWindow() const { return m_mainDocumentWindow; }
+    QWidget* mainDocumentWindow() const override { return m_mainDocumentWindow; }
     // Whether some open document's deck window shows its study screen (asked by the study screen
     // when it stops studying, to know whether the remote control is still needed).
-    bool hasAtLeastOneDocumentWindowInStudyMode() const;
+    bool hasAtLeastOneDocumentWindowInStudyMode() const override;
     // The canvas open without a modal session, or nullptr.
     QObject* welcomeRecentDecksController() const { return m_welcomeRecentDecksController; }
     // There are no cloud containers on Linux: always nothing.
-    std::optional<QUrl> debugNewiCloudContainerURL() const { return std::nullopt; }
     std::optional<QUrl> debugOldiCloudContainerURL() const { return std::nullopt; }
 
     // --- Opening files and addresses
@@ -165,7 +159,3 @@ private:
     std::chrono::milliseconds m_unreadMessagesBindingDelay = kUnreadMessagesBindingDelay;
     std::function<void()> m_quit;
 };
-
-// The path of the application delegate's session temporary folder; nothing without a delegate or
-// folder. Any thread.
-std::optional<QString> LWSessionTemporaryDirectoryPath();

@@ -4,6 +4,7 @@
 #include "DocumentWindowing.h"
 #include "LWAllDecksToolbarItem.h"
 #include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "LWCanvasWindowController.h"
 #include "LWDebugMenuDelegate.h"
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
@@ -111,8 +112,8 @@ std::unique_ptr<LWCanvasWindowController> LWApplicationUI::makeCanvas(const LWCa
     LWCanvasWindowController::Pages pages;
     for (const LWCanvasPagePlan& pagePlan : plan.pages) {
         if (pagePlan.kind == LWCanvasPageKind::DataStoreUpgrade_v2_to_g3) {
-            const std::optional<QUrl> appData = LWAppDelegate::applicationDataDirectoryURL();
-            const std::optional<QUrl> decks = LWAppDelegate::legacyStudydecksDirectoryURL();
+            const std::optional<QUrl> appData = LWApplicationFolders::applicationDataDirectoryURL();
+            const std::optional<QUrl> decks = LWApplicationFolders::legacyStudydecksDirectoryURL();
             if (!appData || !decks)
                 continue;
             auto upgrade = std::make_unique<LWDataStoreUpgrade_v2_to_g3_ViewController>(

@@ -6,7 +6,7 @@
 
 #include "DocumentSheet.h"
 #include "LWAbstractStudyMethodController.h"
-#include "LWAppDelegate.h"
+#include "LWApplicationContext.h"
 #include "LWBetterStudyPageBridge.h"
 #include "LWBlurredStudyMethodController.h"
 #include "LWCardImageSupport.h"
@@ -90,8 +90,8 @@ bool LWBetterStudyViewController::hasAtLeastOneDocumentWindowInStudyMode()
 {
     // The application asks its deck windows; a screen without an application (an embedded one)
     // asks the living screens.
-    if (const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate())
-        return delegate->hasAtLeastOneDocumentWindowInStudyMode();
+    if (const LWApplicationContext* application = LWApplicationContext::shared())
+        return application->hasAtLeastOneDocumentWindowInStudyMode();
     const QSet<LWBetterStudyViewController*>& screens = livingScreens();
     return std::any_of(screens.cbegin(), screens.cend(), [](const LWBetterStudyViewController* screen) {
         return screen->m_isStudying;
@@ -612,8 +612,8 @@ std::optional<QString> LWBetterStudyViewController::currentStudyMethodType() con
 
 bool LWBetterStudyViewController::isMainDocumentWindow() const
 {
-    const LWAppDelegate* delegate = LWAppDelegate::sharedDelegate();
-    const QWidget* main = delegate ? delegate->mainDocumentWindow() : QApplication::activeWindow();
+    const LWApplicationContext* application = LWApplicationContext::shared();
+    const QWidget* main = application ? application->mainDocumentWindow() : QApplication::activeWindow();
     // A sheet shown on the deck window (the pairing sheet, while the phone is already paired) leaves
     // that window the main one, as sheets do.
     while (main && main != window() && main->isWindow() && main->parentWidget())

@@ -2,6 +2,7 @@
 // fixture libraries on disk.
 
 #include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
 #include "LWDotsProgressView.h"
@@ -200,7 +201,7 @@ TEST(LWUpgradeWizard, NothingFoundCompletesAtOnce)
 TEST(LWUpgradeWizard, DontAskAgainOnAnImportedFolderStillOffersTheApplicationsOwnDecks)
 {
     QStandardPaths::setTestModeEnabled(true);
-    const QString own = LWAppDelegate::legacyStudydecksDirectoryURL()->toLocalFile();
+    const QString own = LWApplicationFolders::legacyStudydecksDirectoryURL()->toLocalFile();
     QDir(own).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(own));
     {
@@ -338,7 +339,7 @@ TEST(LWUpgradeWizard, LaunchesOfferItWhileTheDecksFolderExistsUnlessAskedToStop)
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir settings;
     UserDefaults defaults { settings.filePath(QStringLiteral("defaults.json")) };
-    const QString decks = LWAppDelegate::legacyStudydecksDirectoryURL()->toLocalFile();
+    const QString decks = LWApplicationFolders::legacyStudydecksDirectoryURL()->toLocalFile();
     QDir(decks).removeRecursively();
     EXPECT_FALSE(LWDataStoreUpgrade_v2_to_g3_ViewController::needsToUpgrade(defaults));
     ASSERT_TRUE(QDir().mkpath(decks));

@@ -1,4 +1,5 @@
 #include "LWAppDelegate.h"
+#include "LWApplicationFolders.h"
 #include "LWAppDelegateUI.h"
 #include "LWFlashcardsDocument.h"
 #include "LWSessionTemporaryDirectory.h"
@@ -97,9 +98,9 @@ class LWAppDelegateTest : public ::testing::Test {
 protected:
     QString defaultsPath() const { return m_dir.filePath(QStringLiteral("defaults.json")); }
     QString temporaryParent() const { return m_dir.filePath(QStringLiteral("tmp")); }
-    static QString legacyFolder() { return LWAppDelegate::legacyStudydecksDirectoryURL()->toLocalFile(); }
+    static QString legacyFolder() { return LWApplicationFolders::legacyStudydecksDirectoryURL()->toLocalFile(); }
 
-    void TearDown() override { QDir(LWAppDelegate::applicationDataDirectoryURL()->toLocalFile()).removeRecursively(); }
+    void TearDown() override { QDir(LWApplicationFolders::applicationDataDirectoryURL()->toLocalFile()).removeRecursively(); }
 
 private:
     QTemporaryDir m_dir;
@@ -221,7 +222,7 @@ TEST_F(LWAppDelegateTest, WaitingLegacyDecksRunTheUpgradeCanvasModallyBeforeEver
 
 TEST_F(LWAppDelegateTest, VersionOneStoreIsUpgradedFirstAndItsDecksFollowInTheSameLaunch)
 {
-    const QString dataFolder = LWAppDelegate::applicationDataDirectoryURL()->toLocalFile();
+    const QString dataFolder = LWApplicationFolders::applicationDataDirectoryURL()->toLocalFile();
     ASSERT_TRUE(QDir().mkpath(dataFolder + QStringLiteral("/DeckLibrary_v1")));
     Launch launch(defaultsPath(), temporaryParent());
     launch.ui.duringVersionOneUpgrade = [&] { QDir().mkpath(legacyFolder()); };
