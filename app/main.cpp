@@ -11,6 +11,7 @@
 #include "LWRatingsViewRegistration.h"
 #include "LWStudyScreenRegistration.h"
 #include "AvahiServiceBrowser.h"
+#include "LWRemoteControlRegistration.h"
 #include "RemoteControlNetworkReceiver.h"
 #include "LWTableOfContentsViewController.h"
 #include "LWFlashcardsDocument.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     // quietly before the windows do, so that no observer hears of it while the process ends.
     RemoteControlNetworkReceiver remoteControlReceiver(AvahiServiceBrowser::factory(), UserDefaults::standard());
     RemoteControlReceiver::setSharedInstance(&remoteControlReceiver);
+    LWRegisterRemotePairingSheet();
     LWTableOfContentsViewController::setDefaultCardsPageFactory(
         [](LWDeckTreeController& tree, LWFlashcardsDocument* document, LWCardsPage*& page) -> std::unique_ptr<QWidget> {
             auto view = std::make_unique<LWCardsPageWebView>(tree, document, nullptr);

@@ -4,6 +4,12 @@
 
 namespace {
 QPointer<RemoteControlReceiver> g_sharedReceiver;
+
+RemoteControlReceiver::PairingSheetMaker& pairingSheetMaker()
+{
+    static RemoteControlReceiver::PairingSheetMaker maker;
+    return maker;
+}
 }
 
 RemoteControlReceiver* RemoteControlReceiver::sharedInstance()
@@ -14,4 +20,15 @@ RemoteControlReceiver* RemoteControlReceiver::sharedInstance()
 void RemoteControlReceiver::setSharedInstance(RemoteControlReceiver* receiver)
 {
     g_sharedReceiver = receiver;
+}
+
+void RemoteControlReceiver::setPairingSheetMaker(PairingSheetMaker maker)
+{
+    pairingSheetMaker() = std::move(maker);
+}
+
+QDialog* RemoteControlReceiver::makePairingSheet(RemoteControlReceiver& receiver, QWidget* parent)
+{
+    const PairingSheetMaker& maker = pairingSheetMaker();
+    return maker ? maker(receiver, parent) : nullptr;
 }

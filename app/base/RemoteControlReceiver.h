@@ -3,7 +3,9 @@
 // phone that drives the study screen over the local network). The network side
 // (RemoteControlNetworkReceiver) derives from this class and installs its one instance with
 // setSharedInstance; until one is installed there is no receiver and the study screen offers no
-// pairing.
+// pairing. The sheet that pairs a phone comes from the remote control's user interface, installed
+// with setPairingSheetMaker (LWRegisterRemotePairingSheet); the study screen shows it on the deck
+// window.
 //
 // The receiver is off, pairing (browsing for the phone's service) or paired with a device. Its
 // notifications are the signals below, emitted on the main thread:
@@ -20,9 +22,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "RemoteControlAPICommands.h"
+
+class QDialog;
+class QWidget;
 
 class RemoteControlReceiver : public QObject {
     Q_OBJECT
@@ -32,6 +38,12 @@ public:
     // The receiver of the process; null while none is installed.
     static RemoteControlReceiver* sharedInstance();
     static void setSharedInstance(RemoteControlReceiver* receiver);
+
+    // Makes the sheet that pairs a phone with the receiver, parented to `parent` (not yet shown).
+    using PairingSheetMaker = std::function<QDialog*(RemoteControlReceiver& receiver, QWidget* parent)>;
+    static void setPairingSheetMaker(PairingSheetMaker maker);
+    // A new pairing sheet; nullptr while no maker is installed.
+    static QDialog* makePairingSheet(RemoteControlReceiver& receiver, QWidget* parent);
 
     virtual bool isOff() const = 0;
     virtual bool isPairing() const = 0;

@@ -26,11 +26,11 @@
 #include "LWWebSchemes.h"
 #include "LWWebView.h"
 #include "PMLogger.h"
-#include "RCReceiverConnectionWindowController.h"
 #include "RemoteControlReceiver.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -785,10 +785,10 @@ void LWBetterStudyViewController::refreshActionStates()
 void LWBetterStudyViewController::presentPairingSheet(RemoteControlReceiver& receiver, std::function<void()> sheetDidEnd)
 {
     LWFlashcardsDocument* document = flashcardsDocument();
-    if (!document) {
+    QDialog* dialog = document ? RemoteControlReceiver::makePairingSheet(receiver, window()) : nullptr;
+    if (!dialog) {
         sheetDidEnd();
         return;
     }
-    auto* dialog = new RCReceiverConnectionWindowController(receiver, window());
     DocumentSheet::begin(*document, dialog, [sheetDidEnd = std::move(sheetDidEnd)](int) { sheetDidEnd(); });
 }

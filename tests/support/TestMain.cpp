@@ -10,6 +10,7 @@
 #ifdef LW_TEST_WEB
 #include "LWCardEditorRegistration.h"
 #include "LWDeckViewRegistry.h"
+#include "LWRemoteControlRegistration.h"
 #include "LWStudyScreenRegistration.h"
 #include "LWWebSchemes.h"
 #endif
@@ -51,9 +52,11 @@ int main(int argc, char** argv)
 #endif
     TestApplication app(argc, argv);
 #ifdef LW_TEST_WEB
-    // Deck windows in tests make the card editor and the study screen, as they do in the application.
+    // Deck windows in tests make the card editor and the study screen, and study screens the pairing
+    // sheet, as they do in the application.
     LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterRemotePairingSheet();
 #endif
     return RUN_ALL_TESTS();
 }

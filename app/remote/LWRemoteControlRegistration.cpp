@@ -1,0 +1,11 @@
+#include "LWRemoteControlRegistration.h"
+
+#include "RCReceiverConnectionWindowController.h"
+#include "RemoteControlReceiver.h"
+
+void LWRegisterRemotePairingSheet()
+{
+    RemoteControlReceiver::setPairingSheetMaker([](RemoteControlReceiver& receiver, QWidget* parent) -> QDialog* {
+        return new RCReceiverConnectionWindowController(receiver, parent);
+    });
+}
