@@ -2,7 +2,7 @@
 // and drops.
 
 #include "LWDeckTreeController.h"
-#include "LWDeckWindowMenuValidation.h"
+#include "LWDeckWindowAction.h"
 #include "LWFlashcardsDocumentWindow.h"
 #include "LWLocalizedStrings.h"
 #include "LWTOCOutlineView.h"
