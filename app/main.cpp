@@ -7,6 +7,7 @@
 #include "LWCardsPageWebView.h"
 #include "LWCommandLine.h"
 #include "LWCurrentDeckWindow.h"
+#include "LWFindPanelRegistration.h"
 #include "LWDeckViewRegistry.h"
 #include "LWRatingsViewRegistration.h"
 #include "LWStudyScreenRegistration.h"

@@ -1,13 +1,8 @@
 #include "LWCardEditorRegistration.h"
 
-#include "LWCurrentDeckWindow.h"
 #include "LWCoverStyleSheet.h"
 #include "LWDeckViewRegistry.h"
-#include "LWFindPanelController.h"
-#include "LWFlashcardsDocumentWindowController.h"
 #include "LWTableOfContentsViewController.h"
-
-#include <QPointer>
 
 void LWRegisterCardEditor(LWDeckViewRegistry& registry)
 {
@@ -16,21 +11,4 @@ void LWRegisterCardEditor(LWDeckViewRegistry& registry)
         LWCoverStyleSheet::installOpeningButton(*view);
         return view;
     });
-}
-
-void LWRegisterFindPanel(LWCurrentDeckWindow& currentDeck)
-{
-    LWFindPanelController::setCurrentDeckSearch([&currentDeck]() -> LWFindPanelController::DeckSearch {
-        LWFlashcardsDocumentWindowController* deckWindow = currentDeck.currentDeckWindowController();
-        if (!deckWindow)
-            return {};
-        return [deckWindow = QPointer(deckWindow)](const QString& text, bool forward, LWFindCompletion completion) {
-            if (deckWindow)
-                deckWindow->findAndHighlightNextText(text, forward, completion);
-            else if (completion)
-                completion(false);
-        };
-    });
-    static LWSharedFindPanel panel;
-    LWFindPanel::setSharedFindPanel(&panel);
 }

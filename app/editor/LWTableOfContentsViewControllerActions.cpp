@@ -2,8 +2,8 @@
 // and drops.
 
 #include "LWDeckTreeController.h"
-#include "LWDeckWindowMenuValidation.h"
-#include "LWFlashcardsDocumentWindow.h"
+#include "LWDeckWindowAction.h"
+#include "LWDeckWindowServices.h"
 #include "LWLocalizedStrings.h"
 #include "LWTOCOutlineView.h"
 #include "LWTableOfContentsCardOperations.h"
@@ -180,7 +180,7 @@ void LWTableOfContentsViewController::fillOutlineContextMenu()
         QKeySequence(QStringLiteral("T")));
     m_contextMenu->addSeparator();
     // The study commands are the deck window's.
-    auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window());
+    auto* deckWindow = dynamic_cast<LWDeckWindowFrame*>(window());
     const auto windowCommand = [deckWindow](const QString& name) {
         return deckWindow ? deckWindow->actionForCommand(name) : nullptr;
     };

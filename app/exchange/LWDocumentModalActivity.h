@@ -6,10 +6,11 @@
 //
 // performActivityFor(windowController, completion) runs the task: sheets on the controller's window,
 // background work behind a progress sheet, cards handed back through the controller's
-// addExternalCards. Every subclass calls `completion` exactly once, on the main thread, when its task
-// is over (at once when the user declines a prompt or a panel, else when its sheet has closed); the
-// window controller frees its activity place in it. The operation is pure virtual, so no subclass can
-// forget it and keep the window's place taken for good.
+// addExternalCards (the activity knows the controller as LWDeckWindowServices). Every subclass calls
+// `completion` exactly once, on the main thread, when its task is over (at once when the user
+// declines a prompt or a panel, else when its sheet has closed); the window controller frees its
+// activity place in it. The operation is pure virtual, so no subclass can forget it and keep the
+// window's place taken for good.
 //
 // Ownership: the window controller holds the activity (shared) from its start until the completion
 // ran; an activity that uses the progress sheet holds its LWProgressOperationWindowController in
@@ -17,13 +18,13 @@
 
 #include <functional>
 
-class LWFlashcardsDocumentWindowController;
+class LWDeckWindowServices;
 
 class LWDocumentModalActivity {
 public:
     virtual ~LWDocumentModalActivity() = default;
 
     virtual void performActivityFor(
-        LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+        LWDeckWindowServices* windowController, std::function<void()> completion)
         = 0;
 };

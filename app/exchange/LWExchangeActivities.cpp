@@ -1,8 +1,7 @@
 #include "LWExchangeActivities.h"
 
 #include "Alert.h"
-#include "LWFlashcardsDocumentWindow.h"
-#include "LWFlashcardsDocumentWindowController.h"
+#include "LWDeckWindowServices.h"
 #include "LWLocalizedStrings.h"
 #include "LWMainBundleStrings.h"
 #include "LWStudyTexts.h"
@@ -29,17 +28,17 @@ LWURLOpener openerOrDesktop(LWURLOpener opener)
     return [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
-QWidget* windowOf(LWFlashcardsDocumentWindowController* controller)
+QWidget* windowOf(LWDeckWindowServices* controller)
 {
-    return controller ? controller->window() : nullptr;
+    return controller ? controller->deckWindow() : nullptr;
 }
 
 // The block that inserts downloaded cards into the deck of the window, when it is still there.
 template <class CardList>
 std::function<void(const CardList&, const QMap<QString, QByteArray>&)> insertInto(
-    LWFlashcardsDocumentWindowController* windowController)
+    LWDeckWindowServices* windowController)
 {
-    QPointer<LWFlashcardsDocumentWindowController> weak(windowController);
+    LWDeckWindowServicesPointer weak(windowController);
     return [weak](const CardList& cards, const QMap<QString, QByteArray>& images) {
         if (!weak)
             return;
@@ -63,7 +62,7 @@ LWImportCardsFromCramOrQuizletActivity::LWImportCardsFromCramOrQuizletActivity(
 }
 
 void LWImportCardsFromCramOrQuizletActivity::performActivityFor(
-    LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    LWDeckWindowServices* windowController, std::function<void()> completion)
 {
     auto cram = std::make_shared<LWDownloadFromCramOperation>(m_endpoints);
     auto quizlet = std::make_shared<LWDownloadFromQuizletOperation>(m_endpoints);
@@ -75,7 +74,7 @@ void LWImportCardsFromCramOrQuizletActivity::performActivityFor(
     const QString site = fromCram ? m_endpoints.cramSite : m_endpoints.quizletSite;
     const QString placeholder
         = site + (fromCram ? QStringLiteral("/flashcards/example-12345") : QStringLiteral("/12345/example-flash-cards/"));
-    QPointer<LWFlashcardsDocumentWindowController> weakController(windowController);
+    LWDeckWindowServicesPointer weakController(windowController);
     m_prompt = LWTextFieldPrompt::begin(windowOf(windowController),
         text(fromCram ? "CramDownloadAlertTitle" : "QuizletDownloadAlertTitle"),
         text(fromCram ? "CramDownloadAlertMessage" : "QuizletDownloadAlertMessage"), placeholder, QString(),
@@ -112,7 +111,7 @@ LWImportCardsFromSharedDeckActivity::LWImportCardsFromSharedDeckActivity(
 }
 
 void LWImportCardsFromSharedDeckActivity::performActivityFor(
-    LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    LWDeckWindowServices* windowController, std::function<void()> completion)
 {
     auto operation = std::make_shared<LWDownloadFromSharedDeckOperation>(m_endpoints);
     operation->setDidDownloadCards(insertInto<LWCardList>(windowController));
@@ -122,7 +121,7 @@ void LWImportCardsFromSharedDeckActivity::performActivityFor(
     const QString message = m_sharedDeckShortId
         ? LWStudyFormat(LWCommonLocalizedString(QStringLiteral("SharedDeckLinkImportMessage")), { *m_sharedDeckShortId })
         : LWCommonLocalizedString(QStringLiteral("ImportFromLernwickComMessage"));
-    QPointer<LWFlashcardsDocumentWindowController> weakController(windowController);
+    LWDeckWindowServicesPointer weakController(windowController);
     m_prompt = LWTextFieldPrompt::begin(windowOf(windowController),
         LWCommonLocalizedString(QStringLiteral("ImportFromLernwickComTitle")), message,
         m_endpoints.sharingSite + QStringLiteral("/c/ABCDEF"), link,
@@ -157,7 +156,7 @@ QString LWUploadAndCopyLinkActivity::accountName()
 }
 
 void LWUploadAndCopyLinkActivity::performActivityFor(
-    LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    LWDeckWindowServices* windowController, std::function<void()> completion)
 {
     const QString name = accountName();
     if (name.isEmpty()) {
@@ -171,7 +170,7 @@ void LWUploadAndCopyLinkActivity::performActivityFor(
                                            text("Cancel") },
                                        0, -1, QMessageBox::Question },
         windowOf(windowController));
-    QPointer<LWFlashcardsDocumentWindowController> weakController(windowController);
+    LWDeckWindowServicesPointer weakController(windowController);
     beginAlertSheet(alert, [this, weakController, name, completion](int response) {
         if (!weakController || response == kAlertThirdButtonReturn) {
             completion();
@@ -182,7 +181,7 @@ void LWUploadAndCopyLinkActivity::performActivityFor(
     });
 }
 
-void LWUploadAndCopyLinkActivity::upload(LWFlashcardsDocumentWindowController* windowController,
+void LWUploadAndCopyLinkActivity::upload(LWDeckWindowServices* windowController,
     std::optional<QString> authorName, std::function<void()> completion)
 {
     m_progressWindowController = std::make_unique<LWProgressOperationWindowController>();

@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-class LWFlashcardsDocumentWindowController;
+class LWDeckWindowServices;
 
 using LWURLOpener = std::function<void(const QUrl& url)>;
 
@@ -34,7 +34,7 @@ class LWImportCardsFromCramOrQuizletActivity : public LWDocumentModalActivity {
 public:
     LWImportCardsFromCramOrQuizletActivity(bool importFromCram, LWServiceEndpoints endpoints, LWURLOpener opener = {});
 
-    void performActivityFor(LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
+    void performActivityFor(LWDeckWindowServices* windowController, std::function<void()> completion) override;
 
     bool importFromCram() const { return m_importFromCram; }
     LWTextFieldPrompt* prompt() const { return m_prompt; }
@@ -55,7 +55,7 @@ class LWImportCardsFromSharedDeckActivity : public LWDocumentModalActivity {
 public:
     LWImportCardsFromSharedDeckActivity(LWServiceEndpoints endpoints, std::optional<QString> sharedDeckShortId = std::nullopt);
 
-    void performActivityFor(LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
+    void performActivityFor(LWDeckWindowServices* windowController, std::function<void()> completion) override;
 
     const std::optional<QString>& sharedDeckShortId() const { return m_sharedDeckShortId; }
     LWTextFieldPrompt* prompt() const { return m_prompt; }
@@ -74,14 +74,14 @@ class LWUploadAndCopyLinkActivity : public LWDocumentModalActivity {
 public:
     LWUploadAndCopyLinkActivity(LWServiceEndpoints endpoints, QSet<QString> cardImageNames, LWURLOpener opener = {});
 
-    void performActivityFor(LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
+    void performActivityFor(LWDeckWindowServices* windowController, std::function<void()> completion) override;
 
     // The short name of the user's account, as the upload would show it.
     static QString accountName();
     LWProgressOperationWindowController* progressWindowController() const { return m_progressWindowController.get(); }
 
 private:
-    void upload(LWFlashcardsDocumentWindowController* windowController, std::optional<QString> authorName,
+    void upload(LWDeckWindowServices* windowController, std::optional<QString> authorName,
         std::function<void()> completion);
 
     LWServiceEndpoints m_endpoints;

@@ -2,8 +2,7 @@
 
 #include "ImportCsvSheetController.h"
 #include "LWExchangePanels.h"
-#include "LWFlashcardsDocumentWindow.h"
-#include "LWFlashcardsDocumentWindowController.h"
+#include "LWDeckWindowServices.h"
 #include "LWMainBundleStrings.h"
 #include "LWStudyCard.h"
 #include "PMLogger.h"
@@ -27,15 +26,15 @@ LWCardList LWImportCardsFromCSVActivity::studyCardsForSides(const QList<Imported
 }
 
 void LWImportCardsFromCSVActivity::performActivityFor(
-    LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    LWDeckWindowServices* windowController, std::function<void()> completion)
 {
     _presentOpenFilePanelWithWindowController(windowController, std::move(completion));
 }
 
 void LWImportCardsFromCSVActivity::_presentOpenFilePanelWithWindowController(
-    LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    LWDeckWindowServices* windowController, std::function<void()> completion)
 {
-    QPointer<LWFlashcardsDocumentWindowController> controller(windowController);
+    LWDeckWindowServicesPointer controller(windowController);
     std::weak_ptr<bool> alive = m_alive;
     auto chosen = [this, alive, controller, completion](std::optional<QString> path) {
         if (alive.expired())
@@ -55,17 +54,17 @@ void LWImportCardsFromCSVActivity::_presentOpenFilePanelWithWindowController(
             _importCardsFromCSVorTSVFile(path, controller, completion);
         });
     };
-    QWidget* window = windowController ? windowController->window() : nullptr;
+    QWidget* window = windowController ? windowController->deckWindow() : nullptr;
     LWExchangePanels::shared().chooseFileToOpen(window,
         LWMainBundleLocalizedString(QStringLiteral("ImportDialogPrompt")),
         { QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("txt") }, std::move(chosen));
 }
 
 void LWImportCardsFromCSVActivity::_importCardsFromCSVorTSVFile(
-    const QString& path, LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion)
+    const QString& path, LWDeckWindowServices* windowController, std::function<void()> completion)
 {
     m_importSheetController = std::make_unique<ImportCsvSheetController>(path);
-    QPointer<LWFlashcardsDocumentWindowController> controller(windowController);
+    LWDeckWindowServicesPointer controller(windowController);
     std::weak_ptr<bool> alive = m_alive;
     QObject::connect(m_importSheetController.get(), &ImportCsvSheetController::sheetEnded,
         m_importSheetController.get(), [this, alive, controller, completion](int returnCode) {
@@ -86,7 +85,7 @@ void LWImportCardsFromCSVActivity::_importCardsFromCSVorTSVFile(
             completion();
         });
     QDialog* sheet = m_importSheetController->window();
-    QWidget* window = windowController->window();
+    QWidget* window = windowController->deckWindow();
     sheet->setParent(window, Qt::Dialog);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();

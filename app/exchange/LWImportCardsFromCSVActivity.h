@@ -26,7 +26,7 @@ public:
     ~LWImportCardsFromCSVActivity() override;
 
     void performActivityFor(
-        LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion) override;
+        LWDeckWindowServices* windowController, std::function<void()> completion) override;
 
     // A new study card (key -1: the insertion gives the key) for each [question, answer] pair.
     static LWCardList studyCardsForSides(const QList<ImportedCardSides>& sides);
@@ -35,9 +35,9 @@ public:
 
 private:
     void _presentOpenFilePanelWithWindowController(
-        LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion);
+        LWDeckWindowServices* windowController, std::function<void()> completion);
     void _importCardsFromCSVorTSVFile(
-        const QString& path, LWFlashcardsDocumentWindowController* windowController, std::function<void()> completion);
+        const QString& path, LWDeckWindowServices* windowController, std::function<void()> completion);
 
     std::unique_ptr<ImportCsvSheetController> m_importSheetController;
     // Set while the activity lives, so late callbacks of a dropped activity do nothing.

@@ -3,7 +3,6 @@
 #include "LWApplicationContext.h"
 #include "LWCardClipboard.h"
 #include "LWFlashcardsDocument.h"
-#include "LWFlashcardsDocumentWindowController.h"
 #include "LWMainBundleStrings.h"
 #include "LWSharingServices.h"
 #include "LWStudyCard.h"
@@ -87,7 +86,7 @@ constexpr double kPicturesShare = 0.7;
 } // namespace
 
 LWSendCopyShareMenuDelegate::LWSendCopyShareMenuDelegate(
-    LWFlashcardsDocumentWindowController* windowController, QMenu* menu)
+    LWDeckWindowServices* windowController, QMenu* menu)
     : QObject(menu)
     , m_windowController(windowController)
     , m_menu(menu)

@@ -26,6 +26,7 @@
 // running when the delegate goes is cancelled. Main thread.
 
 #include "Error.h"
+#include "LWDeckWindowServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,7 +39,6 @@
 #include <optional>
 
 class LWFlashcardsDocument;
-class LWFlashcardsDocumentWindowController;
 struct LWSharingService;
 class QMenu;
 
@@ -58,7 +58,7 @@ public:
     };
 
     // Serves `menu` (whose aboutToShow it follows) for the window controller's document.
-    LWSendCopyShareMenuDelegate(LWFlashcardsDocumentWindowController* windowController, QMenu* menu);
+    LWSendCopyShareMenuDelegate(LWDeckWindowServices* windowController, QMenu* menu);
     ~LWSendCopyShareMenuDelegate() override;
 
     void menuNeedsUpdate(QMenu* menu);
@@ -85,7 +85,7 @@ private:
     void copyFinished(
         const LWSharingService& service, const std::optional<QString>& path, const std::optional<Error>& error);
 
-    QPointer<LWFlashcardsDocumentWindowController> m_windowController;
+    LWDeckWindowServicesPointer m_windowController;
     QPointer<QMenu> m_menu;
     std::function<std::optional<QString>()> m_temporaryFolder;
     std::chrono::milliseconds m_mailedCopyLifetime = kMailedCopyLifetime;

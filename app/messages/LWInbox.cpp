@@ -1,8 +1,7 @@
 #include "LWInbox.h"
 
 #include "LWButtons.h"
-#include "LWFlashcardsDocumentWindow.h"
-#include "LWFlashcardsDocumentWindowController.h"
+#include "LWDeckWindowServices.h"
 #include "PMMessageCenter.h"
 #include "UserDefaults.h"
 
@@ -115,9 +114,9 @@ void LWInbox::showNextUnreadMessage(QWidget* window)
     if (!m_center)
         return;
     // A deck window shows the message within an activity of its document, after saves and sheets.
-    if (auto* deckWindow = qobject_cast<LWFlashcardsDocumentWindow*>(window);
-        deckWindow && deckWindow->windowController())
-        deckWindow->windowController()->showNextUnreadMessage(m_center.get());
+    if (auto* deckWindow = dynamic_cast<LWDeckWindowFrame*>(window);
+        deckWindow && deckWindow->deckWindowServices())
+        deckWindow->deckWindowServices()->showNextUnreadMessage(m_center.get());
     else
         m_center->showNextDueMessageAsAlertInWindow(window);
 }

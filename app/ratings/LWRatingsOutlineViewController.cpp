@@ -2,7 +2,7 @@
 
 #include "LWCardWalk.h"
 #include "LWDeckProgressViews.h"
-#include "LWFlashcardsDocumentWindowController.h"
+#include "LWDeckWindowServices.h"
 #include "LWLocalizedStrings.h"
 #include "LWRatingsGroupCellView.h"
 #include "LWReversedStudyCard.h"
@@ -302,16 +302,16 @@ void LWRatingsOutlineViewController::changeGroupingStrategy(int segment)
 
 // --- Actions -----------------------------------------------------------------------------------------
 
-LWFlashcardsDocumentWindowController* LWRatingsOutlineViewController::deckWindowController() const
+LWDeckWindowServices* LWRatingsOutlineViewController::deckWindowServices() const
 {
-    return dynamic_cast<LWFlashcardsDocumentWindowController*>(iconDelegate());
+    return dynamic_cast<LWDeckWindowServices*>(iconDelegate());
 }
 
 void LWRatingsOutlineViewController::studyCards(const LWStudyCardList& cards)
 {
     if (cards.isEmpty())
         return;
-    if (LWFlashcardsDocumentWindowController* window = deckWindowController())
+    if (LWDeckWindowServices* window = deckWindowServices())
         window->startStudyingContextMenuCards(asCardList(cards));
 }
 
@@ -329,7 +329,7 @@ void LWRatingsOutlineViewController::copy()
     const LWStudyCardList selected = m_outlineView->selectedEntries();
     if (selected.isEmpty())
         return;
-    if (LWFlashcardsDocumentWindowController* window = deckWindowController())
+    if (LWDeckWindowServices* window = deckWindowServices())
         window->copyCardsToPasteboard(asCardList(selected));
 }
 
@@ -462,7 +462,7 @@ void LWRatingsOutlineViewController::outlineViewSelectionDidChangeInGroupWithVie
 void LWRatingsOutlineViewController::outlineViewDidDoubleClickOnEntry(
     LWTiledOutlineView*, const std::shared_ptr<LWStudyCard>& entry)
 {
-    LWFlashcardsDocumentWindowController* window = deckWindowController();
+    LWDeckWindowServices* window = deckWindowServices();
     if (!window || !entry)
         return;
     if (entry->isReversed())

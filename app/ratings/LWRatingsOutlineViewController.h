@@ -30,7 +30,7 @@
 #include <memory>
 
 class LWCircularDeckStatusView;
-class LWFlashcardsDocumentWindowController;
+class LWDeckWindowServices;
 class QAction;
 class LWScopeBarControl;
 class UserDefaults;
@@ -116,7 +116,7 @@ private:
     void _saveUserPreferredGroupingStrategy();
     void updateDeckStatus();
     void showContextMenu(const QPoint& globalPosition);
-    LWFlashcardsDocumentWindowController* deckWindowController() const;
+    LWDeckWindowServices* deckWindowServices() const;
     void studyCards(const LWStudyCardList& cards);
 
     LWTiledOutlineView* m_outlineView;

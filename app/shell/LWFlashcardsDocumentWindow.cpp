@@ -262,6 +262,11 @@ void LWFlashcardsDocumentWindow::setStudySegmentShowsSecondaryIcon(bool secondar
             : QIcon::fromTheme(QStringLiteral("media-playback-start"), style()->standardIcon(QStyle::SP_MediaPlay)));
 }
 
+LWDeckWindowServices* LWFlashcardsDocumentWindow::deckWindowServices() const
+{
+    return m_controller;
+}
+
 QAction* LWFlashcardsDocumentWindow::actionForCommand(const QString& action, int tag) const
 {
     for (const Command& command : m_commands) {

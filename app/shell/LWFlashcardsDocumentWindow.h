@@ -13,8 +13,10 @@
 // window's own menus exist.
 //
 // The window is made and owned by its LWFlashcardsDocumentWindowController and tells it when it
-// closes and when it becomes or stops being the active window. Main thread only.
+// closes and when it becomes or stops being the active window. The capabilities know it only as
+// LWDeckWindowFrame. Main thread only.
 
+#include "LWDeckWindowServices.h"
 #include "LWDeckWindowShell.h"
 
 #include <QMainWindow>
@@ -29,7 +31,7 @@ class QMenu;
 class QMenuBar;
 class QStackedWidget;
 
-class LWFlashcardsDocumentWindow : public QMainWindow, public LWDeckWindowShell {
+class LWFlashcardsDocumentWindow : public QMainWindow, public LWDeckWindowShell, public LWDeckWindowFrame {
     Q_OBJECT
 public:
     using ApplicationMenuHook = std::function<void(LWFlashcardsDocumentWindow& window, QMenuBar& menuBar)>;
@@ -40,6 +42,7 @@ public:
     ~LWFlashcardsDocumentWindow() override;
 
     LWFlashcardsDocumentWindowController* windowController() const { return m_controller; }
+    LWDeckWindowServices* deckWindowServices() const override;
 
     // --- Shell
     void setSelectedSegment(int segment) override;
@@ -53,7 +56,7 @@ public:
     int selectedSegment() const;
     QStackedWidget* contentStack() const { return m_contentStack; }
     // The window's action for a command (and tag), or nullptr.
-    QAction* actionForCommand(const QString& action, int tag = 0) const;
+    QAction* actionForCommand(const QString& action, int tag = 0) const override;
     // Re-validates every action.
     void refreshActionStates();
     // Adds the deck's import, export, sharing and print commands to the application's File menu

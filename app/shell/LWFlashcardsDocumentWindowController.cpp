@@ -66,6 +66,11 @@ LWFlashcardsDocumentWindow* LWFlashcardsDocumentWindowController::window()
     return m_window.get();
 }
 
+QWidget* LWFlashcardsDocumentWindowController::deckWindow()
+{
+    return window();
+}
+
 void LWFlashcardsDocumentWindowController::showWindow()
 {
     LWFlashcardsDocumentWindow* shown = window();

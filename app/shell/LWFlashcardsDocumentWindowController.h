@@ -10,7 +10,8 @@
 // LWDeckWindowShell, the real window or a stand-in. The controller keeps one zoom factor for all
 // views and stores it in the document's setting LWZoomLevel, routes Edit ▸ Undo to the right undo
 // target, forwards commands to the editor, answers find, validates its commands
-// (LWDeckWindowMenuValidation) and follows re-reads of the document from disk.
+// (LWDeckWindowMenuValidation) and follows re-reads of the document from disk. The capabilities
+// know it only as LWDeckWindowServices.
 //
 // A zoom change does not mark the document changed; it is saved with the next save. So that a
 // change of the zoom alone is not lost, closing the window marks a document that has a file and
@@ -25,6 +26,7 @@
 #include "LWDeckRepresentationViewController.h"
 #include "LWDeckViewRegistry.h"
 #include "LWDeckWindowMenuValidation.h"
+#include "LWDeckWindowServices.h"
 #include "LWFindResult.h"
 #include "LWFlashcardsDocument.h"
 
@@ -46,7 +48,8 @@ class QMessageBox;
 
 class LWFlashcardsDocumentWindowController : public QObject,
                                              public LWFlashcardsDocumentDelegate,
-                                             public LWDeckRepresentationViewControllerDelegate {
+                                             public LWDeckRepresentationViewControllerDelegate,
+                                             public LWDeckWindowServices {
     Q_OBJECT
 public:
     // Registers the zoom setting's default and takes the zoom from the document's settings.
@@ -54,13 +57,15 @@ public:
         const LWDeckViewRegistry& registry = LWDeckViewRegistry::sharedRegistry(), QObject* parent = nullptr);
     ~LWFlashcardsDocumentWindowController() override;
 
-    LWFlashcardsDocument* flashcardsDocument() const { return m_document; }
+    LWFlashcardsDocument* flashcardsDocument() const override { return m_document; }
     const LWDeckViewRegistry& viewRegistry() const { return m_registry; }
 
     // --- Window
 
     // The window, made and set up (windowDidLoad) on first use.
     LWFlashcardsDocumentWindow* window();
+    QObject* deckWindowObject() override { return this; }
+    QWidget* deckWindow() override;
     void showWindow();
     // Set-up over `shell` (the real window, or a stand-in in tests): become the document's delegate
     // and show the error view or the editor.
@@ -95,7 +100,7 @@ public:
     // The view picker: 2 study, 1 ratings, 0 editor, anything else nothing.
     void switchViews(int segment);
     void switchToStudyMode();
-    void switchToEditor();
+    void switchToEditor() override;
     void switchToRatings();
     void _switchToErrorState();
     // The switch: see the implementation for its thirteen steps.
@@ -118,7 +123,7 @@ public:
     void studyStartingAtSelectedCard();
     void studyCardsInCurrentTopic();
     // Sent with a list of cards by the ratings view's context menu; an absent list is ignored.
-    void startStudyingContextMenuCards(const std::optional<LWCardList>& cards);
+    void startStudyingContextMenuCards(const std::optional<LWCardList>& cards) override;
     void openSelectedCardsInProgressView();
     // The preferred-voices sheet on the deck window, as an activity of the document.
     void choosePreferredVoices();
@@ -129,14 +134,15 @@ public:
 
     // --- Editor commands (switch to the editor where said, then the editor's operation)
 
-    void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card); // switches
-    void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card); // switches
+    void beginEditingTopOfCard(const std::shared_ptr<LWCard>& card) override; // switches
+    void beginEditingBottomOfCard(const std::shared_ptr<LWCard>& card) override; // switches
     void editCoverCard(); // switches
-    void copyCardsToPasteboard(const LWCardList& cards);
+    void copyCardsToPasteboard(const LWCardList& cards) override;
     void toggleRightSidebar();
     // Switches; a given action name names the document's undo step.
     void addExternalCards(
-        const LWCardList& cards, const QMap<QString, QByteArray>& images, const std::optional<QString>& actionName);
+        const LWCardList& cards, const QMap<QString, QByteArray>& images, const std::optional<QString>& actionName)
+        override;
     // Switches; `completion` gets the editor's answer (false when there is no editor).
     void findAndHighlightNextText(const QString& text, bool direction, const LWFindCompletion& completion);
 
@@ -177,7 +183,7 @@ public:
 
     // The first due message of `center` as a sheet on the window, within an activity of the document
     // (the inbox item's command); nothing when none is due.
-    void showNextUnreadMessage(PMMessageCenter* center);
+    void showNextUnreadMessage(PMMessageCenter* center) override;
 
     // --- Find: tag 1 find next, 2 find previous (a beep while the panel is hidden), else show it.
 

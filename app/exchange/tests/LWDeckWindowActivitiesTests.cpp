@@ -14,12 +14,12 @@ namespace {
 // An activity that records its start and ends when the test says so.
 class HeldActivity : public LWDocumentModalActivity {
 public:
-    void performActivityFor(LWFlashcardsDocumentWindowController* controller, std::function<void()> completion) override
+    void performActivityFor(LWDeckWindowServices* controller, std::function<void()> completion) override
     {
         startedFor = controller;
         end = std::move(completion);
     }
-    LWFlashcardsDocumentWindowController* startedFor = nullptr;
+    LWDeckWindowServices* startedFor = nullptr;
     std::function<void()> end;
 };
 
