@@ -3,9 +3,9 @@
 #include "LWAppDelegate.h"
 #include "DocumentController.h"
 #include "LWApplicationUI.h"
-#include "LWCardEditorRegistration.h"
 #include "LWCardsPageWebView.h"
 #include "LWCommandLine.h"
+#include "LWCoverRegistration.h"
 #include "LWCurrentDeckWindow.h"
 #include "LWFindPanelRegistration.h"
 #include "LWDeckViewRegistry.h"
@@ -138,7 +138,7 @@ int main(int argc, char** argv)
     LWFlashcardsDocument::removeStaleCachedFilePackages();
 
     // Deck windows make the card editor, which shows its cards in the web card page.
-    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterCardEditorWithCover(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
     LWRegisterRatingsView(LWDeckViewRegistry::sharedRegistry());
     // The remote control: one receiver for every study screen, made before any deck window. It goes

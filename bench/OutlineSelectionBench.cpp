@@ -12,8 +12,8 @@
 #include "BenchCardText.h"
 #include "BenchMetrics.h"
 #include "LWCCardsDocumentSchema.h"
-#include "LWCardEditorRegistration.h"
 #include "LWCardsPagePlainView.h"
+#include "LWCoverRegistration.h"
 #include "LWDeckTreeController.h"
 #include "LWDeckViewRegistry.h"
 #include "LWFlashcardsDocument.h"
@@ -75,7 +75,7 @@ void SelectAllCopy(benchmark::State& state)
     std::vector<double> totalMs;
     {
         LWDeckViewRegistry registry = LWDeckViewRegistry::sharedRegistry();
-        LWRegisterCardEditor(registry);
+        LWRegisterCardEditorWithCover(registry);
         auto controller = std::make_unique<LWFlashcardsDocumentWindowController>(&document, registry);
         LWFlashcardsDocumentWindow* window = controller->window();
         window->show();

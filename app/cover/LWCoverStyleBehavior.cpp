@@ -6,10 +6,10 @@
 #include "LWCoverPreviewView.h"
 #include "LWCoverSegmentedControl.h"
 #include "LWCoverStyle.h"
+#include "LWCoverStyleHost.h"
 #include "LWFlashcardsDocument.h"
 #include "LWImageContent.h"
 #include "LWLocalizedStrings.h"
-#include "LWTableOfContentsViewController.h"
 #include "PMArrayAdditions.h"
 #include "PMLogger.h"
 #include "PanelFolders.h"
@@ -53,9 +53,9 @@ LWCoverStyleBehavior::~LWCoverStyleBehavior()
     stopBehavior();
 }
 
-LWTableOfContentsViewController* LWCoverStyleBehavior::tableOfContentsViewController() const
+LWCoverStyleHost* LWCoverStyleBehavior::tableOfContentsViewController() const
 {
-    return qobject_cast<LWTableOfContentsViewController*>(extendedViewController());
+    return dynamic_cast<LWCoverStyleHost*>(extendedViewController());
 }
 
 LWFlashcardsDocument* LWCoverStyleBehavior::document() const
@@ -85,8 +85,8 @@ void LWCoverStyleBehavior::awakeFromNib()
         });
     }
 
-    if (LWTableOfContentsViewController* editor = tableOfContentsViewController())
-        m_observedDocument = editor->flashcardsDocument();
+    if (LWCoverStyleHost* editor = tableOfContentsViewController())
+        m_observedDocument = editor->coverStyleDocument();
     if (m_observedDocument) {
         m_connections << connect(m_observedDocument, &LWFlashcardsDocument::coverStyleChanged, this,
             &LWCoverStyleBehavior::coverStyleDidChange);
@@ -172,8 +172,9 @@ void LWCoverStyleBehavior::chooseCoverImage(QObject*)
 {
     if (!m_imageFileChooser || !document())
         return;
+    LWCoverStyleHost* editor = tableOfContentsViewController();
     QWidget* parent = m_coverColorSegmentedControl ? m_coverColorSegmentedControl->window()
-        : tableOfContentsViewController()          ? tableOfContentsViewController()->window()
+        : editor                                   ? editor->hostView()->window()
                                                    : nullptr;
     QPointer<LWCoverStyleBehavior> self = this;
     m_imageFileChooser(parent, [self](const std::optional<QString>& path) {

@@ -1,9 +1,10 @@
 #pragma once
 // LWCoverStyleBehavior: the object behind the cover editor's controls, attached to the card editor
-// view (LWTableOfContentsViewController) as its cover-style behaviour. It turns clicks on the colour
-// control, on the two rows of icons and on "choose a picture" into changes of the document's cover
-// style, and keeps the controls (and the live preview, when there is one) in step with every cover
-// change of the document, undo and redo included.
+// view (LWTableOfContentsViewController, known here as an LWCoverStyleHost) as its cover-style
+// behaviour. It turns clicks on the colour control, on the two rows of icons and on "choose a
+// picture" into changes of the document's cover style, and keeps the controls (and the live
+// preview, when there is one) in step with every cover change of the document, undo and redo
+// included.
 //
 // Every change copies the document's current style, changes the copy and hands it to the document's
 // setCoverStyle, which registers the undo; the style in use is never changed in place. Colour and
@@ -14,7 +15,7 @@
 // segment per colour pair of LWCoverStyle::allHexColors()), the first and the second row of icons
 // (allIconNames() in order, the second row going on where the first ends) and, optionally, the
 // preview. awakeFromNib logs each missing control; a missing control simply does nothing. The
-// document observed is the editor view's document at awakeFromNib; observation ends when the view
+// document observed is the host's document at awakeFromNib; observation ends when the view
 // stops the behaviour (stopBehavior).
 //
 // Choosing a picture: the image-file chooser (a window-modal file dialog over the colour control's
@@ -35,8 +36,8 @@
 class LWCoverPreviewView;
 class LWCoverSegmentedControl;
 class LWCoverStyle;
+class LWCoverStyleHost;
 class LWFlashcardsDocument;
-class LWTableOfContentsViewController;
 
 class LWCoverStyleBehavior : public QObject, public LWViewControllerBehavior {
     Q_OBJECT
@@ -62,8 +63,8 @@ public:
     void setCoverPreviewView(LWCoverPreviewView* view) { m_coverPreviewView = view; }
     void setImageFileChooser(ImageFileChooser chooser) { m_imageFileChooser = std::move(chooser); }
 
-    // The extended view as the card editor (null when it is none or gone).
-    LWTableOfContentsViewController* tableOfContentsViewController() const;
+    // The extended view as the card editor, the cover's host (null when it is none or gone).
+    LWCoverStyleHost* tableOfContentsViewController() const;
 
     // Logs missing controls, connects their clicks, shows the current style and starts observing.
     void awakeFromNib() override;

@@ -6,8 +6,8 @@
 #include "LWCoverSegmentedControl.h"
 #include "LWCoverStyle.h"
 #include "LWCoverStyleBehavior.h"
+#include "LWCoverStyleHost.h"
 #include "LWFlashcardsDocument.h"
-#include "LWTableOfContentsViewController.h"
 #include "StandardShortcuts.h"
 #include "UndoManager.h"
 
@@ -23,6 +23,22 @@ namespace {
 
 const QSize kColorSwatchSize(40, 28);
 const QSize kIconSize(28, 28);
+
+// The editor view as the cover's host, held weakly: the host lives as long as its view.
+class WeakHost {
+public:
+    explicit WeakHost(LWCoverStyleHost& host)
+        : m_view(host.hostView())
+        , m_host(&host)
+    {
+    }
+    // Null once the view is gone.
+    LWCoverStyleHost* get() const { return m_view ? m_host : nullptr; }
+
+private:
+    QPointer<QWidget> m_view;
+    LWCoverStyleHost* m_host;
+};
 
 LWCoverSegmentedControl* makeIconRow(int first, QWidget* parent)
 {
@@ -80,12 +96,12 @@ void LWCoverStyleSheet::wire(LWCoverStyleBehavior& behavior) const
         [&behavior, this] { behavior.chooseCoverImage(m_chooseImageButton); });
 }
 
-LWCoverStyleSheet* LWCoverStyleSheet::begin(LWTableOfContentsViewController& editor)
+LWCoverStyleSheet* LWCoverStyleSheet::begin(LWCoverStyleHost& editor)
 {
-    LWFlashcardsDocument* document = editor.flashcardsDocument();
+    LWFlashcardsDocument* document = editor.coverStyleDocument();
     if (!document || !document->coverStyle())
         return nullptr;
-    auto* sheet = new LWCoverStyleSheet(editor.window());
+    auto* sheet = new LWCoverStyleSheet(editor.hostView()->window());
 
     // The window's Undo and Redo are out of reach while the sheet is up; the sheet has its own.
     UndoManager* undoManager = document->undoManager();
@@ -107,10 +123,10 @@ LWCoverStyleSheet* LWCoverStyleSheet::begin(LWTableOfContentsViewController& edi
     sheet->wire(*behavior);
     editor.setCoverStyleBehavior(std::move(behavior));
 
-    QPointer<LWTableOfContentsViewController> owner = &editor;
     QPointer<LWCoverStyleSheet> shown = sheet;
-    DocumentSheet::begin(*document, sheet, [owner, shown](int) {
+    DocumentSheet::begin(*document, sheet, [weakOwner = WeakHost(editor), shown](int) {
         // Only the behaviour of this sheet is let go; a later sheet may have attached its own.
+        LWCoverStyleHost* owner = weakOwner.get();
         if (!owner)
             return;
         auto* current = dynamic_cast<LWCoverStyleBehavior*>(owner->coverStyleBehavior());
@@ -120,9 +136,9 @@ LWCoverStyleSheet* LWCoverStyleSheet::begin(LWTableOfContentsViewController& edi
     return sheet;
 }
 
-void LWCoverStyleSheet::installOpeningButton(LWTableOfContentsViewController& editor)
+void LWCoverStyleSheet::installOpeningButton(LWCoverStyleHost& editor)
 {
-    QWidget* page = editor.formattingTabView()->widget(LWTableOfContentsViewController::kCoverStyleTab);
+    QWidget* page = editor.coverStylePage();
     if (!page)
         return;
     auto* button = new QPushButton(tr("Edit Cover…"), page);
@@ -132,9 +148,8 @@ void LWCoverStyleSheet::installOpeningButton(LWTableOfContentsViewController& ed
         return;
     layout->addWidget(button);
     layout->addStretch();
-    QPointer<LWTableOfContentsViewController> owner = &editor;
-    QObject::connect(button, &QPushButton::clicked, page, [owner] {
-        if (owner)
-            begin(*owner);
+    QObject::connect(button, &QPushButton::clicked, page, [owner = WeakHost(editor)] {
+        if (LWCoverStyleHost* host = owner.get())
+            begin(*host);
     });
 }

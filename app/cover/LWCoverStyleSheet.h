@@ -5,8 +5,9 @@
 // Undo and Redo work inside the sheet as well. The sheet runs as one of the document's activities
 // (DocumentSheet), so the document saves its changes once the sheet is done.
 //
-// The controls are driven by an LWCoverStyleBehavior that the sheet attaches to the editor view
-// while it is open and detaches when it ends (the view stops it when its window closes first).
+// The controls are driven by an LWCoverStyleBehavior that the sheet attaches to the editor view (the
+// LWCoverStyleHost) while it is open and detaches when it ends (the view stops it when its window
+// closes first).
 //
 // Main thread only.
 
@@ -15,7 +16,7 @@
 class LWCoverPreviewView;
 class LWCoverSegmentedControl;
 class LWCoverStyleBehavior;
-class LWTableOfContentsViewController;
+class LWCoverStyleHost;
 class QPushButton;
 
 class LWCoverStyleSheet : public QDialog {
@@ -26,10 +27,10 @@ public:
 
     // Shows the sheet for the editor's document as an activity of that document; nothing without a
     // document. Answers the sheet (owned by its window, deleted when it ends), or null.
-    static LWCoverStyleSheet* begin(LWTableOfContentsViewController& editor);
+    static LWCoverStyleSheet* begin(LWCoverStyleHost& editor);
 
     // Puts the button that opens the sheet into the editor's cover sidebar page.
-    static void installOpeningButton(LWTableOfContentsViewController& editor);
+    static void installOpeningButton(LWCoverStyleHost& editor);
 
     LWCoverSegmentedControl* colorControl() const { return m_colorControl; }
     LWCoverSegmentedControl* firstIconsControl() const { return m_firstIconsControl; }

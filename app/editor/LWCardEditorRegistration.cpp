@@ -1,14 +1,15 @@
 #include "LWCardEditorRegistration.h"
 
-#include "LWCoverStyleSheet.h"
 #include "LWDeckViewRegistry.h"
 #include "LWTableOfContentsViewController.h"
 
-void LWRegisterCardEditor(LWDeckViewRegistry& registry)
+void LWRegisterCardEditor(LWDeckViewRegistry& registry, LWCardEditorViewHook onEachView)
 {
-    registry.registerViewClass(LWDeckViewRegistry::kTableOfContentsViewControllerClassName, [] {
-        auto* view = new LWTableOfContentsViewController;
-        LWCoverStyleSheet::installOpeningButton(*view);
-        return view;
-    });
+    registry.registerViewClass(
+        LWDeckViewRegistry::kTableOfContentsViewControllerClassName, [onEachView = std::move(onEachView)] {
+            auto* view = new LWTableOfContentsViewController;
+            if (onEachView)
+                onEachView(*view);
+            return view;
+        });
 }

@@ -263,6 +263,11 @@ void LWTableOfContentsViewController::documentWindowWillClose()
         m_coverStyleBehavior->stopBehavior();
 }
 
+QWidget* LWTableOfContentsViewController::coverStylePage() const
+{
+    return m_formattingTabView->widget(kCoverStyleTab);
+}
+
 void LWTableOfContentsViewController::setCoverStyleBehavior(std::unique_ptr<LWViewControllerBehavior> behavior)
 {
     if (m_coverStyleBehavior)

@@ -35,6 +35,9 @@
 // already has; the source document is found by its transient identifier among the documents of
 // documentController().
 //
+// The cover editor works for the view through LWCoverStyleHost: the sidebar's cover page, the
+// document, and the behaviour behind the cover controls.
+//
 // Ownership: the split view, its panes and the page widget are children of the view; the tree
 // controller and the operations are owned; the document is held weakly (see the base). Main thread
 // only.
@@ -43,6 +46,7 @@
 #include "LWDeckEditorOperations.h"
 #include "LWDeckRepresentationViewController.h"
 #include "LWCopiedCardsPasteboardInfo.h"
+#include "LWCoverStyleHost.h"
 #include "LWEditorAlertPresenter.h"
 #include "LWFindResult.h"
 #include "PMIndexPathAdditions.h"
@@ -71,7 +75,8 @@ class QStackedWidget;
 class LWTableOfContentsViewController : public LWDeckRepresentationViewController,
                                         public LWDeckEditorOperations,
                                         public LWDeckEditorDelegate,
-                                        public LWEditorAlertPresenter {
+                                        public LWEditorAlertPresenter,
+                                        public LWCoverStyleHost {
     Q_OBJECT
 public:
     static inline const QString kCardsDataPasteboardType = LWCopiedCardsPasteboardInfo::kCardsDataPasteboardType;
@@ -157,11 +162,17 @@ public:
     // there.
     LWCardList cardsBeingDraggedAndDocumentIdentifier(QString* identifier) const;
 
+    // --- LWCoverStyleHost
+
+    QWidget* hostView() override { return this; }
+    LWFlashcardsDocument* coverStyleDocument() const override { return flashcardsDocument(); }
+    // The sidebar's cover page (kCoverStyleTab of formattingTabView).
+    QWidget* coverStylePage() const override;
     // The behaviour behind the cover-style controls of the sidebar (null until one is attached). The
     // view owns it, makes itself the behaviour's extended view, then wakes it (awakeFromNib); a
     // behaviour it replaces is stopped first.
-    LWViewControllerBehavior* coverStyleBehavior() const { return m_coverStyleBehavior.get(); }
-    void setCoverStyleBehavior(std::unique_ptr<LWViewControllerBehavior> behavior);
+    LWViewControllerBehavior* coverStyleBehavior() const override { return m_coverStyleBehavior.get(); }
+    void setCoverStyleBehavior(std::unique_ptr<LWViewControllerBehavior> behavior) override;
 
     // --- LWDeckEditorDelegate
 

@@ -8,7 +8,7 @@
 #include "DocumentController.h"
 #include "DocumentWindowing.h"
 #include "LWApplicationUI.h"
-#include "LWCardEditorRegistration.h"
+#include "LWCoverRegistration.h"
 #include "LWDeckViewRegistry.h"
 #include "LWRatingsViewRegistration.h"
 #include "LWStudyScreenRegistration.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int seconds = arguments.size() > 3 ? arguments.at(3).toInt() : 8;
-    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterCardEditorWithCover(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
     LWRegisterRatingsView(LWDeckViewRegistry::sharedRegistry());
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #ifdef LW_TEST_WEB
-#include "LWCardEditorRegistration.h"
+#include "LWCoverRegistration.h"
 #include "LWDeckViewRegistry.h"
 #include "LWRemoteControlRegistration.h"
 #include "LWStudyScreenRegistration.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
 #ifdef LW_TEST_WEB
     // Deck windows in tests make the card editor and the study screen, and study screens the pairing
     // sheet, as they do in the application.
-    LWRegisterCardEditor(LWDeckViewRegistry::sharedRegistry());
+    LWRegisterCardEditorWithCover(LWDeckViewRegistry::sharedRegistry());
     LWRegisterStudyScreen(LWDeckViewRegistry::sharedRegistry());
     LWRegisterRemotePairingSheet();
 #endif
