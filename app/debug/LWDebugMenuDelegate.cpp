@@ -1,7 +1,5 @@
 #include "LWDebugMenuDelegate.h"
 
-#include "LWCoverProducerPanels.h"
-#include "LWThumbnailCoverIconProducer.h"
 #include "PMAlertAdditions.h"
 #include "PMLogger.h"
 #include "PMMessageCenter.h"
@@ -27,8 +25,8 @@ LWDebugMenuDelegate::LWDebugMenuDelegate(
 {
 }
 
-QMenu* LWDebugMenuDelegate::makeDebugMenu(
-    QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QWidget* parent)
+QMenu* LWDebugMenuDelegate::makeDebugMenu(QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter,
+    QWidget* parent, const QList<LWDeveloperCommand>& developerCommands)
 {
     auto* menu = new QMenu(tr("&Debug"), parent);
     menu->setObjectName(QStringLiteral("debugMenu"));
@@ -38,10 +36,11 @@ QMenu* LWDebugMenuDelegate::makeDebugMenu(
     menu->addAction(tr("Share Test"), delegate, &LWDebugMenuDelegate::shareOnFacebook);
     menu->addAction(tr("Reset Release Notes Viewer"), delegate, &LWDebugMenuDelegate::resetReleaseNotesViewer);
     menu->addAction(tr("Reset Message Centre"), delegate, &LWDebugMenuDelegate::resetMessageCenter);
-    menu->addSeparator();
-    menu->addAction(tr("Produce Shadow Icons…"), delegate, &LWDebugMenuDelegate::produceShadowIcons);
-    menu->addAction(tr("Produce Cover Stylesheet…"), delegate, &LWDebugMenuDelegate::produceCoverStylesheet);
-    menu->addAction(tr("Export Thumbnail Cover Images…"), delegate, &LWDebugMenuDelegate::exportThumbnailCoverImages);
+    if (!developerCommands.isEmpty()) {
+        menu->addSeparator();
+        for (const LWDeveloperCommand& command : developerCommands)
+            menu->addAction(command.title, delegate, [delegate, command] { delegate->runDeveloperCommand(command); });
+    }
     menu->addSeparator();
     menu->addAction(tr("Change Window Size…"), delegate, &LWDebugMenuDelegate::changeWindowSize);
     menu->addSeparator();
@@ -101,19 +100,10 @@ void LWDebugMenuDelegate::shareOnFacebook()
     reply->deleteLater();
 }
 
-void LWDebugMenuDelegate::produceShadowIcons()
+void LWDebugMenuDelegate::runDeveloperCommand(const LWDeveloperCommand& command)
 {
-    LWCoverProducerPanels::produceIcons(m_window);
-}
-
-void LWDebugMenuDelegate::produceCoverStylesheet()
-{
-    LWCoverProducerPanels::produceCoverStylesheet(m_window);
-}
-
-void LWDebugMenuDelegate::exportThumbnailCoverImages()
-{
-    LWThumbnailCoverIconProducer::sharedInstance().exportThumbnailCoverImages(m_window);
+    if (command.run)
+        command.run(m_window);
 }
 
 QSize LWDebugMenuDelegate::windowSizeFromTexts(const QString& width, const QString& height)

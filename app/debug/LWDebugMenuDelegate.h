@@ -5,9 +5,10 @@
 //
 //   Error Simulator…          the error simulator's window (QVErrorSimulatorWindow)
 //   Share Test                fetches the study-session share service once and logs the answer
-//   Produce Shadow Icons…     the cover icon producer (LWCoverProducerPanels)
-//   Produce Cover Stylesheet… the cover style sheet producer
-//   Export Thumbnail Cover Images… the deck file type's pictures (LWThumbnailCoverIconProducer)
+//   (developer tools)         the tools the application hands in (LWDeveloperCommand), between
+//                             separators in the order given; the application gives the cover
+//                             editor's: Produce Shadow Icons…, Produce Cover Stylesheet…, Export
+//                             Thumbnail Cover Images…
 //   Change Window Size…       a sheet asking for a width and a height for the window
 //   Reset Release Notes Viewer  forgets which release notes were shown (PMLastReleaseNotesVersion)
 //   Reset Message Centre      the message centre forgets its messages, read marks and check day and
@@ -19,6 +20,7 @@
 // The share test's service address is the user default LWWebServiceBaseURL (no built-in host): it
 // logs and does nothing without one. Its fetch waits at most kShareTestTimeout. Main thread only.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -31,6 +33,14 @@ class PMMessageCenter;
 class QMenu;
 class QWidget;
 class UserDefaults;
+
+// A developer tool that the application gives the debug menu from another part of the program:
+// the item's title, and what the item does for the window the menu was made for (null when that
+// window is gone).
+struct LWDeveloperCommand {
+    QString title;
+    std::function<void(QWidget* window)> run;
+};
 
 class LWDebugMenuDelegate : public QObject {
     Q_OBJECT
@@ -46,9 +56,10 @@ public:
     LWDebugMenuDelegate(
         QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter = {}, QObject* parent = nullptr);
 
-    // The "Debug" menu with every item, its actions going to this delegate (which it owns).
-    static QMenu* makeDebugMenu(
-        QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter, QWidget* parent);
+    // The "Debug" menu with every item, its actions going to this delegate (which it owns); the
+    // developer commands are items of their own (see the class comment).
+    static QMenu* makeDebugMenu(QWidget* window, UserDefaults& defaults, MessageCenterSource messageCenter,
+        QWidget* parent, const QList<LWDeveloperCommand>& developerCommands = {});
 
     // As the delegate of `menu` (see setAsDelegateOf): removes all its items before it is shown.
     void menuNeedsUpdate(QMenu* menu);
@@ -58,9 +69,8 @@ public:
     void debugNoOp() { }
     void showErrorSimulatorWindow();
     void shareOnFacebook();
-    void produceShadowIcons();
-    void produceCoverStylesheet();
-    void exportThumbnailCoverImages();
+    // Runs the command for the window.
+    void runDeveloperCommand(const LWDeveloperCommand& command);
     void changeWindowSize();
     void resetReleaseNotesViewer();
     void resetMessageCenter();

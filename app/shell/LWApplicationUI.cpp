@@ -6,6 +6,7 @@
 #include "LWAppDelegate.h"
 #include "LWApplicationFolders.h"
 #include "LWCanvasWindowController.h"
+#include "LWCoverRegistration.h"
 #include "LWDebugMenuDelegate.h"
 #include "LWDataStoreUpgrade_v1_to_v2_WindowController.h"
 #include "LWDataStoreUpgrade_v2_to_g3_ViewController.h"
@@ -416,7 +417,8 @@ void LWApplicationUI::addApplicationMenus(QWidget& window, QMenuBar& menuBar)
 
     // The developers' menu, there in every window but shown only when the user turned it on.
     QMenu* debug = LWDebugMenuDelegate::makeDebugMenu(
-        &window, m_defaults, [inbox = m_inbox.get()] { return inbox->messageCenter(); }, &menuBar);
+        &window, m_defaults, [inbox = m_inbox.get()] { return inbox->messageCenter(); }, &menuBar,
+        LWCoverDeveloperCommands());
     menuBar.addMenu(debug);
     debug->menuAction()->setVisible(m_showsDebugMenu);
 

@@ -64,6 +64,15 @@ QMenu* debugMenu(QWidget& window)
     return window.findChild<QMenu*>(QStringLiteral("debugMenu"));
 }
 
+// The menu's item titles in order, "-" for each separator.
+QStringList itemTitles(const QMenu& menu)
+{
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
 QAction* itemTitled(QMenu& menu, const QString& title)
 {
     for (QAction* action : menu.actions())
@@ -226,6 +235,39 @@ TEST_F(LWDebugToolsTest, TheDelegatesSubmenuIsEmptiedEachTimeItOpensAndTheDebugM
         EXPECT_TRUE(emptied->actions().isEmpty());
         emptied->addAction(QStringLiteral("added while closed"));
     }
+}
+
+TEST_F(LWDebugToolsTest, DeveloperCommandsAreItemsBetweenSeparatorsThatRunForTheMenusWindow)
+{
+    auto window = std::make_unique<QWidget>();
+    QWidget menuParent;
+    std::vector<std::pair<QString, QWidget*>> runs;
+    const auto recording = [&runs](const QString& name) {
+        return [&runs, name](QWidget* target) { runs.emplace_back(name, target); };
+    };
+    QMenu* menu = LWDebugMenuDelegate::makeDebugMenu(window.get(), defaults, {}, &menuParent,
+        { { QStringLiteral("First Tool"), recording(QStringLiteral("first")) },
+            { QStringLiteral("Second Tool"), recording(QStringLiteral("second")) } });
+    const QStringList items = itemTitles(*menu);
+    const qsizetype first = items.indexOf(QStringLiteral("First Tool"));
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(items.mid(first - 1, 5),
+        QStringList({ QStringLiteral("-"), QStringLiteral("First Tool"), QStringLiteral("Second Tool"), QStringLiteral("-"),
+            QStringLiteral("Change Window Size…") }));
+
+    QWidget* const menusWindow = window.get();
+    itemTitled(*menu, QStringLiteral("Second Tool"))->trigger();
+    window.reset();
+    itemTitled(*menu, QStringLiteral("First Tool"))->trigger();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, QStringLiteral("second"));
+    EXPECT_EQ(runs[0].second, menusWindow);
+    EXPECT_EQ(runs[1].first, QStringLiteral("first"));
+    EXPECT_EQ(runs[1].second, nullptr) << "no window once it is gone";
+
+    // Without developer commands no empty group is left between separators.
+    QMenu* plain = LWDebugMenuDelegate::makeDebugMenu(nullptr, defaults, {}, &menuParent);
+    EXPECT_FALSE(itemTitles(*plain).join(QLatin1Char('|')).contains(QStringLiteral("-|-")));
 }
 
 TEST(QVErrorSimulatorWindow, EverySimulatedFailurePingsAlsoAfterTheWindowHasGone)
