@@ -9,10 +9,10 @@
 // The operations are the controller's; see it for what each does. Main thread only.
 
 #include "LWCard.h"
+#include "LWInterfacePointer.h"
 
 #include <QByteArray>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -50,23 +50,13 @@ public:
     virtual void showNextUnreadMessage(PMMessageCenter* center) = 0;
 };
 
-// A deck window held weakly, as a QPointer holds a QObject: null once the window controller is
-// destroyed.
-class LWDeckWindowServicesPointer {
+// A deck window held weakly: null once the window controller is destroyed.
+class LWDeckWindowServicesPointer : public LWInterfacePointer<LWDeckWindowServices> {
 public:
     LWDeckWindowServicesPointer(LWDeckWindowServices* services = nullptr)
-        : m_object(services ? services->deckWindowObject() : nullptr)
-        , m_services(services)
+        : LWInterfacePointer(services ? services->deckWindowObject() : nullptr, services)
     {
     }
-
-    LWDeckWindowServices* get() const { return m_object ? m_services : nullptr; }
-    LWDeckWindowServices* operator->() const { return get(); }
-    operator LWDeckWindowServices*() const { return get(); }
-
-private:
-    QPointer<QObject> m_object;
-    LWDeckWindowServices* m_services;
 };
 
 // The window of a deck (LWFlashcardsDocumentWindow) as the capabilities know it: whoever holds a

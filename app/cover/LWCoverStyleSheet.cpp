@@ -8,6 +8,7 @@
 #include "LWCoverStyleBehavior.h"
 #include "LWCoverStyleHost.h"
 #include "LWFlashcardsDocument.h"
+#include "LWInterfacePointer.h"
 #include "StandardShortcuts.h"
 #include "UndoManager.h"
 
@@ -25,20 +26,10 @@ const QSize kColorSwatchSize(40, 28);
 const QSize kIconSize(28, 28);
 
 // The editor view as the cover's host, held weakly: the host lives as long as its view.
-class WeakHost {
-public:
-    explicit WeakHost(LWCoverStyleHost& host)
-        : m_view(host.hostView())
-        , m_host(&host)
-    {
-    }
-    // Null once the view is gone.
-    LWCoverStyleHost* get() const { return m_view ? m_host : nullptr; }
-
-private:
-    QPointer<QWidget> m_view;
-    LWCoverStyleHost* m_host;
-};
+LWInterfacePointer<LWCoverStyleHost> weakHost(LWCoverStyleHost& host)
+{
+    return { host.hostView(), &host };
+}
 
 LWCoverSegmentedControl* makeIconRow(int first, QWidget* parent)
 {
@@ -124,7 +115,7 @@ LWCoverStyleSheet* LWCoverStyleSheet::begin(LWCoverStyleHost& editor)
     editor.setCoverStyleBehavior(std::move(behavior));
 
     QPointer<LWCoverStyleSheet> shown = sheet;
-    DocumentSheet::begin(*document, sheet, [weakOwner = WeakHost(editor), shown](int) {
+    DocumentSheet::begin(*document, sheet, [weakOwner = weakHost(editor), shown](int) {
         // Only the behaviour of this sheet is let go; a later sheet may have attached its own.
         LWCoverStyleHost* owner = weakOwner.get();
         if (!owner)
@@ -148,7 +139,7 @@ void LWCoverStyleSheet::installOpeningButton(LWCoverStyleHost& editor)
         return;
     layout->addWidget(button);
     layout->addStretch();
-    QObject::connect(button, &QPushButton::clicked, page, [owner = WeakHost(editor)] {
+    QObject::connect(button, &QPushButton::clicked, page, [owner = weakHost(editor)] {
         if (LWCoverStyleHost* host = owner.get())
             begin(*host);
     });
