@@ -22,8 +22,8 @@
 //
 // The windows themselves come through LWAppDelegateUI, the URL commands' needs through
 // LWURLCommandDelegate; both are held by reference and must outlive the delegate. The user
-// defaults too. Main thread only, except the class operations on folders and
-// sessionTemporaryDirectoryURL(), which any thread may call.
+// defaults too. Main thread only, except the class operations and sessionTemporaryDirectoryURL(),
+// which any thread may call.
 
 #include "LWApplicationContext.h"
 #include "LWCanvasPlan.h"
@@ -58,14 +58,13 @@ public:
         QString temporaryParentFolder = QDir::tempPath(), QObject* parent = nullptr);
     ~LWAppDelegate() override;
 
-    // The application's delegate: the living instance made last, or nullptr.
+    // The application's delegate: the living one that is the shared application context, or nullptr.
     static LWAppDelegate* sharedDelegate();
 
-    // --- Class initialisation and folders (any thread)
+    // --- Class initialisation (any thread)
 
     // Once per process, before the QApplication exists; later calls do nothing.
     static void initialize();
-    // The folders themselves are LWApplicationFolders'.
     // Version-2 study decks wait for their upgrade: the legacy study-deck folder exists. The upgrade
     // wizard's needsToUpgrade answers this.
     static bool needsToUpgrade_v2_to_g3();
