@@ -164,7 +164,8 @@ struct ValueTraits<std::shared_ptr<T>> {
         if (!object || !*object)
             return false;
         // Decoded objects are usually of exactly the declared class, which needs no dynamic cast.
-        if (typeid(**object) == typeid(T)) {
+        const Object& decoded = **object;
+        if (typeid(decoded) == typeid(T)) {
             out = std::static_pointer_cast<T>(std::move(*object));
             return true;
         }

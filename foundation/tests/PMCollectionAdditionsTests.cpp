@@ -84,7 +84,7 @@ TEST(PMArrayAdditions, NullPointersAreMissing)
     QList<std::optional<int>> optionals;
     pmAddObjectIfNotNil(optionals, std::nullopt);
     pmAddObjectIfNotNil(optionals, 5);
-    EXPECT_EQ(optionals, QList<std::optional<int>>({ 5 }));
+    EXPECT_EQ(optionals, QList<std::optional<int>> { 5 });
 }
 
 TEST(PMArrayAdditions, TrimAndMapDropEmptyAndMissingResults)

@@ -135,7 +135,8 @@ bool readDirectory(
         reason = QStringLiteral("the central directory does not end where its end record begins");
         return false;
     }
-    if (count > LWZipReadArchive::kMaximumEntryCount) {
+    // A 16-bit count stays under today's bound; the check holds if the bound is ever lowered.
+    if (qint64(count) > LWZipReadArchive::kMaximumEntryCount) {
         reason = QStringLiteral("too many entries");
         return false;
     }

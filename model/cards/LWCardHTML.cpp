@@ -259,7 +259,8 @@ qsizetype LWCardHTML::emptyCardsStoredWithPlaceholders(const LWCardList& cards)
     qsizetype emptied = 0;
     lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
         // Exact study cards only: a reversed card shows another card's sides.
-        if (!card->isStudyCard() || typeid(*card) != typeid(LWStudyCard))
+        const LWCard& exact = *card;
+        if (!card->isStudyCard() || typeid(exact) != typeid(LWStudyCard))
             return true;
         auto& studyCard = static_cast<LWStudyCard&>(*card);
         if (studyCard.topText() == top && studyCard.bottomText() == bottom) {

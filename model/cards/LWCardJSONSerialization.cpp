@@ -111,8 +111,10 @@ QJsonArray writeCards(const LWCardList& cards)
             frame.written.append(studyCardDictionary(*studyCard));
         else if (const auto* topic = dynamic_cast<const LWTopicCard*>(card.get()))
             stack.push_back({ topic, topic->cards(), 0, {} }); // `frame` is not used after this
-        else
-            logUnknownCardType(rv::typeName(typeid(*card)));
+        else {
+            const LWCard& unknown = *card;
+            logUnknownCardType(rv::typeName(typeid(unknown)));
+        }
     }
 }
 
