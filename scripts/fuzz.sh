@@ -13,7 +13,7 @@ seconds=${1:-30}
 ./scripts/install-deps.sh
 
 build=build-fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+./scripts/configure-sanitizer-build.sh
 cmake --build "$build" -j "$(nproc)" --target lw_fuzz_targets
 
 scratch=$(mktemp -d)

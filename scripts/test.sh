@@ -3,9 +3,9 @@
 #  1. the full build, which must show no compiler warning, the Debian package with its checks
 #     (scripts/package.sh) and the CTest suite (widgets and pages run offscreen; the package's
 #     programs run from a scratch root);
-#  2. a second build under AddressSanitizer and UndefinedBehaviorSanitizer for the readers of
-#     outside bytes (tests labelled "sanitize");
-#  3. the fuzz targets of those readers, 20 seconds each (scripts/fuzz.sh).
+#  2. a second build, with clang, under AddressSanitizer and UndefinedBehaviorSanitizer: the readers of
+#     outside bytes run their tests there (labelled "sanitize"), then
+#  3. their fuzz targets, from the same build, 20 seconds each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -25,10 +25,10 @@ fi
 ./scripts/package.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON -DLW_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1
-cmake --build build-asan -j "$jobs" --target lw_sanitize_tests
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The sanitizer tests and the fuzz targets share one clang build (build-fuzz), built in one go.
+./scripts/configure-sanitizer-build.sh
+cmake --build build-fuzz -j "$jobs" --target lw_sanitize_tests lw_fuzz_targets
+(cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L sanitize)
 
 ./scripts/fuzz.sh 20

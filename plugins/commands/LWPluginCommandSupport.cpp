@@ -9,6 +9,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// gcc says it builds under AddressSanitizer with a macro, clang with a feature test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LW_CLANG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef LW_CLANG_ADDRESS_SANITIZER
+#define LW_CLANG_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 // Written in the handler, where only async-signal-safe calls may be made.
@@ -66,7 +76,7 @@ bool LWApplyCommandLimits(QStringList& arguments, LWCommandLimits limits)
     action.sa_handler = lwTimeLimitReached;
     ::sigaction(SIGALRM, &action, nullptr);
     ::alarm(limits.seconds);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || LW_CLANG_ADDRESS_SANITIZER
     // AddressSanitizer reserves terabytes of shadow address space at start and maps more as it goes:
     // under it (the sanitizer test build) the memory bound would fail every run, so only time is bounded.
     return true;
