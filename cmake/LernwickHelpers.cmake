@@ -27,6 +27,50 @@ function(lw_bundle_info target)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
 
+# Precompiled headers. Most of a compile here is spent reading the same Qt and standard headers, so
+# every target with several sources precompiles the ones its folders use most, once for the target.
+# The level says what the target links: CORE (QtCore), GUI (and QtGui), WIDGETS (and QtWidgets), WEB (and
+# the web engine's widgets). TEST adds GoogleTest. LW_PRECOMPILE_HEADERS=OFF compiles without them (to
+# check that every file includes what it uses).
+option(LW_PRECOMPILE_HEADERS "Precompile the most used Qt and standard headers of each larger target" ON)
+set(LW_PCH_CORE <algorithm> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+  <QList> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+  <QVariant>)
+set(LW_PCH_GUI <QColor> <QImage> <QPainter>)
+set(LW_PCH_WIDGETS <QAction> <QApplication> <QBoxLayout> <QLabel> <QMenu> <QPushButton> <QWidget>)
+set(LW_PCH_WEB <QWebEnginePage> <QWebEngineView>)
+# A header precompiled for a target costs about as much as compiling two of its sources: targets with
+# fewer sources than this compile faster without.
+set(LW_PCH_MIN_SOURCES 6)
+
+# lw_precompile(<target> CORE|GUI|WIDGETS|WEB [TEST])
+function(lw_precompile target level)
+  if(NOT LW_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS LW_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${LW_PCH_CORE})
+  if(level MATCHES "^(GUI|WIDGETS|WEB)$")
+    list(APPEND headers ${LW_PCH_GUI})
+  endif()
+  if(level MATCHES "^(WIDGETS|WEB)$")
+    list(APPEND headers ${LW_PCH_WIDGETS})
+  endif()
+  if(level STREQUAL "WEB")
+    list(APPEND headers ${LW_PCH_WEB})
+  endif()
+  if("TEST" IN_LIST ARGN)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # The sanitizer build (scripts/test.sh) builds only this target and runs only tests labelled "sanitize".
 if(NOT TARGET lw_sanitize_tests)
   add_custom_target(lw_sanitize_tests)
@@ -42,6 +86,11 @@ endif()
 function(lw_add_test name)
   cmake_parse_arguments(ARG "GUI;WEB;SANITIZE;NO_LEAK_CHECK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # A test program's own code is compiled at -O1, which compiles much faster than -O2: test code runs
+  # once per test, so -O2 would not pay for itself (the libraries under test keep the build's level).
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(ARG_WEB)
     target_link_libraries(${name} PRIVATE LernwickTestMainWeb)
   elseif(ARG_GUI)
@@ -50,6 +99,13 @@ function(lw_add_test name)
     target_link_libraries(${name} PRIVATE LernwickTestMainCore)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PlatformCore GTest::gtest GTest::gmock)
+  if(ARG_WEB)
+    lw_precompile(${name} WEB TEST)
+  elseif(ARG_GUI)
+    lw_precompile(${name} WIDGETS TEST)
+  else()
+    lw_precompile(${name} GUI TEST)
+  endif()
   lw_bundle_info(${name} IDENTIFIER com.lernwick.tests NAME LernwickTests KEYS CFBundleURLSchemes=lernwick)
   set(labels "unit")
   if(ARG_SANITIZE)
