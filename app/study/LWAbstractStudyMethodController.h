@@ -23,6 +23,7 @@
 #include "LWStudyCard.h"
 #include "LWStudyMethodEnvironment.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <functional>
@@ -82,6 +83,10 @@ public:
     // this method and hands the page object the new method (LWAbstractStudyMethodPageObject::
     // setMethod). Without it every session loads a fresh page.
     virtual bool keepsStudyPageAcrossSessions() const { return false; }
+    // What a kept page needs to show a session's first card, handed over with the start of the
+    // session so that the page shows it without asking back: the page's start record (see
+    // LWStudyCards.startSession in study.js). Nothing: the page asks for each part itself.
+    virtual std::optional<QJsonObject> pageSessionStart() const { return std::nullopt; }
 
     // How card HTML is made fit for the page (the screen rewrites attachment links to the open
     // document's page links); unchanged when not set.

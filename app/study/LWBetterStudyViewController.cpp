@@ -441,7 +441,22 @@ void LWBetterStudyViewController::showStudyMethodInPage()
         pageObject->setMethod({});
     // A loaded page takes the session at once; a loading one when it has loaded (the call waits).
     m_isWebViewReady = m_calls->isReady();
-    LWJSStudyMethod_startSession(*m_calls, ++m_sessionNumber);
+    LWJSStudyMethod_startSession(*m_calls, ++m_sessionNumber, pageSessionStart());
+}
+
+QJsonObject LWBetterStudyViewController::pageSessionStart() const
+{
+    std::optional<QJsonObject> start = m_studyMethod->pageSessionStart();
+    if (!start)
+        return {};
+    // The settings the page would ask the screen for, as it would be answered.
+    const auto setting = [this](const QString& key) { return js_boolForUserDefaultsKey(key); };
+    (*start)[QStringLiteral("coverAnswer")] = setting(QStringLiteral("LWCoverAnswer"));
+    (*start)[QStringLiteral("autoSpeakTop")] = setting(QStringLiteral("LWAutoSpeakTop"));
+    (*start)[QStringLiteral("autoSpeakBottom")] = setting(QStringLiteral("LWAutoSpeakBottom"));
+    (*start)[QStringLiteral("shuffle")] = setting(kLWCUserWantsShuffledCardsUserSettingKey);
+    (*start)[QStringLiteral("zoomLevel")] = js_zoomLevel();
+    return *start;
 }
 
 void LWBetterStudyViewController::js_didBeginStudySession(qint64 sessionNumber)

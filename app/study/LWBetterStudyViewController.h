@@ -48,6 +48,7 @@
 #include "LWStudyScreenOperations.h"
 #include "LWStudyScreenSpeech.h"
 
+#include <QJsonObject>
 #include <QPointer>
 #include <chrono>
 #include <QTimer>
@@ -233,6 +234,8 @@ private:
     void switchToStudyMethod(std::shared_ptr<LWAbstractStudyMethodController> method);
     std::shared_ptr<LWAbstractStudyMethodController> studyMethodForType(const QString& typeWord) const;
     void showStudyMethodInPage();
+    // The start record of a session on the kept page (empty: the page asks for its parts).
+    QJsonObject pageSessionStart() const;
     // Loads the study page of `method`'s kind; its page object reaches `method` unless the page is
     // kept across sessions (then it reaches a session's method once the page began that session).
     void reloadWebViewWithStudyMethod(const std::shared_ptr<LWAbstractStudyMethodController>& method);

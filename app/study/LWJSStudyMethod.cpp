@@ -1,5 +1,6 @@
 #include "LWJSStudyMethod.h"
 
+#include <QJsonDocument>
 #include <cmath>
 
 namespace {
@@ -21,9 +22,14 @@ void callStudyMethod(LWJSPageCaller& page, const QString& function, QVariantList
 
 } // namespace
 
-void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber)
+void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber, const QJsonObject& start)
 {
-    callStudyMethod(page, QStringLiteral("startSession"), { sessionNumber });
+    if (start.isEmpty()) {
+        callStudyMethod(page, QStringLiteral("startSession"), { sessionNumber });
+        return;
+    }
+    callStudyMethod(page, QStringLiteral("startSession"),
+        { sessionNumber, QString::fromUtf8(QJsonDocument(start).toJson(QJsonDocument::Compact)) });
 }
 
 void LWJSStudyMethod_nextCard(LWJSPageCaller& page)

@@ -9,6 +9,7 @@
 
 #include "LWJSPageCaller.h"
 
+#include <QJsonObject>
 #include <functional>
 #include <optional>
 
@@ -29,8 +30,10 @@ void LWJSStudyMethod_insertSpecialCharactersAsTypedText(LWJSPageCaller& page, co
 void LWJSStudyMethod_stopAndShowSessionSummary(LWJSPageCaller& page);
 void LWJSStudyMethod_setWindowIsKey(LWJSPageCaller& page, bool isKey);
 // A page kept across sessions begins the session of that number (it answers with the screen's
-// didBeginStudySession and the number before it asks for anything).
-void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber);
+// didBeginStudySession and the number before it asks for anything). A non-empty `start` (the
+// method's pageSessionStart with the screen's settings) goes along as JSON text, so that the page
+// shows the first card at once instead of asking for its parts.
+void LWJSStudyMethod_startSession(LWJSPageCaller& page, qint64 sessionNumber, const QJsonObject& start = {});
 // The index of the card the page shows, -1 when it shows none or cannot tell (a page without the
 // function, a failed call, a result that is no whole number).
 void LWJSStudyMethod_indexOfCurrentlyPresentedCard(LWJSPageCaller& page, std::function<void(qint64 index)> result);

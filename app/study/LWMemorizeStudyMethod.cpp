@@ -77,7 +77,10 @@ qint64 LWMemorizeStudyMethod::keyForCard(const LWStudyCard& card)
 
 LWStudyCardList LWMemorizeStudyMethod::pickCardsToStudy(qint64 direction, bool shuffle) const
 {
-    LWStudyCardList list = LWStudyCard::buildStudyCardListFrom(normalDirectionOriginalCards(), direction);
+    // The original cards are the forward list already (each card once, no proxies).
+    LWStudyCardList list = direction == 0
+        ? normalDirectionOriginalCards()
+        : LWStudyCard::buildStudyCardListFrom(normalDirectionOriginalCards(), direction);
     if (shuffle) {
         LWStudyRandomBits random(environment().random);
         pmShuffle(list, random);
@@ -116,6 +119,22 @@ std::optional<QString> LWMemorizeStudyMethod::topicCrumbsForCard(const std::shar
 
 QString LWMemorizeStudyMethod::js_cardAtIndex(qint64 index) const
 {
+    return jsonText(cardRecordAtIndex(index));
+}
+
+std::optional<QJsonObject> LWMemorizeStudyMethod::pageSessionStart() const
+{
+    QJsonObject start;
+    start[QStringLiteral("numberOfCards")] = js_numberOfCards();
+    start[QStringLiteral("studyDirection")] = js_studyDirection();
+    start[QStringLiteral("disableAnimations")] = js_disableAnimations();
+    if (!m_cardsToStudy.isEmpty())
+        start[QStringLiteral("firstCard")] = cardRecordAtIndex(0);
+    return start;
+}
+
+QJsonObject LWMemorizeStudyMethod::cardRecordAtIndex(qint64 index) const
+{
     QJsonObject record;
     const std::shared_ptr<LWStudyCard> card = studyCardAtIndex(index);
     if (!card) {
@@ -126,7 +145,7 @@ QString LWMemorizeStudyMethod::js_cardAtIndex(qint64 index) const
         record[QStringLiteral("rating")] = QStringLiteral("none");
         record[QStringLiteral("reversed")] = false;
         record[QStringLiteral("topics")] = QStringLiteral("\u00A0");
-        return jsonText(record);
+        return record;
     }
     record[QStringLiteral("top")] = pageHTML(card->top().value_or(QString()));
     record[QStringLiteral("bottom")] = pageHTML(card->bottom().value_or(QString()));
@@ -138,7 +157,7 @@ QString LWMemorizeStudyMethod::js_cardAtIndex(qint64 index) const
     record[QStringLiteral("rating")] = currentRatingForCard(*card);
     record[QStringLiteral("reversed")] = card->isReversed();
     record[QStringLiteral("topics")] = topicCrumbsForCard(card).value_or(QStringLiteral("\u00A0"));
-    return jsonText(record);
+    return record;
 }
 
 // --- Ratings --------------------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ public:
     std::unique_ptr<QObject> makePageObject() override;
     // The memorise and typing pages start each session when asked (study.js, LWStudyCards).
     bool keepsStudyPageAcrossSessions() const override { return true; }
+    // The number of cards, the direction, the animations and the record of the first card.
+    std::optional<QJsonObject> pageSessionStart() const override;
 
     // The key under which a card's ratings and record are kept.
     static qint64 keyForCard(const LWStudyCard& card);
@@ -69,6 +71,8 @@ public:
 
     // --- Page methods
     QString js_cardAtIndex(qint64 index) const;
+    // The record js_cardAtIndex gives as JSON text.
+    QJsonObject cardRecordAtIndex(qint64 index) const;
     qint64 js_numberOfCards() const { return m_cardsToStudy.size(); }
     qint64 js_numberOfCardsAnswered() const { return 0; }
     void js_rateCardAsEasyAtIndex(std::optional<qint64> index, qint64 seconds);

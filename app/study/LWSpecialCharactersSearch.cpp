@@ -8,20 +8,36 @@
 
 LWSpecialCharactersSearch::~LWSpecialCharactersSearch() = default;
 
-QStringList LWSpecialCharactersSearch::textsOfCards(const LWStudyCardList& cards)
+QList<rv::Utf8Text> LWSpecialCharactersSearch::sidesOfCards(const LWStudyCardList& cards)
 {
-    QStringList texts;
-    texts.reserve(cards.size() * 2);
+    QList<rv::Utf8Text> sides;
+    sides.reserve(cards.size() * 2);
     for (const std::shared_ptr<LWStudyCard>& card : cards) {
         if (!card)
             continue;
-        texts.append(card->top().value_or(QString()));
-        texts.append(card->bottom().value_or(QString()));
+        sides.append(card->topText());
+        sides.append(card->bottomText());
     }
-    return texts;
+    return sides;
 }
 
 void LWSpecialCharactersSearch::start(const QStringList& texts)
+{
+    startSearch([texts] { return LWSpecialCharactersInTexts(texts); });
+}
+
+void LWSpecialCharactersSearch::start(const QList<rv::Utf8Text>& sides)
+{
+    startSearch([sides] {
+        QStringList texts;
+        texts.reserve(sides.size());
+        for (const rv::Utf8Text& side : sides)
+            texts.append(side.toStringOrEmpty());
+        return LWSpecialCharactersInTexts(texts);
+    });
+}
+
+void LWSpecialCharactersSearch::startSearch(std::function<QStringList()> search)
 {
     const quint64 generation = ++m_generation;
     PMLOG_DEBUG(QStringLiteral("Looking for special characters."));
@@ -34,7 +50,7 @@ void LWSpecialCharactersSearch::start(const QStringList& texts)
         if (generation == m_generation)
             emit found(characters);
     });
-    watcher->setFuture(QtConcurrent::run([texts] { return LWSpecialCharactersInTexts(texts); }));
+    watcher->setFuture(QtConcurrent::run(std::move(search)));
 }
 
 void LWSpecialCharactersSearch::cancel()

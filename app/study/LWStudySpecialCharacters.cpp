@@ -20,7 +20,7 @@ LWStudySpecialCharacters::~LWStudySpecialCharacters()
 void LWStudySpecialCharacters::startSession(const LWStudyCardList& cards)
 {
     m_specialCharacters.clear();
-    m_search->start(LWSpecialCharactersSearch::textsOfCards(cards));
+    m_search->start(LWSpecialCharactersSearch::sidesOfCards(cards));
 }
 
 void LWStudySpecialCharacters::searchDidFind(const QStringList& characters)

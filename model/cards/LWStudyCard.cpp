@@ -245,40 +245,34 @@ std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
 
 LWStudyCardList LWStudyCard::buildStudyCardListFrom(const LWStudyCardList& cards, qint64 basedOnStudyDirection)
 {
-    LWStudyCardList result;
-    result.reserve(cards.size() * 2);
-    QSet<qint64> seenKeys;
-    seenKeys.reserve(cards.size() * 2);
-
     const bool forward
         = basedOnStudyDirection == kStudyDirectionForward || basedOnStudyDirection == kStudyDirectionBoth;
     const bool reverse
         = basedOnStudyDirection == kStudyDirectionReverse || basedOnStudyDirection == kStudyDirectionBoth;
+    LWStudyCardList result;
+    result.reserve(cards.size() * (forward && reverse ? 2 : 1));
+    QSet<qint64> seenKeys;
+    seenKeys.reserve(cards.size() * (forward && reverse ? 2 : 1));
+    // Whether the key is new, in one look-up: a session's list is made from a whole deck at once.
+    const auto firstSeen = [&seenKeys](qint64 key) {
+        const qsizetype before = seenKeys.size();
+        seenKeys.insert(key);
+        return seenKeys.size() != before;
+    };
+
     for (const std::shared_ptr<LWStudyCard>& element : cards) {
         if (!element)
             continue;
-        std::shared_ptr<LWStudyCard> forwardCard = element;
-        std::shared_ptr<LWStudyCard> reversedCard;
-        if (auto proxy = std::dynamic_pointer_cast<LWReversedStudyCard>(element)) {
-            forwardCard = proxy->originalCard();
-            reversedCard = element;
-        }
-        if (forward) {
-            const qint64 key = forwardCard->primaryKey();
-            if (!seenKeys.contains(key))
-                result.append(forwardCard);
-            seenKeys.insert(key);
-        }
+        // Most entries are cards themselves; only a proxy (isReversed) needs the cast.
+        const auto* proxy = element->isReversed() ? dynamic_cast<const LWReversedStudyCard*>(element.get()) : nullptr;
+        const std::shared_ptr<LWStudyCard>& forwardCard = proxy ? proxy->originalCard() : element;
+        if (forward && firstSeen(forwardCard->primaryKey()))
+            result.append(forwardCard);
         if (reverse) {
             // A proxy carries its card's key negated, so that is the key of the reverse entry.
-            const qint64 key
-                = reversedCard ? reversedCard->primaryKey() : qint64(0 - quint64(forwardCard->primaryKey()));
-            if (!seenKeys.contains(key)) {
-                if (!reversedCard)
-                    reversedCard = std::make_shared<LWReversedStudyCard>(forwardCard);
-                result.append(reversedCard);
-            }
-            seenKeys.insert(key);
+            const qint64 key = proxy ? element->primaryKey() : qint64(0 - quint64(forwardCard->primaryKey()));
+            if (firstSeen(key))
+                result.append(proxy ? element : std::make_shared<LWReversedStudyCard>(forwardCard));
         }
     }
     return result;

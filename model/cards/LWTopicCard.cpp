@@ -115,9 +115,10 @@ qint64 LWTopicCard::deepStudyCardCountFor(const LWCardList& cards)
 
 void LWTopicCard::findAllStudyCardsIn(const LWCardList& cards, LWStudyCardList& placeIn)
 {
+    // Only study cards say isStudyCard: no cast to try on each card of a big deck.
     lwWalkCards(cards, [&placeIn](const std::shared_ptr<LWCard>& card) {
-        if (auto studyCard = std::dynamic_pointer_cast<LWStudyCard>(card))
-            placeIn.append(std::move(studyCard));
+        if (card->isStudyCard())
+            placeIn.append(std::static_pointer_cast<LWStudyCard>(card));
         return true;
     });
 }

@@ -185,6 +185,43 @@ TEST_F(LWMemorizeStudyMethodTest, CardRecordsCarryTopicsColourAndAnEmptyRecordOu
     EXPECT_EQ(lwJsonObject(typing.js_cardAtIndex(0))[QStringLiteral("colorClass")].toString(), QStringLiteral("color-"));
 }
 
+// The page shows the first card from the start record without asking: it must be the card the
+// page would have asked for, in every order the session's list can have.
+TEST_F(LWMemorizeStudyMethodTest, TheSessionStartRecordCarriesTheFirstCardAsThePageWouldAskForIt)
+{
+    struct Case {
+        const char* name;
+        qint64 direction;
+        bool shuffle;
+        const char* directionWord;
+        qint64 count;
+    };
+    const Case cases[] = {
+        { "question first", 0, false, "question", 3 },
+        { "answer first: a reversal comes first", 1, false, "answer", 3 },
+        { "both directions", 2, false, "both", 6 },
+        { "shuffled", 0, true, "question", 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = std::make_shared<LWCUserDocumentSettings>();
+        settings->setBoolSetting(c.shuffle, kLWCUserWantsShuffledCardsUserSettingKey);
+        test.randomValues = { 2, 1, 0, 0 };
+        delegate.titles[2] = { QStringLiteral("Topic") };
+        auto method = make(lwStudyTestCards(3), c.direction, settings);
+        const std::optional<QJsonObject> start = method->pageSessionStart();
+        ASSERT_TRUE(start);
+        EXPECT_EQ((*start)[QStringLiteral("numberOfCards")].toInteger(), c.count);
+        EXPECT_EQ((*start)[QStringLiteral("studyDirection")].toString(), QString::fromLatin1(c.directionWord));
+        EXPECT_EQ((*start)[QStringLiteral("disableAnimations")].toBool(), method->js_disableAnimations());
+        EXPECT_EQ((*start)[QStringLiteral("firstCard")].toObject(), lwJsonObject(method->js_cardAtIndex(0)));
+    }
+    // The typing method's kept page starts the same way.
+    const LWBlurredStudyMethodController typing(lwStudyTestCards(1), 0, std::make_shared<LWCUserDocumentSettings>());
+    EXPECT_EQ(typing.pageSessionStart().value_or(QJsonObject())[QStringLiteral("firstCard")].toObject(),
+        lwJsonObject(typing.js_cardAtIndex(0)));
+}
+
 TEST_F(LWMemorizeStudyMethodTest, SummaryCountsTheSessionAndTellsItsLength)
 {
     test.strings[QStringLiteral("StudySummaryMemTitleFormat")] = QStringLiteral("%ld cards in %@");

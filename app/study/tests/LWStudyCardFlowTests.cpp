@@ -109,6 +109,39 @@ TEST_F(LWStudyCardFlowTest, MemorizingTheCounterAndTheArrowsFollowTheListAsRatin
 // After Return the typing page shows the answer compared with what was typed: letters or words typed
 // wrong struck out (del) where they were typed, those left out marked (ins) where they belong, in
 // elements that hold text only.
+// A session's first card comes with the deck's study settings and the screen's zoom, on the page
+// loaded with the deck as on the same page again.
+TEST_F(LWStudyCardFlowTest, TheFirstCardOfEverySessionShowsWithTheSettingsOfThatMoment)
+{
+    LWCardList cards;
+    for (int i = 1; i <= 3; ++i)
+        cards << studyCard(QStringLiteral("q%1").arg(i), QStringLiteral("a%1").arg(i));
+    openDeck(cards, {});
+    const QString shownState = QStringLiteral(
+        "[document.getElementById('card-bottom').classList.contains('covered'),"
+        " document.getElementById('rating-buttons').hidden, document.getElementById('reveal-button').hidden,"
+        " document.getElementById('option-shuffle').checked, document.getElementById('option-direction').value,"
+        " document.documentElement.style.getPropertyValue('--zoom')].join(' ')");
+    struct Session {
+        bool coverAnswer;
+        double zoom;
+        const char* state;
+    };
+    const Session sessions[] = {
+        { false, 1.5, "false false true false question 1.5" },
+        { true, 1.0, "true true false false question 1" },
+    };
+    for (const Session& session : sessions) {
+        document->userDocumentSettings()->setBoolSetting(session.coverAnswer, QStringLiteral("LWCoverAnswer"));
+        screen->setZoomLevel(session.zoom);
+        const int shown = cardsShown;
+        study(QStringLiteral("memorize"));
+        ASSERT_TRUE(waitFor([&] { return cardsShown > shown; }));
+        EXPECT_EQ(shownCard(), QStringLiteral("1 / 3 #1 q1"));
+        EXPECT_EQ(evaluate(shownState).toString(), QString::fromLatin1(session.state));
+    }
+}
+
 TEST_F(LWStudyCardFlowTest, TypingAnAnswerShowsItComparedLetterByLetterOrWordByWord)
 {
     struct Case {

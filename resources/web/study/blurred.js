@@ -301,8 +301,8 @@
                     }
                     return false;
                 },
-                startSession: function (number) {
-                    cards.startSession(number);
+                startSession: function (number, start) {
+                    cards.startSession(number, start);
                     readSettings();
                 }
             };

@@ -16,7 +16,7 @@
                 speakOrPauseTopEditorText: function () { cards.speak('top'); },
                 speakOrPauseBottomEditorText: function () { cards.speak('bottom'); },
                 indexOfCurrentlyPresentedCard: function () { return cards.index(); },
-                startSession: function (number) { cards.startSession(number); }
+                startSession: function (number, start) { cards.startSession(number, start); }
             };
         }
     };

@@ -9,10 +9,11 @@
 // the method's setup). LWStudyCards is the card flow of the memorise and typing methods.
 //
 // Sessions: the memorise and typing pages stay loaded from one session to the next. Their setup
-// only prepares the page; each session begins when native code calls StudyMethod.startSession(n)
-// (held until the setup has run). The page then tells native code didBeginStudySession(n) before
-// it reads anything, so the session's method answers from then on, and steps of the previous
-// session still under way do nothing.
+// only prepares the page; each session begins when native code calls StudyMethod.startSession(n,
+// start) (held until the setup has run). The page then tells native code didBeginStudySession(n)
+// before it reads anything, so the session's method answers from then on, and steps of the previous
+// session still under way do nothing. The start record brings the settings and the first card, so
+// the first card shows in the turn the session begins, with no round trip to native code.
 //
 // This script is injected after the method's own script; it runs the method's ready script (the
 // body's data-document-ready, "window.<Object>.setup()") once the channel is up.
@@ -84,14 +85,15 @@
         if (typeof zoom === 'number' && isFinite(zoom) && zoom > 0)
             document.documentElement.style.setProperty('--zoom', String(zoom));
     };
+    // start: the session's start record as JSON text, or nothing (LWStudyCards.startSession).
     var pendingSession = null;
-    StudyMethod.startSession = function (number) {
+    StudyMethod.startSession = function (number, start) {
         var method = window.lwStudyMethod;
         if (method && typeof method.startSession === 'function') {
             pendingSession = null;
-            method.startSession(number);
+            method.startSession(number, start);
         } else {
-            pendingSession = number;
+            pendingSession = { number: number, start: start };
         }
     };
     StudyMethod.indexOfCurrentlyPresentedCard = function () {
@@ -191,8 +193,8 @@
         function place(i) {
             index = i;
             document.getElementById('card-position').textContent = (i + 1) + ' / ' + count;
-            prefetch();
             screen('setProgress', count > 0 ? i / count : 0);
+            prefetch();
         }
         function show(i, s) {
             if (i >= count)
@@ -207,14 +209,43 @@
         self.isShowingSummary = function () { return summary; };
         self.currentCard = function () { return card; };
         self.secondsOnCard = function () { return Math.round((Date.now() - shownAt) / 1000); };
-        self.startSession = function (number) {
+        // A session begins with its start record, JSON text from native code: numberOfCards,
+        // coverAnswer, autoSpeakTop, autoSpeakBottom, shuffle, studyDirection, zoomLevel,
+        // disableAnimations and firstCard (the record cardAtIndex gives for 0). Without one (or
+        // without its first card) the page asks for what it lacks.
+        self.startSession = function (number, startText) {
             session += 1;
             summary = false;
             count = 0;
             ahead = null;
             screen('didBeginStudySession', number);
-            return self.start();
+            var start = parsed(startText, null);
+            if (!start || typeof start !== 'object')
+                return self.start();
+            return queue(function (s) {
+                begin(start);
+                var first = start.firstCard;
+                if (count > 0 && first && typeof first === 'object') {
+                    display(first, 0, s);
+                    return undefined;
+                }
+                return show(0, s);
+            });
         };
+        function begin(start) {
+            count = typeof start.numberOfCards === 'number' ? start.numberOfCards : 0;
+            settings.coverAnswer = start.coverAnswer !== false;
+            settings.autoSpeakTop = start.autoSpeakTop === true;
+            settings.autoSpeakBottom = start.autoSpeakBottom === true;
+            var shuffle = document.getElementById('option-shuffle');
+            if (shuffle)
+                shuffle.checked = start.shuffle === true;
+            var direction = document.getElementById('option-direction');
+            if (direction && typeof start.studyDirection === 'string')
+                direction.value = start.studyDirection;
+            StudyMethod.setZoomLevel(start.zoomLevel);
+            document.body.classList.toggle('no-animations', start.disableAnimations === true);
+        }
         self.start = function () {
             return queue(function (s) {
                 return Promise.all([source('numberOfCards'), screen('boolForUserDefaultsKey', 'LWCoverAnswer'),
@@ -222,18 +253,9 @@
                     screen('boolForUserDefaultsKey', 'LWShuffleCards'), source('studyDirection'), screen('zoomLevel'),
                     source('disableAnimations')])
                     .then(function (values) {
-                        count = typeof values[0] === 'number' ? values[0] : 0;
-                        settings.coverAnswer = values[1] !== false;
-                        settings.autoSpeakTop = values[2] === true;
-                        settings.autoSpeakBottom = values[3] === true;
-                        var shuffle = document.getElementById('option-shuffle');
-                        if (shuffle)
-                            shuffle.checked = values[4] === true;
-                        var direction = document.getElementById('option-direction');
-                        if (direction && typeof values[5] === 'string')
-                            direction.value = values[5];
-                        StudyMethod.setZoomLevel(values[6]);
-                        document.body.classList.toggle('no-animations', values[7] === true);
+                        begin({ numberOfCards: values[0], coverAnswer: values[1], autoSpeakTop: values[2],
+                            autoSpeakBottom: values[3], shuffle: values[4], studyDirection: values[5],
+                            zoomLevel: values[6], disableAnimations: values[7] });
                         return show(0, s);
                     });
             });
@@ -462,7 +484,7 @@
         window.lwWhenBridgeReady(function () {
             Promise.resolve().then(runDocumentReady).then(function () {
                 if (pendingSession !== null)
-                    StudyMethod.startSession(pendingSession);
+                    StudyMethod.startSession(pendingSession.number, pendingSession.start);
             });
         });
 })();
