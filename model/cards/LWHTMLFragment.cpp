@@ -1,7 +1,11 @@
 #include "LWHTMLFragment.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -33,24 +37,57 @@ public:
     // The text with "&", '"', "'", ">" and "<" written as references (as pmStringByEscapingHTML does).
     void appendEscaped(QStringView text)
     {
-        reserve(text.size());
+        const qsizetype n = text.size();
+        reserve(n);
         const char16_t* units = text.utf16();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = units[i];
-            // Every character to escape sorts at or before ">", so most characters take one test.
-            if (c > u'>' || (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<')) {
-                m_data[m_size++] = c;
-                continue;
+        qsizetype i = 0;
+        while (true) {
+            // The run up to the next character to escape, copied as it is scanned: eight characters
+            // at a time where the processor allows, since texts are most of what is written. There
+            // is room for the rest of the text (n - i characters) from `out` on.
+            char16_t* out = m_data + m_size;
+            qsizetype k = 0;
+            bool foundEscape = false;
+#if defined(__SSE2__)
+            const __m128i ampersand = _mm_set1_epi16(short(u'&'));
+            const __m128i quote = _mm_set1_epi16(short(u'"'));
+            const __m128i apostrophe = _mm_set1_epi16(short(u'\''));
+            const __m128i less = _mm_set1_epi16(short(u'<'));
+            const __m128i greater = _mm_set1_epi16(short(u'>'));
+            for (; i + k + 8 <= n; k += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + k));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+                const __m128i hits = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(v, ampersand), _mm_cmpeq_epi16(v, quote)),
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, apostrophe), _mm_cmpeq_epi16(v, less)),
+                        _mm_cmpeq_epi16(v, greater)));
+                if (const unsigned bits = unsigned(_mm_movemask_epi8(hits))) {
+                    k += std::countr_zero(bits) / 2; // two mask bits a character
+                    foundEscape = true;
+                    break;
+                }
             }
+#endif
+            if (!foundEscape) {
+                while (i + k < n && !needsEscape(units[i + k])) {
+                    out[k] = units[i + k];
+                    ++k;
+                }
+            }
+            m_size += k;
+            i += k;
+            if (i >= n)
+                return;
             // Room for the reference and for the rest of the text.
-            reserve(6 + text.size() - i);
-            switch (c) {
+            reserve(6 + n - i);
+            switch (units[i]) {
             case u'&': put(u"&amp;"); break;
             case u'"': put(u"&quot;"); break;
             case u'\'': put(u"&#x27;"); break;
             case u'>': put(u"&gt;"); break;
             default: put(u"&lt;"); break;
             }
+            ++i;
         }
     }
     QString take()
@@ -60,6 +97,11 @@ public:
     }
 
 private:
+    static bool needsEscape(char16_t c)
+    {
+        // Every character to escape sorts at or before ">", so most characters take one test.
+        return c <= u'>' && (c == u'&' || c == u'"' || c == u'\'' || c == u'>' || c == u'<');
+    }
     template <std::size_t N>
     void put(const char16_t (&reference)[N])
     {

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -76,6 +80,23 @@ bool isPlainAttributeName(QStringView name)
     });
 }
 
+// The first ";" at or after `from` (n when none). Declarations are short: a scan in place, eight
+// characters at a time where the processor allows, finds their end sooner than a search call.
+qsizetype declarationEnd(const char16_t* data, qsizetype from, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i semicolons = _mm_set1_epi16(short(u';'));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        if (const unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, semicolons))))
+            return from + std::countr_zero(bits) / 2; // two mask bits a character
+    }
+#endif
+    while (from < n && data[from] != u';')
+        ++from;
+    return from;
+}
+
 bool hasSchemePrefix(QStringView source, QStringView scheme)
 {
     return source.size() > scheme.size() && source.at(scheme.size()) == u':'
@@ -91,6 +112,9 @@ struct LWPastedContentCleaner::Pass {
     QMap<QString, QString>& pendingImageURLs;
     QStringList pictures;
     qsizetype nextPicture = 0;
+    // Empty elements the empty step removed, by kind (div, span, p): logged once per cleaning, since
+    // office markup has an empty mark in nearly every paragraph and a line each would flood the log.
+    std::array<qsizetype, 3> emptyTagsRemoved {};
 
     void removeAllAttributesIn(LWHTMLNode* node);
     bool cleanImageSource(LWHTMLNode* image, std::size_t index, QStringView source);
@@ -101,6 +125,9 @@ struct LWPastedContentCleaner::Pass {
     void fixInvalidListItems(LWHTMLNode* node);
     void fixStrayListItemTags(LWHTMLNode* node);
     void replaceNodeWithEmptySpan(LWHTMLNode* node);
+    void logRemovedEmptyTags() const;
+    // The steps in their order on the node and its descendants.
+    void clean(LWHTMLNode* node);
 };
 
 LWPastedContentCleaner::LWPastedContentCleaner(LWPastedContentImageResolver* resolver)
@@ -208,11 +235,7 @@ LWCleanedContent LWPastedContentCleaner::cleanedContent(const LWPastedContent& c
     std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures, &cleaned.wasTooLong);
     Pass pass { *this, *fragment, cleaned.pendingImageURLs, pictures };
     LWHTMLNode* root = fragment->root();
-    pass.removeAllAttributesIn(root);
-    pass.replaceAllDisallowedTags(root);
-    pass.flattenNestedSpanTags(root);
-    pass.removeEmptyNodesOfTags(root);
-    pass.fixInvalidListItems(root);
+    pass.clean(root);
     cleaned.html = fragment->html(root);
     return cleaned;
 }
@@ -221,11 +244,17 @@ void LWPastedContentCleaner::cleanNode(
     LWHTMLFragment& fragment, LWHTMLNode* node, QMap<QString, QString>& pendingImageURLs)
 {
     Pass pass { *this, fragment, pendingImageURLs, {} };
-    pass.removeAllAttributesIn(node);
-    pass.replaceAllDisallowedTags(node);
-    pass.flattenNestedSpanTags(node);
-    pass.removeEmptyNodesOfTags(node);
-    pass.fixInvalidListItems(node);
+    pass.clean(node);
+}
+
+void LWPastedContentCleaner::Pass::clean(LWHTMLNode* node)
+{
+    removeAllAttributesIn(node);
+    replaceAllDisallowedTags(node);
+    flattenNestedSpanTags(node);
+    removeEmptyNodesOfTags(node);
+    logRemovedEmptyTags();
+    fixInvalidListItems(node);
 }
 
 void LWPastedContentCleaner::handleDropOnCoverCard(const LWPastedContent& content)
@@ -278,10 +307,7 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
     QString kept;
     qsizetype start = 0;
     while (start <= value.size()) {
-        // Declarations are short: a plain scan finds their end sooner than a search call.
-        qsizetype end = start;
-        while (end < value.size() && value.at(end) != u';')
-            ++end;
+        const qsizetype end = declarationEnd(value.utf16(), start, value.size());
         const QStringView part = value.sliced(start, end - start);
         for (const QString& entry : whiteList) {
             if (matches(part, entry)) {
@@ -472,7 +498,8 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
             const bool emptyTag = !child->hasChildNodes()
                 && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
             if (emptyTag) {
-                PMLOG_DEBUG(QStringLiteral("Removing empty tag: ").append(child->name()));
+                const quint32 traits = child->tagTraits();
+                ++emptyTagsRemoved[(traits & LWHTMLTag::Division) ? 0 : (traits & LWHTMLTag::Span) ? 1 : 2];
                 fragment.remove(child);
             } else {
                 removeEmptyNodesOfTags(child);
@@ -480,6 +507,18 @@ void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
         }
         child = previous;
     }
+}
+
+void LWPastedContentCleaner::Pass::logRemovedEmptyTags() const
+{
+    static constexpr std::array<QStringView, 3> kNames { u"div", u"span", u"p" };
+    QStringList removed;
+    for (std::size_t kind = 0; kind < kNames.size(); ++kind) {
+        if (emptyTagsRemoved[kind])
+            removed << QStringLiteral("%1 %2").arg(emptyTagsRemoved[kind]).arg(kNames[kind]);
+    }
+    if (!removed.isEmpty())
+        PMLOG_DEBUG(QStringLiteral("Removed empty tags: ") + removed.join(QStringLiteral(", ")));
 }
 
 void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
@@ -511,16 +550,15 @@ void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
 
 void LWPastedContentCleaner::Pass::fixStrayListItemTags(LWHTMLNode* node)
 {
-    const bool nodeIsList = isList(node);
-    for (LWHTMLNode* child = node->firstChild(); child;) {
-        if (!nodeIsList && (child->tagTraits() & LWHTMLTag::ListItem)) {
+    // One walk in document order, without a call for every node.
+    for (LWHTMLNode* current = node->firstChild(); current;) {
+        if ((current->tagTraits() & LWHTMLTag::ListItem) && !isList(current->parent())) {
             PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
             LWHTMLNode* span = fragment.createElement(u"span");
-            fragment.moveChildren(child, span);
-            fragment.replace(child, span);
-            child = span;
+            fragment.moveChildren(current, span);
+            fragment.replace(current, span);
+            current = span;
         }
-        fixStrayListItemTags(child);
-        child = child->nextSibling();
+        current = LWHTMLFragment::nextInPreOrder(current, node);
     }
 }

@@ -19,7 +19,8 @@
 //      turn, a tagsToRemove() element goes with its content, any other element becomes a "span" (for
 //      "a") or a "div" without attributes holding its former children except comments; comments go;
 //   3. every "span" below the root is unwrapped, its content left in its place;
-//   4. a "div", "span" or "p" without any child node goes (judged before its own children are cleaned);
+//   4. a "div", "span" or "p" without any child node goes (judged before its own children are cleaned;
+//      one debug line per cleaning counts them by tag);
 //   5. lists: below an "ol" or "ul" node, a child element that is not "li" becomes an "li" and any
 //      other child node goes; then, everywhere below, an "li" whose parent is no list becomes a "span".
 //
