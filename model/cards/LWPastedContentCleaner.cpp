@@ -115,13 +115,15 @@ struct LWPastedContentCleaner::Pass {
     // Empty elements the empty step removed, by kind (div, span, p): logged once per cleaning, since
     // office markup has an empty mark in nearly every paragraph and a line each would flood the log.
     std::array<qsizetype, 3> emptyTagsRemoved {};
+    bool removesEmptyElements = true;
 
+    bool cleanAttributesOf(LWHTMLNode* element);
     void removeAllAttributesIn(LWHTMLNode* node);
     bool cleanImageSource(LWHTMLNode* image, std::size_t index, QStringView source);
     void makePending(LWHTMLNode* image, std::size_t index, const QString& url);
-    void replaceAllDisallowedTags(LWHTMLNode* node);
-    bool flattenNestedSpanTags(LWHTMLNode* node);
-    void removeEmptyNodesOfTags(LWHTMLNode* node);
+    // Steps 2 to 4 (and 1 with `attributes`) on the node's children and below; answers how many
+    // children the node has after steps 1 to 3, which is what the empty step judges it by.
+    qsizetype cleanChildren(LWHTMLNode* node, bool attributes);
     void fixInvalidListItems(LWHTMLNode* node);
     void fixStrayListItemTags(LWHTMLNode* node);
     void replaceNodeWithEmptySpan(LWHTMLNode* node);
@@ -249,10 +251,19 @@ void LWPastedContentCleaner::cleanNode(
 
 void LWPastedContentCleaner::Pass::clean(LWHTMLNode* node)
 {
-    removeAllAttributesIn(node);
-    replaceAllDisallowedTags(node);
-    flattenNestedSpanTags(node);
-    removeEmptyNodesOfTags(node);
+    // Steps 1 to 4 in one walk over the tree instead of one walk each: a pasted document has a node
+    // for every few characters of its markup, and walking them costs more than what each step does.
+    // The node itself gets the attribute step (an image that goes leaves the rest of it as it is),
+    // and the span step when it is a span with a parent; the empty step then judges nothing (it
+    // would look at the node's children, which the span took out of it).
+    const bool attributes = !node->isElement() || cleanAttributesOf(node);
+    const bool isSpanWithParent = node->isElement() && (node->tagTraits() & LWHTMLTag::Span) && node->parent();
+    removesEmptyElements = !isSpanWithParent;
+    cleanChildren(node, attributes);
+    if (isSpanWithParent) {
+        fragment.moveChildrenBefore(node);
+        fragment.remove(node);
+    }
     logRemovedEmptyTags();
     fixInvalidListItems(node);
 }
@@ -333,42 +344,48 @@ std::optional<QString> LWPastedContentCleaner::_findFirstImageSourceIn(
     return std::nullopt;
 }
 
-void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
+// Answers false when the element was an image and was replaced by an empty span.
+bool LWPastedContentCleaner::Pass::cleanAttributesOf(LWHTMLNode* node)
 {
-    if (node->isElement()) {
-        const bool isImage = node->tagTraits() & LWHTMLTag::Image;
-        std::size_t index = 0;
-        while (index < fragment.attributes(node).size()) {
-            const LWHTMLAttribute attribute = fragment.attributes(node)[index];
-            const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
-            if (isImage && name == kSrc) {
-                if (!cleanImageSource(node, index, attribute.value))
-                    return; // the image was replaced; the rest of it is left alone
-                ++index;
-                continue;
-            }
-            if (isImage && (name == kWidth || name == kHeight)) {
-                ++index;
-                continue;
-            }
-            if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
-                && isPlainAttributeName(attribute.name)) {
-                ++index;
-                continue;
-            }
-            QString kept;
-            if (name == kClass)
-                kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
-            else if (name == kStyle)
-                kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
-            if (kept.isEmpty()) {
-                fragment.removeAttribute(node, index);
-            } else {
-                fragment.setAttributeValue(node, index, fragment.keep(kept));
-                ++index;
-            }
+    const bool isImage = node->tagTraits() & LWHTMLTag::Image;
+    std::size_t index = 0;
+    while (index < fragment.attributes(node).size()) {
+        const LWHTMLAttribute attribute = fragment.attributes(node)[index];
+        const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
+        if (isImage && name == kSrc) {
+            if (!cleanImageSource(node, index, attribute.value))
+                return false; // the image was replaced; the rest of it is left alone
+            ++index;
+            continue;
+        }
+        if (isImage && (name == kWidth || name == kHeight)) {
+            ++index;
+            continue;
+        }
+        if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
+            && isPlainAttributeName(attribute.name)) {
+            ++index;
+            continue;
+        }
+        QString kept;
+        if (name == kClass)
+            kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
+        else if (name == kStyle)
+            kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
+        if (kept.isEmpty()) {
+            fragment.removeAttribute(node, index);
+        } else {
+            fragment.setAttributeValue(node, index, fragment.keep(kept));
+            ++index;
         }
     }
+    return true;
+}
+
+void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
+{
+    if (node->isElement() && !cleanAttributesOf(node))
+        return;
     for (LWHTMLNode* child = node->firstChild(); child;) {
         LWHTMLNode* next = child->nextSibling();
         removeAllAttributesIn(child);
@@ -442,71 +459,77 @@ void LWPastedContentCleaner::Pass::replaceNodeWithEmptySpan(LWHTMLNode* node)
 
 // --- Tags --------------------------------------------------------------------------------------------
 
-void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
+qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool attributes)
 {
-    for (LWHTMLNode* child = node->lastChild(); child;) {
-        LWHTMLNode* previous = child->previousSibling();
-        if (child->isElement()) {
-            const TagKind kind = kindOfTag(child);
-            if (kind == TagKind::Allowed) {
-                replaceAllDisallowedTags(child);
-            } else if (kind == TagKind::Removed) {
-                fragment.remove(child);
-            } else {
-                static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
-                static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
-                const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
-                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
-                                                   : fragment.createElement(u"div", divisionInfo);
-                for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
-                    LWHTMLNode* next = grandchild->nextSibling();
-                    if (grandchild->kind() != LWHTMLNode::Kind::Comment)
-                        fragment.appendChild(replacement, grandchild);
-                    grandchild = next;
-                }
-                fragment.replace(child, replacement);
-                replaceAllDisallowedTags(replacement);
-            }
-        } else if (child->kind() == LWHTMLNode::Kind::Comment) {
-            fragment.remove(child);
-        }
-        child = previous;
-    }
-}
-
-bool LWPastedContentCleaner::Pass::flattenNestedSpanTags(LWHTMLNode* node)
-{
-    // A child's content is cleaned before the child is unwrapped, so what it leaves in its place
-    // needs no second visit.
+    // The children in document order, each done before the next: the attribute step meets images
+    // in the order the attribute step alone would (pasteboard pictures and pending identifiers go
+    // to them in that order), and the later steps see each child's subtree only once it is final
+    // for the steps before them.
+    qsizetype childrenKept = 0;
     for (LWHTMLNode* child = node->firstChild(); child;) {
         LWHTMLNode* next = child->nextSibling();
-        flattenNestedSpanTags(child);
-        child = next;
-    }
-    if (!(node->tagTraits() & LWHTMLTag::Span) || !node->isElement() || !node->parent())
-        return false;
-    fragment.moveChildrenBefore(node);
-    fragment.remove(node);
-    return true;
-}
-
-void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
-{
-    for (LWHTMLNode* child = node->lastChild(); child;) {
-        LWHTMLNode* previous = child->previousSibling();
-        if (child->isElement()) {
-            const bool emptyTag = !child->hasChildNodes()
-                && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
-            if (emptyTag) {
-                const quint32 traits = child->tagTraits();
-                ++emptyTagsRemoved[(traits & LWHTMLTag::Division) ? 0 : (traits & LWHTMLTag::Span) ? 1 : 2];
+        if (child->kind() == LWHTMLNode::Kind::Comment) {
+            fragment.remove(child);
+            child = next;
+            continue;
+        }
+        if (!child->isElement()) {
+            ++childrenKept;
+            child = next;
+            continue;
+        }
+        const TagKind kind = kindOfTag(child);
+        if (kind == TagKind::Removed) {
+            // Its images are still decided, as the attribute step decides every image of the content.
+            if (attributes)
+                removeAllAttributesIn(child);
+            fragment.remove(child);
+            child = next;
+            continue;
+        }
+        if (kind == TagKind::Allowed) {
+            if (attributes && !cleanAttributesOf(child)) {
+                // An image that went: its empty span is what the span step removes.
+                fragment.remove(next ? next->previousSibling() : node->lastChild());
+                child = next;
+                continue;
+            }
+        } else {
+            // Other tags lose their attributes, which decide nothing outside images: the element
+            // becomes a span (anchors) or a div holding its former children except comments.
+            static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
+            static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
+            const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
+            LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
+                                               : fragment.createElement(u"div", divisionInfo);
+            for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
+                LWHTMLNode* following = grandchild->nextSibling();
+                if (grandchild->kind() != LWHTMLNode::Kind::Comment)
+                    fragment.appendChild(replacement, grandchild);
+                grandchild = following;
+            }
+            fragment.replace(child, replacement);
+            child = replacement;
+        }
+        const qsizetype grandchildrenKept = cleanChildren(child, attributes);
+        const quint32 traits = child->tagTraits();
+        if (traits & LWHTMLTag::Span) {
+            // The span step: its content, final already, takes its place.
+            fragment.moveChildrenBefore(child);
+            fragment.remove(child);
+            childrenKept += grandchildrenKept;
+        } else {
+            // The empty step judges the element as the steps before it left it, before its own
+            // children are judged (they were, inside the call above, once its count was taken).
+            ++childrenKept;
+            if (removesEmptyElements && grandchildrenKept == 0 && (traits & (LWHTMLTag::Division | LWHTMLTag::Paragraph))) {
+                ++emptyTagsRemoved[(traits & LWHTMLTag::Division) ? 0 : 2];
                 fragment.remove(child);
-            } else {
-                removeEmptyNodesOfTags(child);
             }
         }
-        child = previous;
+        child = next;
     }
+    return childrenKept;
 }
 
 void LWPastedContentCleaner::Pass::logRemovedEmptyTags() const
