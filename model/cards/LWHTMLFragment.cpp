@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <initializer_list>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -212,8 +213,8 @@ QStringView LWHTMLFragment::keep(QString text)
 LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
 {
     if (m_nodeCount % kNodesPerChunk == 0)
-        m_nodeChunks.push_back(std::make_unique_for_overwrite<LWHTMLNode[]>(kNodesPerChunk)); // constructed once, not zeroed first
-    LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
+        m_nodeChunks.push_back(std::make_unique_for_overwrite<NodeChunk>()); // not zeroed first
+    LWHTMLNode* node = new (m_nodeChunks.back()->bytes + sizeof(LWHTMLNode) * (m_nodeCount % kNodesPerChunk)) LWHTMLNode;
     ++m_nodeCount;
     node->m_kind = kind;
     return node;

@@ -21,10 +21,12 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -275,10 +277,17 @@ private:
     void detach(LWHTMLNode* node);
 
     static constexpr std::size_t kNodesPerChunk = 1024;
+    // Room for nodes, made into nodes one by one as they are needed: memory is written once, when its
+    // node is made, not a first time for the whole chunk as it is allocated. (Nodes need no
+    // destruction.)
+    struct NodeChunk {
+        alignas(LWHTMLNode) std::byte bytes[sizeof(LWHTMLNode) * kNodesPerChunk];
+    };
+    static_assert(std::is_trivially_destructible_v<LWHTMLNode>);
 
     QString m_source;
     // Nodes in chunks that never move.
-    std::vector<std::unique_ptr<LWHTMLNode[]>> m_nodeChunks;
+    std::vector<std::unique_ptr<NodeChunk>> m_nodeChunks;
     std::size_t m_nodeCount = 0;
     std::deque<QString> m_kept;
     std::vector<LWHTMLAttribute> m_attributes;
