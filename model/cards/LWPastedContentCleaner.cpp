@@ -116,6 +116,7 @@ struct LWPastedContentCleaner::Pass {
     // office markup has an empty mark in nearly every paragraph and a line each would flood the log.
     std::array<qsizetype, 3> emptyTagsRemoved {};
     bool removesEmptyElements = true;
+    bool fixesStrayListItems = true;
 
     bool cleanAttributesOf(LWHTMLNode* element);
     void removeAllAttributesIn(LWHTMLNode* node);
@@ -123,7 +124,9 @@ struct LWPastedContentCleaner::Pass {
     void makePending(LWHTMLNode* image, std::size_t index, const QString& url);
     // Steps 2 to 4 (and 1 with `attributes`) on the node's children and below; answers how many
     // children the node has after steps 1 to 3, which is what the empty step judges it by.
-    qsizetype cleanChildren(LWHTMLNode* node, bool attributes);
+    // `inList`: whether the node's children have a list for their parent once spans are unwrapped
+    // (for the list step, when fixesStrayListItems).
+    qsizetype cleanChildren(LWHTMLNode* node, bool attributes, bool inList);
     void fixInvalidListItems(LWHTMLNode* node);
     void fixStrayListItemTags(LWHTMLNode* node);
     void replaceNodeWithEmptySpan(LWHTMLNode* node);
@@ -255,17 +258,21 @@ void LWPastedContentCleaner::Pass::clean(LWHTMLNode* node)
     // for every few characters of its markup, and walking them costs more than what each step does.
     // The node itself gets the attribute step (an image that goes leaves the rest of it as it is),
     // and the span step when it is a span with a parent; the empty step then judges nothing (it
-    // would look at the node's children, which the span took out of it).
+    // would look at the node's children, which the span took out of it), and neither does the list
+    // step. Stray list items are found in the same walk too, unless the node is a list: its own
+    // children then become items first, which changes what is stray below them.
     const bool attributes = !node->isElement() || cleanAttributesOf(node);
     const bool isSpanWithParent = node->isElement() && (node->tagTraits() & LWHTMLTag::Span) && node->parent();
     removesEmptyElements = !isSpanWithParent;
-    cleanChildren(node, attributes);
+    fixesStrayListItems = !isSpanWithParent && !isList(node);
+    cleanChildren(node, attributes, false);
     if (isSpanWithParent) {
         fragment.moveChildrenBefore(node);
         fragment.remove(node);
     }
     logRemovedEmptyTags();
-    fixInvalidListItems(node);
+    if (!isSpanWithParent && isList(node))
+        fixInvalidListItems(node);
 }
 
 void LWPastedContentCleaner::handleDropOnCoverCard(const LWPastedContent& content)
@@ -459,7 +466,7 @@ void LWPastedContentCleaner::Pass::replaceNodeWithEmptySpan(LWHTMLNode* node)
 
 // --- Tags --------------------------------------------------------------------------------------------
 
-qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool attributes)
+qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool attributes, bool inList)
 {
     // The children in document order, each done before the next: the attribute step meets images
     // in the order the attribute step alone would (pasteboard pictures and pending identifiers go
@@ -511,7 +518,10 @@ qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool att
             fragment.replace(child, replacement);
             child = replacement;
         }
-        const qsizetype grandchildrenKept = cleanChildren(child, attributes);
+        // The parent the child's children have once spans are unwrapped: a span's is its own parent's.
+        const quint32 childTraits = child->tagTraits();
+        const qsizetype grandchildrenKept
+            = cleanChildren(child, attributes, (childTraits & LWHTMLTag::Span) ? inList : bool(childTraits & LWHTMLTag::List));
         const quint32 traits = child->tagTraits();
         if (traits & LWHTMLTag::Span) {
             // The span step: its content, final already, takes its place.
@@ -525,6 +535,12 @@ qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool att
             if (removesEmptyElements && grandchildrenKept == 0 && (traits & (LWHTMLTag::Division | LWHTMLTag::Paragraph))) {
                 ++emptyTagsRemoved[(traits & LWHTMLTag::Division) ? 0 : 2];
                 fragment.remove(child);
+            } else if (fixesStrayListItems && (traits & LWHTMLTag::ListItem) && !inList) {
+                // The list step, for an item whose parent (once spans are unwrapped) is no list.
+                PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
+                LWHTMLNode* span = fragment.createElement(u"span");
+                fragment.moveChildren(child, span);
+                fragment.replace(child, span);
             }
         }
         child = next;
