@@ -18,6 +18,7 @@ public:
     {
         m_out.resize(std::max<qsizetype>(capacity, 64));
         m_data = reinterpret_cast<char16_t*>(m_out.data());
+        m_capacity = m_out.size();
     }
 
     void append(QStringView text)
@@ -111,15 +112,17 @@ private:
     }
     void reserve(qsizetype more)
     {
-        if (m_size + more <= m_out.size())
+        if (m_size + more <= m_capacity)
             return;
-        m_out.resize(std::max(m_out.size() * 2, m_size + more));
+        m_out.resize(std::max(m_capacity * 2, m_size + more));
         m_data = reinterpret_cast<char16_t*>(m_out.data());
+        m_capacity = m_out.size();
     }
 
     QString m_out;
     char16_t* m_data = nullptr;
     qsizetype m_size = 0;
+    qsizetype m_capacity = 0; // m_out's size, kept apart: asked before every piece written
 };
 
 } // namespace
@@ -210,36 +213,13 @@ QStringView LWHTMLFragment::keep(QString text)
     return m_kept.emplace_back(std::move(text));
 }
 
-LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
-{
-    if (m_nodeCount % kNodesPerChunk == 0)
-        m_nodeChunks.push_back(std::make_unique_for_overwrite<NodeChunk>()); // not zeroed first
-    LWHTMLNode* node = new (m_nodeChunks.back()->bytes + sizeof(LWHTMLNode) * (m_nodeCount % kNodesPerChunk)) LWHTMLNode;
-    ++m_nodeCount;
-    node->m_kind = kind;
-    return node;
-}
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
     return createElement(tagName, LWHTMLTag::info(tagName));
 }
 
-LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
-{
-    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
-    node->setView(tagName);
-    node->m_traits = tagInfo.traits;
-    node->m_tagId = tagInfo.id;
-    return node;
-}
 
-LWHTMLNode* LWHTMLFragment::createText(QStringView text)
-{
-    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
-    node->setView(text);
-    return node;
-}
 
 LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 {
@@ -289,33 +269,7 @@ QStringView LWHTMLFragment::attributeValue(const LWHTMLNode* element, QStringVie
 
 // --- Tree changes ----------------------------------------------------------------------------------
 
-void LWHTMLFragment::detach(LWHTMLNode* node)
-{
-    LWHTMLNode* parent = node->m_parent;
-    if (!parent)
-        return;
-    if (node->m_previousSibling)
-        node->m_previousSibling->m_nextSibling = node->m_nextSibling;
-    else
-        parent->m_firstChild = node->m_nextSibling;
-    if (node->m_nextSibling)
-        node->m_nextSibling->m_previousSibling = node->m_previousSibling;
-    else
-        parent->m_lastChild = node->m_previousSibling;
-    node->m_parent = node->m_previousSibling = node->m_nextSibling = nullptr;
-}
 
-void LWHTMLFragment::appendChild(LWHTMLNode* parent, LWHTMLNode* child)
-{
-    detach(child);
-    child->m_parent = parent;
-    child->m_previousSibling = parent->m_lastChild;
-    if (parent->m_lastChild)
-        parent->m_lastChild->m_nextSibling = child;
-    else
-        parent->m_firstChild = child;
-    parent->m_lastChild = child;
-}
 
 void LWHTMLFragment::insertBefore(LWHTMLNode* child, LWHTMLNode* reference)
 {

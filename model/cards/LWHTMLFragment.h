@@ -25,6 +25,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -293,3 +294,59 @@ private:
     std::vector<LWHTMLAttribute> m_attributes;
     LWHTMLNode* m_root;
 };
+
+// The calls made for every node a parser or a cleaning makes or moves, inline.
+
+inline LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
+{
+    if (m_nodeCount % kNodesPerChunk == 0)
+        m_nodeChunks.push_back(std::make_unique_for_overwrite<NodeChunk>()); // not zeroed first
+    LWHTMLNode* node = new (m_nodeChunks.back()->bytes + sizeof(LWHTMLNode) * (m_nodeCount % kNodesPerChunk)) LWHTMLNode;
+    ++m_nodeCount;
+    node->m_kind = kind;
+    return node;
+}
+
+inline LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
+    node->setView(tagName);
+    node->m_traits = tagInfo.traits;
+    node->m_tagId = tagInfo.id;
+    return node;
+}
+
+inline LWHTMLNode* LWHTMLFragment::createText(QStringView text)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
+    node->setView(text);
+    return node;
+}
+
+inline void LWHTMLFragment::detach(LWHTMLNode* node)
+{
+    LWHTMLNode* parent = node->m_parent;
+    if (!parent)
+        return;
+    if (node->m_previousSibling)
+        node->m_previousSibling->m_nextSibling = node->m_nextSibling;
+    else
+        parent->m_firstChild = node->m_nextSibling;
+    if (node->m_nextSibling)
+        node->m_nextSibling->m_previousSibling = node->m_previousSibling;
+    else
+        parent->m_lastChild = node->m_previousSibling;
+    node->m_parent = node->m_previousSibling = node->m_nextSibling = nullptr;
+}
+
+inline void LWHTMLFragment::appendChild(LWHTMLNode* parent, LWHTMLNode* child)
+{
+    detach(child);
+    child->m_parent = parent;
+    child->m_previousSibling = parent->m_lastChild;
+    if (parent->m_lastChild)
+        parent->m_lastChild->m_nextSibling = child;
+    else
+        parent->m_firstChild = child;
+    parent->m_lastChild = child;
+}
