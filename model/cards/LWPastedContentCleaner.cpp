@@ -265,6 +265,8 @@ void LWPastedContentCleaner::Pass::clean(LWHTMLNode* node)
     const bool isSpanWithParent = node->isElement() && (node->tagTraits() & LWHTMLTag::Span) && node->parent();
     removesEmptyElements = !isSpanWithParent;
     fixesStrayListItems = !isSpanWithParent && !isList(node);
+    // A node that is no list has its own list items count as stray too: a browser's parser lifts an
+    // item pasted inside a paragraph out of it, to the top of the content.
     cleanChildren(node, attributes, false);
     if (isSpanWithParent) {
         fragment.moveChildrenBefore(node);
@@ -562,12 +564,8 @@ void LWPastedContentCleaner::Pass::logRemovedEmptyTags() const
 
 void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
 {
-    if (!isList(node)) {
-        // The node's own list items count as stray too: a browser's parser lifts an item pasted inside
-        // a paragraph out of it, to the top of the content.
-        fixStrayListItemTags(node);
-        return;
-    }
+    // For a list as the node cleaned; below any other node, cleanChildren fixes stray items.
+    Q_ASSERT(isList(node));
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (!child->isElement()) {

@@ -37,8 +37,10 @@
 // each identifier to the URL text to fetch. An image that goes is replaced by an empty "span", which
 // the span step then removes.
 //
-// Departure kept on purpose: the steps work in one linear pass each (children are moved, never copied,
-// and a span step never revisits siblings), so cleaning stays linear in the size of the markup.
+// Departure kept on purpose: the steps share one walk over the tree, which finishes each child's
+// subtree before the next child (children are moved, never copied, and nothing is visited twice); a
+// list as the node cleaned gets the list step in a walk of its own. Cleaning stays linear in the size
+// of the markup and reads each node about once.
 //
 // Bounds: markup longer than kMaxContentLength gives way to the plain text offered with it, when that is
 // within the bound (the text comes in without formatting); otherwise such content gives no content at
