@@ -166,47 +166,131 @@ void LWDeckTreeController::initialEditTimerFired()
 
 // --- Selection ------------------------------------------------------------------------------------
 
+namespace {
+
+// The path of a row of the model, from its index (the row is in it) and its parents'.
+PMIndexPath pathOfIndex(const QModelIndex& index)
+{
+    PMIndexPath path;
+    for (QModelIndex at = index; at.isValid(); at = at.parent())
+        path.prepend(quint64(at.row()));
+    return path;
+}
+
+} // namespace
+
+const LWCardList* LWDeckTreeController::rowsOfSelectionRange(const QItemSelectionRange& range) const
+{
+    // Only ranges that hold the outline's one column count, as rows of the model.
+    if (range.model() != m_model || range.left() != 0 || !range.isValid())
+        return nullptr;
+    const QModelIndex parent = range.parent();
+    if (!parent.isValid())
+        return &m_model->topLevelCards();
+    const std::shared_ptr<LWCard> topic = m_model->cardForIndex(parent);
+    return topic ? topic->cards() : nullptr;
+}
+
 void LWDeckTreeController::keepSelection() const
 {
     if (m_selectionIsKept)
         return;
-    // One pass over the selected rows: each row's path comes from its index (the row is in it), not
-    // from a search of its siblings; sorting puts them in outline order and drops repeats.
-    const QModelIndexList indexes = m_selectionModel->selectedIndexes();
-    std::vector<std::pair<PMIndexPath, std::shared_ptr<LWCard>>> selected;
-    selected.reserve(indexes.size());
-    for (const QModelIndex& index : indexes) {
-        if (index.column() != 0 || index.model() != m_model)
+    // One pass over the selected ranges: a range is rows of one parent, so its parent's path and card
+    // list are found once and a row is its parent's number and its own; sorting puts the rows in
+    // outline order (a selection of one range is in order already) and drops repeats. The rows'
+    // paths are made only when asked for: the menus and the clipboard want the cards.
+    m_keptParentPaths.clear();
+    m_keptRows.clear();
+    std::vector<const std::shared_ptr<LWCard>*> cards;
+    const QItemSelection ranges = m_selectionModel->selection();
+    m_keptParentPaths.reserve(std::size_t(ranges.size()));
+    for (const QItemSelectionRange& range : ranges) {
+        const LWCardList* rows = rowsOfSelectionRange(range);
+        if (!rows)
             continue;
-        std::shared_ptr<LWCard> card = m_model->cardForIndex(index);
-        if (!card)
-            continue;
-        PMIndexPath path;
-        for (QModelIndex at = index; at.isValid(); at = at.parent())
-            path.prepend(quint64(at.row()));
-        selected.emplace_back(std::move(path), std::move(card));
+        const quint32 parent = quint32(m_keptParentPaths.size());
+        m_keptParentPaths.push_back(pathOfIndex(range.parent()));
+        const int last = std::min(range.bottom(), int(rows->size()) - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row) {
+            if (rows->at(row))
+                m_keptRows.push_back({ parent, row, &rows->at(row) });
+        }
     }
-    const auto inOutlineOrder = [](const auto& a, const auto& b) { return a.first < b.first; };
-    // A range of rows comes in order already.
-    if (!std::is_sorted(selected.begin(), selected.end(), inOutlineOrder))
-        std::sort(selected.begin(), selected.end(), inOutlineOrder);
-    selected.erase(std::unique(selected.begin(), selected.end(),
-                       [](const auto& a, const auto& b) { return a.first == b.first; }),
-        selected.end());
-    m_keptSelectionPaths.clear();
+    // Compares the rows' paths (the parent's path, then the row) without making them.
+    const auto compare = [this](const KeptRow& a, const KeptRow& b) {
+        if (a.parent == b.parent)
+            return a.row < b.row ? -1 : a.row > b.row ? 1 : 0;
+        const PMIndexPath& first = m_keptParentPaths[a.parent];
+        const PMIndexPath& second = m_keptParentPaths[b.parent];
+        const qsizetype firstLength = first.size() + 1;
+        const qsizetype secondLength = second.size() + 1;
+        for (qsizetype i = 0; i < std::min(firstLength, secondLength); ++i) {
+            const quint64 x = i < first.size() ? first[i] : quint64(a.row);
+            const quint64 y = i < second.size() ? second[i] : quint64(b.row);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return firstLength < secondLength ? -1 : firstLength > secondLength ? 1 : 0;
+    };
+    const auto inOutlineOrder = [&compare](const KeptRow& a, const KeptRow& b) { return compare(a, b) < 0; };
+    if (!std::is_sorted(m_keptRows.begin(), m_keptRows.end(), inOutlineOrder))
+        std::sort(m_keptRows.begin(), m_keptRows.end(), inOutlineOrder);
+    m_keptRows.erase(std::unique(m_keptRows.begin(), m_keptRows.end(),
+                         [&compare](const KeptRow& a, const KeptRow& b) { return compare(a, b) == 0; }),
+        m_keptRows.end());
     m_keptSelectedCards.clear();
-    m_keptSelectionPaths.reserve(qsizetype(selected.size()));
-    m_keptSelectedCards.reserve(qsizetype(selected.size()));
-    for (auto& [path, card] : selected) {
-        m_keptSelectionPaths.append(std::move(path));
-        m_keptSelectedCards.append(std::move(card));
-    }
+    m_keptSelectedCards.reserve(qsizetype(m_keptRows.size()));
+    for (const KeptRow& row : m_keptRows)
+        m_keptSelectedCards.append(*row.card);
+    m_keptSelectionPaths.clear();
+    m_selectionPathsAreKept = false;
     m_selectionIsKept = true;
+}
+
+std::shared_ptr<LWCard> LWDeckTreeController::firstSelectedObject() const
+{
+    if (m_selectionIsKept)
+        return m_keptSelectedCards.isEmpty() ? nullptr : m_keptSelectedCards.first();
+    // The first row of each range is a candidate: the path of each, not of every selected row.
+    std::shared_ptr<LWCard> first;
+    PMIndexPath firstPath;
+    const QItemSelection ranges = m_selectionModel->selection();
+    for (const QItemSelectionRange& range : ranges) {
+        const LWCardList* rows = rowsOfSelectionRange(range);
+        if (!rows)
+            continue;
+        const int last = std::min(range.bottom(), int(rows->size()) - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row) {
+            const std::shared_ptr<LWCard>& card = rows->at(row);
+            if (!card)
+                continue;
+            PMIndexPath path = pathOfIndex(range.parent());
+            path.append(quint64(row));
+            if (!first || path < firstPath) {
+                first = card;
+                firstPath = std::move(path);
+            }
+            break;
+        }
+    }
+    return first;
 }
 
 QList<PMIndexPath> LWDeckTreeController::selectionIndexPaths() const
 {
     keepSelection();
+    if (!m_selectionPathsAreKept) {
+        m_keptSelectionPaths.reserve(qsizetype(m_keptRows.size()));
+        for (const KeptRow& row : m_keptRows) {
+            const PMIndexPath& parentPath = m_keptParentPaths[row.parent];
+            PMIndexPath path;
+            path.reserve(parentPath.size() + 1);
+            path.append(parentPath);
+            path.append(quint64(row.row));
+            m_keptSelectionPaths.append(std::move(path));
+        }
+        m_selectionPathsAreKept = true;
+    }
     return m_keptSelectionPaths;
 }
 
@@ -284,9 +368,10 @@ std::optional<PMIndexPath> LWDeckTreeController::indexPathForModelObject(const s
 
 void LWDeckTreeController::mirrorSelection(bool animate)
 {
-    const LWCardList selected = selectedObjects();
-    if (!selected.isEmpty())
-        m_page.selectCardWithId(selected.first()->primaryKeyAsString(), animate);
+    // The page shows the first selected card: a change of many rows (a select all) makes no list of
+    // them here.
+    if (const std::shared_ptr<LWCard> first = firstSelectedObject())
+        m_page.selectCardWithId(first->primaryKeyAsString(), animate);
 }
 
 void LWDeckTreeController::selectionModelDidChange()

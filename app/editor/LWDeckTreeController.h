@@ -45,12 +45,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LWCoverStyle;
 class LWDeckEditorDelegate;
 class LWEditorAlertPresenter;
 class LWFlashcardsDocument;
 class QItemSelectionModel;
+class QItemSelectionRange;
 class QMenu;
 class UndoManager;
 
@@ -123,7 +125,7 @@ public:
     // --- Selection
 
     // In ascending outline order. Made once per change of the selection or of the rows (one pass
-    // over the selected rows) and kept until the next.
+    // over the selected ranges; the paths when first asked for) and kept until the next.
     QList<PMIndexPath> selectionIndexPaths() const;
     LWCardList selectedObjects() const;
     // Whether any row is selected, without making the selection's lists.
@@ -227,6 +229,11 @@ private:
         const LWCardList& run, const PMIndexPath& path, std::optional<qint64> pagePosition = {});
     qint64 positionOfCardOnPage(const LWCard* card) const;
     void mirrorSelection(bool animate);
+    // The first selected card in outline order, or null; without making the selection's lists.
+    std::shared_ptr<LWCard> firstSelectedObject() const;
+    // The cards whose rows the range holds (the rows of its parent), or null for a range that holds
+    // no rows of the model.
+    const LWCardList* rowsOfSelectionRange(const QItemSelectionRange& range) const;
     void selectionModelDidChange();
     void keepSelection() const;
     void initialEditTimerFired();
@@ -262,9 +269,19 @@ private:
     // Selection changes made by the controller itself, or by tree changes, are mirrored (or not) by
     // the code that makes them, not by the selection model's signal.
     int m_quietSelectionChanges = 0;
-    // The selection as paths and cards, in outline order, while m_selectionIsKept.
+    // The selection as rows and cards, in outline order, while m_selectionIsKept; a row is the number
+    // of its parent's path in m_keptParentPaths and its own row. Paths are made from the rows when
+    // first asked for (m_selectionPathsAreKept).
+    struct KeptRow {
+        quint32 parent;
+        int row;
+        const std::shared_ptr<LWCard>* card; // into the model's lists: read only while they are kept
+    };
+    mutable std::vector<PMIndexPath> m_keptParentPaths;
+    mutable std::vector<KeptRow> m_keptRows;
     mutable QList<PMIndexPath> m_keptSelectionPaths;
     mutable LWCardList m_keptSelectedCards;
+    mutable bool m_selectionPathsAreKept = false;
     mutable bool m_selectionIsKept = false;
     QTimer m_initialEditTimer;
     std::optional<QString> m_initialEditCardId;

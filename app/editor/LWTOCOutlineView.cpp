@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -127,6 +128,44 @@ void LWTOCOutlineView::keyboardSearch(const QString& search)
     } while (row.isValid() && row != start);
     m_beginningWithoutRow = beginning;
     m_beginningWithoutRowRevision = tree->revision();
+}
+
+void LWTOCOutlineView::selectAll()
+{
+    LWDeckTreeModel* tree = deckModel();
+    QItemSelectionModel* selection = selectionModel();
+    if (!tree || !selection) {
+        QTreeView::selectAll();
+        return;
+    }
+    if (selectionMode() == SingleSelection || selectionMode() == NoSelection)
+        return;
+    QItemSelection rows;
+    // Parents whose rows show: the top level, and every expanded topic below a shown row.
+    QList<QModelIndex> parents { QModelIndex() };
+    while (!parents.isEmpty()) {
+        const QModelIndex parent = parents.takeLast();
+        const int count = tree->rowCount(parent);
+        const std::shared_ptr<LWCard> topic = parent.isValid() ? tree->cardForIndex(parent) : nullptr;
+        const LWCardList* cards = parent.isValid() ? (topic ? topic->cards() : nullptr) : &tree->topLevelCards();
+        int runStart = -1;
+        for (int row = 0; row <= count; ++row) {
+            const bool shown = row < count && !isRowHidden(row, parent);
+            if (shown && runStart < 0)
+                runStart = row;
+            if (!shown && runStart >= 0) {
+                rows.append(QItemSelectionRange(tree->index(runStart, 0, parent), tree->index(row - 1, 0, parent)));
+                runStart = -1;
+            }
+            // Only topics have rows of their own; a study card needs no index to tell.
+            if (shown && cards && row < cards->size() && cards->at(row) && cards->at(row)->cards()) {
+                const QModelIndex child = tree->index(row, 0, parent);
+                if (isExpanded(child) && tree->rowCount(child) > 0)
+                    parents.append(child);
+            }
+        }
+    }
+    selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QModelIndex LWTOCOutlineView::rowAfter(const QModelIndex& row) const

@@ -71,6 +71,10 @@ public:
     DropPlace dropPlaceAt(const QPoint& viewportPoint) const;
 
     void keyboardSearch(const QString& search) override;
+    // Selects every shown row (the rows of collapsed topics and hidden rows stay out, as in a tree
+    // view): one selection range for each run of shown sibling rows, instead of a range made anew for
+    // every row, so that selecting all the cards of a big deck costs little more than visiting them.
+    void selectAll() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:

@@ -1,7 +1,12 @@
 #include "LWHTMLFragment.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
+#include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,6 +18,7 @@ public:
     {
         m_out.resize(std::max<qsizetype>(capacity, 64));
         m_data = reinterpret_cast<char16_t*>(m_out.data());
+        m_capacity = m_out.size();
     }
 
     void append(QStringView text)
@@ -33,24 +39,57 @@ public:
     // The text with "&", '"', "'", ">" and "<" written as references (as pmStringByEscapingHTML does).
     void appendEscaped(QStringView text)
     {
-        reserve(text.size());
+        const qsizetype n = text.size();
+        reserve(n);
         const char16_t* units = text.utf16();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = units[i];
-            // Every character to escape sorts at or before ">", so most characters take one test.
-            if (c > u'>' || (c != u'&' && c != u'"' && c != u'\'' && c != u'>' && c != u'<')) {
-                m_data[m_size++] = c;
-                continue;
+        qsizetype i = 0;
+        while (true) {
+            // The run up to the next character to escape, copied as it is scanned: eight characters
+            // at a time where the processor allows, since texts are most of what is written. There
+            // is room for the rest of the text (n - i characters) from `out` on.
+            char16_t* out = m_data + m_size;
+            qsizetype k = 0;
+            bool foundEscape = false;
+#if defined(__SSE2__)
+            const __m128i ampersand = _mm_set1_epi16(short(u'&'));
+            const __m128i quote = _mm_set1_epi16(short(u'"'));
+            const __m128i apostrophe = _mm_set1_epi16(short(u'\''));
+            const __m128i less = _mm_set1_epi16(short(u'<'));
+            const __m128i greater = _mm_set1_epi16(short(u'>'));
+            for (; i + k + 8 <= n; k += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + k));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), v);
+                const __m128i hits = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(v, ampersand), _mm_cmpeq_epi16(v, quote)),
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, apostrophe), _mm_cmpeq_epi16(v, less)),
+                        _mm_cmpeq_epi16(v, greater)));
+                if (const unsigned bits = unsigned(_mm_movemask_epi8(hits))) {
+                    k += std::countr_zero(bits) / 2; // two mask bits a character
+                    foundEscape = true;
+                    break;
+                }
             }
+#endif
+            if (!foundEscape) {
+                while (i + k < n && !needsEscape(units[i + k])) {
+                    out[k] = units[i + k];
+                    ++k;
+                }
+            }
+            m_size += k;
+            i += k;
+            if (i >= n)
+                return;
             // Room for the reference and for the rest of the text.
-            reserve(6 + text.size() - i);
-            switch (c) {
+            reserve(6 + n - i);
+            switch (units[i]) {
             case u'&': put(u"&amp;"); break;
             case u'"': put(u"&quot;"); break;
             case u'\'': put(u"&#x27;"); break;
             case u'>': put(u"&gt;"); break;
             default: put(u"&lt;"); break;
             }
+            ++i;
         }
     }
     QString take()
@@ -60,6 +99,11 @@ public:
     }
 
 private:
+    static bool needsEscape(char16_t c)
+    {
+        // Every character to escape sorts at or before ">", so most characters take one test.
+        return c <= u'>' && (c == u'&' || c == u'"' || c == u'\'' || c == u'>' || c == u'<');
+    }
     template <std::size_t N>
     void put(const char16_t (&reference)[N])
     {
@@ -68,15 +112,17 @@ private:
     }
     void reserve(qsizetype more)
     {
-        if (m_size + more <= m_out.size())
+        if (m_size + more <= m_capacity)
             return;
-        m_out.resize(std::max(m_out.size() * 2, m_size + more));
+        m_out.resize(std::max(m_capacity * 2, m_size + more));
         m_data = reinterpret_cast<char16_t*>(m_out.data());
+        m_capacity = m_out.size();
     }
 
     QString m_out;
     char16_t* m_data = nullptr;
     qsizetype m_size = 0;
+    qsizetype m_capacity = 0; // m_out's size, kept apart: asked before every piece written
 };
 
 } // namespace
@@ -167,36 +213,13 @@ QStringView LWHTMLFragment::keep(QString text)
     return m_kept.emplace_back(std::move(text));
 }
 
-LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
-{
-    if (m_nodeCount % kNodesPerChunk == 0)
-        m_nodeChunks.push_back(std::make_unique_for_overwrite<LWHTMLNode[]>(kNodesPerChunk)); // constructed once, not zeroed first
-    LWHTMLNode* node = &m_nodeChunks.back()[m_nodeCount % kNodesPerChunk];
-    ++m_nodeCount;
-    node->m_kind = kind;
-    return node;
-}
 
 LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName)
 {
     return createElement(tagName, LWHTMLTag::info(tagName));
 }
 
-LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
-{
-    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
-    node->setView(tagName);
-    node->m_traits = tagInfo.traits;
-    node->m_tagId = tagInfo.id;
-    return node;
-}
 
-LWHTMLNode* LWHTMLFragment::createText(QStringView text)
-{
-    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
-    node->setView(text);
-    return node;
-}
 
 LWHTMLNode* LWHTMLFragment::createComment(QStringView text)
 {
@@ -246,33 +269,7 @@ QStringView LWHTMLFragment::attributeValue(const LWHTMLNode* element, QStringVie
 
 // --- Tree changes ----------------------------------------------------------------------------------
 
-void LWHTMLFragment::detach(LWHTMLNode* node)
-{
-    LWHTMLNode* parent = node->m_parent;
-    if (!parent)
-        return;
-    if (node->m_previousSibling)
-        node->m_previousSibling->m_nextSibling = node->m_nextSibling;
-    else
-        parent->m_firstChild = node->m_nextSibling;
-    if (node->m_nextSibling)
-        node->m_nextSibling->m_previousSibling = node->m_previousSibling;
-    else
-        parent->m_lastChild = node->m_previousSibling;
-    node->m_parent = node->m_previousSibling = node->m_nextSibling = nullptr;
-}
 
-void LWHTMLFragment::appendChild(LWHTMLNode* parent, LWHTMLNode* child)
-{
-    detach(child);
-    child->m_parent = parent;
-    child->m_previousSibling = parent->m_lastChild;
-    if (parent->m_lastChild)
-        parent->m_lastChild->m_nextSibling = child;
-    else
-        parent->m_firstChild = child;
-    parent->m_lastChild = child;
-}
 
 void LWHTMLFragment::insertBefore(LWHTMLNode* child, LWHTMLNode* reference)
 {

@@ -21,10 +21,13 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -275,12 +278,75 @@ private:
     void detach(LWHTMLNode* node);
 
     static constexpr std::size_t kNodesPerChunk = 1024;
+    // Room for nodes, made into nodes one by one as they are needed: memory is written once, when its
+    // node is made, not a first time for the whole chunk as it is allocated. (Nodes need no
+    // destruction.)
+    struct NodeChunk {
+        alignas(LWHTMLNode) std::byte bytes[sizeof(LWHTMLNode) * kNodesPerChunk];
+    };
+    static_assert(std::is_trivially_destructible_v<LWHTMLNode>);
 
     QString m_source;
     // Nodes in chunks that never move.
-    std::vector<std::unique_ptr<LWHTMLNode[]>> m_nodeChunks;
+    std::vector<std::unique_ptr<NodeChunk>> m_nodeChunks;
     std::size_t m_nodeCount = 0;
     std::deque<QString> m_kept;
     std::vector<LWHTMLAttribute> m_attributes;
     LWHTMLNode* m_root;
 };
+
+// The calls made for every node a parser or a cleaning makes or moves, inline.
+
+inline LWHTMLNode* LWHTMLFragment::makeNode(LWHTMLNode::Kind kind)
+{
+    if (m_nodeCount % kNodesPerChunk == 0)
+        m_nodeChunks.push_back(std::make_unique_for_overwrite<NodeChunk>()); // not zeroed first
+    LWHTMLNode* node = new (m_nodeChunks.back()->bytes + sizeof(LWHTMLNode) * (m_nodeCount % kNodesPerChunk)) LWHTMLNode;
+    ++m_nodeCount;
+    node->m_kind = kind;
+    return node;
+}
+
+inline LWHTMLNode* LWHTMLFragment::createElement(QStringView tagName, LWHTMLTag::Info tagInfo)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Element);
+    node->setView(tagName);
+    node->m_traits = tagInfo.traits;
+    node->m_tagId = tagInfo.id;
+    return node;
+}
+
+inline LWHTMLNode* LWHTMLFragment::createText(QStringView text)
+{
+    LWHTMLNode* node = makeNode(LWHTMLNode::Kind::Text);
+    node->setView(text);
+    return node;
+}
+
+inline void LWHTMLFragment::detach(LWHTMLNode* node)
+{
+    LWHTMLNode* parent = node->m_parent;
+    if (!parent)
+        return;
+    if (node->m_previousSibling)
+        node->m_previousSibling->m_nextSibling = node->m_nextSibling;
+    else
+        parent->m_firstChild = node->m_nextSibling;
+    if (node->m_nextSibling)
+        node->m_nextSibling->m_previousSibling = node->m_previousSibling;
+    else
+        parent->m_lastChild = node->m_previousSibling;
+    node->m_parent = node->m_previousSibling = node->m_nextSibling = nullptr;
+}
+
+inline void LWHTMLFragment::appendChild(LWHTMLNode* parent, LWHTMLNode* child)
+{
+    detach(child);
+    child->m_parent = parent;
+    child->m_previousSibling = parent->m_lastChild;
+    if (parent->m_lastChild)
+        parent->m_lastChild->m_nextSibling = child;
+    else
+        parent->m_firstChild = child;
+    parent->m_lastChild = child;
+}

@@ -25,9 +25,35 @@ bool isAsciiLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-bool isUpperAsciiLetter(char16_t u)
+// What the tag reader needs to know of an ASCII character, one look-up instead of a row of
+// comparisons for each character of a name.
+enum CharacterClass : quint8 {
+    Blank = 1 << 0,
+    Slash = 1 << 1,
+    GreaterThan = 1 << 2,
+    EqualsSign = 1 << 3,
+    UpperCase = 1 << 4,
+    NotPackable = 1 << 5, // U+0000, which a packed name cannot hold
+    EndsTagName = Blank | Slash | GreaterThan,
+    EndsAttributeName = Blank | Slash | GreaterThan | EqualsSign,
+};
+constexpr std::array<quint8, 128> kCharacterClasses = [] {
+    std::array<quint8, 128> classes {};
+    for (const char16_t blank : { u' ', u'\t', u'\n', u'\r', u'\f' })
+        classes[blank] |= Blank;
+    classes[u'/'] |= Slash;
+    classes[u'>'] |= GreaterThan;
+    classes[u'='] |= EqualsSign;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        classes[c] |= UpperCase;
+    classes[0] |= NotPackable;
+    return classes;
+}();
+
+// The character's classes; none for characters beyond ASCII.
+quint8 classesOf(char16_t c)
 {
-    return u >= u'A' && u <= u'Z';
+    return c < 128 ? kCharacterClasses[c] : 0;
 }
 
 // The first `stop` in data[from, n) (n when there is none); `seen` becomes true when a `note` comes
@@ -219,31 +245,31 @@ private:
     // further pass over it.
     qsizetype nameEnd(qsizetype from, bool& hasUpperCase, LWHTMLTag::PackedName& packed) const
     {
+        const qsizetype n = m_source.size();
         qsizetype i = from;
-        hasUpperCase = false;
-        packed = 0;
-        bool packable = true;
-        while (i < m_source.size()) {
+        quint8 seen = 0; // the classes of the name's characters
+        bool beyondAscii = false;
+        LWHTMLTag::PackedName key = 0; // the name's last characters; all of it for a short name
+        for (; i < n; ++i) {
             char16_t c = m_data[i];
-            if (isBlank(c) || c == u'/' || c == u'>')
+            const quint8 classes = classesOf(c);
+            if (classes & EndsTagName)
                 break;
-            if (isUpperAsciiLetter(c)) {
-                hasUpperCase = true;
+            seen |= classes;
+            beyondAscii |= c > 0x7f;
+            if (classes & UpperCase)
                 c += u'a' - u'A';
-            }
-            packable = packable && i - from < LWHTMLTag::kMaxPackedLength && c != 0 && c <= 0x7f;
-            if (packable)
-                packed = (packed << 8) | c;
-            ++i;
+            key = (key << 8) | c;
         }
-        if (!packable)
-            packed = 0;
+        hasUpperCase = seen & UpperCase;
+        const bool packable = i - from <= LWHTMLTag::kMaxPackedLength && !beyondAscii && !(seen & NotPackable);
+        packed = packable ? key : 0;
         return i;
     }
 
     qsizetype skipBlanksAndSlashes(qsizetype i) const
     {
-        while (i < m_source.size() && (isBlank(m_source.at(i)) || m_source.at(i) == u'/'))
+        while (i < m_source.size() && (classesOf(m_data[i]) & (Blank | Slash)))
             ++i;
         return i;
     }
@@ -267,12 +293,16 @@ private:
             }
             // An attribute name may begin with "=".
             const qsizetype attributeStart = i;
-            bool nameHasUpperCase = isUpperAsciiLetter(m_data[i]);
+            quint8 nameClasses = classesOf(m_data[i]);
             ++i;
-            while (i < n && !isBlank(m_data[i]) && m_data[i] != u'/' && m_data[i] != u'>' && m_data[i] != u'=') {
-                nameHasUpperCase |= isUpperAsciiLetter(m_data[i]);
+            while (i < n) {
+                const quint8 classes = classesOf(m_data[i]);
+                if (classes & EndsAttributeName)
+                    break;
+                nameClasses |= classes;
                 ++i;
             }
+            const bool nameHasUpperCase = nameClasses & UpperCase;
             const QStringView attributeName = m_source.sliced(attributeStart, i - attributeStart);
             while (i < n && isBlank(m_data[i]))
                 ++i;

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -76,6 +80,23 @@ bool isPlainAttributeName(QStringView name)
     });
 }
 
+// The first ";" at or after `from` (n when none). Declarations are short: a scan in place, eight
+// characters at a time where the processor allows, finds their end sooner than a search call.
+qsizetype declarationEnd(const char16_t* data, qsizetype from, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i semicolons = _mm_set1_epi16(short(u';'));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        if (const unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, semicolons))))
+            return from + std::countr_zero(bits) / 2; // two mask bits a character
+    }
+#endif
+    while (from < n && data[from] != u';')
+        ++from;
+    return from;
+}
+
 bool hasSchemePrefix(QStringView source, QStringView scheme)
 {
     return source.size() > scheme.size() && source.at(scheme.size()) == u':'
@@ -91,16 +112,27 @@ struct LWPastedContentCleaner::Pass {
     QMap<QString, QString>& pendingImageURLs;
     QStringList pictures;
     qsizetype nextPicture = 0;
+    // Empty elements the empty step removed, by kind (div, span, p): logged once per cleaning, since
+    // office markup has an empty mark in nearly every paragraph and a line each would flood the log.
+    std::array<qsizetype, 3> emptyTagsRemoved {};
+    bool removesEmptyElements = true;
+    bool fixesStrayListItems = true;
 
+    bool cleanAttributesOf(LWHTMLNode* element);
     void removeAllAttributesIn(LWHTMLNode* node);
     bool cleanImageSource(LWHTMLNode* image, std::size_t index, QStringView source);
     void makePending(LWHTMLNode* image, std::size_t index, const QString& url);
-    void replaceAllDisallowedTags(LWHTMLNode* node);
-    bool flattenNestedSpanTags(LWHTMLNode* node);
-    void removeEmptyNodesOfTags(LWHTMLNode* node);
+    // Steps 2 to 4 (and 1 with `attributes`) on the node's children and below; answers how many
+    // children the node has after steps 1 to 3, which is what the empty step judges it by.
+    // `inList`: whether the node's children have a list for their parent once spans are unwrapped
+    // (for the list step, when fixesStrayListItems).
+    qsizetype cleanChildren(LWHTMLNode* node, bool attributes, bool inList);
     void fixInvalidListItems(LWHTMLNode* node);
     void fixStrayListItemTags(LWHTMLNode* node);
     void replaceNodeWithEmptySpan(LWHTMLNode* node);
+    void logRemovedEmptyTags() const;
+    // The steps in their order on the node and its descendants.
+    void clean(LWHTMLNode* node);
 };
 
 LWPastedContentCleaner::LWPastedContentCleaner(LWPastedContentImageResolver* resolver)
@@ -208,11 +240,7 @@ LWCleanedContent LWPastedContentCleaner::cleanedContent(const LWPastedContent& c
     std::unique_ptr<LWHTMLFragment> fragment = contentFragment(content, pictures, &cleaned.wasTooLong);
     Pass pass { *this, *fragment, cleaned.pendingImageURLs, pictures };
     LWHTMLNode* root = fragment->root();
-    pass.removeAllAttributesIn(root);
-    pass.replaceAllDisallowedTags(root);
-    pass.flattenNestedSpanTags(root);
-    pass.removeEmptyNodesOfTags(root);
-    pass.fixInvalidListItems(root);
+    pass.clean(root);
     cleaned.html = fragment->html(root);
     return cleaned;
 }
@@ -221,11 +249,32 @@ void LWPastedContentCleaner::cleanNode(
     LWHTMLFragment& fragment, LWHTMLNode* node, QMap<QString, QString>& pendingImageURLs)
 {
     Pass pass { *this, fragment, pendingImageURLs, {} };
-    pass.removeAllAttributesIn(node);
-    pass.replaceAllDisallowedTags(node);
-    pass.flattenNestedSpanTags(node);
-    pass.removeEmptyNodesOfTags(node);
-    pass.fixInvalidListItems(node);
+    pass.clean(node);
+}
+
+void LWPastedContentCleaner::Pass::clean(LWHTMLNode* node)
+{
+    // Steps 1 to 4 in one walk over the tree instead of one walk each: a pasted document has a node
+    // for every few characters of its markup, and walking them costs more than what each step does.
+    // The node itself gets the attribute step (an image that goes leaves the rest of it as it is),
+    // and the span step when it is a span with a parent; the empty step then judges nothing (it
+    // would look at the node's children, which the span took out of it), and neither does the list
+    // step. Stray list items are found in the same walk too, unless the node is a list: its own
+    // children then become items first, which changes what is stray below them.
+    const bool attributes = !node->isElement() || cleanAttributesOf(node);
+    const bool isSpanWithParent = node->isElement() && (node->tagTraits() & LWHTMLTag::Span) && node->parent();
+    removesEmptyElements = !isSpanWithParent;
+    fixesStrayListItems = !isSpanWithParent && !isList(node);
+    // A node that is no list has its own list items count as stray too: a browser's parser lifts an
+    // item pasted inside a paragraph out of it, to the top of the content.
+    cleanChildren(node, attributes, false);
+    if (isSpanWithParent) {
+        fragment.moveChildrenBefore(node);
+        fragment.remove(node);
+    }
+    logRemovedEmptyTags();
+    if (!isSpanWithParent && isList(node))
+        fixInvalidListItems(node);
 }
 
 void LWPastedContentCleaner::handleDropOnCoverCard(const LWPastedContent& content)
@@ -278,10 +327,7 @@ QString LWPastedContentCleaner::_extractStylesFrom(QStringView value, const QStr
     QString kept;
     qsizetype start = 0;
     while (start <= value.size()) {
-        // Declarations are short: a plain scan finds their end sooner than a search call.
-        qsizetype end = start;
-        while (end < value.size() && value.at(end) != u';')
-            ++end;
+        const qsizetype end = declarationEnd(value.utf16(), start, value.size());
         const QStringView part = value.sliced(start, end - start);
         for (const QString& entry : whiteList) {
             if (matches(part, entry)) {
@@ -307,42 +353,48 @@ std::optional<QString> LWPastedContentCleaner::_findFirstImageSourceIn(
     return std::nullopt;
 }
 
-void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
+// Answers false when the element was an image and was replaced by an empty span.
+bool LWPastedContentCleaner::Pass::cleanAttributesOf(LWHTMLNode* node)
 {
-    if (node->isElement()) {
-        const bool isImage = node->tagTraits() & LWHTMLTag::Image;
-        std::size_t index = 0;
-        while (index < fragment.attributes(node).size()) {
-            const LWHTMLAttribute attribute = fragment.attributes(node)[index];
-            const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
-            if (isImage && name == kSrc) {
-                if (!cleanImageSource(node, index, attribute.value))
-                    return; // the image was replaced; the rest of it is left alone
-                ++index;
-                continue;
-            }
-            if (isImage && (name == kWidth || name == kHeight)) {
-                ++index;
-                continue;
-            }
-            if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
-                && isPlainAttributeName(attribute.name)) {
-                ++index;
-                continue;
-            }
-            QString kept;
-            if (name == kClass)
-                kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
-            else if (name == kStyle)
-                kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
-            if (kept.isEmpty()) {
-                fragment.removeAttribute(node, index);
-            } else {
-                fragment.setAttributeValue(node, index, fragment.keep(kept));
-                ++index;
-            }
+    const bool isImage = node->tagTraits() & LWHTMLTag::Image;
+    std::size_t index = 0;
+    while (index < fragment.attributes(node).size()) {
+        const LWHTMLAttribute attribute = fragment.attributes(node)[index];
+        const LWHTMLTag::PackedName name = LWHTMLTag::packedName(attribute.name);
+        if (isImage && name == kSrc) {
+            if (!cleanImageSource(node, index, attribute.value))
+                return false; // the image was replaced; the rest of it is left alone
+            ++index;
+            continue;
+        }
+        if (isImage && (name == kWidth || name == kHeight)) {
+            ++index;
+            continue;
+        }
+        if (attribute.name.size() >= 7 && attribute.name.front() == u'd' && attribute.name.startsWith(u"data-lw")
+            && isPlainAttributeName(attribute.name)) {
+            ++index;
+            continue;
+        }
+        QString kept;
+        if (name == kClass)
+            kept = _extractClassesFrom(attribute.value, allowedCSSClasses());
+        else if (name == kStyle)
+            kept = _extractStylesFrom(attribute.value, allowedCSSStyles());
+        if (kept.isEmpty()) {
+            fragment.removeAttribute(node, index);
+        } else {
+            fragment.setAttributeValue(node, index, fragment.keep(kept));
+            ++index;
         }
     }
+    return true;
+}
+
+void LWPastedContentCleaner::Pass::removeAllAttributesIn(LWHTMLNode* node)
+{
+    if (node->isElement() && !cleanAttributesOf(node))
+        return;
     for (LWHTMLNode* child = node->firstChild(); child;) {
         LWHTMLNode* next = child->nextSibling();
         removeAllAttributesIn(child);
@@ -416,80 +468,104 @@ void LWPastedContentCleaner::Pass::replaceNodeWithEmptySpan(LWHTMLNode* node)
 
 // --- Tags --------------------------------------------------------------------------------------------
 
-void LWPastedContentCleaner::Pass::replaceAllDisallowedTags(LWHTMLNode* node)
+qsizetype LWPastedContentCleaner::Pass::cleanChildren(LWHTMLNode* node, bool attributes, bool inList)
 {
-    for (LWHTMLNode* child = node->lastChild(); child;) {
-        LWHTMLNode* previous = child->previousSibling();
-        if (child->isElement()) {
-            const TagKind kind = kindOfTag(child);
-            if (kind == TagKind::Allowed) {
-                replaceAllDisallowedTags(child);
-            } else if (kind == TagKind::Removed) {
-                fragment.remove(child);
-            } else {
-                static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
-                static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
-                const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
-                LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
-                                                   : fragment.createElement(u"div", divisionInfo);
-                for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
-                    LWHTMLNode* next = grandchild->nextSibling();
-                    if (grandchild->kind() != LWHTMLNode::Kind::Comment)
-                        fragment.appendChild(replacement, grandchild);
-                    grandchild = next;
-                }
-                fragment.replace(child, replacement);
-                replaceAllDisallowedTags(replacement);
-            }
-        } else if (child->kind() == LWHTMLNode::Kind::Comment) {
-            fragment.remove(child);
-        }
-        child = previous;
-    }
-}
-
-bool LWPastedContentCleaner::Pass::flattenNestedSpanTags(LWHTMLNode* node)
-{
-    // A child's content is cleaned before the child is unwrapped, so what it leaves in its place
-    // needs no second visit.
+    // The children in document order, each done before the next: the attribute step meets images
+    // in the order the attribute step alone would (pasteboard pictures and pending identifiers go
+    // to them in that order), and the later steps see each child's subtree only once it is final
+    // for the steps before them.
+    qsizetype childrenKept = 0;
     for (LWHTMLNode* child = node->firstChild(); child;) {
         LWHTMLNode* next = child->nextSibling();
-        flattenNestedSpanTags(child);
-        child = next;
-    }
-    if (!(node->tagTraits() & LWHTMLTag::Span) || !node->isElement() || !node->parent())
-        return false;
-    fragment.moveChildrenBefore(node);
-    fragment.remove(node);
-    return true;
-}
-
-void LWPastedContentCleaner::Pass::removeEmptyNodesOfTags(LWHTMLNode* node)
-{
-    for (LWHTMLNode* child = node->lastChild(); child;) {
-        LWHTMLNode* previous = child->previousSibling();
-        if (child->isElement()) {
-            const bool emptyTag = !child->hasChildNodes()
-                && (child->tagTraits() & (LWHTMLTag::Division | LWHTMLTag::Span | LWHTMLTag::Paragraph));
-            if (emptyTag) {
-                PMLOG_DEBUG(QStringLiteral("Removing empty tag: ").append(child->name()));
+        if (child->kind() == LWHTMLNode::Kind::Comment) {
+            fragment.remove(child);
+            child = next;
+            continue;
+        }
+        if (!child->isElement()) {
+            ++childrenKept;
+            child = next;
+            continue;
+        }
+        const TagKind kind = kindOfTag(child);
+        if (kind == TagKind::Removed) {
+            // Its images are still decided, as the attribute step decides every image of the content.
+            if (attributes)
+                removeAllAttributesIn(child);
+            fragment.remove(child);
+            child = next;
+            continue;
+        }
+        if (kind == TagKind::Allowed) {
+            if (attributes && !cleanAttributesOf(child)) {
+                // An image that went: its empty span is what the span step removes.
+                fragment.remove(next ? next->previousSibling() : node->lastChild());
+                child = next;
+                continue;
+            }
+        } else {
+            // Other tags lose their attributes, which decide nothing outside images: the element
+            // becomes a span (anchors) or a div holding its former children except comments.
+            static const LWHTMLTag::Info spanInfo = LWHTMLTag::info(u"span");
+            static const LWHTMLTag::Info divisionInfo = LWHTMLTag::info(u"div");
+            const bool isAnchor = child->tagTraits() & LWHTMLTag::Anchor;
+            LWHTMLNode* replacement = isAnchor ? fragment.createElement(u"span", spanInfo)
+                                               : fragment.createElement(u"div", divisionInfo);
+            for (LWHTMLNode* grandchild = child->firstChild(); grandchild;) {
+                LWHTMLNode* following = grandchild->nextSibling();
+                if (grandchild->kind() != LWHTMLNode::Kind::Comment)
+                    fragment.appendChild(replacement, grandchild);
+                grandchild = following;
+            }
+            fragment.replace(child, replacement);
+            child = replacement;
+        }
+        // The parent the child's children have once spans are unwrapped: a span's is its own parent's.
+        const quint32 childTraits = child->tagTraits();
+        const qsizetype grandchildrenKept
+            = cleanChildren(child, attributes, (childTraits & LWHTMLTag::Span) ? inList : bool(childTraits & LWHTMLTag::List));
+        const quint32 traits = child->tagTraits();
+        if (traits & LWHTMLTag::Span) {
+            // The span step: its content, final already, takes its place.
+            fragment.moveChildrenBefore(child);
+            fragment.remove(child);
+            childrenKept += grandchildrenKept;
+        } else {
+            // The empty step judges the element as the steps before it left it, before its own
+            // children are judged (they were, inside the call above, once its count was taken).
+            ++childrenKept;
+            if (removesEmptyElements && grandchildrenKept == 0 && (traits & (LWHTMLTag::Division | LWHTMLTag::Paragraph))) {
+                ++emptyTagsRemoved[(traits & LWHTMLTag::Division) ? 0 : 2];
                 fragment.remove(child);
-            } else {
-                removeEmptyNodesOfTags(child);
+            } else if (fixesStrayListItems && (traits & LWHTMLTag::ListItem) && !inList) {
+                // The list step, for an item whose parent (once spans are unwrapped) is no list.
+                PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
+                LWHTMLNode* span = fragment.createElement(u"span");
+                fragment.moveChildren(child, span);
+                fragment.replace(child, span);
             }
         }
-        child = previous;
+        child = next;
     }
+    return childrenKept;
+}
+
+void LWPastedContentCleaner::Pass::logRemovedEmptyTags() const
+{
+    static constexpr std::array<QStringView, 3> kNames { u"div", u"span", u"p" };
+    QStringList removed;
+    for (std::size_t kind = 0; kind < kNames.size(); ++kind) {
+        if (emptyTagsRemoved[kind])
+            removed << QStringLiteral("%1 %2").arg(emptyTagsRemoved[kind]).arg(kNames[kind]);
+    }
+    if (!removed.isEmpty())
+        PMLOG_DEBUG(QStringLiteral("Removed empty tags: ") + removed.join(QStringLiteral(", ")));
 }
 
 void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
 {
-    if (!isList(node)) {
-        // The node's own list items count as stray too: a browser's parser lifts an item pasted inside
-        // a paragraph out of it, to the top of the content.
-        fixStrayListItemTags(node);
-        return;
-    }
+    // For a list as the node cleaned; below any other node, cleanChildren fixes stray items.
+    Q_ASSERT(isList(node));
     for (LWHTMLNode* child = node->lastChild(); child;) {
         LWHTMLNode* previous = child->previousSibling();
         if (!child->isElement()) {
@@ -511,16 +587,15 @@ void LWPastedContentCleaner::Pass::fixInvalidListItems(LWHTMLNode* node)
 
 void LWPastedContentCleaner::Pass::fixStrayListItemTags(LWHTMLNode* node)
 {
-    const bool nodeIsList = isList(node);
-    for (LWHTMLNode* child = node->firstChild(); child;) {
-        if (!nodeIsList && (child->tagTraits() & LWHTMLTag::ListItem)) {
+    // One walk in document order, without a call for every node.
+    for (LWHTMLNode* current = node->firstChild(); current;) {
+        if ((current->tagTraits() & LWHTMLTag::ListItem) && !isList(current->parent())) {
             PMLOG_INFO(QStringLiteral("Replacing orphaned list item."));
             LWHTMLNode* span = fragment.createElement(u"span");
-            fragment.moveChildren(child, span);
-            fragment.replace(child, span);
-            child = span;
+            fragment.moveChildren(current, span);
+            fragment.replace(current, span);
+            current = span;
         }
-        fixStrayListItemTags(child);
-        child = child->nextSibling();
+        current = LWHTMLFragment::nextInPreOrder(current, node);
     }
 }

@@ -19,7 +19,8 @@
 //      turn, a tagsToRemove() element goes with its content, any other element becomes a "span" (for
 //      "a") or a "div" without attributes holding its former children except comments; comments go;
 //   3. every "span" below the root is unwrapped, its content left in its place;
-//   4. a "div", "span" or "p" without any child node goes (judged before its own children are cleaned);
+//   4. a "div", "span" or "p" without any child node goes (judged before its own children are cleaned;
+//      one debug line per cleaning counts them by tag);
 //   5. lists: below an "ol" or "ul" node, a child element that is not "li" becomes an "li" and any
 //      other child node goes; then, everywhere below, an "li" whose parent is no list becomes a "span".
 //
@@ -36,8 +37,10 @@
 // each identifier to the URL text to fetch. An image that goes is replaced by an empty "span", which
 // the span step then removes.
 //
-// Departure kept on purpose: the steps work in one linear pass each (children are moved, never copied,
-// and a span step never revisits siblings), so cleaning stays linear in the size of the markup.
+// Departure kept on purpose: the steps share one walk over the tree, which finishes each child's
+// subtree before the next child (children are moved, never copied, and nothing is visited twice); a
+// list as the node cleaned gets the list step in a walk of its own. Cleaning stays linear in the size
+// of the markup and reads each node about once.
 //
 // Bounds: markup longer than kMaxContentLength gives way to the plain text offered with it, when that is
 // within the bound (the text comes in without formatting); otherwise such content gives no content at

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -221,8 +222,21 @@ QByteArray writePayload(const LWCardList& cards, std::optional<QStringList> prom
         recordCount += writers[run]->recordCount();
         writers[run].reset();
     }
-    for (size_t run = 1; run < runs; ++run)
-        data.append(std::exchange(buffers[run], QByteArray()));
+    // The other runs' bytes go into place side by side: copied one after the other, they would take
+    // the calling thread about as long as writing all the cards took the threads together.
+    if (runs > 1) {
+        std::vector<qsizetype> offsets(runs, data.size());
+        for (size_t run = 1; run + 1 < runs; ++run)
+            offsets[run + 1] = offsets[run] + buffers[run].size();
+        data.resize(offsets[runs - 1] + buffers[runs - 1].size());
+        char* const base = data.data();
+        lwRunInParallel(runs - 1, threadCount, [&](size_t index) {
+            const size_t run = index + 1;
+            if (!buffers[run].isEmpty())
+                std::memcpy(base + offsets[run], buffers[run].constData(), size_t(buffers[run].size()));
+            buffers[run] = QByteArray();
+        });
+    }
     // The names follow the cards, so those the cards show are all known by now.
     if (shownImageNames) {
         QSet<QString> names;

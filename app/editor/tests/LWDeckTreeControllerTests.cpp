@@ -185,6 +185,41 @@ TEST_F(LWDeckTreeControllerTest, SelectionChangesAreMirroredUnlessIgnored)
     EXPECT_EQ(page.takeCalls(), QStringList({ "selectCardWithId(c3, true)" }));
 }
 
+TEST_F(LWDeckTreeControllerTest, TheSelectionIsInOutlineOrderWhateverTheOrderOfItsRanges)
+{
+    // T1[a b] c: ranges of one parent each, made in the order given; the page shows the first card in
+    // outline order, and the lists hold every selected row once, in that order.
+    LWDeckTreeModel& model = *controller->model();
+    const QModelIndex topic = model.index(0, 0);
+    struct Case {
+        QList<std::pair<QModelIndex, QModelIndex>> ranges;
+        QList<PMIndexPath> paths;
+        QString shown;
+    };
+    const Case cases[] = {
+        { { { model.index(1, 0), model.index(1, 0) }, { model.index(1, 0, topic), model.index(1, 0, topic) } },
+            { { 0, 1 }, { 1 } }, "c3" },
+        { { { model.index(0, 0, topic), model.index(1, 0, topic) }, { model.index(0, 0), model.index(1, 0) } },
+            { { 0 }, { 0, 0 }, { 0, 1 }, { 1 } }, "c1" },
+        // Overlapping ranges count each row once.
+        { { { model.index(0, 0, topic), model.index(1, 0, topic) }, { model.index(1, 0, topic), model.index(1, 0, topic) } },
+            { { 0, 0 }, { 0, 1 } }, "c2" },
+    };
+    for (const Case& selected : cases) {
+        QItemSelection selection;
+        for (const auto& [top, bottom] : selected.ranges)
+            selection.append(QItemSelectionRange(top, bottom));
+        page.takeCalls();
+        controller->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EXPECT_EQ(page.takeCalls(), QStringList({ QStringLiteral("selectCardWithId(%1, true)").arg(selected.shown) }));
+        EXPECT_EQ(controller->selectionIndexPaths(), selected.paths);
+        LWCardList cards;
+        for (const PMIndexPath& path : selected.paths)
+            cards << model.cardAtIndexPath(path);
+        EXPECT_EQ(controller->selectedObjects(), cards);
+    }
+}
+
 TEST_F(LWDeckTreeControllerTest, TheSelectionFollowsRowsThatMoveUnderItAndIsMadeOnceForABigDeck)
 {
     // T1[a b] c, keys T1 1, a 2, b 3, c 4: b and c selected.

@@ -172,3 +172,39 @@ TEST_F(LWTOCOutlineViewTest, RowsAskedToShowAreScrolledToOnceBeforeTheViewPaints
     EXPECT_TRUE(shows(300));
     EXPECT_EQ(scrolls, 1);
 }
+
+TEST_F(LWTOCOutlineViewTest, SelectAllSelectsTheShownRowsAsATreeViewDoes)
+{
+    // Open and closed topics, a topic inside an open one, an empty topic and a hidden row: the rows
+    // of closed topics and hidden rows stay out.
+    open({ lwTestStudyCard("a"),
+        lwTestTopic(QStringLiteral("Open"),
+            { lwTestStudyCard("b"), lwTestTopic(QStringLiteral("Inner"), { lwTestStudyCard("c") }), lwTestStudyCard("d") }),
+        lwTestTopic(QStringLiteral("Closed"), { lwTestStudyCard("e") }), lwTestTopic(QStringLiteral("Empty"), {}),
+        lwTestStudyCard("f"), lwTestStudyCard("hidden"), lwTestStudyCard("g") });
+    outline.collapse(model.index(2, 0));
+    outline.setRowHidden(5, QModelIndex(), true);
+    const auto selectedTexts = [this] {
+        QStringList texts;
+        for (const QModelIndex& row : outline.selectionModel()->selectedRows())
+            texts << model.data(row).toString();
+        texts.sort();
+        return texts;
+    };
+
+    outline.QTreeView::selectAll();
+    const QStringList byTreeView = selectedTexts();
+    outline.clearSelection();
+    QSignalSpy changes(outline.selectionModel(), &QItemSelectionModel::selectionChanged);
+    outline.selectAll();
+    EXPECT_EQ(selectedTexts(), byTreeView);
+    EXPECT_EQ(selectedTexts(), QStringList({ "Closed", "Empty", "Inner", "Open", "a", "b", "c", "d", "f", "g" }));
+    // One change, with a range for each run of shown rows under one parent.
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(outline.selectionModel()->selection().size(), 4);
+
+    // Ctrl+A goes the same way.
+    outline.clearSelection();
+    QTest::keyClick(&outline, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedTexts(), byTreeView);
+}
