@@ -243,7 +243,7 @@ template <class C> class ClassBuilder {
 
 public:
     explicit ClassBuilder(QString name)
-        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {} }
+        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {} }
     {
     }
 
@@ -263,6 +263,13 @@ public:
     template <class Get, class Set> ClassBuilder& mutableArray(QString name, Get get, Set set)
     {
         return addList<Get>(std::move(name), Declared::MutableArray, std::move(get), std::move(set));
+    }
+
+    // What an all-absent record of the class reads as (ClassInfo::createAllAbsent).
+    template <class Make> ClassBuilder& allAbsentAs(Make make)
+    {
+        m_info.createAllAbsent = [make] { return ObjectPtr(std::shared_ptr<C>(make())); };
+        return *this;
     }
 
     ClassInfo build() { return std::move(m_info); }

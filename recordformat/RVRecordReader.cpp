@@ -191,7 +191,8 @@ Value RecordReader::readAllAbsentRecord(bytes::Reader& in)
                         .arg(endOffset));
     }
     // Whatever the frame had built before the marker is dropped with it.
-    return definition->entityClass()->create();
+    const rv::ClassInfo& entityClass = *definition->entityClass();
+    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.create();
 }
 
 bool RecordReader::deliver(bytes::Reader& in, Value&& record)

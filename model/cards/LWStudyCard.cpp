@@ -28,18 +28,28 @@ std::shared_ptr<const LWStudyStats> statsOrEmpty(const std::shared_ptr<LWStudySt
 
 void rateStats(std::shared_ptr<LWStudyStats>& stats, qint64 rating)
 {
-    // Statistics dropped for sharing start afresh, as rating empty statistics would.
-    if (!stats)
+    // Statistics dropped for sharing start afresh, as rating empty statistics would; the empty
+    // statistics that unrated cards share are never changed.
+    if (!stats || stats == LWStudyStats::sharedUnratedStatistics())
         stats = std::make_shared<LWStudyStats>();
     stats->addRating(rating);
     stats->setLastStudied(QDateTime::currentDateTimeUtc());
 }
 
+// A copy that its card may change; the shared unrated statistics are never changed, so they are
+// shared further.
+std::shared_ptr<LWStudyStats> copyOfStats(const std::shared_ptr<LWStudyStats>& stats)
+{
+    if (!stats || stats == LWStudyStats::sharedUnratedStatistics())
+        return stats;
+    return stats->copy();
+}
+
 } // namespace
 
 LWStudyCard::LWStudyCard()
-    : m_studyStats(std::make_shared<LWStudyStats>())
-    , m_reverseStudyStats(std::make_shared<LWStudyStats>())
+    : m_studyStats(LWStudyStats::sharedUnratedStatistics())
+    , m_reverseStudyStats(LWStudyStats::sharedUnratedStatistics())
 {
 }
 
@@ -238,8 +248,8 @@ std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
     card->m_top = m_top;
     card->m_bottom = m_bottom;
     card->m_sequenceNumber = m_sequenceNumber;
-    card->m_studyStats = m_studyStats ? m_studyStats->copy() : nullptr;
-    card->m_reverseStudyStats = m_reverseStudyStats ? m_reverseStudyStats->copy() : nullptr;
+    card->m_studyStats = copyOfStats(m_studyStats);
+    card->m_reverseStudyStats = copyOfStats(m_reverseStudyStats);
     return card;
 }
 
