@@ -191,10 +191,11 @@ template <class T> struct ValueTraits<std::optional<T>> {
     static Value toValue(const std::optional<T>& v) { return v ? ValueTraits<T>::toValue(*v) : Value(); }
     static bool fromValue(Value&& v, std::optional<T>& out)
     {
-        T inner {};
-        if (!ValueTraits<T>::fromValue(std::move(v), inner))
+        // Converted in place: a decoded value is moved once less.
+        if (!ValueTraits<T>::fromValue(std::move(v), out.emplace())) {
+            out.reset();
             return false;
-        out = std::move(inner);
+        }
         return true;
     }
 };
