@@ -45,6 +45,16 @@ std::shared_ptr<LWStudyStats> copyOfStats(const std::shared_ptr<LWStudyStats>& s
     return stats->copy();
 }
 
+// Read statistics without a rating, a date or the unsure flag (this writer stores empty statistics
+// as an empty rating list, which reads as a new object) are the shared unrated statistics: most
+// directions of a big deck were never rated.
+std::shared_ptr<LWStudyStats> sharedWhenUnrated(std::shared_ptr<LWStudyStats> stats)
+{
+    if (stats && stats->numberOfRatings() == 0 && !stats->lastStudied() && !stats->isUnsureAboutMostRecentResult())
+        return LWStudyStats::sharedUnratedStatistics();
+    return stats;
+}
+
 } // namespace
 
 LWStudyCard::LWStudyCard()
@@ -86,10 +96,14 @@ const rv::ClassInfo& LWStudyCard::rvClassInfo()
                   })
               .property(
                   QStringLiteral("studyStats"), [](const LWStudyCard& card) { return card.m_studyStats; },
-                  &LWStudyCard::setStudyStats)
+                  [](LWStudyCard& card, std::shared_ptr<LWStudyStats> stats) {
+                      card.setStudyStats(sharedWhenUnrated(std::move(stats)));
+                  })
               .property(
                   QStringLiteral("reverseStudyStats"), [](const LWStudyCard& card) { return card.m_reverseStudyStats; },
-                  &LWStudyCard::setReverseStudyStats)
+                  [](LWStudyCard& card, std::shared_ptr<LWStudyStats> stats) {
+                      card.setReverseStudyStats(sharedWhenUnrated(std::move(stats)));
+                  })
               .build();
     return info;
 }
