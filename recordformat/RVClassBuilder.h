@@ -192,10 +192,11 @@ template <class T> struct ValueTraits<std::optional<T>> {
     static Value toValue(const std::optional<T>& v) { return v ? ValueTraits<T>::toValue(*v) : Value(); }
     static bool fromValue(Value&& v, std::optional<T>& out)
     {
-        T inner {};
-        if (!ValueTraits<T>::fromValue(std::move(v), inner))
+        // Converted in place: a decoded value is moved once less.
+        if (!ValueTraits<T>::fromValue(std::move(v), out.emplace())) {
+            out.reset();
             return false;
-        out = std::move(inner);
+        }
         return true;
     }
 };
@@ -244,7 +245,7 @@ template <class C> class ClassBuilder {
 
 public:
     explicit ClassBuilder(QString name)
-        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {} }
+        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {} }
     {
     }
 
@@ -264,6 +265,13 @@ public:
     template <class Get, class Set> ClassBuilder& mutableArray(QString name, Get get, Set set)
     {
         return addList<Get>(std::move(name), Declared::MutableArray, std::move(get), std::move(set));
+    }
+
+    // What an all-absent record of the class reads as (ClassInfo::createAllAbsent).
+    template <class Make> ClassBuilder& allAbsentAs(Make make)
+    {
+        m_info.createAllAbsent = [make] { return ObjectPtr(std::shared_ptr<C>(make())); };
+        return *this;
     }
 
     ClassInfo build() { return std::move(m_info); }

@@ -86,6 +86,10 @@ struct ClassInfo {
     std::type_index type;
     std::function<ObjectPtr()> create; // a new instance made by the default constructor
     std::vector<PropertyInfo> declaredHere;
+    // What a record of this class whose values are all absent reads as, when set: for a class whose
+    // empty objects are common, one instance shared by all of them, which their holders must never
+    // change in place. Unset: a new instance made by `create`.
+    std::function<ObjectPtr()> createAllAbsent;
 
     // The property of that name that this class itself declares, or nullptr.
     const PropertyInfo* declaredProperty(const QString& propertyName) const;

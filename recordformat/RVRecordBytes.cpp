@@ -50,6 +50,85 @@ char* encodeUtf8(char* out, const char16_t* in, qsizetype length)
     return out;
 }
 
+namespace {
+
+// A mask of the bytes at or above 0x80 among the 16 bytes from `bytes` on (bit i for byte i).
+inline unsigned nonAsciiMask16(const uchar* bytes)
+{
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+#else
+    unsigned mask = 0;
+    for (int i = 0; i < 16; ++i)
+        mask |= unsigned(bytes[i] >> 7) << i;
+    return mask;
+#endif
+}
+
+} // namespace
+
+bool isValidUtf8(const char* text, quint64 size)
+{
+    const uchar* bytes = reinterpret_cast<const uchar*>(text);
+    const uchar* const end = bytes + size;
+    const auto isContinuation = [](uchar byte) { return (byte & 0xC0) == 0x80; };
+    while (bytes < end) {
+        // Up to the next byte that is not ASCII, sixteen bytes at a time; the last bytes of text of
+        // sixteen bytes or more are looked at as the end of its last sixteen.
+        const qsizetype left = end - bytes;
+        unsigned mask;
+        if (left >= 16) {
+            mask = nonAsciiMask16(bytes);
+            if (mask == 0) {
+                bytes += 16;
+                continue;
+            }
+        } else if (size >= 16) {
+            mask = nonAsciiMask16(end - 16) >> (16 - left);
+        } else {
+            uchar tail[16] = {};
+            std::memcpy(tail, bytes, size_t(left));
+            mask = nonAsciiMask16(tail);
+        }
+        if (mask == 0)
+            return true;
+        bytes += __builtin_ctz(mask);
+
+        // The well-formed sequences of the Unicode standard (table 3-7): the second byte's range
+        // depends on the lead, which rules out overlong forms, surrogates and code points above
+        // U+10FFFF.
+        const uchar lead = *bytes;
+        const qsizetype available = end - bytes;
+        if (lead < 0xC2)
+            return false;
+        if (lead < 0xE0) {
+            if (available < 2 || !isContinuation(bytes[1]))
+                return false;
+            bytes += 2;
+            continue;
+        }
+        if (lead < 0xF0) {
+            const uchar lowest = lead == 0xE0 ? 0xA0 : 0x80;
+            const uchar highest = lead == 0xED ? 0x9F : 0xBF;
+            if (available < 3 || bytes[1] < lowest || bytes[1] > highest || !isContinuation(bytes[2]))
+                return false;
+            bytes += 3;
+            continue;
+        }
+        if (lead < 0xF5) {
+            const uchar lowest = lead == 0xF0 ? 0x90 : 0x80;
+            const uchar highest = lead == 0xF4 ? 0x8F : 0xBF;
+            if (available < 4 || bytes[1] < lowest || bytes[1] > highest || !isContinuation(bytes[2])
+                || !isContinuation(bytes[3]))
+                return false;
+            bytes += 4;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 void fail(QString description)
 {
     throw Fault { std::move(description) };

@@ -81,6 +81,11 @@ inline bool isAscii(const char* bytes, quint64 size)
     return (seen & 0x8080808080808080ULL) == 0;
 }
 
+// Whether the bytes are well-formed UTF-8 as the strict decoder reads it (no overlong forms, no
+// encoded surrogates, nothing above U+10FFFF, no cut-off or stray sequence), without decoding them.
+// Runs of ASCII are passed over sixteen bytes at a time.
+bool isValidUtf8(const char* bytes, quint64 size);
+
 // A forward cursor over a byte buffer that the caller keeps alive.
 class Reader {
 public:
@@ -107,6 +112,21 @@ public:
     {
         if (m_position < m_size && m_data[m_position] < 0x80)
             return m_data[m_position++];
+        // Lengths of text and dates take several bytes: with room for the longest varint, no byte
+        // needs its own bounds check.
+        if (remaining() >= quint64(kMaxVarintBytes)) {
+            const uchar* bytes = m_data + m_position;
+            quint64 value = bytes[0] & 0x7F;
+            for (int i = 1; i < kMaxVarintBytes; ++i) {
+                const quint64 byte = bytes[i];
+                // Bits beyond the 64th in a tenth byte are dropped, as protocol buffers do.
+                value |= (byte & 0x7F) << (7 * i);
+                if (byte < 0x80) {
+                    m_position += quint64(i) + 1;
+                    return value;
+                }
+            }
+        }
         return readVarintSlow();
     }
 
@@ -171,7 +191,7 @@ public:
         const quint64 length = readBoundedCount("length");
         const quint64 start = m_position;
         const char* bytes = take(length);
-        if (!isAscii(bytes, length) && !QByteArrayView(bytes, qsizetype(length)).isValidUtf8())
+        if (!isValidUtf8(bytes, length))
             return std::nullopt;
         return std::pair { start, length };
     }

@@ -105,9 +105,10 @@ private:
 // The records of a delimited stream, nested ones included, counted without making anything; counting
 // stops once the count passes `limit`, and at the first byte that does not fit the format (reading
 // reports it), so the result is exact only for well-formed streams within the limit. With
-// `topLevelStarts`, it receives where each top-level record begins, as far as counting went.
+// `topLevelStarts`, it receives where each top-level record begins, as far as counting went; with
+// `topLevelCount`, how many top-level records counting began.
 quint64 countRecords(const RVDocumentSchema& schema, const QByteArray& data, quint64 limit,
-    std::vector<quint64>* topLevelStarts = nullptr);
+    std::vector<quint64>* topLevelStarts = nullptr, quint64* topLevelCount = nullptr);
 
 // Thrown inside the writer and reader for failures with their own message (not "Error parsing binary
 // data"); caught at the entry points.

@@ -3,15 +3,58 @@
 
 #include "RVRecordCodec.h"
 
+#include <array>
 #include <vector>
 
 namespace rv {
 
-quint64 countRecords(
-    const RVDocumentSchema& schema, const QByteArray& data, quint64 limit, std::vector<quint64>* topLevelStarts)
+namespace {
+
+// What counting needs to know of a tag: how to pass over its value.
+enum class Skip : quint8 { Unmapped, Bytes, Double, Varint, Array, Object };
+
+Skip skipFor(const RVDocumentTagDefinition* definition)
 {
+    if (!definition)
+        return Skip::Unmapped;
+    switch (RVTagType(definition->type())) {
+    case RVTagType::String:
+    case RVTagType::Data:
+        return Skip::Bytes;
+    case RVTagType::Double:
+        return Skip::Double;
+    case RVTagType::SignedInteger:
+    case RVTagType::UnsignedInteger:
+    case RVTagType::DateWithSecondsPrecision:
+    case RVTagType::Bool:
+        return Skip::Varint;
+    case RVTagType::Array:
+    case RVTagType::MutableArray:
+        return Skip::Array;
+    case RVTagType::Object:
+        return Skip::Object;
+    }
+    return Skip::Unmapped;
+}
+
+} // namespace
+
+quint64 countRecords(const RVDocumentSchema& schema, const QByteArray& data, quint64 limit,
+    std::vector<quint64>* topLevelStarts, quint64* topLevelCount)
+{
+    // Every tag's kind in one small table, looked up once here rather than at every value.
+    std::array<Skip, 256> skips;
+    for (int tag = 0; tag < 256; ++tag)
+        skips[size_t(tag)] = skipFor(tag == kStringRecordTag ? &schema.stringTagDefinitions().front()
+                                                             : schema.tagDefinitionByTag(quint8(tag)));
     bytes::Reader in(data, 0);
     quint64 count = 0;
+    quint64 topLevel = 0;
+    const auto finish = [&] {
+        if (topLevelCount)
+            *topLevelCount = topLevel;
+        return count;
+    };
     // One entry per open record: how many more elements the array it is reading expects after the one
     // being read (0 when it reads no array).
     std::vector<quint64> elementsLeft;
@@ -26,52 +69,43 @@ quint64 countRecords(
             elementsLeft.clear();
             if (topLevelStarts)
                 topLevelStarts->push_back(in.position());
+            ++topLevel;
             if (!beginRecord())
-                return count;
+                return finish();
             while (!elementsLeft.empty()) {
                 if (in.atEnd())
-                    return count;
+                    return finish();
                 const quint8 tag = in.readUint8();
                 bool ended = tag == kEndTag;
                 if (tag == kAllAbsentTag) {
                     in.readUint8();
                     ended = in.readUint8() == kEndTag;
                     if (!ended)
-                        return count;
+                        return finish();
                 } else if (!ended) {
-                    const RVDocumentTagDefinition* definition = tag == kStringRecordTag
-                        ? &schema.stringTagDefinitions().front()
-                        : schema.tagDefinitionByTag(tag);
-                    if (!definition)
-                        return count;
-                    switch (RVTagType(definition->type())) {
-                    case RVTagType::String:
-                    case RVTagType::Data:
+                    switch (skips[tag]) {
+                    case Skip::Bytes:
                         in.skipData();
                         break;
-                    case RVTagType::Double:
+                    case Skip::Double:
                         in.readDouble();
                         break;
-                    case RVTagType::SignedInteger:
-                    case RVTagType::UnsignedInteger:
-                    case RVTagType::DateWithSecondsPrecision:
-                    case RVTagType::Bool:
+                    case Skip::Varint:
                         in.readVarint();
                         break;
-                    case RVTagType::Array:
-                    case RVTagType::MutableArray:
+                    case Skip::Array:
                         if (const quint64 elements = in.readBoundedCount("element count")) {
                             elementsLeft.back() = elements - 1;
                             if (!beginRecord())
-                                return count;
+                                return finish();
                         }
                         break;
-                    case RVTagType::Object:
+                    case Skip::Object:
                         if (!beginRecord())
-                            return count;
+                            return finish();
                         break;
-                    default:
-                        return count;
+                    case Skip::Unmapped:
+                        return finish();
                     }
                 }
                 if (!ended)
@@ -80,13 +114,13 @@ quint64 countRecords(
                 if (!elementsLeft.empty() && elementsLeft.back() > 0) {
                     --elementsLeft.back();
                     if (!beginRecord())
-                        return count;
+                        return finish();
                 }
             }
         }
     } catch (const bytes::Fault&) {
     }
-    return count;
+    return finish();
 }
 
 } // namespace rv

@@ -29,12 +29,10 @@ RecordReader::Outcome RecordReader::readNext(quint64& cursor, Value& out, Error*
     bytes::Reader in(m_data, cursor);
     std::optional<Error> failure;
     try {
-        Value record = readRecord(in);
+        // Straight into `out`: a decoded record is moved once less.
+        out = readRecord(in);
         cursor = in.position();
-        if (record.isAbsent())
-            return Outcome::Nothing;
-        out = std::move(record);
-        return Outcome::Object;
+        return out.isAbsent() ? Outcome::Nothing : Outcome::Object;
     } catch (const bytes::Fault& fault) {
         failure = parsingError(fault.description);
     } catch (const RecordFailure& recordFailure) {
@@ -59,21 +57,16 @@ Value RecordReader::readRecord(bytes::Reader& in)
         countRecord(in);
     m_stack.emplace_back();
     for (;;) {
-        Value finished;
-        if (in.atEnd()) {
-            // A record cut off before its end byte keeps what was read.
-            finished = std::move(m_stack.back().value);
-        } else {
-            const quint8 tag = in.readUint8();
-            if (tag == kAllAbsentTag) {
-                finished = readAllAbsentRecord(in);
-            } else if (tag == kEndTag) {
-                finished = std::move(m_stack.back().value);
-            } else {
+        // A record cut off before its end byte keeps what was read, as one that ends there does.
+        quint8 tag = kEndTag;
+        if (!in.atEnd()) {
+            tag = in.readUint8();
+            if (tag != kEndTag && tag != kAllAbsentTag) {
                 readTaggedValue(in, tag);
                 continue;
             }
         }
+        Value finished = tag == kAllAbsentTag ? readAllAbsentRecord(in) : std::move(m_stack.back().value);
         if (m_stack.size() == size_t(RVDocumentSchema::kMaxNestingDepth))
             checkNothingNestsBelow(in, finished);
         m_stack.pop_back();
@@ -191,7 +184,8 @@ Value RecordReader::readAllAbsentRecord(bytes::Reader& in)
                         .arg(endOffset));
     }
     // Whatever the frame had built before the marker is dropped with it.
-    return definition->entityClass()->create();
+    const rv::ClassInfo& entityClass = *definition->entityClass();
+    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.create();
 }
 
 bool RecordReader::deliver(bytes::Reader& in, Value&& record)
@@ -307,27 +301,29 @@ std::optional<rv::Array> RVDocumentSchema::parseDelimited(
         return std::nullopt;
     }
     // Counted first, so that a stream of too many records costs no objects.
-    if (rv::countRecords(*this, *data, kMaxRecordsPerStream) > kMaxRecordsPerStream) {
+    quint64 topLevelCount = 0;
+    if (rv::countRecords(*this, *data, kMaxRecordsPerStream, nullptr, &topLevelCount) > kMaxRecordsPerStream) {
         setOutError(
             error, rv::parsingError(QStringLiteral("the stream holds more than %1 records").arg(kMaxRecordsPerStream)));
         return std::nullopt;
     }
     rv::RecordReader reader(*this, *data);
     rv::Array objects;
+    objects.reserve(size_t(topLevelCount));
     const quint64 size = quint64(data->size());
     quint64 cursor = 0;
     for (;;) {
         const quint64 start = cursor;
-        rv::Value object;
-        switch (reader.readNext(cursor, object, error)) {
+        // Each record is read in its place in the list.
+        switch (reader.readNext(cursor, objects.emplace_back(), error)) {
         case rv::RecordReader::Outcome::Object:
-            objects.push_back(std::move(object));
             if (recordBoundaries)
                 recordBoundaries->push_back(start);
             continue;
         case rv::RecordReader::Outcome::Failed:
             return std::nullopt;
         case rv::RecordReader::Outcome::Nothing:
+            objects.pop_back();
             // No writer emits a lone end byte; one in the middle means the stream is damaged, and ending
             // the list there would silently drop the records after it.
             if (cursor > start && cursor < size) {

@@ -28,18 +28,38 @@ std::shared_ptr<const LWStudyStats> statsOrEmpty(const std::shared_ptr<LWStudySt
 
 void rateStats(std::shared_ptr<LWStudyStats>& stats, qint64 rating)
 {
-    // Statistics dropped for sharing start afresh, as rating empty statistics would.
-    if (!stats)
+    // Statistics dropped for sharing start afresh, as rating empty statistics would; the empty
+    // statistics that unrated cards share are never changed.
+    if (!stats || stats == LWStudyStats::sharedUnratedStatistics())
         stats = std::make_shared<LWStudyStats>();
     stats->addRating(rating);
     stats->setLastStudied(QDateTime::currentDateTimeUtc());
 }
 
+// A copy that its card may change; the shared unrated statistics are never changed, so they are
+// shared further.
+std::shared_ptr<LWStudyStats> copyOfStats(const std::shared_ptr<LWStudyStats>& stats)
+{
+    if (!stats || stats == LWStudyStats::sharedUnratedStatistics())
+        return stats;
+    return stats->copy();
+}
+
+// Read statistics without a rating, a date or the unsure flag (this writer stores empty statistics
+// as an empty rating list, which reads as a new object) are the shared unrated statistics: most
+// directions of a big deck were never rated.
+std::shared_ptr<LWStudyStats> sharedWhenUnrated(std::shared_ptr<LWStudyStats> stats)
+{
+    if (stats && stats->numberOfRatings() == 0 && !stats->lastStudied() && !stats->isUnsureAboutMostRecentResult())
+        return LWStudyStats::sharedUnratedStatistics();
+    return stats;
+}
+
 } // namespace
 
 LWStudyCard::LWStudyCard()
-    : m_studyStats(std::make_shared<LWStudyStats>())
-    , m_reverseStudyStats(std::make_shared<LWStudyStats>())
+    : m_studyStats(LWStudyStats::sharedUnratedStatistics())
+    , m_reverseStudyStats(LWStudyStats::sharedUnratedStatistics())
 {
 }
 
@@ -76,10 +96,14 @@ const rv::ClassInfo& LWStudyCard::rvClassInfo()
                   })
               .property(
                   QStringLiteral("studyStats"), [](const LWStudyCard& card) { return card.m_studyStats; },
-                  &LWStudyCard::setStudyStats)
+                  [](LWStudyCard& card, std::shared_ptr<LWStudyStats> stats) {
+                      card.setStudyStats(sharedWhenUnrated(std::move(stats)));
+                  })
               .property(
                   QStringLiteral("reverseStudyStats"), [](const LWStudyCard& card) { return card.m_reverseStudyStats; },
-                  &LWStudyCard::setReverseStudyStats)
+                  [](LWStudyCard& card, std::shared_ptr<LWStudyStats> stats) {
+                      card.setReverseStudyStats(sharedWhenUnrated(std::move(stats)));
+                  })
               .build();
     return info;
 }
@@ -238,8 +262,8 @@ std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
     card->m_top = m_top;
     card->m_bottom = m_bottom;
     card->m_sequenceNumber = m_sequenceNumber;
-    card->m_studyStats = m_studyStats ? m_studyStats->copy() : nullptr;
-    card->m_reverseStudyStats = m_reverseStudyStats ? m_reverseStudyStats->copy() : nullptr;
+    card->m_studyStats = copyOfStats(m_studyStats);
+    card->m_reverseStudyStats = copyOfStats(m_reverseStudyStats);
     return card;
 }
 

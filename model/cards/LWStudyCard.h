@@ -14,7 +14,9 @@
 //
 // Memory: the sides are kept as UTF-8 (rv::Utf8Text); a card read from a deck file shares the bytes of
 // the decoded file instead of holding copies, and top() and bottom() decode on every call (callers
-// that only pass the text on, or need its bytes, use topText() and bottomText()).
+// that only pass the text on, or need its bytes, use topText() and bottomText()). Cards that were never
+// rated in a direction hold the one shared unrated statistics object
+// (LWStudyStats::sharedUnratedStatistics()) there, which rating replaces instead of changing.
 
 #include "LWCard.h"
 #include "LWStudyStats.h"

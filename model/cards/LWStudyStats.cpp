@@ -28,13 +28,73 @@ bool isRightOrWrong(qint64 rating)
     return rating == kRatingRight || rating == kRatingWrong;
 }
 
-qint64 lastRightOrWrong(const QList<qint64>& ratings)
+bool isPackable(qint64 rating)
 {
-    for (auto it = ratings.crbegin(); it != ratings.crend(); ++it) {
-        if (isRightOrWrong(*it))
-            return *it;
+    return rating >= kRatingRight && rating <= kRatingUnsure;
+}
+
+// The latest right or wrong rating of `count` ratings read by `at` (oldest first), or 0.
+template <class At> qint64 lastRightOrWrong(qsizetype count, const At& at)
+{
+    for (qsizetype index = count - 1; index >= 0; --index) {
+        const qint64 rating = at(index);
+        if (isRightOrWrong(rating))
+            return rating;
     }
     return 0;
+}
+
+// LWStudyStats::_weightedSumsIn over `count` ratings read by `at`, whatever form holds them.
+template <class At>
+double weightedSumsIn(qsizetype count, const At& at, qint64 ratingTypeToUse, qint64 numberOfRecentBitsToUse,
+    double reduceFirstWeightBy)
+{
+    if (count == 0 || numberOfRecentBitsToUse <= 0)
+        return 0;
+    const bool endsUnsure = at(count - 1) == kRatingUnsure;
+    // Only whether there are enough right or wrong ratings for a full window matters: count from the
+    // newest, up to the window.
+    qint64 counted = endsUnsure ? 1 : 0;
+    for (qsizetype index = count - 1; index >= 0 && counted < numberOfRecentBitsToUse; --index)
+        counted += isRightOrWrong(at(index)) ? 1 : 0;
+    const qint64 m = std::min(counted, numberOfRecentBitsToUse);
+    if (m == 0)
+        return 0;
+    if (m == 1)
+        return lastRightOrWrong(count, at) == ratingTypeToUse ? 100 : 0;
+
+    // The window, newest first: unsure ratings count only when they are the very last one.
+    qint64 window[64];
+    QList<qint64> longWindow;
+    qint64* windowRatings = window;
+    if (numberOfRecentBitsToUse > qint64(std::size(window))) {
+        longWindow.resize(std::min<qsizetype>(count, numberOfRecentBitsToUse));
+        windowRatings = longWindow.data();
+    }
+    qsizetype size = 0;
+    for (qsizetype index = count - 1; index >= 0 && size < numberOfRecentBitsToUse; --index) {
+        const qint64 rating = at(index);
+        if (rating != kRatingUnsure || index == count - 1)
+            windowRatings[size++] = rating;
+    }
+
+    const double average = 100.0 / double(m);
+    const double firstWeight = average / reduceFirstWeightBy;
+    const double step = 2.0 * (average - firstWeight) / double(m - 1);
+    double result = 0;
+    double sumOfWeights = 0;
+    for (qsizetype k = 0; k < size; ++k) {
+        const qint64 rating = windowRatings[size - 1 - k]; // k counts from the oldest
+        const double weight = firstWeight + double(k) * step;
+        sumOfWeights += weight;
+        if (rating == ratingTypeToUse)
+            result += weight;
+        if (k == size - 1 && endsUnsure)
+            result -= kUnsurePenalty * weight;
+    }
+    if (std::lround(sumOfWeights) != 100)
+        PMLOG_WARN(QString::asprintf("Weighted calculation error. Sum not 100%%: %f", sumOfWeights));
+    return result;
 }
 
 } // namespace
@@ -42,35 +102,39 @@ qint64 lastRightOrWrong(const QList<qint64>& ratings)
 LWStudyStats::LWStudyStats() = default;
 
 LWStudyStats::LWStudyStats(QList<qint64> legacyPastResults)
-    : m_pastResults(std::move(legacyPastResults))
 {
+    assignRatings(legacyPastResults);
 }
 
 LWStudyStats::LWStudyStats(const PMMutableBitVector& legacyBitRatings)
 {
     const quint64 count = legacyBitRatings.count();
-    m_pastResults.reserve(qsizetype(count));
+    QList<qint64> ratings;
+    ratings.reserve(qsizetype(count));
     for (quint64 index = 0; index < count; ++index) {
         switch (legacyBitRatings.bitAtIndex(index)) {
         case 0:
-            m_pastResults.append(kRatingWrong);
+            ratings.append(kRatingWrong);
             break;
         case 1:
-            m_pastResults.append(kRatingRight);
+            ratings.append(kRatingRight);
             break;
         default:
             // The vector reads foreign characters as 2 (not set), so they become unsure ratings.
-            m_pastResults.append(kRatingUnsure);
+            ratings.append(kRatingUnsure);
             break;
         }
     }
-    m_unsureAboutMostRecentResult = !m_pastResults.isEmpty() && m_pastResults.last() == kRatingUnsure;
+    assignRatings(ratings);
+    m_unsureAboutMostRecentResult = !ratings.isEmpty() && ratings.last() == kRatingUnsure;
 }
 
 LWStudyStats::~LWStudyStats() = default;
 
 LWStudyStats::LWStudyStats(const LWStudyStats& other)
-    : m_pastResults(other.m_pastResults)
+    : m_ratings(other.m_ratings)
+    , m_count(other.m_count)
+    , m_wide(other.m_wide)
     , m_unsureAboutMostRecentResult(other.m_unsureAboutMostRecentResult)
     , m_lastStudied(other.m_lastStudied)
 {
@@ -78,7 +142,9 @@ LWStudyStats::LWStudyStats(const LWStudyStats& other)
 
 LWStudyStats& LWStudyStats::operator=(const LWStudyStats& other)
 {
-    m_pastResults = other.m_pastResults;
+    m_ratings = other.m_ratings;
+    m_count = other.m_count;
+    m_wide = other.m_wide;
     m_unsureAboutMostRecentResult = other.m_unsureAboutMostRecentResult;
     m_lastStudied = other.m_lastStudied;
     noteChange();
@@ -92,6 +158,8 @@ const rv::ClassInfo& LWStudyStats::rvClassInfo()
               .property(QStringLiteral("lastStudied"), &LWStudyStats::lastStudied, &LWStudyStats::setLastStudied)
               .property(QStringLiteral("pastResultsBinaryData"), &LWStudyStats::pastResultsBinaryData,
                   &LWStudyStats::setPastResultsBinaryData)
+              // Most cards of a big deck were never rated in one direction or both.
+              .allAbsentAs([] { return sharedUnratedStatistics(); })
               .build();
     return info;
 }
@@ -126,18 +194,91 @@ std::shared_ptr<LWStudyStats> LWStudyStats::studyStatsForJSONDictionary(const QJ
 
 const std::shared_ptr<const LWStudyStats>& LWStudyStats::sharedEmptyStatistics()
 {
-    static const std::shared_ptr<const LWStudyStats> empty = std::make_shared<const LWStudyStats>();
+    static const std::shared_ptr<const LWStudyStats> empty = sharedUnratedStatistics();
     return empty;
+}
+
+const std::shared_ptr<LWStudyStats>& LWStudyStats::sharedUnratedStatistics()
+{
+    // Lives as long as the process and is owned by no one: a pointer without a control block, so
+    // that the cards of a deck, read on several threads at once, copy it without touching a shared
+    // counter.
+    static LWStudyStats* const object = new LWStudyStats();
+    static const std::shared_ptr<LWStudyStats> empty(std::shared_ptr<LWStudyStats>(), object);
+    return empty;
+}
+
+QList<qint64> LWStudyStats::pastResults() const
+{
+    QList<qint64> ratings;
+    ratings.reserve(m_count);
+    for (qsizetype index = 0; index < qsizetype(m_count); ++index)
+        ratings.append(ratingAt(index));
+    return ratings;
+}
+
+void LWStudyStats::assignRatings(const QList<qint64>& ratings)
+{
+    m_count = quint32(ratings.size());
+    m_wide = !std::all_of(ratings.cbegin(), ratings.cend(), isPackable);
+    if (m_wide) {
+        m_ratings = QByteArray(reinterpret_cast<const char*>(ratings.constData()), ratings.size() * qsizetype(sizeof(qint64)));
+        return;
+    }
+    m_ratings = QByteArray((ratings.size() + 3) / 4, '\0');
+    char* bytes = m_ratings.data();
+    for (qsizetype index = 0; index < ratings.size(); ++index)
+        bytes[index / 4] = char(bytes[index / 4] | (ratings.at(index) << (2 * (index % 4))));
+}
+
+void LWStudyStats::assignStoredRatings(const QByteArray& data)
+{
+    m_wide = false;
+    // Packed as written: every byte but the last holds four ratings, the last one to four followed
+    // by empty fields.
+    const qsizetype size = data.size();
+    const uchar* bytes = reinterpret_cast<const uchar*>(data.constData());
+    bool asWritten = true;
+    qsizetype count = 0;
+    for (qsizetype index = 0; index < size && asWritten; ++index) {
+        const uchar byte = bytes[index];
+        int fields = 0;
+        while (fields < 4 && ((byte >> (2 * fields)) & 0x3) != 0)
+            ++fields;
+        // Past the first empty field a byte must be empty, and only the last byte may be partly so.
+        asWritten = fields > 0 && (byte >> (2 * fields)) == 0 && (fields == 4 || index == size - 1);
+        count += fields;
+    }
+    if (asWritten) {
+        m_ratings = data;
+        m_count = quint32(count);
+        return;
+    }
+    // Each byte's fields up to its first empty one.
+    QList<qint64> ratings;
+    ratings.reserve(size * 4);
+    for (qsizetype index = 0; index < size; ++index) {
+        for (int field = 0; field < 4; ++field) {
+            const qint64 rating = (bytes[index] >> (2 * field)) & 0x3;
+            if (rating == 0)
+                break;
+            ratings.append(rating);
+        }
+    }
+    assignRatings(ratings);
 }
 
 QByteArray LWStudyStats::pastResultsBinaryData() const
 {
+    if (!m_wide)
+        return m_ratings;
     QByteArray data;
-    data.reserve((m_pastResults.size() + 3) / 4);
+    data.reserve((m_count + 3) / 4);
     quint8 byte = 0;
     int fields = 0;
-    for (const qint64 rating : m_pastResults) {
-        if (rating < kRatingRight || rating > kRatingUnsure)
+    for (qsizetype index = 0; index < qsizetype(m_count); ++index) {
+        const qint64 rating = ratingAt(index);
+        if (!isPackable(rating))
             continue;
         byte |= quint8(rating << (2 * fields));
         if (++fields == 4) {
@@ -153,44 +294,32 @@ QByteArray LWStudyStats::pastResultsBinaryData() const
 
 void LWStudyStats::setPastResultsBinaryData(const QByteArray& data)
 {
-    m_pastResults = unpackedPastResults(data);
+    assignStoredRatings(data);
     noteChange();
-}
-
-QList<qint64> LWStudyStats::unpackedPastResults(QByteArrayView data)
-{
-    QList<qint64> ratings;
-    ratings.reserve(data.size() * 4);
-    for (const char character : data) {
-        const quint8 byte = quint8(character);
-        for (int field = 0; field < 4; ++field) {
-            const qint64 rating = (byte >> (2 * field)) & 0x3;
-            if (rating == 0)
-                break;
-            ratings.append(rating);
-        }
-    }
-    return ratings;
 }
 
 std::shared_ptr<LWStudyStats> LWStudyStats::studyStatsWithStoredValues(
     QByteArrayView pastResultsBinaryData, std::optional<QDateTime> lastStudied)
 {
-    auto stats = std::make_shared<LWStudyStats>(unpackedPastResults(pastResultsBinaryData));
+    auto stats = std::make_shared<LWStudyStats>();
+    stats->assignStoredRatings(pastResultsBinaryData.toByteArray());
     stats->m_lastStudied = std::move(lastStudied);
     return stats;
 }
 
-qint64 LWStudyStats::ratingAtIndex(quint64 index) const
+bool LWStudyStats::hasSameRatingsAs(const LWStudyStats& other) const
 {
-    if (index >= quint64(m_pastResults.size()))
-        return 0;
-    return m_pastResults.at(qsizetype(index));
+    // Both forms are canonical: a list is packed exactly when all its codes are 1-3, and then always
+    // to the same bytes.
+    return m_count == other.m_count && m_wide == other.m_wide && m_ratings == other.m_ratings;
 }
 
 qint64 LWStudyStats::_countRatingsOfType(qint64 ratingType) const
 {
-    return m_pastResults.count(ratingType);
+    qint64 found = 0;
+    for (qsizetype index = 0; index < qsizetype(m_count); ++index)
+        found += ratingAt(index) == ratingType ? 1 : 0;
+    return found;
 }
 
 qint64 LWStudyStats::numberOfRightRatings() const
@@ -205,64 +334,37 @@ qint64 LWStudyStats::numberOfWrongRatings() const
 
 qint64 LWStudyStats::mostRecentResult() const
 {
-    return m_pastResults.isEmpty() ? 0 : m_pastResults.last();
+    return m_count == 0 ? 0 : ratingAt(qsizetype(m_count) - 1);
 }
 
 qint64 LWStudyStats::mostRecentRightOrWrongResult() const
 {
-    return lastRightOrWrong(m_pastResults);
+    return lastRightOrWrong(qsizetype(m_count), [this](qsizetype index) { return ratingAt(index); });
 }
 
 double LWStudyStats::_weightedSumsIn(
     const QList<qint64>& ratings, qint64 ratingTypeToUse, qint64 numberOfRecentBitsToUse, double reduceFirstWeightBy)
 {
-    if (ratings.isEmpty() || numberOfRecentBitsToUse <= 0)
-        return 0;
-    const bool endsUnsure = ratings.last() == kRatingUnsure;
-    const qint64 counted = std::count_if(ratings.cbegin(), ratings.cend(), isRightOrWrong) + (endsUnsure ? 1 : 0);
-    const qint64 m = std::min(counted, numberOfRecentBitsToUse);
-    if (m == 0)
-        return 0;
-    if (m == 1)
-        return lastRightOrWrong(ratings) == ratingTypeToUse ? 100 : 0;
+    return weightedSumsIn(
+        ratings.size(), [&ratings](qsizetype index) { return ratings.at(index); }, ratingTypeToUse,
+        numberOfRecentBitsToUse, reduceFirstWeightBy);
+}
 
-    // The window, newest first: unsure ratings count only when they are the very last one.
-    QList<qint64> window;
-    window.reserve(numberOfRecentBitsToUse);
-    for (qsizetype index = ratings.size() - 1; index >= 0 && window.size() < numberOfRecentBitsToUse; --index) {
-        const qint64 rating = ratings.at(index);
-        if (rating != kRatingUnsure || index == ratings.size() - 1)
-            window.append(rating);
-    }
-
-    const double average = 100.0 / double(m);
-    const double firstWeight = average / reduceFirstWeightBy;
-    const double step = 2.0 * (average - firstWeight) / double(m - 1);
-    double result = 0;
-    double sumOfWeights = 0;
-    const qsizetype size = window.size();
-    for (qsizetype k = 0; k < size; ++k) {
-        const qint64 rating = window.at(size - 1 - k); // k counts from the oldest
-        const double weight = firstWeight + double(k) * step;
-        sumOfWeights += weight;
-        if (rating == ratingTypeToUse)
-            result += weight;
-        if (k == size - 1 && endsUnsure)
-            result -= kUnsurePenalty * weight;
-    }
-    if (std::lround(sumOfWeights) != 100)
-        PMLOG_WARN(QString::asprintf("Weighted calculation error. Sum not 100%%: %f", sumOfWeights));
-    return result;
+double LWStudyStats::weightedSum(qint64 ratingTypeToUse) const
+{
+    return weightedSumsIn(
+        qsizetype(m_count), [this](qsizetype index) { return ratingAt(index); }, ratingTypeToUse,
+        kNumberOfRecentRatings, kReduceFirstWeightBy);
 }
 
 double LWStudyStats::relativeConfidence() const
 {
-    return _weightedSumsIn(m_pastResults, kRatingRight, kNumberOfRecentRatings, kReduceFirstWeightBy);
+    return weightedSum(kRatingRight);
 }
 
 double LWStudyStats::relativeDifficulty() const
 {
-    return _weightedSumsIn(m_pastResults, kRatingWrong, kNumberOfRecentRatings, kReduceFirstWeightBy);
+    return weightedSum(kRatingWrong);
 }
 
 double LWStudyStats::combinedConfidenceAndDifficulty() const
@@ -282,7 +384,22 @@ double LWStudyStats::combinedConfidenceAndDifficulty() const
 
 void LWStudyStats::addRating(qint64 rating)
 {
-    m_pastResults.append(rating);
+    if (m_wide || !isPackable(rating)) {
+        if (!m_wide) {
+            // The first code that does not pack: every rating held whole from now on.
+            const QList<qint64> ratings = pastResults();
+            m_ratings = QByteArray(reinterpret_cast<const char*>(ratings.constData()),
+                ratings.size() * qsizetype(sizeof(qint64)));
+            m_wide = true;
+        }
+        m_ratings.append(reinterpret_cast<const char*>(&rating), sizeof rating);
+    } else if (m_count % 4 == 0) {
+        m_ratings.append(char(rating));
+    } else {
+        char* bytes = m_ratings.data();
+        bytes[m_count / 4] = char(bytes[m_count / 4] | (rating << (2 * (m_count % 4))));
+    }
+    ++m_count;
     if (isRightOrWrong(rating))
         m_unsureAboutMostRecentResult = false;
     else if (rating == kRatingUnsure)
@@ -294,18 +411,21 @@ void LWStudyStats::clearStatistics()
 {
     m_unsureAboutMostRecentResult = false;
     m_lastStudied.reset();
-    m_pastResults = QList<qint64>();
+    m_ratings = QByteArray();
+    m_count = 0;
+    m_wide = false;
     noteChange();
 }
 
 std::shared_ptr<LWStudyStats> LWStudyStats::statsByImportingDifferentRatingsFrom(const LWStudyStats& other) const
 {
     auto merged = copy();
-    const QList<qint64>& theirs = other.m_pastResults;
+    const QList<qint64> theirs = other.pastResults();
+    const QList<qint64> ours = pastResults();
     for (qsizetype index = 0; index < theirs.size(); ++index) {
-        const std::optional<qint64> mine = pmBoundsSafeObjectAtIndex(m_pastResults, index);
+        const std::optional<qint64> mine = pmBoundsSafeObjectAtIndex(ours, index);
         if (!mine || *mine != theirs.at(index)) {
-            merged->m_pastResults.append(theirs.mid(index));
+            merged->assignRatings(ours + theirs.mid(index));
             merged->noteChange();
             break;
         }

@@ -14,6 +14,10 @@
 // A plain value held by std::shared_ptr; copy() gives an independent copy. There is no equality of its
 // own: hasSameRatingsAs compares the ratings. Not locked: one thread at a time.
 //
+// Memory: a big deck holds two of these per card, so the ratings are kept packed, two bits a rating
+// in the stored form (pastResultsBinaryData), which statistics read from a deck file share with the
+// decoded file instead of copying; only a list holding some other code keeps each rating whole.
+//
 // Records: lastStudied and pastResultsBinaryData are stored (see LWCCardsDocumentSchema).
 //
 // Change stamps (LWChangeStamp.h): every change, and every copy, takes a fresh stamp.
@@ -27,6 +31,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -57,11 +62,16 @@ public:
 
     // Immutable and always empty: what readers see where a card's statistics are missing.
     static const std::shared_ptr<const LWStudyStats>& sharedEmptyStatistics();
+    // The same object, as the empty statistics that cards hold until they are first rated (new cards,
+    // and cards read with empty statistics, which a record holds as an all-absent record): one object
+    // for all of them. Its holders never change it: a card rates new statistics in its place.
+    static const std::shared_ptr<LWStudyStats>& sharedUnratedStatistics();
 
-    const QList<qint64>& pastResults() const { return m_pastResults; }
-    void setPastResults(QList<qint64> pastResults)
+    // The ratings as a list (made on every call; the queries below read the held form directly).
+    QList<qint64> pastResults() const;
+    void setPastResults(const QList<qint64>& pastResults)
     {
-        m_pastResults = std::move(pastResults);
+        assignRatings(pastResults);
         noteChange();
     }
     bool isUnsureAboutMostRecentResult() const { return m_unsureAboutMostRecentResult; }
@@ -87,8 +97,8 @@ public:
     void setPastResultsBinaryData(const QByteArray& data);
 
     // The rating at `index`, or 0 when the index is not below numberOfRatings().
-    qint64 ratingAtIndex(quint64 index) const;
-    qint64 numberOfRatings() const { return m_pastResults.size(); }
+    qint64 ratingAtIndex(quint64 index) const { return index < m_count ? ratingAt(qsizetype(index)) : 0; }
+    qint64 numberOfRatings() const { return m_count; }
     qint64 numberOfRightRatings() const;
     qint64 numberOfWrongRatings() const;
     // The last rating, or 0 for an empty list.
@@ -109,7 +119,7 @@ public:
     // Flag false, no date, no ratings.
     void clearStatistics();
 
-    bool hasSameRatingsAs(const LWStudyStats& other) const { return m_pastResults == other.m_pastResults; }
+    bool hasSameRatingsAs(const LWStudyStats& other) const;
     // A copy of these statistics that, from the first index where `other` has a rating this list lacks or
     // holds differently, continues with the rest of `other`'s ratings. Keeps this flag and date.
     std::shared_ptr<LWStudyStats> statsByImportingDifferentRatingsFrom(const LWStudyStats& other) const;
@@ -126,11 +136,31 @@ public:
     LWStudyStats& operator=(const LWStudyStats& other);
 
 private:
-    static QList<qint64> unpackedPastResults(QByteArrayView data);
+    // Stored bytes into the held form: shared as they are when they are already packed the way
+    // pastResultsBinaryData packs (every byte full but the last, which ends in empty fields), else
+    // read field by field and packed anew.
+    void assignStoredRatings(const QByteArray& data);
+    void assignRatings(const QList<qint64>& ratings);
+    // The rating at `index` < m_count.
+    qint64 ratingAt(qsizetype index) const
+    {
+        const uchar* bytes = reinterpret_cast<const uchar*>(m_ratings.constData());
+        if (m_wide) {
+            qint64 rating;
+            std::memcpy(&rating, bytes + index * qsizetype(sizeof(qint64)), sizeof rating);
+            return rating;
+        }
+        return (bytes[index / 4] >> (2 * (index % 4))) & 0x3;
+    }
     qint64 _countRatingsOfType(qint64 ratingType) const;
+    double weightedSum(qint64 ratingTypeToUse) const;
     void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
-    QList<qint64> m_pastResults;
+    // The ratings, oldest first: packed (two bits each, as pastResultsBinaryData stores them) while
+    // every code is 1-3, else each as a qint64 in the machine's byte order (m_wide).
+    QByteArray m_ratings;
+    quint32 m_count = 0;
+    bool m_wide = false;
     bool m_unsureAboutMostRecentResult = false;
     std::optional<QDateTime> m_lastStudied;
     quint64 m_changeStamp = lwNextChangeStamp();

@@ -154,3 +154,46 @@ TEST(RVUtf8TextTest, DecodedTextSharesTheStreamInsteadOfCopyingIt)
     EXPECT_TRUE(copied.constData() < raw.constData() || copied.constData() >= raw.constData() + raw.size());
     EXPECT_EQ(copied, QByteArray("first note"));
 }
+
+// The UTF-8 path checks text without decoding it; it must refuse exactly what the string path's
+// strict decoder refuses. Every sequence of up to four bytes drawn from the bytes at the edges of
+// the encoding's ranges, behind runs of ASCII of every length around the sixteen bytes the check
+// passes over at once.
+TEST(RVUtf8TextTest, RefusesExactlyWhatTheDecoderRefuses)
+{
+    const uchar edges[] = { 0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+        0xE1, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF };
+    const qsizetype n = qsizetype(std::size(edges));
+    const NoteSchema<NoteAsString> stringSchema;
+    const NoteSchema<NoteAsUtf8> utf8Schema;
+    const auto check = [&](const QByteArray& text) {
+        QByteArray record("\x0A", 1);
+        record.append(char(text.size())); // below 128 bytes: a one-byte length
+        record.append(text);
+        record.append('\0');
+        const bool asString = stringSchema.parse(record).has_value();
+        const bool asUtf8 = utf8Schema.parse(record).has_value();
+        if (asString != asUtf8)
+            ADD_FAILURE() << "bytes " << text.toHex(' ').toStdString() << ": the string path "
+                          << (asString ? "reads" : "refuses") << " them";
+    };
+    for (const qsizetype ascii : { 0, 15 }) {
+        const QByteArray prefix(ascii, 'a');
+        for (qsizetype a = 0; a < n; ++a) {
+            check(prefix + char(edges[a]));
+            for (qsizetype b = 0; b < n; ++b) {
+                check(prefix + char(edges[a]) + char(edges[b]));
+                for (qsizetype c = 0; c < n; ++c) {
+                    const QByteArray three = prefix + char(edges[a]) + char(edges[b]) + char(edges[c]);
+                    check(three);
+                    for (qsizetype d = 0; d < n; ++d)
+                        check(three + char(edges[d]));
+                }
+            }
+        }
+    }
+    for (qsizetype ascii = 0; ascii <= 33; ++ascii) {
+        for (const char* tail : { "\xC3\xA9", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC3", "\x80" })
+            check(QByteArray(ascii, 'b') + tail + QByteArray(ascii % 19, 'c'));
+    }
+}

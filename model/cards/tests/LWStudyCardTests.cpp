@@ -56,6 +56,17 @@ TEST(LWStudyCard, RatingAppendsAndStampsTheDirection)
     EXPECT_EQ(card->reverseStudyStats()->pastResults(), (QList<qint64> { 2, 3 }));
     ASSERT_TRUE(card->studyStats()->lastStudied().has_value());
     EXPECT_GE(*card->studyStats()->lastStudied(), before.addMSecs(-1));
+
+    // New cards share one unrated statistics object; rating one card, or its copy, changes no other.
+    const auto other = LWStudyCard::studyCardWithTop(QStringLiteral("q"), QStringLiteral("a"), 2);
+    const auto copy = other->copy();
+    copy->rateReverse(1);
+    EXPECT_EQ(copy->reverseStudyStats()->numberOfRatings(), 1);
+    EXPECT_EQ(other->studyStats()->numberOfRatings(), 0);
+    EXPECT_EQ(other->reverseStudyStats()->numberOfRatings(), 0);
+    EXPECT_FALSE(other->studyStats()->lastStudied().has_value());
+    EXPECT_EQ(LWStudyStats::sharedEmptyStatistics()->numberOfRatings(), 0);
+    EXPECT_TRUE(other->hasStudyStats());
 }
 
 TEST(LWStudyCard, MissingStatisticsReadAsEmptyAndStayMissingInCopies)

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,4 +258,136 @@ TEST(LWStudyStats, CopiesAreIndependent)
     copy->addRating(2);
     EXPECT_TRUE(copy->hasSameRatingsAs(stats));
     EXPECT_EQ(LWStudyStats::sharedEmptyStatistics()->numberOfRatings(), 0);
+}
+
+namespace {
+
+// The stored form as the format defines it, field by field.
+QByteArray referencePacking(const QList<qint64>& ratings)
+{
+    QByteArray data;
+    int fields = 0;
+    for (const qint64 rating : ratings) {
+        if (rating < 1 || rating > 3)
+            continue;
+        if (fields % 4 == 0)
+            data.append('\0');
+        data[data.size() - 1] = char(data.back() | (rating << (2 * (fields % 4))));
+        ++fields;
+    }
+    return data;
+}
+
+QList<qint64> referenceUnpacking(const QByteArray& data)
+{
+    QList<qint64> ratings;
+    for (const char byte : data) {
+        for (int field = 0; field < 4 && ((quint8(byte) >> (2 * field)) & 3) != 0; ++field)
+            ratings.append((quint8(byte) >> (2 * field)) & 3);
+    }
+    return ratings;
+}
+
+// Everything the statistics answer about their ratings, against the list they should hold.
+void expectHolds(const LWStudyStats& stats, const QList<qint64>& ratings)
+{
+    EXPECT_EQ(stats.pastResults(), ratings);
+    EXPECT_EQ(stats.numberOfRatings(), ratings.size());
+    for (qsizetype index = 0; index <= ratings.size(); ++index)
+        EXPECT_EQ(stats.ratingAtIndex(quint64(index)), ratings.value(index, 0));
+    EXPECT_EQ(stats.ratingAtIndex(quint64(-1)), 0);
+    EXPECT_EQ(stats.numberOfRightRatings(), ratings.count(1));
+    EXPECT_EQ(stats.numberOfWrongRatings(), ratings.count(2));
+    EXPECT_EQ(stats.mostRecentResult(), ratings.isEmpty() ? 0 : ratings.last());
+    EXPECT_DOUBLE_EQ(stats.relativeConfidence(), LWStudyStats::_weightedSumsIn(ratings, 1, 8, 2.0));
+    EXPECT_DOUBLE_EQ(stats.relativeDifficulty(), LWStudyStats::_weightedSumsIn(ratings, 2, 8, 2.0));
+    EXPECT_EQ(stats.pastResultsBinaryData(), referencePacking(ratings));
+}
+
+} // namespace
+
+// The ratings are held packed while every code is 1-3 and whole otherwise; every way of making or
+// changing statistics must answer the same for both forms, across byte boundaries and at the codes'
+// limits.
+TEST(LWStudyStats, BothHeldFormsAnswerAsTheirList)
+{
+    const QList<QList<qint64>> lists {
+        {},
+        { 3 },
+        { 1, 2, 3 },
+        { 1, 2, 3, 1 },
+        { 1, 2, 3, 1, 2 },
+        { 3, 3, 3, 3, 3, 3, 3, 3 },
+        { 2, 1, 2, 1, 2, 1, 2, 1, 2, 3 },
+        { 0 },
+        { 1, 2, 3, 1, 4 },
+        { 4, 1, 2, 3, 1 },
+        { 1, std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::min(), -1, 3 },
+    };
+    for (const QList<qint64>& ratings : lists) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<qint64>(ratings.cbegin(), ratings.cend())));
+        const LWStudyStats made(ratings);
+        expectHolds(made, ratings);
+
+        LWStudyStats rated;
+        for (const qint64 rating : ratings)
+            rated.addRating(rating);
+        expectHolds(rated, ratings);
+        EXPECT_TRUE(rated.hasSameRatingsAs(made));
+
+        LWStudyStats set;
+        set.setPastResults({ 1, 1, 1, 1, 1, 1, 1 });
+        set.setPastResults(ratings);
+        expectHolds(set, ratings);
+        EXPECT_TRUE(set.hasSameRatingsAs(rated));
+
+        // One more rating, of either form, after the list.
+        for (const qint64 next : { qint64(2), qint64(7) }) {
+            LWStudyStats longer(ratings);
+            longer.addRating(next);
+            expectHolds(longer, ratings + QList<qint64> { next });
+            EXPECT_FALSE(longer.hasSameRatingsAs(made));
+        }
+
+        LWStudyStats cleared(ratings);
+        cleared.clearStatistics();
+        expectHolds(cleared, {});
+    }
+}
+
+// Stored bytes are kept as they are when they are packed as written, and read field by field
+// otherwise; either way the statistics hold the list the format defines, and changing them leaves the
+// stored bytes alone.
+TEST(LWStudyStats, StoredRatingsReadAsTheFormatDefines)
+{
+    const QList<QByteArray> stored {
+        QByteArray(),
+        bytes({ 0x01 }),
+        bytes({ 0xFF }),
+        bytes({ 0xFF, 0x39 }),
+        bytes({ 0xFF, 0x01 }),
+        bytes({ 0x00 }),
+        bytes({ 0x40 }),
+        bytes({ 0x05, 0x01 }),
+        bytes({ 0xFF, 0x00 }),
+        bytes({ 0x04, 0xFF }),
+        bytes({ 0x31, 0xFF }),
+        bytes({ 0x39, 0x39, 0x39 }),
+    };
+    for (const QByteArray& data : stored) {
+        SCOPED_TRACE(data.toHex().toStdString());
+        const QByteArray before = data;
+        LWStudyStats read;
+        read.setPastResultsBinaryData(data);
+        expectHolds(read, referenceUnpacking(data));
+        const auto made = LWStudyStats::studyStatsWithStoredValues(data, std::nullopt);
+        expectHolds(*made, referenceUnpacking(data));
+        EXPECT_TRUE(made->hasSameRatingsAs(read));
+
+        read.addRating(3);
+        made->addRating(9);
+        expectHolds(read, referenceUnpacking(data) + QList<qint64> { 3 });
+        expectHolds(*made, referenceUnpacking(data) + QList<qint64> { 9 });
+        EXPECT_EQ(data, before);
+    }
 }
