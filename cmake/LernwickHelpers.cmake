@@ -76,6 +76,9 @@ if(NOT TARGET lw_sanitize_tests)
   add_custom_target(lw_sanitize_tests)
 endif()
 
+# Included by every test program's CTest file (see lw_add_test).
+set(LW_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/LernwickTestSuites.cmake")
+
 # lw_add_test(<name> SOURCES ... LIBS ... [GUI|WEB] [SANITIZE])
 # A GoogleTest executable run through CTest. GUI tests get a QApplication on the offscreen platform;
 # WEB tests also get the application's web schemes registered before it, so they can load pages.
@@ -108,14 +111,22 @@ function(lw_add_test name)
     set(labels "sanitize")
     add_dependencies(lw_sanitize_tests ${name})
   endif()
-  # The test main sets up the offscreen platform itself. gtest_discover_tests passes properties through
-  # a generated script that splits lists, so each property here holds a single value.
-  set(properties LABELS "${labels}")
+  # The test main sets up the offscreen platform itself. CTest runs each suite as one test
+  # (cmake/LernwickTestSuites.cmake, included when CTest starts, lists them).
+  set(environment "")
   if(ARG_NO_LEAK_CHECK)
-    list(APPEND properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    set(environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(LW_SUITES_NAME [==[${name}]==])
+set(LW_SUITES_EXE [==[$<TARGET_FILE:${name}>]==])
+set(LW_SUITES_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(LW_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(LW_SUITES_LABELS [==[${labels}]==])
+set(LW_SUITES_ENVIRONMENT [==[${environment}]==])
+include([==[${LW_TEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 

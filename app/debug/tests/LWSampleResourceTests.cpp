@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
-TEST(LWSampleDataParser, ResourcesAreReadByTheirNameOnly)
+TEST(LWSampleResources, ResourcesAreReadByTheirNameOnly)
 {
     const auto cards = LWSampleDataParser::parseResource(QStringLiteral("sample-cards.txt"));
     ASSERT_TRUE(cards.has_value());
@@ -22,7 +22,7 @@ TEST(LWSampleDataParser, ResourcesAreReadByTheirNameOnly)
         EXPECT_EQ(LWSampleDataParser::parseResource(name), std::nullopt) << name.toStdString();
 }
 
-TEST(LWSampleDataParser, TheDefaultFontReplacesAllFormattingButTheParagraphs)
+TEST(LWSampleResources, TheDefaultFontReplacesAllFormattingButTheParagraphs)
 {
     QTextDocument text;
     text.setHtml(QStringLiteral("<p>plain <b>bold</b></p><p><i>second</i></p>"));

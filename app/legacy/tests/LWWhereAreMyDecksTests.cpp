@@ -260,7 +260,10 @@ TEST(AllDecksToolbarItemTest, ComesFirstOnceInEveryWindowUntilTheUserRemovesIt)
     }
 }
 
-TEST_F(DeckFileTest, TheAllDecksItemShowsTheSheetAsAnActivityThatEndsWithTheSheet)
+// A window on a deck file, for the sheet that the All Decks item opens over it.
+class AllDecksSheetOverADeck : public DeckFileTest { };
+
+TEST_F(AllDecksSheetOverADeck, TheAllDecksItemShowsTheSheetAsAnActivityThatEndsWithTheSheet)
 {
     QTemporaryDir settings;
     UserDefaults defaults(settings.filePath(QStringLiteral("defaults.json")));
