@@ -32,6 +32,8 @@ endfunction()
 # The level says what the target links: CORE (QtCore), GUI (and QtGui), WIDGETS (and QtWidgets), WEB (and
 # the web engine's widgets). TEST adds GoogleTest. LW_PRECOMPILE_HEADERS=OFF compiles without them (to
 # check that every file includes what it uses).
+option(LW_UNITY_TESTS "Compile each test program's sources in batches (unity build)" ON)
+set(LW_UNITY_TESTS_BATCH 8 CACHE STRING "Test sources per batch of a unity build")
 option(LW_PRECOMPILE_HEADERS "Precompile the most used Qt and standard headers of each larger target" ON)
 set(LW_PCH_CORE <algorithm> <functional> <memory> <optional> <utility> <vector>
   <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
@@ -105,6 +107,15 @@ function(lw_add_test name)
     lw_precompile(${name} GUI TEST)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PlatformCore GTest::gtest GTest::gmock)
+  # Test sources compile in batches: a test file is mostly fixture code over the same headers, so
+  # one compiler run per batch halves the tests' compile time. In a batch the sources are included
+  # into one file, where GCC would take their fixtures in unnamed namespaces for header code.
+  if(LW_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LW_UNITY_TESTS_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   lw_bundle_info(${name} IDENTIFIER com.lernwick.tests NAME LernwickTests KEYS CFBundleURLSchemes=lernwick)
   set(labels "unit")
   if(ARG_SANITIZE)

@@ -188,3 +188,18 @@ protected:
     QString path;
     UserDefaults defaults { dir.filePath(QStringLiteral("defaults.json")) };
 };
+
+// The outcome of a save or revert: empty until its completion runs, then the error or none.
+using SaveResult = std::optional<std::optional<Error>>;
+
+inline Document::Completion storeResult(SaveResult& result)
+{
+    return [&result](const std::optional<Error>& error) { result = error; };
+}
+
+// Counts the document's reloads of its contents from the file on disk.
+class ReloadCountingDelegate : public LWFlashcardsDocumentDelegate {
+public:
+    void documentContentsReloadedFromDisk(LWFlashcardsDocument*) override { ++calls; }
+    int calls = 0;
+};

@@ -13,8 +13,6 @@ QString messageOf(const Error& error)
     return error.localizedDescription().value_or(QString());
 }
 
-const QString kParsing = QStringLiteral("Error parsing binary data: ");
-
 TEST(RVRecordErrorTest, DecodingFailuresNameTheirCause)
 {
     struct Case {

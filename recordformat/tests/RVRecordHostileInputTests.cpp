@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kParsing = QStringLiteral("Error parsing binary data: ");
-
 // Generous for honest records (objects, strings and element slots for every few bytes), far below what
 // an allocation driven by a forged length or count would take.
 size_t allocationBound(const QByteArray& input)

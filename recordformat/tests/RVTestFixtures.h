@@ -3,6 +3,7 @@
 // a card base class, study cards with statistics, topic cards holding cards, plus a self-nesting chain
 // link and a class with one property of every kind.
 
+#include "LWTestPrinters.h"
 #include "RVClassBuilder.h"
 #include "RVDocumentSchema.h"
 
@@ -126,19 +127,12 @@ public:
 };
 
 // Test helpers.
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* out)
-{
-    *out << '[' << bytes.toHex(' ').toStdString() << ']';
-}
 // A setter for a public data member.
 template <auto Member> auto assignTo()
 {
     return [](auto& object, auto value) { object.*Member = std::move(value); };
 }
+// How every decoding failure's message begins.
+inline const QString kParsing = QStringLiteral("Error parsing binary data: ");
 QByteArray hexBytes(const char* spaced); // "0E 03 61" -> bytes
 QString hexOf(const QByteArray& bytes); // bytes -> "0E 03 61"

@@ -3,6 +3,7 @@
 // bytes from the decoded stream without copying them.
 #include "RVClassBuilder.h"
 #include "RVDocumentSchema.h"
+#include "RVTestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,6 @@ template <class Note> class NoteSchema : public RVDocumentSchema {
 public:
     NoteSchema() { mapNSStringProperty(QStringLiteral("text"), 10, &Note::rvClassInfo()); }
 };
-
-QByteArray hexBytes(const char* hex)
-{
-    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "LWStudyCard.h"
 #include "LWTableOfContentsCardOperations.h"
 #include "LWTableOfContentsViewController.h"
+#include "LWTestPrinters.h"
 #include "LWTopicCard.h"
 #include "UndoManager.h"
 #include "UserDefaults.h"
@@ -21,20 +22,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* out)
-{
-    *out << '"' << bytes.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']';
-}
 
 // Records every call as "name(arguments)": cards by their page identifier, lists as [a,b], absent
 // values as null, Booleans as true/false.
@@ -171,7 +158,10 @@ public:
         calls << QStringLiteral("didFinishImageInventory");
         inventory = names;
     }
-    bool isImagePartOfDeck(const QString& name) override { return document && document->hasCardAttachmentWithName(name); }
+    bool isImagePartOfDeck(const QString& name) override
+    {
+        return document && document->hasCardAttachmentWithName(name);
+    }
     void handleInvalidListOnCard(qint64 sequenceNumber, const QString& top) override
     {
         invalidList = std::make_pair(sequenceNumber, top);

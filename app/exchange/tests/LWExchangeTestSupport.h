@@ -5,6 +5,7 @@
 
 #include "LWOperationReporter.h"
 #include "LWServiceEndpoints.h"
+#include "LWTestPrinters.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,12 +19,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 class RecordingReporter : public LWOperationReporter {
 public:
@@ -47,10 +42,13 @@ public:
     }
     void runOnMainThread(const std::function<void()>& work) override
     {
-        QMetaObject::invokeMethod(qApp, [&work, this] {
-            mainThreadRuns += QThread::currentThread() == qApp->thread() ? 1 : 0;
-            work();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&work, this] {
+                mainThreadRuns += QThread::currentThread() == qApp->thread() ? 1 : 0;
+                work();
+            },
+            Qt::BlockingQueuedConnection);
     }
 
     std::atomic<bool> cancelled { false };

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
+constexpr int kSheetTimeoutMs = 20000;
 
 // Makes each item under `folder`; a name ending in '/' is a folder.
 void makeItems(const QString& folder, const QStringList& items)
@@ -69,7 +69,7 @@ protected:
         bool counted = false;
         QObject::connect(sheet, &LWWhereAreMyDecksWindowController::countsFinished, [&counted] { counted = true; });
         sheet->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counted; }, kTimeoutMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counted; }, kSheetTimeoutMs));
         return *sheet;
     }
 
@@ -247,7 +247,7 @@ TEST(AllDecksToolbarItemTest, ComesFirstOnceInEveryWindowUntilTheUserRemovesIt)
         // "Remove from Toolbar" in one window: gone from all, the default with it, later windows too.
         ASSERT_EQ(button->actions().size(), 1);
         button->actions().first()->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !LWAllDecksToolbarItem::item(windows[0]); }, kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !LWAllDecksToolbarItem::item(windows[0]); }, kSheetTimeoutMs));
         EXPECT_FALSE(LWAllDecksToolbarItem::item(windows[1]));
         EXPECT_FALSE(windows[1].findChild<QAction*>(LWAllDecksToolbarItem::kSpaceIdentifier));
         EXPECT_FALSE(defaults.hasPersistentValue(LWUserDefaultsKeys::kShowLegacyAllDecksToolbarItem));
@@ -285,7 +285,7 @@ TEST_F(AllDecksSheetOverADeck, TheAllDecksItemShowsTheSheetAsAnActivityThatEndsW
     QPointer<LWWhereAreMyDecksWindowController> sheet;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (sheet = window->findChild<LWWhereAreMyDecksWindowController*>()) && sheet->isVisible(); },
-        kTimeoutMs));
+        kSheetTimeoutMs));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     int followerRuns = 0;
     document->performActivityWithSynchronousWaiting(true, [&](DocumentActivityQueue::CompletionHandler done) {
@@ -296,9 +296,9 @@ TEST_F(AllDecksSheetOverADeck, TheAllDecksItemShowsTheSheetAsAnActivityThatEndsW
 
     QTest::mouseClick(sheet->defaultButton(), Qt::LeftButton);
     EXPECT_EQ(followerRuns, 1) << "closing the sheet ended its activity";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, kTimeoutMs)) << "the sheet let go of its controller";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, kSheetTimeoutMs)) << "the sheet let go of its controller";
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, kTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.documents().isEmpty(); }, kSheetTimeoutMs));
 }
 
 // The folder pairs on screen: the picture is an image button, the name a button without a bezel;

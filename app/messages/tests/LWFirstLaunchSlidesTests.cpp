@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "LWCanvasEmbeddedViewController.h"
 #include "LWFirstLaunchSlidesViewController.h"
+#include "LWMessagesTestSupport.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CompletionCounter : LWCanvasEmbeddedViewControllerDelegate {
-    int completions = 0;
-    void embeddedViewControllerDidComplete(LWCanvasEmbeddedViewController*) override { ++completions; }
-};
 
 // Records the scripts and keeps their answers until the test gives them.
 struct FakeScripts {

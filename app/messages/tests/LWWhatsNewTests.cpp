@@ -2,6 +2,7 @@
 // back button, completion after the last slide, what page script may call, and the page itself.
 #include "LWCanvasEmbeddedViewController.h"
 #include "LWDotsProgressView.h"
+#include "LWMessagesTestSupport.h"
 #include "LWPointyButton.h"
 #include "LWWebPageBridge.h"
 #include "LWWebSchemes.h"
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CompletionCounter : LWCanvasEmbeddedViewControllerDelegate {
-    int completions = 0;
-    void embeddedViewControllerDidComplete(LWCanvasEmbeddedViewController*) override { ++completions; }
-};
 
 } // namespace
 

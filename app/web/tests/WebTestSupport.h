@@ -3,6 +3,7 @@
 // object for the test page (resources/web/test/), and waiting for page results.
 
 #include "LWJSProxy.h"
+#include "LWTestPrinters.h"
 #include "LWWebPage.h"
 #include "LWWebPageBridge.h"
 #include "LWWebSchemes.h"
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // LWApp of the test page. Its page-callable slots follow the naming rule for the selectors
 // kTestBridgeSelectors; secret() is an ordinary method that page script must not reach.

@@ -13,12 +13,6 @@
 
 namespace {
 
-void setModified(const QString& path, qint64 secs)
-{
-    const timespec times[2] = { { time_t(secs), 0 }, { time_t(secs), 0 } };
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
 // Every item below the folder (relative paths, links included, not followed).
 QStringList itemsBelow(const QString& folder)
 {

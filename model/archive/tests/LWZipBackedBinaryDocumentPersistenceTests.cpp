@@ -44,12 +44,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-ino_t inodeOf(const QString& path)
-{
-    struct stat st { };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
 QStringList entryNames(const QString& archivePath)
 {
     QStringList names;
@@ -63,11 +57,6 @@ QStringList entryNames(const QString& archivePath)
 QString cacheFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-}
-
-QStringList bundlesInCache()
-{
-    return QDir(cacheFolder()).entryList({ QStringLiteral("*.bundle") }, QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 class LWZipBackedBinaryDocumentPersistenceTest : public ::testing::Test {

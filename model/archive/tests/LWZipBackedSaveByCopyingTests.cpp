@@ -13,12 +13,6 @@
 
 namespace {
 
-QStringList bundlesInCache()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .entryList({ QStringLiteral("*.bundle") }, QDir::AllEntries | QDir::NoDotAndDotDot);
-}
-
 // Name, method and contents of every entry, in the archive's order.
 struct EntrySummary {
     QString name;

@@ -15,15 +15,6 @@
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(random.generate());
-    return bytes;
-}
-
 QByteArray rawDeflate(const QByteArray& data, int level)
 {
     z_stream stream {};

@@ -19,27 +19,6 @@ namespace {
 
 using Step = LWZipWriter::Step;
 
-void setModified(const QString& path, qint64 secs)
-{
-    const timespec times[2] = { { time_t(secs), 0 }, { time_t(secs), 0 } };
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st { };
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(random.generate());
-    return bytes;
-}
-
 // Overwrites the start of the file in place: same file, same size, new contents.
 void overwriteInPlace(const QString& path, const QByteArray& bytes)
 {

@@ -12,19 +12,6 @@
 namespace {
 
 using LWFlashcardsDocumentCardLoadingTest = LWDocumentTestFolder;
-using SaveResult = std::optional<std::optional<Error>>;
-
-Document::Completion storeResult(SaveResult& result)
-{
-    return [&result](const std::optional<Error>& error) { result = error; };
-}
-
-class ReloadCountingDelegate : public LWFlashcardsDocumentDelegate {
-public:
-    void documentContentsReloadedFromDisk(LWFlashcardsDocument*) override { ++calls; }
-    int calls = 0;
-};
-
 std::shared_ptr<LWDeck> dictionaryDeck(int count)
 {
     LWCardList cards;

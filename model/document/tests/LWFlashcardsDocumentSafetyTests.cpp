@@ -13,12 +13,6 @@ using LWFlashcardsDocumentSafetyTest = LWDocumentTestFolder;
 using Step = LWZipWriter::Step;
 using SaveOutcome = std::optional<std::optional<Error>>;
 
-class ReloadCountingDelegate : public LWFlashcardsDocumentDelegate {
-public:
-    void documentContentsReloadedFromDisk(LWFlashcardsDocument*) override { ++calls; }
-    int calls = 0;
-};
-
 // A deck of one study card, so that it is told apart from documentTestDeck's two.
 std::shared_ptr<LWDeck> oneCardDeck()
 {

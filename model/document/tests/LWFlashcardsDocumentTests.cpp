@@ -40,13 +40,6 @@ public:
     using LWFlashcardsDocument::writeToURL;
 };
 
-using SaveResult = std::optional<std::optional<Error>>;
-
-Document::Completion storeResult(SaveResult& result)
-{
-    return [&result](const std::optional<Error>& error) { result = error; };
-}
-
 } // namespace
 
 TEST_F(LWFlashcardsDocumentTest, RecordedChangesAutosaveAndTheFileHoldsThem)

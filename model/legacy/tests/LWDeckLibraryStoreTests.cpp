@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray deckInfo(const QString& identifier, const QString& title)
+QByteArray minimalDeckInfo(const QString& identifier, const QString& title)
 {
     return QJsonDocument(
         QJsonObject { { QStringLiteral("identifier"), identifier }, { QStringLiteral("title"), title } })
@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(m_parent.isValid());
         m_library = LWDeckStoreV1::storePathForParentPath(m_parent.path());
-        lwWriteV1Deck(m_library, QStringLiteral("d1"), deckInfo(QStringLiteral("d1"), QStringLiteral("One")), kCards,
+        lwWriteV1Deck(m_library, QStringLiteral("d1"), minimalDeckInfo(QStringLiteral("d1"), QStringLiteral("One")), kCards,
             { { QStringLiteral("img1.png"), "1" }, { QStringLiteral("img2.png"), "2" },
                 { QStringLiteral("img3.jpg"), "3" } });
         m_store = LWDeckStoreV1::openExistingDeckStoreInDirectory(m_parent.path());
@@ -234,11 +234,11 @@ TEST_F(LibraryStore, ImportTakesOverNewDecksOfTheSameVersionOnly)
 {
     QTemporaryDir otherParent;
     const QString otherLibrary = LWDeckStoreV1::storePathForParentPath(otherParent.path());
-    lwWriteV1Deck(otherLibrary, QStringLiteral("d1"), deckInfo(QStringLiteral("d1"), QStringLiteral("Same folder")),
+    lwWriteV1Deck(otherLibrary, QStringLiteral("d1"), minimalDeckInfo(QStringLiteral("d1"), QStringLiteral("Same folder")),
         QByteArray("[]"));
     lwWriteV1Deck(
-        otherLibrary, QStringLiteral("d2"), deckInfo(QStringLiteral("d2"), QStringLiteral("Two")), QByteArray("[]"));
-    lwWriteV1Deck(otherLibrary, QStringLiteral("broken"), deckInfo(QStringLiteral("broken"), QStringLiteral("Broken")),
+        otherLibrary, QStringLiteral("d2"), minimalDeckInfo(QStringLiteral("d2"), QStringLiteral("Two")), QByteArray("[]"));
+    lwWriteV1Deck(otherLibrary, QStringLiteral("broken"), minimalDeckInfo(QStringLiteral("broken"), QStringLiteral("Broken")),
         std::nullopt);
     const std::shared_ptr<LWDeckStoreV1> other = LWDeckStoreV1::openExistingDeckStoreInDirectory(otherParent.path());
 
@@ -261,9 +261,9 @@ TEST_F(LibraryStore, ImportTakesOverNewDecksOfTheSameVersionOnly)
 TEST_F(LibraryStore, FirstAvailableDeckAndStatistics)
 {
     lwWriteV1Deck(
-        m_library, QStringLiteral("d0"), deckInfo(QStringLiteral("d0"), QStringLiteral("Alpha")), QByteArray("[]"));
+        m_library, QStringLiteral("d0"), minimalDeckInfo(QStringLiteral("d0"), QStringLiteral("Alpha")), QByteArray("[]"));
     lwWriteV1Deck(
-        m_library, QStringLiteral("bad"), deckInfo(QStringLiteral("bad"), QStringLiteral("Bad")), std::nullopt);
+        m_library, QStringLiteral("bad"), minimalDeckInfo(QStringLiteral("bad"), QStringLiteral("Bad")), std::nullopt);
     LWDeckStoreContext context(m_store);
     const std::shared_ptr<LWDeck> first = context.firstAvailableDeckSortedWith(
         [](const LWDeck& a, const LWDeck& b) { return a.legacyTitle() < b.legacyTitle(); });

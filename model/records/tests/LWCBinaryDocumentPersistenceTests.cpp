@@ -1,6 +1,7 @@
 #include "LWCBinaryDocumentPersistence.h"
 #include "LWDeckDocumentTestSupport.h"
 #include "LWFileWrapperAdditions.h"
+#include "LWRecordTestSupport.h"
 #include "LWReversedStudyCard.h"
 #include "LWTestLogCapture.h"
 #include "RVSnappy.h"
@@ -9,9 +10,6 @@
 
 namespace {
 
-const QByteArray kNewDeckMetadata = QByteArray::fromHex("0A 10 07 23 33 39 39 36 66 39 11 07 23 39 37 64 31 66 64"
-                                                        " 12 04 4C 65 61 66 00 0B 02 0C 00 00 00 00 00 00 00 00"
-                                                        " 0D 00 00");
 const QByteArray kNoSettings = QByteArray::fromHex("0A 00 00");
 const QByteArray kNewDeckCardStream = QByteArray::fromHex("0A 0B 51 75 65 73 74 69 6F 6E E2 80 A6 0B 09 41 6E 73 77"
                                                           " 65 72 E2 80 A6 0C 11 00 00 0D 11 00 00 00");
@@ -60,14 +58,6 @@ LWCardList cardsForThreadedReading()
         many.append(LWStudyCard::studyCardWithTop(
             QStringLiteral("question %1 with a few words").arg(i), QStringLiteral("answer %1").arg(i), 0));
     return many;
-}
-
-rv::Array objectsOf(const LWCardList& cards)
-{
-    rv::Array objects;
-    for (const std::shared_ptr<LWCard>& card : cards)
-        objects.emplace_back(rv::ObjectPtr(card));
-    return objects;
 }
 
 QByteArray allCardsOf(const std::shared_ptr<LWDeck>& deck, const LWCUserDocumentSettings* settings = nullptr)

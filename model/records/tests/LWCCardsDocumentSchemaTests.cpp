@@ -1,4 +1,5 @@
 #include "LWCCardsDocumentSchema.h"
+#include "LWRecordTestSupport.h"
 #include "LWReversedStudyCard.h"
 #include "LWTopicCard.h"
 #include "RVSnappy.h"
@@ -6,11 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
 
 // Q/A with forward ratings 1, 2 last studied 300 s after 1970 and no reverse statistics.
 std::shared_ptr<LWStudyCard> questionCard()

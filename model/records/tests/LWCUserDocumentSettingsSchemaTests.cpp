@@ -1,15 +1,11 @@
 #include "LWCUserDocumentSettingsSchema.h"
+#include "LWRecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Value = LWCUserDocumentSettingValue;
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
 
 std::shared_ptr<_LWCUserDocumentSetting> setting(const QString& name, qint64 integer)
 {

@@ -1,5 +1,6 @@
 #include "LWCardRecordSlices.h"
 #include "LWDeckDocumentTestSupport.h"
+#include "LWRecordTestSupport.h"
 #include "LWTestThread.h"
 #include "RVSnappy.h"
 
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-rv::Array objectsOf(const LWCardList& cards)
-{
-    rv::Array objects;
-    for (const std::shared_ptr<LWCard>& card : cards)
-        objects.emplace_back(rv::ObjectPtr(card));
-    return objects;
-}
 
 QByteArray joined(const LWCardRecordSlices& slices)
 {

@@ -7,6 +7,7 @@
 #include "LWCopiedCardsRecords.h"
 #include "LWCopiedCardsWriter.h"
 #include "LWDeckDocumentTestSupport.h"
+#include "LWRecordTestSupport.h"
 #include "LWReversedStudyCard.h"
 #include "LWTopicCard.h"
 
@@ -16,18 +17,11 @@ namespace {
 
 using Info = LWCopiedCardsPasteboardInfo;
 
-const QString kIdentifier = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
 // What the payload schema alone writes.
 std::optional<QByteArray> schemaBytes(const LWCardList& cards, const std::optional<QStringList>& names)
 {
     auto info = std::make_shared<Info>();
-    info->setTransientDocumentIdentifier(kIdentifier);
+    info->setTransientDocumentIdentifier(kCopyingDocumentIdentifier);
     info->setCards(cards);
     info->setPromisedImageFileNames(names);
     return Info::_documentSchema().serialize(rv::ObjectPtr(info));
@@ -176,12 +170,12 @@ TEST(LWCopiedCardsCodec, WritesTheSchemasBytesAndReadsTheSchemasCards)
         for (const std::optional<QStringList>& names : promised) {
             const std::optional<QByteArray> expected = schemaBytes(cards, names);
             ASSERT_TRUE(expected);
-            const std::optional<QByteArray> own = LWCopiedCardsWriter::payloadWithCards(cards, names, kIdentifier);
+            const std::optional<QByteArray> own = LWCopiedCardsWriter::payloadWithCards(cards, names, kCopyingDocumentIdentifier);
             EXPECT_EQ(own.has_value(), cardsCase.ownCodec);
             if (own) {
                 EXPECT_EQ(*own, *expected);
             }
-            EXPECT_EQ(Info::pasteboardDataWithCards(cards, names, kIdentifier), expected);
+            EXPECT_EQ(Info::pasteboardDataWithCards(cards, names, kCopyingDocumentIdentifier), expected);
 
             quint64 end = 0;
             const std::shared_ptr<Info> fromSchema = schemaRead(*expected, end);
@@ -193,18 +187,18 @@ TEST(LWCopiedCardsCodec, WritesTheSchemasBytesAndReadsTheSchemasCards)
             for (const LWCardList& got : { decoded->cards(), read ? read->cards : fromSchema->cards() })
                 EXPECT_EQ(storedCards(got), storedCards(fromSchema->cards()));
             EXPECT_EQ(decoded->promisedImageFileNames(), names);
-            EXPECT_EQ(decoded->transientDocumentIdentifier(), kIdentifier);
+            EXPECT_EQ(decoded->transientDocumentIdentifier(), kCopyingDocumentIdentifier);
             EXPECT_EQ(decoded->imageNamesShownByCards(), LWCImageInventory::imageNamesUsedInCards(cards));
             if (read) {
                 EXPECT_EQ(read->promisedImageFileNames, names);
-                EXPECT_EQ(read->transientDocumentIdentifier, kIdentifier);
+                EXPECT_EQ(read->transientDocumentIdentifier, kCopyingDocumentIdentifier);
             }
         }
 
         // Promising what the cards show: the names are found as they are written.
         const QStringList shown = LWCImageInventory::imageNamesUsedInCards(cards);
         QStringList names;
-        EXPECT_EQ(Info::pasteboardDataWithCardsPromisingTheirImages(cards, kIdentifier, &names), schemaBytes(cards, shown));
+        EXPECT_EQ(Info::pasteboardDataWithCardsPromisingTheirImages(cards, kCopyingDocumentIdentifier, &names), schemaBytes(cards, shown));
         EXPECT_EQ(names, shown);
     }
 }
@@ -218,7 +212,7 @@ TEST(LWCopiedCardsCodec, RunsOnSeveralThreadsGiveWhatOneRunGives)
     for (const int threads : { 1, 2, 3, 8 }) {
         SCOPED_TRACE(threads);
         QStringList names;
-        EXPECT_EQ(LWCopiedCardsWriter::payloadWithCardsPromisingTheirImages(cards, kIdentifier, names, threads), expected);
+        EXPECT_EQ(LWCopiedCardsWriter::payloadWithCardsPromisingTheirImages(cards, kCopyingDocumentIdentifier, names, threads), expected);
         EXPECT_EQ(names, shown);
         const std::optional<LWCopiedCardsReader::Payload> read = LWCopiedCardsReader::read(*expected, threads);
         ASSERT_TRUE(read);
@@ -228,15 +222,15 @@ TEST(LWCopiedCardsCodec, RunsOnSeveralThreadsGiveWhatOneRunGives)
     // A run that meets a card it cannot write leaves the whole payload to the schema.
     LWCardList withReversed = cards;
     withReversed.insert(250, std::make_shared<LWReversedStudyCard>(card("r", "s")));
-    EXPECT_FALSE(LWCopiedCardsWriter::payloadWithCards(withReversed, std::nullopt, kIdentifier, 3));
-    EXPECT_FALSE(Info::pasteboardDataWithCards(withReversed, std::nullopt, kIdentifier));
-    EXPECT_FALSE(Info::pasteboardDataWithCards({ card("a", "b"), nullptr }, std::nullopt, kIdentifier));
+    EXPECT_FALSE(LWCopiedCardsWriter::payloadWithCards(withReversed, std::nullopt, kCopyingDocumentIdentifier, 3));
+    EXPECT_FALSE(Info::pasteboardDataWithCards(withReversed, std::nullopt, kCopyingDocumentIdentifier));
+    EXPECT_FALSE(Info::pasteboardDataWithCards({ card("a", "b"), nullptr }, std::nullopt, kCopyingDocumentIdentifier));
 }
 
 TEST(LWCopiedCardsCodec, OtherFormsAreLeftToTheSchemaWhichReadsThemAsBefore)
 {
-    const QByteArray head = hex("1220") + kIdentifier.toLatin1();
-    const QByteArray canonical = *Info::pasteboardDataWithCards({ card("a", "b") }, std::nullopt, kIdentifier);
+    const QByteArray head = hex("1220") + kCopyingDocumentIdentifier.toLatin1();
+    const QByteArray canonical = *Info::pasteboardDataWithCards({ card("a", "b") }, std::nullopt, kCopyingDocumentIdentifier);
     const QByteArray cut = canonical.chopped(1);
     QByteArray deep = *schemaBytes({ nestedTopics(LWCopiedCardsReader::kMaxDepth + 1) }, std::nullopt);
     const struct {
@@ -248,7 +242,7 @@ TEST(LWCopiedCardsCodec, OtherFormsAreLeftToTheSchemaWhichReadsThemAsBefore)
         { "tags out of order", head + hex("1301" "0B0162" "0A0161" "0C110000" "0D110000" "00" "00"), canonical },
         { "a tag twice", head + hex("1301" "0A017A" "0A0161" "0B0162" "0C110000" "0D110000" "00" "00"), canonical },
         { "an all-absent card with a later tag", head + hex("1301" "010C00" "00"),
-            *Info::pasteboardDataWithCards({ std::make_shared<LWStudyCard>() }, std::nullopt, kIdentifier) },
+            *Info::pasteboardDataWithCards({ std::make_shared<LWStudyCard>() }, std::nullopt, kCopyingDocumentIdentifier) },
         { "the payload cut off before its end byte", cut, canonical },
         { "topics nested deeper than the own reader goes", deep, deep },
         { "only an end byte", hex("00"), {} },
@@ -268,7 +262,7 @@ TEST(LWCopiedCardsCodec, OtherFormsAreLeftToTheSchemaWhichReadsThemAsBefore)
             continue;
         }
         ASSERT_TRUE(decoded) << error.toString().toStdString();
-        EXPECT_EQ(Info::pasteboardDataWithCards(decoded->cards(), decoded->promisedImageFileNames(), kIdentifier),
+        EXPECT_EQ(Info::pasteboardDataWithCards(decoded->cards(), decoded->promisedImageFileNames(), kCopyingDocumentIdentifier),
             other.readsAs);
         EXPECT_EQ(decoded->imageNamesShownByCards(), LWCImageInventory::imageNamesUsedInCards(decoded->cards()));
     }
@@ -278,7 +272,7 @@ TEST(LWCopiedCardsCodec, CountsAreHeldAgainstTheBytesBeforeAnythingIsMade)
 {
     // A card list that claims as many cards as bytes remain, with nothing behind the claim, and
     // statistics that claim more packed bytes than there are.
-    const QByteArray head = hex("1220") + kIdentifier.toLatin1();
+    const QByteArray head = hex("1220") + kCopyingDocumentIdentifier.toLatin1();
     QByteArray claim = head + hex("13");
     claim += QByteArray::fromHex("FFFF03") + QByteArray(60000, char(0x01));
     for (const QByteArray& data : { claim, QByteArray(head + hex("1301" "0C11FF7F" "00" "00" "00")) }) {

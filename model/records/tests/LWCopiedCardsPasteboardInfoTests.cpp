@@ -1,5 +1,6 @@
 // The card clipboard's payload: its bytes, its round trip, and clipboard contents that must be refused.
 #include "LWCopiedCardsPasteboardInfo.h"
+#include "LWRecordTestSupport.h"
 #include "LWReversedStudyCard.h"
 #include "LWTopicCard.h"
 
@@ -9,16 +10,9 @@ namespace {
 
 using Info = LWCopiedCardsPasteboardInfo;
 
-const QString kIdentifier = QStringLiteral("0123456789abcdef0123456789abcdef");
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text));
-}
-
 QByteArray payloadHead()
 {
-    return hex("1220") + kIdentifier.toLatin1();
+    return hex("1220") + kCopyingDocumentIdentifier.toLatin1();
 }
 
 std::shared_ptr<LWStudyCard> card(const char* top, const char* bottom)
@@ -35,7 +29,7 @@ std::shared_ptr<Info> decode(const QByteArray& data, Error* error = nullptr)
 
 TEST(LWCopiedCardsPasteboardInfo, NewCardCopiedAloneIsTheDocumentedBytes)
 {
-    const std::optional<QByteArray> data = Info::pasteboardDataWithCards({ card("a", "b") }, QStringList(), kIdentifier);
+    const std::optional<QByteArray> data = Info::pasteboardDataWithCards({ card("a", "b") }, QStringList(), kCopyingDocumentIdentifier);
     ASSERT_TRUE(data);
     EXPECT_EQ(*data,
         payloadHead()
@@ -49,7 +43,7 @@ TEST(LWCopiedCardsPasteboardInfo, NewCardCopiedAloneIsTheDocumentedBytes)
                   "00"));
     // Without known names tag 20 is left out, which differs from an empty list.
     const std::optional<QByteArray> unknown
-        = Info::pasteboardDataWithCards({ card("a", "b") }, std::nullopt, kIdentifier);
+        = Info::pasteboardDataWithCards({ card("a", "b") }, std::nullopt, kCopyingDocumentIdentifier);
     ASSERT_TRUE(unknown);
     EXPECT_EQ(*unknown, data->chopped(3) + hex("00"));
     EXPECT_FALSE(decode(*unknown)->promisedImageFileNames().has_value());
@@ -66,13 +60,13 @@ TEST(LWCopiedCardsPasteboardInfo, CardsTopicsStatisticsAndNamesComeBackWithoutKe
     topic->setCards({ card("x", "y"), card("u", "v") });
     const QStringList names { QStringLiteral("p.png"), QStringLiteral("Q.JPG") };
 
-    const std::optional<QByteArray> data = Info::pasteboardDataWithCards({ studied, topic }, names, kIdentifier);
+    const std::optional<QByteArray> data = Info::pasteboardDataWithCards({ studied, topic }, names, kCopyingDocumentIdentifier);
     ASSERT_TRUE(data);
     EXPECT_FALSE(data->contains("p.png\x12")) << "no image bytes, only names";
     Error error;
     const std::shared_ptr<Info> info = decode(*data, &error);
     ASSERT_TRUE(info) << error.toString().toStdString();
-    EXPECT_EQ(info->transientDocumentIdentifier(), kIdentifier);
+    EXPECT_EQ(info->transientDocumentIdentifier(), kCopyingDocumentIdentifier);
     EXPECT_EQ(info->promisedImageFileNames(), names);
     ASSERT_EQ(info->cards().size(), 2);
     auto first = std::dynamic_pointer_cast<LWStudyCard>(info->cards()[0]);
@@ -87,20 +81,20 @@ TEST(LWCopiedCardsPasteboardInfo, CardsTopicsStatisticsAndNamesComeBackWithoutKe
     ASSERT_EQ(second->cards()->size(), 2);
     EXPECT_EQ(std::static_pointer_cast<LWStudyCard>(second->cards()->at(1))->bottom(), QStringLiteral("v"));
     // Whatever is read writes back to the same bytes.
-    EXPECT_EQ(Info::pasteboardDataWithCards(info->cards(), info->promisedImageFileNames(), kIdentifier), data);
+    EXPECT_EQ(Info::pasteboardDataWithCards(info->cards(), info->promisedImageFileNames(), kCopyingDocumentIdentifier), data);
 }
 
 TEST(LWCopiedCardsPasteboardInfo, CardsOfOtherClassesCannotBeWritten)
 {
     Error error;
     auto reversed = std::make_shared<LWReversedStudyCard>(card("a", "b"));
-    EXPECT_FALSE(Info::pasteboardDataWithCards({ reversed }, QStringList(), kIdentifier, &error));
+    EXPECT_FALSE(Info::pasteboardDataWithCards({ reversed }, QStringList(), kCopyingDocumentIdentifier, &error));
     EXPECT_EQ(error.domain(), QStringLiteral("RVRuvanet"));
 }
 
 TEST(LWCopiedCardsPasteboardInfo, HostileClipboardContentsAreRefused)
 {
-    const QByteArray good = *Info::pasteboardDataWithCards({ card("a", "b") }, QStringList(), kIdentifier);
+    const QByteArray good = *Info::pasteboardDataWithCards({ card("a", "b") }, QStringList(), kCopyingDocumentIdentifier);
     QByteArray deep = payloadHead() + hex("1301");
     for (int level = 0; level < RVDocumentSchema::kMaxNestingDepth; ++level)
         deep += hex("0E0154" "0F01");
@@ -117,7 +111,7 @@ TEST(LWCopiedCardsPasteboardInfo, HostileClipboardContentsAreRefused)
         { "statistics where cards belong", payloadHead() + hex("1301" "100100" "00" "00") },
         { "a payload inside the card list", payloadHead() + hex("1301" "1200" "00" "00") },
         { "an unknown tag", payloadHead() + hex("FF00") },
-        { "an identifier longer than the data", hex("12FFFFFF0F") + kIdentifier.toLatin1() },
+        { "an identifier longer than the data", hex("12FFFFFF0F") + kCopyingDocumentIdentifier.toLatin1() },
         { "more cards than bytes remain", payloadHead() + hex("13FFFFFFFF0F" "00") },
         { "a varint that never ends", payloadHead() + hex("13FFFFFFFFFFFFFFFFFFFFFF") },
         { "invalid UTF-8", hex("1202C328" "00") },

@@ -1,15 +1,11 @@
 #include "LWDeck.h"
 #include "LWDeckMetadataSchema.h"
+#include "LWRecordTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The metadata record of a new untitled deck holding one card that was never studied.
-const QByteArray kNewDeckMetadata = QByteArray::fromHex("0A 10 07 23 33 39 39 36 66 39 11 07 23 39 37 64 31 66 64"
-                                                        " 12 04 4C 65 61 66 00 0B 02 0C 00 00 00 00 00 00 00 00"
-                                                        " 0D 00 00");
 
 std::shared_ptr<LWDeck> parseDeck(const LWDeckMetadataSchema& schema, const QByteArray& bytes)
 {

@@ -1,4 +1,5 @@
 #include "Alert.h"
+#include "MessageBoxTestSupport.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -8,14 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QPushButton* buttonTitled(QMessageBox* box, const QString& title)
-{
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == title)
-            return static_cast<QPushButton*>(button);
-    return nullptr;
-}
 
 AlertContent threeButtons()
 {

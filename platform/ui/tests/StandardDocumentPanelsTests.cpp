@@ -1,4 +1,5 @@
 #include "DocumentPanels.h"
+#include "MessageBoxTestSupport.h"
 #include "PanelFolders.h"
 
 #include <QDir>
@@ -21,14 +22,6 @@ QMessageBox* openBox(QWidget& window)
 {
     const auto boxes = window.findChildren<QMessageBox*>();
     return boxes.isEmpty() ? nullptr : boxes.last();
-}
-
-QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
-{
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == title)
-            return button;
-    return nullptr;
 }
 
 } // namespace

@@ -4,16 +4,12 @@
 
 #include "LWCramQuizletSets.h"
 #include "LWSharedDeckReplies.h"
+#include "LWTestPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
