@@ -2,9 +2,81 @@
 
 #include "RVRecordBytes.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
+
+// Storage for the pairs below. A reader makes a pair for every card it reads, and most go again soon
+// after, when the cards of an open document move their text into its compressed records. Made one by
+// one, they would leave a hole between every two cards of a big deck, which the process would keep;
+// made in pools of their own, they go as whole pools. A pool is filled by one thread and goes when
+// that thread has moved on to another and its last pair is gone.
+class PairPool {
+public:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kSlotBytes = 80;
+
+    static void* allocate(size_t size)
+    {
+        if (size + sizeof(PairPool*) > kSlotBytes)
+            throw std::bad_alloc();
+        PairPool*& pool = Filling::current().pool;
+        if (!pool || pool->m_used == kSlots) {
+            if (pool)
+                pool->drop();
+            pool = make();
+        }
+        pool->m_holds.fetch_add(1, std::memory_order_relaxed);
+        char* slot = pool->firstSlot() + pool->m_used++ * kSlotBytes;
+        std::memcpy(slot, &pool, sizeof pool);
+        return slot + sizeof(PairPool*);
+    }
+
+    static void free(void* object)
+    {
+        PairPool* pool;
+        std::memcpy(&pool, static_cast<char*>(object) - sizeof pool, sizeof pool);
+        pool->drop();
+    }
+
+private:
+    // The pool a thread fills; let go when the thread ends.
+    struct Filling {
+        PairPool* pool = nullptr;
+        ~Filling()
+        {
+            if (pool)
+                pool->drop();
+        }
+        static Filling& current()
+        {
+            thread_local Filling filling;
+            return filling;
+        }
+    };
+
+    static PairPool* make()
+    {
+        void* memory = std::malloc(sizeof(PairPool) + kSlots * kSlotBytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return new (memory) PairPool();
+    }
+    char* firstSlot() { return reinterpret_cast<char*>(this) + sizeof(PairPool); }
+    void drop()
+    {
+        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            this->~PairPool();
+            std::free(this);
+        }
+    }
+
+    // One for every pair in it, and one while a thread fills it.
+    alignas(16) std::atomic<qint64> m_holds { 1 };
+    size_t m_used = 0;
+};
 
 // The two sides as the record reader hands them over.
 class PairStore final : public LWCardTextStore {
@@ -13,9 +85,13 @@ public:
         : LWCardTextStore(Kind::Pair)
     {
     }
+    static void* operator new(size_t size) { return PairPool::allocate(size); }
+    static void operator delete(void* object) { PairPool::free(object); }
+
     rv::Utf8Text top;
     rv::Utf8Text bottom;
 };
+static_assert(sizeof(PairStore) + sizeof(void*) <= PairPool::kSlotBytes);
 
 // Both sides in one buffer, the top first.
 class JoinedStore final : public LWCardTextStore {

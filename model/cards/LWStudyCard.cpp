@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <QSet>
 
+// A big deck holds a million of these: the sequence number sits in LWCard's padding, the sides take
+// 24 bytes, so a card and its shared_ptr control block take 104 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(LWStudyCard) <= 88, "LWStudyCard grew");
+
 namespace {
 
 constexpr qint64 kRatingRight = 1;
@@ -271,7 +275,7 @@ std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
     card->setLegacyIdentifier(legacyIdentifier());
     card->setPrimaryKey(primaryKey());
     card->m_sides = m_sides;
-    card->m_sequenceNumber = m_sequenceNumber;
+    card->setSequenceNumber(sequenceNumber());
     card->m_studyStats = copyOfStats(m_studyStats);
     card->m_reverseStudyStats = copyOfStats(m_reverseStudyStats);
     return card;

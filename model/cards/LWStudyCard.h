@@ -84,8 +84,14 @@ public:
     virtual bool hasStudyStats() const { return m_studyStats != nullptr; }
     virtual bool hasReverseStudyStats() const { return m_reverseStudyStats != nullptr; }
 
-    virtual qint64 sequenceNumber() const { return m_sequenceNumber; }
-    virtual void setSequenceNumber(qint64 sequenceNumber) { m_sequenceNumber = sequenceNumber; }
+    virtual qint64 sequenceNumber() const
+    {
+        return m_sequenceNumber != kHeldApart ? m_sequenceNumber : heldApart().sequenceNumber;
+    }
+    virtual void setSequenceNumber(qint64 sequenceNumber)
+    {
+        setPacked(m_sequenceNumber, sequenceNumber, &Rarities::sequenceNumber);
+    }
 
     // Adds the rating to the forward, resp. reverse, statistics and sets their lastStudied to now.
     virtual void rate(qint64 rating);
@@ -139,8 +145,9 @@ protected:
     std::shared_ptr<LWCard> makeCopy() const override;
 
 private:
+    // First: it fills the padding at the end of LWCard (see LWCard::kHeldApart).
+    qint32 m_sequenceNumber = 0;
     LWCardSides m_sides;
     std::shared_ptr<LWStudyStats> m_studyStats;
     std::shared_ptr<LWStudyStats> m_reverseStudyStats;
-    qint64 m_sequenceNumber = 0;
 };

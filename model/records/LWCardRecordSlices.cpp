@@ -123,7 +123,7 @@ LWCardRecordSlices::LWCardRecordSlices(qsizetype cardsPerSlice)
 
 const LWCard* LWCardRecordSlices::firstCardOf(const Slice& slice)
 {
-    return slice.tree.empty() ? nullptr : slice.tree.front().card;
+    return slice.tree.cards.empty() ? nullptr : slice.tree.cards.front();
 }
 
 void LWCardRecordSlices::clear()
@@ -171,7 +171,9 @@ void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetyp
     slice.newestStamp = 0;
     slice.known = walkSliceCards(cards, begin, count,
         [&slice](const LWCard* card, const LWCardList* children, size_t depth) {
-            slice.tree.push_back({ card, children ? children->size() : 0 });
+            if (children && !children->isEmpty())
+                slice.tree.children.emplace_back(slice.tree.cards.size(), children->size());
+            slice.tree.cards.push_back(card);
             if (card)
                 slice.newestStamp = std::max(slice.newestStamp, card->changeStamp());
             // The record format refuses deeper trees (and cycles): such a slice is never reused.
@@ -204,19 +206,24 @@ bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qs
         return false;
     prefetchStamps(cards, begin, slice.topLevelCount);
     size_t position = 0;
+    size_t topic = 0;
     quint64 newest = 0;
+    const Tree& tree = slice.tree;
     // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.
     const bool same = walkSliceCards(cards, begin, slice.topLevelCount,
         [&](const LWCard* card, const LWCardList* children, size_t) {
-            if (position >= slice.tree.size()
-                || !(slice.tree[position] == TreeItem { card, children ? children->size() : 0 }))
+            if (position >= tree.cards.size() || tree.cards[position] != card)
+                return false;
+            const bool hadChildren = topic < tree.children.size() && tree.children[topic].first == position;
+            const qsizetype remembered = hadChildren ? tree.children[topic++].second : 0;
+            if ((children ? children->size() : 0) != remembered)
                 return false;
             ++position;
             if (card)
                 newest = std::max(newest, card->changeStamp());
             return true;
         });
-    return same && position == slice.tree.size() && newest == slice.newestStamp;
+    return same && position == tree.cards.size() && newest == slice.newestStamp;
 }
 
 void LWCardRecordSlices::addSlicesToEncode(

@@ -91,16 +91,21 @@ public:
     void clear();
 
 private:
-    // One card of a slice's tree: the card's address (null for a null element) and, for a topic, how
-    // many children it has.
-    struct TreeItem {
-        const LWCard* card;
-        qsizetype children;
-        bool operator==(const TreeItem&) const = default;
+    // A slice's tree: every card's address in depth-first order (null for a null element) and, for
+    // the topics that have children, where they stand in that order and how many children they have
+    // (in order; kept apart, as most cards of a big deck have none).
+    struct Tree {
+        std::vector<const LWCard*> cards;
+        std::vector<std::pair<size_t, qsizetype>> children;
+        void clear()
+        {
+            cards.clear();
+            children.clear();
+        }
     };
     struct Slice {
         qsizetype topLevelCount = 0;
-        std::vector<TreeItem> tree;
+        Tree tree;
         quint64 newestStamp = 0;
         // False when the tree could not be walked (nested beyond the record format's limit).
         bool known = false;
