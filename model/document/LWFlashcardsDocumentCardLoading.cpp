@@ -4,6 +4,9 @@
 #include "PMLogger.h"
 
 #include <QMetaObject>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QThread>
 #include <algorithm>
 #include <thread>
@@ -20,6 +23,18 @@ int decodingThreads()
 // Enough cards to fill a window of the card page and the outline several times over; decoding them
 // takes a fraction of a millisecond.
 constexpr qsizetype kFirstRunOfCards = 256;
+
+// Decoding a big deck makes and drops a great deal (the decoded records, the records' list, what
+// the decoding threads made in arenas of their own), and the C library keeps what was freed in the
+// middle of its heaps for later: for a million cards, some hundred megabytes that nothing uses
+// again. Given back to the system once the cards are in; the few milliseconds that takes go to a
+// load that took seconds.
+void giveBackMemoryOfLoading()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -109,6 +124,7 @@ void LWFlashcardsDocument::finishCardLoad()
     else
         failCardLoad(load->error, load->path);
     emit cardLoadingFinished();
+    giveBackMemoryOfLoading();
 }
 
 void LWFlashcardsDocument::appendLoadedCards(LWCardList cards, bool isLastPart)
