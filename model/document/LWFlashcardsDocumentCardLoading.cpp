@@ -4,11 +4,13 @@
 #include "PMLogger.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <tuple>
 
@@ -24,11 +26,12 @@ int decodingThreads()
 // takes a fraction of a millisecond.
 constexpr qsizetype kFirstRunOfCards = 256;
 
+constexpr std::chrono::milliseconds kGiveBackMemoryDelay { 1500 };
+
 // Decoding a big deck makes and drops a great deal (the decoded records, the records' list, what
 // the decoding threads made in arenas of their own), and the C library keeps what was freed in the
 // middle of its heaps for later: for a million cards, some hundred megabytes that nothing uses
-// again. Given back to the system once the cards are in; the few milliseconds that takes go to a
-// load that took seconds.
+// again. Given back to the system once the cards are in.
 void giveBackMemoryOfLoading()
 {
 #if defined(__GLIBC__)
@@ -124,7 +127,10 @@ void LWFlashcardsDocument::finishCardLoad()
     else
         failCardLoad(load->error, load->path);
     emit cardLoadingFinished();
-    giveBackMemoryOfLoading();
+    // Not at once: whoever waited for the deck has it now, and walking the heaps of a big process
+    // takes a moment (a fifth of the opening of a 200,000-card deck), so it runs once the first work
+    // on the new deck is done.
+    QTimer::singleShot(kGiveBackMemoryDelay, this, [] { giveBackMemoryOfLoading(); });
 }
 
 void LWFlashcardsDocument::appendLoadedCards(LWCardList cards, bool isLastPart)
