@@ -43,7 +43,7 @@ void LWCard::setVersionHistory(QStringList history)
 
 QString LWCard::primaryKeyAsString() const
 {
-    return QStringLiteral("c") + QString::number(m_primaryKey);
+    return QStringLiteral("c") + QString::number(primaryKey());
 }
 
 qint64 LWCard::primaryKeyFromString(const QString& text)
@@ -71,5 +71,5 @@ QString LWCard::description() const
     const QString className = rv::typeName(typeid(*this));
     // The key is shown as an unsigned number, as earlier versions logged it.
     return QStringLiteral("<%1: 0x%2> primary key: %3")
-        .arg(className, QString::number(quintptr(this), 16), QString::number(quint64(m_primaryKey)));
+        .arg(className, QString::number(quintptr(this), 16), QString::number(quint64(primaryKey())));
 }

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -37,8 +38,8 @@ public:
     LWCard(const LWCard&) = delete;
     LWCard& operator=(const LWCard&) = delete;
 
-    qint64 primaryKey() const { return m_primaryKey; }
-    void setPrimaryKey(qint64 primaryKey) { m_primaryKey = primaryKey; }
+    qint64 primaryKey() const { return m_primaryKey != kHeldApart ? m_primaryKey : m_rarities->primaryKey; }
+    void setPrimaryKey(qint64 primaryKey) { setPacked(m_primaryKey, primaryKey, &Rarities::primaryKey); }
     const std::optional<QString>& legacyIdentifier() const;
     void setLegacyIdentifier(std::optional<QString> identifier);
     const QStringList& versionHistory() const;
@@ -84,20 +85,38 @@ public:
     virtual void prefetchChangeStamp() const { }
 
 protected:
+    // Memory: a big deck holds a million cards, so numbers that fit 32 bits in practice (keys,
+    // sequence numbers) are held in 32 bits, and only a value that does not fit is held apart, with
+    // the rarities (kHeldApart in its place).
+    static constexpr qint32 kHeldApart = std::numeric_limits<qint32>::min();
+    // What few cards have (cards of old deck stores, numbers beyond 32 bits): kept apart, so that the
+    // many cards without them pay one pointer.
+    struct Rarities {
+        std::optional<QString> legacyIdentifier;
+        QStringList versionHistory;
+        qint64 primaryKey = 0;
+        qint64 sequenceNumber = 0;
+    };
+    Rarities& rarities();
+    const Rarities& heldApart() const { return *m_rarities; }
+    // Sets a packed number: in place when it fits, else held apart in `apart` of the rarities.
+    void setPacked(qint32& packed, qint64 value, qint64 Rarities::* apart)
+    {
+        if (value > kHeldApart && value <= std::numeric_limits<qint32>::max()) {
+            packed = qint32(value);
+            return;
+        }
+        rarities().*apart = value;
+        packed = kHeldApart;
+    }
+
     virtual std::shared_ptr<LWCard> makeCopy() const = 0;
     // Gives the card a fresh change stamp; every setter of a stored property calls it.
     void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
 private:
-    // What few cards have (cards of old deck stores): kept apart, so that the many cards without
-    // them pay one pointer.
-    struct Rarities {
-        std::optional<QString> legacyIdentifier;
-        QStringList versionHistory;
-    };
-    Rarities& rarities();
-
     quint64 m_changeStamp = lwNextChangeStamp();
-    qint64 m_primaryKey = 0;
     std::unique_ptr<Rarities> m_rarities;
+    // Last, so that a subclass may place a 32-bit member of its own in the padding after it.
+    qint32 m_primaryKey = 0;
 };

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <QSet>
 
+// A big deck holds a million of these: the sequence number sits in LWCard's padding, the sides take
+// 24 bytes, so a card and its shared_ptr control block take 104 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(LWStudyCard) <= 88, "LWStudyCard grew");
+
 namespace {
 
 constexpr qint64 kRatingRight = 1;
@@ -67,8 +71,7 @@ LWStudyCard::LWStudyCard(NoContents) { }
 
 LWStudyCard::LWStudyCard(ContentsKey, std::optional<QString> top, std::optional<QString> bottom,
     std::shared_ptr<LWStudyStats> studyStats, std::shared_ptr<LWStudyStats> reverseStudyStats)
-    : m_top(rv::Utf8Text::fromString(top))
-    , m_bottom(rv::Utf8Text::fromString(bottom))
+    : m_sides(LWCardSides::joined(rv::Utf8Text::fromString(top), rv::Utf8Text::fromString(bottom)))
     , m_studyStats(std::move(studyStats))
     , m_reverseStudyStats(std::move(reverseStudyStats))
 {
@@ -83,15 +86,15 @@ const rv::ClassInfo& LWStudyCard::rvClassInfo()
     static const rv::ClassInfo info
         = rv::ClassBuilder<LWStudyCard>(QStringLiteral("LWStudyCard"))
               .property(
-                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_top; },
+                  QStringLiteral("top"), [](const LWStudyCard& card) { return card.m_sides.top(); },
                   [](LWStudyCard& card, rv::Utf8Text text) {
-                      card.m_top = std::move(text);
+                      card.m_sides.setTop(std::move(text));
                       card.noteChange();
                   })
               .property(
-                  QStringLiteral("bottom"), [](const LWStudyCard& card) { return card.m_bottom; },
+                  QStringLiteral("bottom"), [](const LWStudyCard& card) { return card.m_sides.bottom(); },
                   [](LWStudyCard& card, rv::Utf8Text text) {
-                      card.m_bottom = std::move(text);
+                      card.m_sides.setBottom(std::move(text));
                       card.noteChange();
                   })
               .property(
@@ -112,8 +115,8 @@ std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithTop(
     std::optional<QString> top, std::optional<QString> bottom, qint64 primaryKey)
 {
     auto card = std::make_shared<LWStudyCard>();
-    card->setTop(std::move(top));
-    card->setBottom(std::move(bottom));
+    card->m_sides = LWCardSides::joined(rv::Utf8Text::fromString(top), rv::Utf8Text::fromString(bottom));
+    card->noteChange();
     card->setPrimaryKey(primaryKey);
     return card;
 }
@@ -124,6 +127,18 @@ std::shared_ptr<LWStudyCard> LWStudyCard::studyCardWithContents(std::optional<QS
 {
     return std::make_shared<LWStudyCard>(
         ContentsKey(), std::move(top), std::move(bottom), std::move(studyStats), std::move(reverseStudyStats));
+}
+
+void LWStudyCard::setTop(std::optional<QString> top)
+{
+    m_sides = LWCardSides::joined(rv::Utf8Text::fromString(top), m_sides.bottom());
+    noteChange();
+}
+
+void LWStudyCard::setBottom(std::optional<QString> bottom)
+{
+    m_sides = LWCardSides::joined(m_sides.top(), rv::Utf8Text::fromString(bottom));
+    noteChange();
 }
 
 std::shared_ptr<const LWStudyStats> LWStudyCard::studyStats() const
@@ -259,9 +274,8 @@ std::shared_ptr<LWCard> LWStudyCard::makeCopy() const
     auto card = std::make_shared<LWStudyCard>();
     card->setLegacyIdentifier(legacyIdentifier());
     card->setPrimaryKey(primaryKey());
-    card->m_top = m_top;
-    card->m_bottom = m_bottom;
-    card->m_sequenceNumber = m_sequenceNumber;
+    card->m_sides = m_sides;
+    card->setSequenceNumber(sequenceNumber());
     card->m_studyStats = copyOfStats(m_studyStats);
     card->m_reverseStudyStats = copyOfStats(m_reverseStudyStats);
     return card;

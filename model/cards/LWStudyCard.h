@@ -12,13 +12,15 @@
 // the same interface. Observation: nothing here notifies; the document signals changes to the cards it
 // holds, and values derived here (levels, plain text) are computed on every read.
 //
-// Memory: the sides are kept as UTF-8 (rv::Utf8Text); a card read from a deck file shares the bytes of
-// the decoded file instead of holding copies, and top() and bottom() decode on every call (callers
-// that only pass the text on, or need its bytes, use topText() and bottomText()). Cards that were never
+// Memory: the sides are kept as UTF-8 (LWCardSides); a card read from a deck file shares the bytes of
+// the decoded file, or, once the document holds the file's records compressed, reads them from there
+// (LWCardTextBlock), instead of holding copies; top() and bottom() decode on every call (callers that
+// only pass the text on, or need its bytes, use topText() and bottomText()). Cards that were never
 // rated in a direction hold the one shared unrated statistics object
 // (LWStudyStats::sharedUnratedStatistics()) there, which rating replaces instead of changing.
 
 #include "LWCard.h"
+#include "LWCardSides.h"
 #include "LWStudyStats.h"
 #include "RVUtf8Text.h"
 
@@ -61,21 +63,17 @@ public:
     bool isStudyCard() const override { return true; }
     virtual bool isReversed() const { return false; }
 
-    virtual std::optional<QString> top() const { return m_top.toString(); }
-    virtual void setTop(std::optional<QString> top)
-    {
-        m_top = rv::Utf8Text::fromString(top);
-        noteChange();
-    }
-    virtual std::optional<QString> bottom() const { return m_bottom.toString(); }
-    virtual void setBottom(std::optional<QString> bottom)
-    {
-        m_bottom = rv::Utf8Text::fromString(bottom);
-        noteChange();
-    }
+    virtual std::optional<QString> top() const { return m_sides.top().toString(); }
+    virtual void setTop(std::optional<QString> top);
+    virtual std::optional<QString> bottom() const { return m_sides.bottom().toString(); }
+    virtual void setBottom(std::optional<QString> bottom);
     // The same sides as held, undecoded (top() is topText().toString()).
-    virtual rv::Utf8Text topText() const { return m_top; }
-    virtual rv::Utf8Text bottomText() const { return m_bottom; }
+    virtual rv::Utf8Text topText() const { return m_sides.top(); }
+    virtual rv::Utf8Text bottomText() const { return m_sides.bottom(); }
+    // The sides as the card holds them (LWCardSides.h), for readers of deck files that move them into
+    // the document's compressed records; changing them is not a change of the card.
+    LWCardSides& sidesAsHeld() { return m_sides; }
+    const LWCardSides& sidesAsHeld() const { return m_sides; }
 
     // Never null: the statistics, or the shared empty statistics when they are missing.
     virtual std::shared_ptr<const LWStudyStats> studyStats() const;
@@ -86,8 +84,14 @@ public:
     virtual bool hasStudyStats() const { return m_studyStats != nullptr; }
     virtual bool hasReverseStudyStats() const { return m_reverseStudyStats != nullptr; }
 
-    virtual qint64 sequenceNumber() const { return m_sequenceNumber; }
-    virtual void setSequenceNumber(qint64 sequenceNumber) { m_sequenceNumber = sequenceNumber; }
+    virtual qint64 sequenceNumber() const
+    {
+        return m_sequenceNumber != kHeldApart ? m_sequenceNumber : heldApart().sequenceNumber;
+    }
+    virtual void setSequenceNumber(qint64 sequenceNumber)
+    {
+        setPacked(m_sequenceNumber, sequenceNumber, &Rarities::sequenceNumber);
+    }
 
     // Adds the rating to the forward, resp. reverse, statistics and sets their lastStudied to now.
     virtual void rate(qint64 rating);
@@ -141,9 +145,9 @@ protected:
     std::shared_ptr<LWCard> makeCopy() const override;
 
 private:
-    rv::Utf8Text m_top;
-    rv::Utf8Text m_bottom;
+    // First: it fills the padding at the end of LWCard (see LWCard::kHeldApart).
+    qint32 m_sequenceNumber = 0;
+    LWCardSides m_sides;
     std::shared_ptr<LWStudyStats> m_studyStats;
     std::shared_ptr<LWStudyStats> m_reverseStudyStats;
-    qint64 m_sequenceNumber = 0;
 };

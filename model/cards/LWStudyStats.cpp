@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -129,22 +130,23 @@ LWStudyStats::LWStudyStats(const PMMutableBitVector& legacyBitRatings)
     m_unsureAboutMostRecentResult = !ratings.isEmpty() && ratings.last() == kRatingUnsure;
 }
 
-LWStudyStats::~LWStudyStats() = default;
+LWStudyStats::~LWStudyStats()
+{
+    if (ratingsAreOnHeap())
+        delete[] m_heapRatings;
+}
 
 LWStudyStats::LWStudyStats(const LWStudyStats& other)
-    : m_ratings(other.m_ratings)
-    , m_count(other.m_count)
-    , m_wide(other.m_wide)
-    , m_unsureAboutMostRecentResult(other.m_unsureAboutMostRecentResult)
+    : m_unsureAboutMostRecentResult(other.m_unsureAboutMostRecentResult)
     , m_lastStudied(other.m_lastStudied)
 {
+    replaceRatings(other.ratingBytes(), ratingByteCount(other.m_count, other.m_wide), other.m_count, other.m_wide);
 }
 
 LWStudyStats& LWStudyStats::operator=(const LWStudyStats& other)
 {
-    m_ratings = other.m_ratings;
-    m_count = other.m_count;
-    m_wide = other.m_wide;
+    if (this != &other)
+        replaceRatings(other.ratingBytes(), ratingByteCount(other.m_count, other.m_wide), other.m_count, other.m_wide);
     m_unsureAboutMostRecentResult = other.m_unsureAboutMostRecentResult;
     m_lastStudied = other.m_lastStudied;
     noteChange();
@@ -217,18 +219,39 @@ QList<qint64> LWStudyStats::pastResults() const
     return ratings;
 }
 
+void LWStudyStats::replaceRatings(const uchar* bytes, qsizetype size, quint32 count, bool wide)
+{
+    const qsizetype needed = ratingByteCount(count, wide);
+    // Into a new place first: `bytes` may be the held ratings themselves.
+    uchar* heap = needed > kInlineRatingBytes ? new uchar[size_t(needed)] : nullptr;
+    uchar local[kInlineRatingBytes];
+    uchar* target = heap ? heap : local;
+    const qsizetype copied = std::min(size, needed);
+    if (copied > 0)
+        std::memcpy(target, bytes, size_t(copied));
+    if (needed > copied)
+        std::memset(target + copied, 0, size_t(needed - copied));
+    if (ratingsAreOnHeap())
+        delete[] m_heapRatings;
+    m_count = count;
+    m_wide = wide;
+    if (heap)
+        m_heapRatings = heap;
+    else
+        std::memcpy(m_inlineRatings, local, sizeof local);
+}
+
 void LWStudyStats::assignRatings(const QList<qint64>& ratings)
 {
-    m_count = quint32(ratings.size());
-    m_wide = !std::all_of(ratings.cbegin(), ratings.cend(), isPackable);
-    if (m_wide) {
-        m_ratings = QByteArray(reinterpret_cast<const char*>(ratings.constData()), ratings.size() * qsizetype(sizeof(qint64)));
+    const quint32 count = quint32(ratings.size());
+    if (!std::all_of(ratings.cbegin(), ratings.cend(), isPackable)) {
+        replaceRatings(reinterpret_cast<const uchar*>(ratings.constData()), ratingByteCount(count, true), count, true);
         return;
     }
-    m_ratings = QByteArray((ratings.size() + 3) / 4, '\0');
-    char* bytes = m_ratings.data();
+    replaceRatings(nullptr, 0, count, false);
+    uchar* bytes = const_cast<uchar*>(ratingBytes());
     for (qsizetype index = 0; index < ratings.size(); ++index)
-        bytes[index / 4] = char(bytes[index / 4] | (ratings.at(index) << (2 * (index % 4))));
+        bytes[index / 4] = uchar(bytes[index / 4] | (ratings.at(index) << (2 * (index % 4))));
 }
 
 void LWStudyStats::assignStoredRatings(const QByteArray& data)
@@ -250,8 +273,7 @@ void LWStudyStats::assignStoredRatings(const QByteArray& data)
         count += fields;
     }
     if (asWritten) {
-        m_ratings = data;
-        m_count = quint32(count);
+        replaceRatings(bytes, size, quint32(count), false);
         return;
     }
     // Each byte's fields up to its first empty one.
@@ -271,7 +293,7 @@ void LWStudyStats::assignStoredRatings(const QByteArray& data)
 QByteArray LWStudyStats::pastResultsBinaryData() const
 {
     if (!m_wide)
-        return m_ratings;
+        return QByteArray(reinterpret_cast<const char*>(ratingBytes()), ratingByteCount(m_count, false));
     QByteArray data;
     data.reserve((m_count + 3) / 4);
     quint8 byte = 0;
@@ -311,7 +333,8 @@ bool LWStudyStats::hasSameRatingsAs(const LWStudyStats& other) const
 {
     // Both forms are canonical: a list is packed exactly when all its codes are 1-3, and then always
     // to the same bytes.
-    return m_count == other.m_count && m_wide == other.m_wide && m_ratings == other.m_ratings;
+    return m_count == other.m_count && m_wide == other.m_wide
+        && std::memcmp(ratingBytes(), other.ratingBytes(), size_t(ratingByteCount(m_count, m_wide))) == 0;
 }
 
 qint64 LWStudyStats::_countRatingsOfType(qint64 ratingType) const
@@ -384,22 +407,19 @@ double LWStudyStats::combinedConfidenceAndDifficulty() const
 
 void LWStudyStats::addRating(qint64 rating)
 {
+    // Ratings come one at a time, as the learner gives them: the held bytes grow by what one needs.
     if (m_wide || !isPackable(rating)) {
-        if (!m_wide) {
-            // The first code that does not pack: every rating held whole from now on.
-            const QList<qint64> ratings = pastResults();
-            m_ratings = QByteArray(reinterpret_cast<const char*>(ratings.constData()),
-                ratings.size() * qsizetype(sizeof(qint64)));
-            m_wide = true;
-        }
-        m_ratings.append(reinterpret_cast<const char*>(&rating), sizeof rating);
-    } else if (m_count % 4 == 0) {
-        m_ratings.append(char(rating));
+        QList<qint64> ratings = pastResults();
+        // From the first code that does not pack on, every rating is held whole.
+        ratings.append(rating);
+        replaceRatings(reinterpret_cast<const uchar*>(ratings.constData()),
+            ratingByteCount(quint32(ratings.size()), true), quint32(ratings.size()), true);
     } else {
-        char* bytes = m_ratings.data();
-        bytes[m_count / 4] = char(bytes[m_count / 4] | (rating << (2 * (m_count % 4))));
+        const quint32 index = m_count;
+        replaceRatings(ratingBytes(), ratingByteCount(m_count, false), m_count + 1, false);
+        uchar* bytes = const_cast<uchar*>(ratingBytes());
+        bytes[index / 4] = uchar(bytes[index / 4] | (rating << (2 * (index % 4))));
     }
-    ++m_count;
     if (isRightOrWrong(rating))
         m_unsureAboutMostRecentResult = false;
     else if (rating == kRatingUnsure)
@@ -411,9 +431,7 @@ void LWStudyStats::clearStatistics()
 {
     m_unsureAboutMostRecentResult = false;
     m_lastStudied.reset();
-    m_ratings = QByteArray();
-    m_count = 0;
-    m_wide = false;
+    replaceRatings(nullptr, 0, 0, false);
     noteChange();
 }
 

@@ -15,8 +15,9 @@
 // own: hasSameRatingsAs compares the ratings. Not locked: one thread at a time.
 //
 // Memory: a big deck holds two of these per card, so the ratings are kept packed, two bits a rating
-// in the stored form (pastResultsBinaryData), which statistics read from a deck file share with the
-// decoded file instead of copying; only a list holding some other code keeps each rating whole.
+// in the stored form (pastResultsBinaryData), within the object itself up to 64 ratings (one block
+// of their own beyond); only a list holding some other code keeps each rating whole. Nothing is
+// shared with the decoded deck file, which can go once its cards are read.
 //
 // Records: lastStudied and pastResultsBinaryData are stored (see LWCCardsDocumentSchema).
 //
@@ -144,7 +145,7 @@ private:
     // The rating at `index` < m_count.
     qint64 ratingAt(qsizetype index) const
     {
-        const uchar* bytes = reinterpret_cast<const uchar*>(m_ratings.constData());
+        const uchar* bytes = ratingBytes();
         if (m_wide) {
             qint64 rating;
             std::memcpy(&rating, bytes + index * qsizetype(sizeof(qint64)), sizeof rating);
@@ -156,9 +157,25 @@ private:
     double weightedSum(qint64 ratingTypeToUse) const;
     void noteChange() { m_changeStamp = lwNextChangeStamp(); }
 
+    // The bytes that hold m_count ratings in the form m_wide says: in place when they fit, else in
+    // a block of their own of exactly that size.
+    static constexpr qsizetype kInlineRatingBytes = 16;
+    static qsizetype ratingByteCount(quint32 count, bool wide)
+    {
+        return wide ? qsizetype(count) * qsizetype(sizeof(qint64)) : (qsizetype(count) + 3) / 4;
+    }
+    bool ratingsAreOnHeap() const { return ratingByteCount(m_count, m_wide) > kInlineRatingBytes; }
+    const uchar* ratingBytes() const { return ratingsAreOnHeap() ? m_heapRatings : m_inlineRatings; }
+    // Replaces the ratings by `count` ratings in the given form, copied from `bytes` (which may be
+    // shorter than the form needs: the rest is zero).
+    void replaceRatings(const uchar* bytes, qsizetype size, quint32 count, bool wide);
+
     // The ratings, oldest first: packed (two bits each, as pastResultsBinaryData stores them) while
     // every code is 1-3, else each as a qint64 in the machine's byte order (m_wide).
-    QByteArray m_ratings;
+    union {
+        uchar m_inlineRatings[kInlineRatingBytes];
+        uchar* m_heapRatings;
+    };
     quint32 m_count = 0;
     bool m_wide = false;
     bool m_unsureAboutMostRecentResult = false;

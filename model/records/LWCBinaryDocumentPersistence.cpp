@@ -2,6 +2,8 @@
 
 #include "LWCard.h"
 #include "LWCardHTML.h"
+#include "LWCardWalk.h"
+#include "LWStudyCard.h"
 #include "LWFileWrapperAdditions.h"
 #include "LWLocalizedStrings.h"
 #include "LWParallel.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -133,6 +136,17 @@ std::optional<rv::Array> parseCardRecords(const RVDocumentSchema& schema, const 
         recordBoundaries->push_back(quint64(records.size()));
     }
     return objects;
+}
+
+// Copies the sides of the study cards in and below `cards` that share the records' buffer.
+void keepCardTextApartFrom(const LWCardList& cards, const QByteArray& records)
+{
+    lwWalkCards(cards, [&records](const std::shared_ptr<LWCard>& card) {
+        const LWCard& exact = *card;
+        if (card->isStudyCard() && typeid(exact) == typeid(LWStudyCard))
+            static_cast<LWStudyCard&>(*card).sidesAsHeld().keepApartFrom(records.constData(), records.size());
+        return true;
+    });
 }
 
 // The records as cards; `firstIndex` is the place of the first in the card list, for the error.
@@ -429,6 +443,8 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
         if (cards) {
             handedOver = cards->size();
             LWCardHTML::emptyCardsStoredWithPlaceholders(*cards);
+            // Text of its own: these few cards must not keep the whole decoded stream alive.
+            keepCardTextApartFrom(*cards, *uncompressed);
             firstRun(std::move(*cards));
         }
     }
@@ -447,11 +463,14 @@ std::optional<LWCardList> LWCBinaryDocumentPersistence::decodeCardSection(const 
         return std::nullopt;
     }
     // Before anything can change the cards: a change from here on shows in their stamps.
-    if (adopts)
-        m_cardRecordSlices.adoptRecords(*cards, *uncompressed, recordBoundaries, threads);
+    const bool adopted = adopts && m_cardRecordSlices.adoptRecords(*cards, *uncompressed, recordBoundaries, threads);
     // After adopting: the cards emptied here show it in their stamps, so their records are written anew
     // at the next save.
     LWCardHTML::emptyCardsStoredWithPlaceholders(*cards);
+    // Then the cards read their text from the adopted records, compressed, and the decoded stream
+    // goes when this returns. (Cards read without adopting share the stream, as long as they live.)
+    if (adopted)
+        m_cardRecordSlices.moveCardTextIntoBlocks(*cards, *uncompressed, recordBoundaries, threads);
     return cards;
 }
 

@@ -106,7 +106,9 @@ public:
 
     // Whether a read keeps the card records it decoded as the encoded cards (LWCardRecordSlices::
     // adoptRecords), so that the first save encodes only the cards changed since; off by default, as
-    // it costs compressing the records once more.
+    // it costs compressing the records once more. The cards of such a read then read their text from
+    // those compressed records (LWCardRecordBlock), and the decoded records go after the read;
+    // without it, the cards share the decoded records for as long as they live.
     void setAdoptsReadCardRecords(bool adopts) { m_adoptsReadCardRecords = adopts; }
 
     // The whole deck (cards set, finishInitialization run), or null with an error. The settings go to

@@ -1,16 +1,23 @@
 #include "LWCardRecordSlices.h"
 
+#include "LWCardRecordBlock.h"
+#include "LWCardWalk.h"
 #include "LWParallel.h"
+#include "LWStudyCard.h"
 
 #include "RVDocumentSchema.h"
+#include "RVRecordBytes.h"
 #include "RVSnappy.h"
 
 #include <QHash>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <snappy.h>
+#include <typeinfo>
 
 namespace {
 
@@ -45,6 +52,55 @@ void appendVarint(QByteArray& out, quint64 value)
     out.append(char(value));
 }
 
+// The records [data, data + size) compressed in blocks of LWCardRecordBlock::kBlockBytes, their
+// elements joined one after the other into the slice's compressed bytes, each block sharing them.
+bool compressInBlocks(const char* data, quint64 size, QByteArray& compressed,
+    std::vector<std::shared_ptr<LWCardRecordBlock>>& blocks)
+{
+    compressed = QByteArray();
+    blocks.clear();
+    if (size == 0)
+        return true;
+    if (size > RVSnappy::kMaxUncompressedLength)
+        return false;
+    constexpr quint64 kBlockBytes = quint64(LWCardRecordBlock::kBlockBytes);
+    const quint64 blockCount = (size + kBlockBytes - 1) / kBlockBytes;
+    try {
+        QByteArray joined(qsizetype(snappy::MaxCompressedLength(size_t(size)) + 32 * blockCount), Qt::Uninitialized);
+        std::vector<char> piece(snappy::MaxCompressedLength(size_t(kBlockBytes)));
+        std::vector<std::pair<qsizetype, qsizetype>> places;
+        places.reserve(size_t(blockCount));
+        qsizetype used = 0;
+        for (quint64 at = 0; at < size; at += kBlockBytes) {
+            const size_t length = size_t(std::min(kBlockBytes, size - at));
+            size_t written = 0;
+            snappy::RawCompress(data + at, length, piece.data(), &written);
+            const QByteArray output = QByteArray::fromRawData(piece.data(), qsizetype(written));
+            const qsizetype preamble = varintLength(output);
+            if (written == 0 || qsizetype(written) < preamble)
+                return false;
+            std::memcpy(joined.data() + used, piece.data() + preamble, written - size_t(preamble));
+            places.emplace_back(used, qsizetype(written) - preamble);
+            used += qsizetype(written) - preamble;
+        }
+        joined.resize(used);
+        joined.squeeze();
+        compressed = joined;
+        blocks.reserve(places.size());
+        for (size_t index = 0; index < places.size(); ++index) {
+            const quint64 decoded = std::min(kBlockBytes, size - quint64(index) * kBlockBytes);
+            LWCardRecordBlock* block = LWCardRecordBlock::create(
+                rv::bytes::sharedSlice(compressed, places[index].first, places[index].second), decoded);
+            blocks.emplace_back(block, [](LWCardRecordBlock* held) { held->release(); });
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        compressed = QByteArray();
+        blocks.clear();
+        return false;
+    }
+}
+
 Error recordCountError()
 {
     return Error::make(QStringLiteral("RVRuvanet"), -1,
@@ -67,7 +123,7 @@ LWCardRecordSlices::LWCardRecordSlices(qsizetype cardsPerSlice)
 
 const LWCard* LWCardRecordSlices::firstCardOf(const Slice& slice)
 {
-    return slice.tree.empty() ? nullptr : slice.tree.front().card;
+    return slice.tree.cards.empty() ? nullptr : slice.tree.cards.front();
 }
 
 void LWCardRecordSlices::clear()
@@ -115,7 +171,9 @@ void LWCardRecordSlices::walk(const LWCardList& cards, qsizetype begin, qsizetyp
     slice.newestStamp = 0;
     slice.known = walkSliceCards(cards, begin, count,
         [&slice](const LWCard* card, const LWCardList* children, size_t depth) {
-            slice.tree.push_back({ card, children ? children->size() : 0 });
+            if (children && !children->isEmpty())
+                slice.tree.children.emplace_back(slice.tree.cards.size(), children->size());
+            slice.tree.cards.push_back(card);
             if (card)
                 slice.newestStamp = std::max(slice.newestStamp, card->changeStamp());
             // The record format refuses deeper trees (and cycles): such a slice is never reused.
@@ -148,19 +206,24 @@ bool LWCardRecordSlices::matches(const Slice& slice, const LWCardList& cards, qs
         return false;
     prefetchStamps(cards, begin, slice.topLevelCount);
     size_t position = 0;
+    size_t topic = 0;
     quint64 newest = 0;
+    const Tree& tree = slice.tree;
     // The remembered tree bounds the walk, so a cycle added since ends at its first mismatch.
     const bool same = walkSliceCards(cards, begin, slice.topLevelCount,
         [&](const LWCard* card, const LWCardList* children, size_t) {
-            if (position >= slice.tree.size()
-                || !(slice.tree[position] == TreeItem { card, children ? children->size() : 0 }))
+            if (position >= tree.cards.size() || tree.cards[position] != card)
+                return false;
+            const bool hadChildren = topic < tree.children.size() && tree.children[topic].first == position;
+            const qsizetype remembered = hadChildren ? tree.children[topic++].second : 0;
+            if ((children ? children->size() : 0) != remembered)
                 return false;
             ++position;
             if (card)
                 newest = std::max(newest, card->changeStamp());
             return true;
         });
-    return same && position == slice.tree.size() && newest == slice.newestStamp;
+    return same && position == tree.cards.size() && newest == slice.newestStamp;
 }
 
 void LWCardRecordSlices::addSlicesToEncode(
@@ -325,14 +388,11 @@ bool LWCardRecordSlices::adoptRecords(
         walk(cards, job.begin, slice.topLevelCount, slice);
         const quint64 from = recordBoundaries[size_t(job.begin)];
         const quint64 to = recordBoundaries[size_t(job.begin + slice.topLevelCount)];
-        const QByteArray part = QByteArray::fromRawData(records.constData() + from, qsizetype(to - from));
-        std::optional<QByteArray> compressed = RVSnappy::compressData(part);
-        if (!compressed) {
+        if (!compressInBlocks(records.constData() + from, to - from, slice.compressed, slice.textBlocks)) {
             failed[index] = 1;
             return;
         }
         slice.uncompressedSize = to - from;
-        slice.compressed = elementsOf(std::move(*compressed));
     });
     lwRaiseChangeStampFloor();
     quint64 total = 0;
@@ -345,6 +405,67 @@ bool LWCardRecordSlices::adoptRecords(
         return false;
     m_slices = std::move(slices);
     m_uncompressedSize = total;
+    return true;
+}
+
+bool LWCardRecordSlices::moveCardTextIntoBlocks(
+    const LWCardList& cards, const QByteArray& records, const std::vector<quint64>& recordBoundaries, int threads)
+{
+    if (m_slices.empty() || recordBoundaries.size() != size_t(cards.size()) + 1)
+        return false;
+    std::vector<qsizetype> begins;
+    begins.reserve(m_slices.size());
+    qsizetype count = 0;
+    for (const Slice& slice : m_slices) {
+        begins.push_back(count);
+        count += slice.topLevelCount;
+    }
+    if (count != cards.size())
+        return false;
+    if (threads <= 0)
+        threads = lwThreadsFor(cards.size(), kMinimumCardsPerThread, kMostThreads);
+    const char* const recordsBegin = records.constData();
+    lwRunInParallel(m_slices.size(), threads, [&](size_t index) {
+        Slice& slice = m_slices[index];
+        const quint64 from = recordBoundaries[size_t(begins[index])];
+        if (from > quint64(records.size()) || slice.uncompressedSize > quint64(records.size()) - from)
+            return;
+        const char* const sliceBegin = recordsBegin + from;
+        const quint64 sliceSize = slice.uncompressedSize;
+        // The block of the slice that holds the byte, if any.
+        const auto blockOf = [&](const char* byte) -> std::optional<size_t> {
+            if (!byte || quintptr(byte) < quintptr(sliceBegin) || quintptr(byte) - quintptr(sliceBegin) >= sliceSize)
+                return std::nullopt;
+            const size_t block = size_t((quintptr(byte) - quintptr(sliceBegin)) / quint64(LWCardRecordBlock::kBlockBytes));
+            return block < slice.textBlocks.size() ? std::optional<size_t>(block) : std::nullopt;
+        };
+        const auto move = [&](const std::shared_ptr<LWCard>& card) {
+            const LWCard& exact = *card;
+            if (!card->isStudyCard() || typeid(exact) != typeid(LWStudyCard))
+                return true;
+            LWCardSides& sides = static_cast<LWStudyCard&>(*card).sidesAsHeld();
+            std::optional<size_t> block = blockOf(sides.handedOverBytes(true));
+            if (!block)
+                block = blockOf(sides.handedOverBytes(false));
+            const bool moved = block
+                && sides.moveIntoBlock(slice.textBlocks[*block].get(),
+                    sliceBegin + *block * size_t(LWCardRecordBlock::kBlockBytes));
+            // Sides across two blocks, or anywhere else in the records, are copied.
+            if (!moved)
+                sides.keepApartFrom(recordsBegin, records.size());
+            return true;
+        };
+        for (qsizetype position = begins[index]; position < begins[index] + slice.topLevelCount; ++position) {
+            const std::shared_ptr<LWCard>& card = cards.at(position);
+            if (!card)
+                continue;
+            move(card);
+            if (const LWCardList* children = card->cards())
+                lwWalkCards(*children, move);
+        }
+        // From here on the cards hold what they read.
+        slice.textBlocks.clear();
+    });
     return true;
 }
 

@@ -32,8 +32,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class LWCardRecordBlock;
 
 class LWCardRecordSlices {
 public:
@@ -59,8 +62,19 @@ public:
     // for its cards until they change, as an encoded one does (the bytes may come from another
     // writer, but they decode to these very cards). False, and no slices, when the boundaries do not
     // fit the cards or compressing fails.
+    // Each slice is compressed in blocks of LWCardRecordBlock::kBlockBytes records, whose text the
+    // cards can read in place (moveCardTextIntoBlocks).
     bool adoptRecords(const LWCardList& cards, const QByteArray& records, const std::vector<quint64>& recordBoundaries,
         int threads = 0);
+
+    // Right after a successful adoptRecords, with the same cards, records and boundaries (the cards'
+    // text unchanged or set anew, never set from the records elsewhere): makes every study card whose
+    // sides lie in the records read them from the adopted blocks, and gives the few whose sides
+    // span two blocks copies of their own, so that nothing keeps the records alive. The slices stay
+    // as they are (this is no change of the cards). Without adopted slices, nothing happens and the
+    // answer is false.
+    bool moveCardTextIntoBlocks(const LWCardList& cards, const QByteArray& records,
+        const std::vector<quint64>& recordBoundaries, int threads = 0);
 
     // The card section for the cards of the last successful update(): nothing for no cards, else the
     // length preamble and every slice's compressed elements.
@@ -77,16 +91,21 @@ public:
     void clear();
 
 private:
-    // One card of a slice's tree: the card's address (null for a null element) and, for a topic, how
-    // many children it has.
-    struct TreeItem {
-        const LWCard* card;
-        qsizetype children;
-        bool operator==(const TreeItem&) const = default;
+    // A slice's tree: every card's address in depth-first order (null for a null element) and, for
+    // the topics that have children, where they stand in that order and how many children they have
+    // (in order; kept apart, as most cards of a big deck have none).
+    struct Tree {
+        std::vector<const LWCard*> cards;
+        std::vector<std::pair<size_t, qsizetype>> children;
+        void clear()
+        {
+            cards.clear();
+            children.clear();
+        }
     };
     struct Slice {
         qsizetype topLevelCount = 0;
-        std::vector<TreeItem> tree;
+        Tree tree;
         quint64 newestStamp = 0;
         // False when the tree could not be walked (nested beyond the record format's limit).
         bool known = false;
@@ -94,6 +113,8 @@ private:
         QByteArray compressed;
         quint64 uncompressedSize = 0;
         quint64 recordCount = 0;
+        // An adopted slice's blocks (its compressed elements, in pieces), until the cards take them.
+        std::vector<std::shared_ptr<LWCardRecordBlock>> textBlocks;
     };
 
     // Walks the tree of cards [begin, begin + count) into `slice` (tree, newest stamp, known).

@@ -2,6 +2,7 @@
 #include "LWTopicCard.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -215,4 +216,41 @@ TEST(LWReversedStudyCard, RefusesChangesWithoutAborting)
     LWReversedStudyCard orphan(nullptr);
     EXPECT_FALSE(orphan.top().has_value());
     EXPECT_EQ(orphan.averageConfidenceLevel(), -1);
+}
+
+// Keys and sequence numbers are held in 32 bits when they fit and apart when not: every value reads
+// back, in copies and reversed proxies too, and changing one leaves the other and the legacy
+// identifier alone.
+TEST(LWStudyCard, KeysAndSequenceNumbersKeepEveryValue)
+{
+    constexpr qint64 kMin32 = std::numeric_limits<qint32>::min();
+    constexpr qint64 kMax32 = std::numeric_limits<qint32>::max();
+    const qint64 values[] = { 0, 1, -1, kMax32, kMax32 + 1, kMin32, kMin32 + 1, kMin32 - 1,
+        std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min() + 1, 5 };
+    auto card = LWStudyCard::studyCardWithTop(QStringLiteral("t"), QStringLiteral("b"), 0);
+    for (const qint64 key : values) {
+        for (const qint64 sequence : values) {
+            card->setPrimaryKey(key);
+            card->setSequenceNumber(sequence);
+            EXPECT_EQ(card->primaryKey(), key);
+            EXPECT_EQ(card->sequenceNumber(), sequence);
+            const auto copy = card->copy();
+            EXPECT_EQ(copy->primaryKey(), key);
+            EXPECT_EQ(copy->sequenceNumber(), sequence);
+            EXPECT_FALSE(copy->legacyIdentifier().has_value());
+        }
+    }
+    card->setLegacyIdentifier(QStringLiteral("legacy"));
+    card->setPrimaryKey(std::numeric_limits<qint64>::max());
+    card->setSequenceNumber(kMin32);
+    card->setPrimaryKey(7);
+    EXPECT_EQ(card->primaryKey(), 7);
+    EXPECT_EQ(card->sequenceNumber(), kMin32);
+    EXPECT_EQ(card->legacyIdentifier(), QStringLiteral("legacy"));
+    EXPECT_EQ(card->primaryKeyAsString(), QStringLiteral("c7"));
+
+    card->setPrimaryKey(kMax32 + 1);
+    const LWReversedStudyCard reversed(card);
+    EXPECT_EQ(reversed.primaryKey(), -(kMax32 + 1));
+    EXPECT_EQ(reversed.sequenceNumber(), kMin32);
 }

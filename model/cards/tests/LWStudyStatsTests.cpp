@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -309,9 +310,24 @@ void expectHolds(const LWStudyStats& stats, const QList<qint64>& ratings)
 // The ratings are held packed while every code is 1-3 and whole otherwise; every way of making or
 // changing statistics must answer the same for both forms, across byte boundaries and at the codes'
 // limits.
+namespace {
+
+// `count` ratings cycling through the codes, one of them `odd` when given.
+QList<qint64> cyclingRatings(qsizetype count, std::optional<qint64> odd = std::nullopt)
+{
+    QList<qint64> ratings;
+    for (qsizetype index = 0; index < count; ++index)
+        ratings.append(index % 3 + 1);
+    if (odd && count > 0)
+        ratings[count / 2] = *odd;
+    return ratings;
+}
+
+} // namespace
+
 TEST(LWStudyStats, BothHeldFormsAnswerAsTheirList)
 {
-    const QList<QList<qint64>> lists {
+    QList<QList<qint64>> lists {
         {},
         { 3 },
         { 1, 2, 3 },
@@ -324,6 +340,11 @@ TEST(LWStudyStats, BothHeldFormsAnswerAsTheirList)
         { 4, 1, 2, 3, 1 },
         { 1, std::numeric_limits<qint64>::max(), 2, std::numeric_limits<qint64>::min(), -1, 3 },
     };
+    // Around the most the statistics hold in place: 64 packed ratings, two whole ones.
+    for (const qsizetype count : { 63, 64, 65, 68, 200 })
+        lists.append(cyclingRatings(count));
+    for (const qsizetype count : { 1, 2, 3, 40 })
+        lists.append(cyclingRatings(count, 9));
     for (const QList<qint64>& ratings : lists) {
         SCOPED_TRACE(::testing::PrintToString(std::vector<qint64>(ratings.cbegin(), ratings.cend())));
         const LWStudyStats made(ratings);
@@ -352,6 +373,21 @@ TEST(LWStudyStats, BothHeldFormsAnswerAsTheirList)
         LWStudyStats cleared(ratings);
         cleared.clearStatistics();
         expectHolds(cleared, {});
+
+        // Copies and assignments between statistics held in place and held apart.
+        for (const QList<qint64>& other : { QList<qint64> {}, cyclingRatings(3), cyclingRatings(100) }) {
+            LWStudyStats assigned(other);
+            assigned = made;
+            expectHolds(assigned, ratings);
+            LWStudyStats source(other);
+            const LWStudyStats copied(source);
+            source.addRating(1);
+            expectHolds(copied, other);
+        }
+        LWStudyStats self(ratings);
+        LWStudyStats& alias = self;
+        self = alias;
+        expectHolds(self, ratings);
     }
 }
 

@@ -1,15 +1,19 @@
+#include "LWCardRecordBlock.h"
 #include "LWCardRecordSlices.h"
+#include "LWCardWalk.h"
 #include "LWDeckDocumentTestSupport.h"
 #include "LWRecordTestSupport.h"
 #include "LWTestThread.h"
 #include "RVSnappy.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <snappy.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -364,4 +368,117 @@ TEST(LWCardRecordSlices, RecordsOfAReadStandForTheirCardsUntilTheyChange)
     boundaries.pop_back();
     EXPECT_FALSE(slices.adoptRecords(cards, stream, boundaries));
     EXPECT_EQ(slices.sliceCount(), 0);
+}
+
+namespace {
+
+// Sides of a few hundred bytes, so that a slice of 256 cards spans several blocks and some cards
+// straddle a block's end; a few cards have absent or empty sides.
+LWCardList cardsWithLongSides(int count)
+{
+    LWCardList cards;
+    for (int i = 0; i < count; ++i) {
+        const QString top = QStringLiteral("<p>Frage %1 – Wörterbuch</p>").arg(i).repeated(3 + i % 9);
+        const QString bottom = QStringLiteral("answer %1 字 ").arg(i * 7919).repeated(4 + i % 5);
+        if (i % 50 == 7)
+            cards.append(LWStudyCard::studyCardWithTop(std::nullopt, QString(), 0));
+        else if (i % 50 == 8)
+            cards.append(LWStudyCard::studyCardWithTop(QString(), std::nullopt, 0));
+        else
+            cards.append(i % 3 == 0 ? studyCard(top) : LWStudyCard::studyCardWithTop(top, bottom, 0));
+    }
+    // Cards below a topic read their text from the blocks too.
+    auto topic = LWTopicCard::topicCardWithTitle(QStringLiteral("Kapitel"), 0);
+    topic->setCards(cards.mid(0, 40));
+    cards.insert(100, topic);
+    return cards;
+}
+
+std::vector<std::pair<std::optional<QString>, std::optional<QString>>> sidesOf(const LWCardList& cards)
+{
+    std::vector<std::pair<std::optional<QString>, std::optional<QString>>> sides;
+    lwWalkCards(cards, [&sides](const std::shared_ptr<LWCard>& card) {
+        if (const auto study = std::dynamic_pointer_cast<LWStudyCard>(card))
+            sides.emplace_back(study->top(), study->bottom());
+        return true;
+    });
+    return sides;
+}
+
+} // namespace
+
+// The cards of a read keep their text in the compressed records that the slices hold, read it back
+// as it was on any number of threads at once, and keep nothing of the decoded stream; a card changed
+// before it was ever read is saved with its other side intact.
+TEST(LWCardRecordSlices, CardsReadTheirTextFromTheAdoptedRecords)
+{
+    const LWCCardsDocumentSchema schema;
+    const LWCardList original = cardsWithLongSides(1000);
+    const auto expected = sidesOf(original);
+    QByteArray stream = *schema.serializeDelimited(objectsOf(original));
+    LWCardList cards;
+    std::vector<quint64> boundaries;
+    {
+        const std::optional<rv::Array> records = schema.parseDelimited(stream, nullptr, &boundaries);
+        ASSERT_TRUE(records);
+        for (const rv::Value& record : *records)
+            cards.append(rv::objectAs<LWCard>(record));
+    }
+    LWCardRecordSlices slices;
+    ASSERT_TRUE(slices.adoptRecords(cards, stream, boundaries, 3));
+    // The slices span more than one block each.
+    ASSERT_GT(stream.size(), slices.sliceCount() * LWCardRecordBlock::kBlockBytes);
+    const quint64 decodesBefore = LWCardRecordBlock::decodeCount();
+    ASSERT_TRUE(slices.moveCardTextIntoBlocks(cards, stream, boundaries, 3));
+    EXPECT_EQ(LWCardRecordBlock::decodeCount(), decodesBefore);
+    EXPECT_TRUE(stream.isDetached());
+
+    int inBlocks = 0;
+    int ownCopies = 0;
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
+        if (const auto study = std::dynamic_pointer_cast<LWStudyCard>(card)) {
+            const LWCardTextStore* store = study->sidesAsHeld().store();
+            inBlocks += store && store->kind() == LWCardTextStore::Kind::Block;
+            ownCopies += store && store->kind() == LWCardTextStore::Kind::Joined;
+        }
+        return true;
+    });
+    EXPECT_GT(inBlocks, 950);
+    EXPECT_GT(ownCopies, 0); // sides across a block's end
+
+    // Changed before anything was read: the other side comes from the block, and the save encodes it.
+    const auto changed = std::static_pointer_cast<LWStudyCard>(cards.at(500));
+    changed->setTop(QStringLiteral("geändert"));
+    std::static_pointer_cast<LWStudyCard>(original.at(500))->setTop(QStringLiteral("geändert"));
+    ASSERT_TRUE(slices.update(cards, schema, 2));
+    EXPECT_EQ(slices.lastEncodedSliceCount(), 1);
+    expectStreamOfWholeEncoding(joined(slices), original);
+
+    // Readers on several threads, each in its own order, while blocks come and go from the cache.
+    const auto expectedNow = sidesOf(original);
+    std::vector<std::shared_ptr<LWStudyCard>> studyCards;
+    lwWalkCards(cards, [&](const std::shared_ptr<LWCard>& card) {
+        if (auto study = std::dynamic_pointer_cast<LWStudyCard>(card))
+            studyCards.push_back(std::move(study));
+        return true;
+    });
+    ASSERT_EQ(studyCards.size(), expectedNow.size());
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&, reader] {
+            for (int round = 0; round < 3; ++round) {
+                for (size_t step = 0; step < studyCards.size(); ++step) {
+                    const size_t index = (step * (reader * 2 + 1) * 7919 + size_t(round)) % studyCards.size();
+                    const LWStudyCard& card = *studyCards[index];
+                    if (card.top() != expectedNow[index].first || card.bottom() != expectedNow[index].second)
+                        ++mismatches;
+                }
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_NE(expected, expectedNow);
 }
