@@ -107,6 +107,8 @@ int main(int argc, char** argv)
     qputenv("AVAHI_COMPAT_NOWARN", "1");
     // QtWebEngine needs its schemes and shared OpenGL contexts before the QApplication exists.
     LWRegisterWebSchemes();
+    // The deck window's card page and study page share one renderer process.
+    LWConfigureWebProcessModel();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Standard error may go to the log file from here on; a mistake on the command line is for the
     // caller to read, where the caller reads standard error.

@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
 
 namespace {
@@ -48,13 +47,12 @@ LWCardsPageWebView::LWCardsPageWebView(
     : QWidget(parent)
     , m_controller(controller)
     , m_document(document)
-    , m_profile(new QWebEngineProfile(this))
     , m_stack(new QStackedWidget(this))
     , m_placeholder(new QWidget(m_stack))
     , m_webView(new LWCardsPageEditorWebView(controller, m_stack))
 {
-    LWInstallWebSchemeHandlers(m_profile);
-    m_page = new LWWebPage(LWWebPage::Kind::CardEditor, m_profile, this);
+    // The profile the study screen shares: one renderer for both pages.
+    m_page = new LWWebPage(LWWebPage::Kind::CardEditor, LWSharedWebProfile(), this);
     m_webView->setPage(m_page);
     m_calls = std::make_unique<LWPageCallQueue>(m_page);
     m_feed = new LWCardsPageFeed(
@@ -112,10 +110,9 @@ LWCardsPageWebView::~LWCardsPageWebView()
         m_bridge->disconnectFromController();
     releaseGeneratedPage();
     m_calls.reset();
-    // The view lets go of the page, and the page goes before its profile.
+    // The view lets go of the page first.
     delete m_webView;
     delete m_page;
-    delete m_profile;
 }
 
 bool LWCardsPageWebView::isPageVisible() const

@@ -6,7 +6,8 @@
 // Inside: a stacked widget that keeps every child visible (the placeholder is raised over the view,
 // never the view hidden, because Chromium throttles hidden views; it says "Loading cards…" when the
 // page stays covered longer than a moment); an LWWebView with an LWWebPage of
-// kind CardEditor on an off-the-record profile of its own with the application's scheme handlers
+// kind CardEditor on the off-the-record profile the deck windows' pages share (LWSharedWebProfile,
+// with the application's scheme handlers)
 // (attachments are looked up among the documents of DocumentController::sharedInstance()); the bridge
 // object LWDeckTreeControllerBridge, published as "LWApp", with the page's script injected into the
 // application world (card HTML runs in the main world and cannot reach either).
@@ -40,7 +41,7 @@
 // the page holds, and where it would wrap around (or finds none), the next card in deck order outside
 // the window that has the text (LWCardsPageFeed::revealNextCardContaining) comes in and is searched.
 //
-// Ownership: the view owns its widgets, page, profile and bridge; the controller and the document are
+// Ownership: the view owns its widgets, page and bridge; the controller and the document are
 // not owned: the controller must outlive the view, the document is watched and may close first (no
 // link rewriting then). Main thread only.
 
@@ -62,7 +63,6 @@ class LWWebPage;
 class LWWebView;
 class QLabel;
 class QStackedWidget;
-class QWebEngineProfile;
 
 class LWCardsPageWebView : public QWidget, public LWCardsPage {
     Q_OBJECT
@@ -136,7 +136,6 @@ private:
 
     LWDeckTreeController& m_controller;
     QPointer<LWFlashcardsDocument> m_document;
-    QWebEngineProfile* m_profile;
     QStackedWidget* m_stack;
     QWidget* m_placeholder;
     QLabel* m_loadingNotice;

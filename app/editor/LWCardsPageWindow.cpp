@@ -55,10 +55,13 @@ void LWCardsPageWindow::setCards(QList<LWCardsPageSlot> cards)
     m_cards = std::move(cards);
     m_indexOfKey.clear();
     m_indexOfKeyIsBuilt = false;
-    std::vector<double> study(m_cards.size());
-    for (qsizetype i = 0; i < m_cards.size(); ++i)
-        study[i] = m_cards[i].isStudyCard ? 1 : 0;
-    m_studyCards.assign(study);
+    m_studyCardsBeforeStride.assign(size_t((m_cards.size() + kStudyCountStride - 1) / kStudyCountStride), 0);
+    qint32 studyCards = 0;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (i % kStudyCountStride == 0)
+            m_studyCardsBeforeStride[size_t(i / kStudyCountStride)] = studyCards;
+        studyCards += m_cards[i].isStudyCard ? 1 : 0;
+    }
     rebuildHeights();
 }
 
@@ -204,5 +207,12 @@ double LWCardsPageWindow::spacerScale() const
 
 qint64 LWCardsPageWindow::studyCardsBefore(qsizetype index) const
 {
-    return index <= 0 ? 0 : qint64(std::llround(m_studyCards.prefix(std::min(index, count()))));
+    index = std::min(index, count());
+    if (index <= 0)
+        return 0;
+    const qsizetype stride = (index - 1) / kStudyCountStride;
+    qint64 before = m_studyCardsBeforeStride[size_t(stride)];
+    for (qsizetype i = stride * kStudyCountStride; i < index; ++i)
+        before += m_cards[i].isStudyCard ? 1 : 0;
+    return before;
 }

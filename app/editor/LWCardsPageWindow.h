@@ -12,7 +12,7 @@
 // re-estimate the whole deck).
 //
 // Offsets are measured from the top of the first card's slot; a slot's height includes the gap to
-// the next card. Positions and prefix sums are kept in Fenwick trees: a measurement, an offset and a
+// the next card. Positions and prefix sums are kept in a Fenwick tree: a measurement, an offset and a
 // lookup by offset cost O(log n); only setCards (a new order after inserts, deletes and moves) and
 // the one re-estimate per zoom level walk the slots.
 //
@@ -121,7 +121,11 @@ private:
     mutable bool m_indexOfKeyIsBuilt = false;
     std::vector<double> m_heights;
     Fenwick m_offsets;
-    Fenwick m_studyCards;
+    // The number of study cards before every kStudyCountStride-th slot: the order changes only with
+    // setCards, so a count is that and a walk over at most a stride of slots (4 bytes per stride of
+    // slots instead of a tree of 8 bytes per slot).
+    static constexpr qsizetype kStudyCountStride = 64;
+    std::vector<qint32> m_studyCardsBeforeStride;
     double m_zoomLevel = 1.0;
     std::map<double, QHash<qint64, double>> m_measured;
     std::map<double, double> m_estimates;

@@ -115,17 +115,16 @@ std::optional<PMIndexPath> LWDeckTreeModel::indexPathForCard(const LWCard* card)
 
 std::shared_ptr<LWCard> LWDeckTreeModel::findCardWithPrimaryKey(qint64 primaryKey) const
 {
-    // One card noted under the key that still has it is the one a walk would find; anything else
-    // (no card, keys shared or changed since) takes the walk.
+    // The one card noted under the key, still in the tree and still with the key, is the one a walk
+    // would find; anything else (no card, keys shared or changed since) takes the walk.
     if (!m_cardsByKeyIsBuilt) {
         m_cardsByKey.reserve(m_parents.size());
         for (auto card = m_parents.keyBegin(); card != m_parents.keyEnd(); ++card)
-            m_cardsByKey.insert((*card)->primaryKey(), *card);
+            noteKeyOf(*card);
         m_cardsByKeyIsBuilt = true;
     }
-    const auto [first, last] = m_cardsByKey.equal_range(primaryKey);
-    if (first != last && std::next(first) == last && (*first)->primaryKey() == primaryKey) {
-        const LWCard* card = *first;
+    const LWCard* card = m_cardsByKey.value(primaryKey);
+    if (card && containsCard(card) && card->primaryKey() == primaryKey) {
         const LWTopicCard* topic = m_parents.value(card);
         const LWCardList& siblings = topic ? *topic->cards() : topLevelCards();
         const qsizetype row = rowOfCard(card);
@@ -391,7 +390,7 @@ void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCa
     if (!card->isTopicCard()) {
         m_parents.insert(card.get(), parent);
         if (m_cardsByKeyIsBuilt)
-            m_cardsByKey.insert(card->primaryKey(), card.get());
+            noteKeyOf(card.get());
         return;
     }
     std::vector<std::pair<LWCard*, LWTopicCard*>> pending { { card.get(), parent } };
@@ -400,7 +399,7 @@ void LWDeckTreeModel::noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCa
         pending.pop_back();
         m_parents.insert(node, nodeParent);
         if (m_cardsByKeyIsBuilt)
-            m_cardsByKey.insert(node->primaryKey(), node);
+            noteKeyOf(node);
         if (node->isTopicCard()) {
             auto* topic = static_cast<LWTopicCard*>(node);
             for (const std::shared_ptr<LWCard>& child : *topic->cards())
@@ -415,8 +414,20 @@ void LWDeckTreeModel::forgetSubtree(const std::shared_ptr<LWCard>& card)
         m_parents.remove(node.get());
         m_plainTexts.remove(node.get());
         m_searchTexts.remove(node.get());
-        m_cardsByKey.remove(node->primaryKey(), node.get());
+        // A key that was shared stays marked: its cards take the walk.
+        if (const auto noted = m_cardsByKey.find(node->primaryKey());
+            noted != m_cardsByKey.end() && *noted == node.get())
+            m_cardsByKey.erase(noted);
         m_rowHints.remove(node.get());
         return true;
     });
+}
+
+void LWDeckTreeModel::noteKeyOf(const LWCard* card) const
+{
+    const auto noted = m_cardsByKey.find(card->primaryKey());
+    if (noted == m_cardsByKey.end())
+        m_cardsByKey.insert(card->primaryKey(), card);
+    else if (*noted != card)
+        *noted = nullptr;
 }

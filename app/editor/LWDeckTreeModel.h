@@ -112,6 +112,7 @@ private:
     qsizetype rowOfCard(const LWCard* card) const;
     void noteSubtree(const std::shared_ptr<LWCard>& card, LWTopicCard* parent);
     void forgetSubtree(const std::shared_ptr<LWCard>& card);
+    void noteKeyOf(const LWCard* card) const;
     // The card's display text, converted again only when its change stamp moved.
     QString plainTextOf(const LWCard& card) const;
     // The plain text of all the card's sides, likewise.
@@ -130,9 +131,11 @@ private:
     // The same for the texts searched (made on the first search only).
     mutable QHash<const LWCard*, PlainText> m_searchTexts;
     quint64 m_revision = 0;
-    // The primary keys the cards had when they were noted; built on the first search by key, then
-    // kept current, so that opening a deck costs no table until a card is looked up.
-    mutable QMultiHash<qint64, const LWCard*> m_cardsByKey;
+    // The primary keys the cards had when they were noted, each with its card, or null once a second
+    // card was noted under it (such keys take the walk); built on the first search by key, then kept
+    // current, so that opening a deck costs no table until a card is looked up. One entry per key, no
+    // list per key: after the first typed change this table is as big as the deck.
+    mutable QHash<qint64, const LWCard*> m_cardsByKey;
     mutable bool m_cardsByKeyIsBuilt = false;
     mutable QHash<const LWCard*, qsizetype> m_rowHints; // rows found before; checked before use
 };

@@ -37,7 +37,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
 
 namespace {
 
@@ -115,13 +114,12 @@ const QStringList& LWBetterStudyViewController::pageWritableSettingKeys()
 
 LWBetterStudyViewController::LWBetterStudyViewController(QWidget* parent)
     : LWDeckRepresentationViewController(parent)
-    , m_profile(new QWebEngineProfile(this))
 {
     setCanZoom(true);
     setCanFind(true);
-    LWInstallWebSchemeHandlers(m_profile);
     m_webView = new LWWebView(this);
-    m_page = new LWWebPage(LWWebPage::Kind::Study, m_profile, this);
+    // The card page's profile: the study page, loaded with the deck window, takes no renderer of its own.
+    m_page = new LWWebPage(LWWebPage::Kind::Study, LWSharedWebProfile(), this);
     m_webView->setPage(m_page);
     // Nothing can be dropped on the study page.
     m_webView->setAcceptDrops(false);
@@ -208,10 +206,9 @@ LWBetterStudyViewController::~LWBetterStudyViewController()
     if (!m_generatedPagePath.isEmpty())
         LWWebPageSchemeHandler::unregisterGeneratedPage(m_generatedPagePath);
     m_calls.reset();
-    // The view lets go of the page, and the page goes before its profile and the bridge objects.
+    // The view lets go of the page, and the page goes before the bridge objects.
     delete m_webView;
     delete m_page;
-    delete m_profile;
     if (m_studyMethod)
         m_studyMethod->setDelegate(nullptr);
 }

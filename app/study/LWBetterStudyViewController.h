@@ -8,8 +8,8 @@
 // none; the deck's progress is recounted a moment later, once for the ratings given meanwhile), and
 // passes menu commands, keys and remote commands to the page's functions (LWJSStudyMethod).
 //
-// The page: an LWWebView with an LWWebPage of kind Study on an off-the-record profile of its own with
-// the application's scheme handlers; the filled template is served as a generated page of the page
+// The page: an LWWebView with an LWWebPage of kind Study on the off-the-record profile the deck
+// windows' pages share (LWSharedWebProfile, with the application's scheme handlers); the filled template is served as a generated page of the page
 // scheme (same Content-Security-Policy and isolated script world as the card page: the page's own
 // scripts and both bridge objects live in the application world, card HTML in the main world). The
 // page's console lines are routed by its script to the delegate's log and debug methods.
@@ -39,7 +39,7 @@
 // application), replaced when the preferred voices change; without a voice the speech items are
 // disabled and a disabled item says why.
 //
-// Ownership: the screen owns its page, profile, bridge objects, method and speech; the document is
+// Ownership: the screen owns its page, bridge objects, method and speech; the document is
 // watched and may close first. Main thread only.
 
 #include "LWDeckRepresentationViewController.h"
@@ -70,7 +70,6 @@ class LWWebPage;
 class LWWebView;
 class QAction;
 class QLabel;
-class QWebEngineProfile;
 
 class LWBetterStudyViewController : public LWDeckRepresentationViewController,
                                     public LWStudyScreenOperations,
@@ -256,7 +255,6 @@ private:
     LWWebView* m_webView = nullptr;
     LWSwipeableView* m_swipeArea = nullptr;
     LWWebPage* m_page = nullptr;
-    QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<LWPageCallQueue> m_calls;
     std::unique_ptr<LWBetterStudyPageBridge> m_bridge;
     std::unique_ptr<QObject> m_methodPageObject;

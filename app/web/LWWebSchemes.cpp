@@ -4,8 +4,10 @@
 #include "LWDeckAttachmentsSchemeHandler.h"
 #include "LWWebPageSchemeHandler.h"
 
+#include <QCoreApplication>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,33 @@ void LWInstallWebSchemeHandlers(QWebEngineProfile* profile, DocumentController* 
     profile->installUrlSchemeHandler(
         kLWFlashcardsDocumentAttachmentURLScheme.toLatin1(), new LWDeckAttachmentsSchemeHandler(controller, profile));
     profile->installUrlSchemeHandler(kLWWebPageScheme.toLatin1(), new LWWebPageSchemeHandler(profile));
+}
+
+QWebEngineProfile* LWSharedWebProfile()
+{
+    static QWebEngineProfile* shared = nullptr;
+    if (!shared) {
+        shared = new QWebEngineProfile();
+        LWInstallWebSchemeHandlers(shared);
+        // The engine's context, made with the profile, is taken down by a routine of its own when the
+        // application ends; routines added later run first, so the profile goes before its context.
+        qAddPostRoutine([] { delete std::exchange(shared, nullptr); });
+    }
+    return shared;
+}
+
+void LWConfigureWebProcessModel()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // A process model the user chose stands.
+    for (const QByteArray& flag : flags.split(' ')) {
+        if (flag == "--process-per-site" || flag == "--process-per-site-instance" || flag == "--process-per-tab"
+            || flag == "--single-process")
+            return;
+    }
+    if (!flags.isEmpty())
+        flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--process-per-site");
 }
 
 QUrl LWWebPageURL(const QString& resourcePath)

@@ -33,6 +33,19 @@ void LWRegisterWebSchemes();
 // DocumentController::sharedInstance() when none is given; the controller must outlive the profile.
 void LWInstallWebSchemeHandlers(QWebEngineProfile* profile, DocumentController* controller = nullptr);
 
+// The off-the-record profile that the pages of the deck windows (card page, study screen) share,
+// with the handlers of both schemes (attachments of DocumentController::sharedInstance()). One
+// profile lets Chromium keep those pages in one renderer process (LWConfigureWebProcessModel):
+// every renderer costs tens of megabytes. Made on first use and deleted as the application ends, after
+// its windows and their pages and before the engine's own clean-up. Main thread.
+QWebEngineProfile* LWSharedWebProfile();
+
+// Asks QtWebEngine for one renderer process per site (instead of one per page): our own pages, all of
+// origin "lwpage://app" in the shared profile, share a renderer, while pages of other profiles keep
+// renderers of their own. Appends to QTWEBENGINE_CHROMIUM_FLAGS, so it must run before the
+// QApplication exists; flags the user gave stay, and a process model the user chose is kept.
+void LWConfigureWebProcessModel();
+
 // "lwpage://app/" + `resourcePath` (a path below the resource prefix /web/, such as "cards.html").
 QUrl LWWebPageURL(const QString& resourcePath);
 

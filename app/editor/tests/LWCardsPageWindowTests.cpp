@@ -197,6 +197,22 @@ TEST(LWCardsPageWindow, SequenceNumbersCountOnlyStudyCards)
     const qint64 before[] = { 0, 0, 1, 2, 2, 3 };
     for (qsizetype index = 0; index <= 5; ++index)
         EXPECT_EQ(window.studyCardsBefore(index), before[index]) << index;
+
+    // Across many strides of the kept counts, every index (the ends of strides among them, and one
+    // past the last slot) agrees with a running count.
+    QList<LWCardsPageSlot> order;
+    for (qint64 key = 0; key < 1000; ++key)
+        order.append({ key, key % 7 != 0 && key % 11 != 3 });
+    window.setCards(order);
+    qint64 running = 0;
+    for (qsizetype index = 0; index <= order.size(); ++index) {
+        ASSERT_EQ(window.studyCardsBefore(index), running) << index;
+        if (index < order.size())
+            running += order[index].isStudyCard ? 1 : 0;
+    }
+    EXPECT_EQ(window.studyCardsBefore(order.size() + 5), running);
+    window.setCards({});
+    EXPECT_EQ(window.studyCardsBefore(3), 0);
 }
 
 TEST(LWCardsPageWindow, OffsetsInABigDeckMatchPlainSums)

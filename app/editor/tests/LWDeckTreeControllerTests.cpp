@@ -367,6 +367,30 @@ TEST_F(LWDeckTreeControllerTest, CardsAreFoundByKeyAndPlaceThroughInsertionsRemo
     EXPECT_EQ(cardWithKey(77)->primaryKey(), 77);
 }
 
+TEST_F(LWDeckTreeControllerTest, AKeySharedByCardsFindsTheFirstInDeckOrderWhileAnyHasIt)
+{
+    // Three cards share key 5, one inside a topic: the first in depth-first order answers, and as
+    // cards leave or take other keys the next one that still has the key does.
+    openDeck({ lwTestTopic("T", { lwTestStudyCard("inner") }), lwTestStudyCard("first"), lwTestStudyCard("last"),
+        lwTestStudyCard("other") });
+    const auto at = [this](const PMIndexPath& path) { return controller->model()->cardAtIndexPath(path); };
+    const std::shared_ptr<LWCard> inner = keyed(at({ 0, 0 }), 5);
+    const std::shared_ptr<LWCard> first = keyed(at({ 1 }), 5);
+    const std::shared_ptr<LWCard> last = keyed(at({ 2 }), 5);
+    const std::shared_ptr<LWCard> other = keyed(at({ 3 }), 6);
+    EXPECT_EQ(cardWithKey(5), inner);
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 0, 0 });
+    EXPECT_EQ(cardWithKey(5), first);
+    first->setPrimaryKey(7);
+    EXPECT_EQ(cardWithKey(5), last);
+    EXPECT_EQ(cardWithKey(7), first);
+    controller->removeObjectAtArrangedObjectIndexPath(PMIndexPath { 2 });
+    EXPECT_EQ(cardWithKey(5), nullptr);
+    // A card inserted with a key another card has is found after that one.
+    ASSERT_TRUE(controller->insertObject(keyed(lwTestStudyCard("again"), 6), { 3 }));
+    EXPECT_EQ(cardWithKey(6), other);
+}
+
 TEST_F(LWDeckTreeControllerTest, ADeckWhoseCardsStillLoadFillsTheOutlineAndThePageAsTheyCome)
 {
     LWCardList cards;

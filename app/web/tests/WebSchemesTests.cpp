@@ -49,3 +49,29 @@ TEST(WebSchemes, PageURLsNameOnlyFilesBelowTheWebFolder)
         EXPECT_EQ(LWWebPageSchemeHandler::mimeTypeForResourcePath(QString::fromLatin1(path)), QString::fromLatin1(type))
             << path;
 }
+
+TEST(WebSchemes, ProcessModelIsAddedToTheUsersChromiumFlagsOnce)
+{
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "--process-per-site" },
+        { "--disable-gpu", "--disable-gpu --process-per-site" },
+        { "--process-per-site --disable-gpu", "--process-per-site --disable-gpu" },
+        // The user's choice of a process model stands.
+        { "--single-process", "--single-process" },
+        { "--disable-gpu --process-per-site-instance", "--disable-gpu --process-per-site-instance" },
+        // A flag that merely begins the same way is not a process model.
+        { "--process-per-site-limit=2", "--process-per-site-limit=2 --process-per-site" },
+    };
+    for (const auto& [given, expected] : cases) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", given);
+        LWConfigureWebProcessModel();
+        LWConfigureWebProcessModel();
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(expected)) << given;
+    }
+    if (wasSet)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    else
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+}

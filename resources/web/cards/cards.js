@@ -288,7 +288,8 @@
 
     // --- Reports about the window: the scroll position and the heights of the cards held
 
-    var reportedHeights = new Map();
+    // Weak: a card element replaced by a new one for the same card leaves with its entry.
+    var reportedHeights = new WeakMap();
     var measuringScheduled = false;
     var lastScrollReport = '';
 
@@ -617,8 +618,10 @@
                 if (typeof entry[1] === 'string') {
                     var made = cardFromHtml(entry[1]);
                     if (made && made.id === entry[0]) {
-                        if (card)
+                        if (card) {
+                            sizeWatcher.unobserve(card);
                             card.remove();
+                        }
                         card = made;
                     }
                 }
