@@ -99,7 +99,7 @@ LWCardsPageWebView::LWCardsPageWebView(
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
         m_pageLoading = false;
-        // Chromium's search finds nothing until the page has finished loading.
+        // Searches asked while the page loaded run now that it holds its cards.
         for (const std::function<void()>& find : std::exchange(m_findsWaitingForLoad, {}))
             find();
     });
