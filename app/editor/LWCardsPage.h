@@ -92,8 +92,8 @@ public:
     virtual void loadCards(const QString& cardsHtml) = 0;
     // The page stays covered while it loads.
     virtual void setPageVisible(bool visible) = 0;
-    // Searches the page's text, not case-sensitive, wrapping around; `completion` gets whether a
+    // Searches the cards' texts, not case-sensitive, wrapping around; `completion` gets whether a
     // match was found (and highlighted) and, where the page knows them, its place among the deck's
-    // matches and their count. The empty text clears the highlight and is not found.
+    // matches and their count. The empty text ends the search and is not found.
     virtual void findText(const QString& text, bool forward, LWFindCompletion completion) = 0;
 };

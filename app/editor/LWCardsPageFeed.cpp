@@ -7,6 +7,7 @@
 #include "LWDeckTreeModel.h"
 #include "LWJSPageCaller.h"
 #include "LWStudyCard.h"
+#include "PMLogger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -261,22 +262,68 @@ void LWCardsPageFeed::revealCardWithPendingImage(const QString& pendingImageId)
     }
 }
 
-std::optional<QString> LWCardsPageFeed::revealNextCardContaining(const QString& text, bool forward)
+void LWCardsPageFeed::findText(const QString& text, bool forward, LWFindCompletion completion)
 {
     if (m_orderIsStale)
         flush();
-    if (text.isEmpty() || !m_pageTakesCards)
-        return std::nullopt;
+    if (text.isEmpty() || !m_pageTakesCards || m_cards.isEmpty()) {
+        m_found.reset();
+        if (completion)
+            completion(false);
+        return;
+    }
     findMatches(text);
-    const std::optional<qsizetype> index = m_matches.nextOutside(m_shown, forward);
-    if (!index)
-        return std::nullopt;
-    const qsizetype count = m_cards.size();
-    const qsizetype span = LWCardsPageWindow::kMaxCards / 2;
-    show(forward ? LWCardsPageWindow::Range { *index, std::min(count, *index + span) }
-                 : LWCardsPageWindow::Range { std::max(qsizetype(0), *index + 1 - span), *index + 1 },
-        index);
-    return m_cards[*index]->primaryKeyAsString();
+    // From the match found last, where the deck still has its card; else from the viewport.
+    LWCardsPageMatches::Place place { firstCardInViewport(), 0 };
+    if (m_found && m_found->text == text) {
+        if (const std::optional<qsizetype> index = m_window.indexOfKey(m_found->cardKey, m_shown))
+            place = { *index, m_found->occurrence };
+    }
+    const std::optional<qint64> number = m_matches.matchNumberNextTo(place, forward);
+    const std::optional<qsizetype> index = number ? m_matches.cardIndexOfMatch(*number) : std::nullopt;
+    if (!index || *index >= m_cards.size()) {
+        m_found.reset();
+        if (completion)
+            completion(false);
+        return;
+    }
+    const std::shared_ptr<LWCard>& card = m_cards[*index];
+    const qint64 occurrence = *number - m_matches.matchesBefore(*index);
+    m_found = FoundMatch { text, card->primaryKey(), occurrence };
+    LWFindResult result(*number, m_matches.matchCount());
+    result.cardId = card->primaryKeyAsString();
+
+    if (!m_shown.contains(*index))
+        show(m_window.rangeAround(*index, m_viewportHeight), index);
+    // The same texts the list was counted in: the card has that occurrence.
+    const QList<LWDeckTreeModel::TextMatch> where = m_controller.model()->cardTextMatches(*card, text);
+    if (occurrence < 1 || occurrence > where.size()) {
+        PMLOG_WARN(QStringLiteral("Find: card %1 has no match %2").arg(*result.cardId).arg(occurrence));
+        if (completion)
+            completion(result);
+        return;
+    }
+    const LWDeckTreeModel::TextMatch& match = where[occurrence - 1];
+    const QJsonObject request {
+        { QStringLiteral("card"), *result.cardId },
+        { QStringLiteral("side"), match.side },
+        { QStringLiteral("start"), double(match.start) },
+        { QStringLiteral("text"), text },
+    };
+    m_calls.callJavaScriptFunction(QStringLiteral("cardsPage"),
+        { QStringLiteral("selectFindMatch"), QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)) },
+        [result, completion = std::move(completion)](const QVariant& selected) {
+            // A page whose text of the side differs from the model's still shows the card.
+            if (selected.isValid() && !selected.toBool())
+                PMLOG_WARN(QStringLiteral("Find: the page did not find the match in card %1").arg(*result.cardId));
+            if (completion)
+                completion(result);
+        });
+}
+
+qsizetype LWCardsPageFeed::firstCardInViewport() const
+{
+    return std::max<qsizetype>(0, m_window.indexAtOffset(std::max(0.0, m_viewportTop)));
 }
 
 void LWCardsPageFeed::findMatches(const QString& text)
@@ -293,24 +340,6 @@ void LWCardsPageFeed::findMatches(const QString& text)
         }
     }
     m_matches.setMatches(text, model.revision(), std::move(indexes), std::move(counts));
-}
-
-LWFindResult LWCardsPageFeed::deckFindResult(const QString& text, std::optional<LWCardsPageWindow::Range> window,
-    qint64 activeInWindow, qint64 countInWindow)
-{
-    if (m_orderIsStale) {
-        // A new order: windows named before it are of the old one.
-        flush();
-        window.reset();
-    }
-    if (text.isEmpty() || countInWindow <= 0)
-        return false;
-    findMatches(text);
-    std::optional<qsizetype> cardIndex;
-    LWFindResult result = m_matches.deckResult(window.value_or(m_shown), activeInWindow, countInWindow, &cardIndex);
-    if (cardIndex && *cardIndex >= 0 && *cardIndex < m_cards.size())
-        result.cardId = m_cards[*cardIndex]->primaryKeyAsString();
-    return result;
 }
 
 void LWCardsPageFeed::setZoomLevel(double zoomLevel)

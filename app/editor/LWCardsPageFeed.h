@@ -33,6 +33,7 @@
 #include "LWCard.h"
 #include "LWCardsPageMatches.h"
 #include "LWCardsPageWindow.h"
+#include "LWFindResult.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -76,24 +77,16 @@ public:
     // download will replace), unless the page holds one already: the page replaces it and reports
     // the card's new HTML. Walks the deck's HTML when no held card has it.
     void revealCardWithPendingImage(const QString& pendingImageId);
-    // For find next / previous when the search leaves the cards the page holds (it found nothing
-    // among them, or would wrap around inside them): the next card in deck order outside them whose
-    // text contains `text` (not case-sensitive; after them going forward, before them going back,
-    // wrapping around the deck) comes into the page, at the start of the window going forward and at
-    // its end going back. Answers its identifier; nothing when no card outside the window has the
-    // text. The matching cards come from one walk of the model's texts per searched text and are
-    // kept until the deck changes (LWDeckTreeModel::revision).
-    std::optional<QString> revealNextCardContaining(const QString& text, bool forward);
-    // The deck-wide place and count of the match the page highlights, from the page's own answer
-    // for the cards it holds (see LWCardsPageMatches); made from the same kept list of matches.
-    LWFindResult deckFindResult(const QString& text, qint64 activeInWindow, qint64 countInWindow)
-    {
-        return deckFindResult(text, std::nullopt, activeInWindow, countInWindow);
-    }
-    // The same for the page's answer about `window` (the cards it held when the search ran, which
-    // the search's own scrolling may have changed since); nothing: the cards it holds now.
-    LWFindResult deckFindResult(const QString& text, std::optional<LWCardsPageWindow::Range> window,
-        qint64 activeInWindow, qint64 countInWindow);
+    // Find next / previous over the whole deck, whichever cards the page holds: steps from the match
+    // found last for the same text (or, for another text, from the start of the first card in the
+    // viewport) to the next match of `text` in deck order (not case-sensitive; going back, the
+    // previous one; wrapping around the deck), brings its card into the page and has the page select
+    // that occurrence in the card's side. `completion` gets the match's number among the deck's
+    // matches, their count and the card, all from the one kept list of matches (LWCardsPageMatches,
+    // made from the model's plain texts, which the page works out the same way); not found when the
+    // deck has no match or the text is empty (which ends the search). The answer comes once the page
+    // has taken the selection.
+    void findText(const QString& text, bool forward, LWFindCompletion completion);
     // The viewport's height until the page reports one.
     void setViewportHeight(double height);
 
@@ -105,6 +98,8 @@ private:
     void rebuild();
     // Makes the list of matching cards (with their counts) for the text, unless it is kept already.
     void findMatches(const QString& text);
+    // The first card that shows in the viewport (the first card before any scroll report).
+    qsizetype firstCardInViewport() const;
     // `revealedIndex`: a card the page scrolls into view once it holds the window.
     void show(LWCardsPageWindow::Range range, std::optional<qsizetype> revealedIndex = std::nullopt);
     void showAround(double top);
@@ -127,6 +122,13 @@ private:
     QHash<qint64, std::weak_ptr<LWCard>> m_onPage;
     std::optional<QString> m_selectedCardId;
     LWCardsPageMatches m_matches;
+    // The match found last: the searched text, its card and which of the card's matches it is.
+    struct FoundMatch {
+        QString text;
+        qint64 cardKey = 0;
+        qint64 occurrence = 0;
+    };
+    std::optional<FoundMatch> m_found;
     // Each window is numbered; the page's reports name the window they were made with, and reports
     // made before the page got the latest window are stale.
     qint64 m_windowSerial = 0;

@@ -42,43 +42,24 @@ std::optional<qsizetype> LWCardsPageMatches::cardIndexOfMatch(qint64 number) con
     return m_indexes.at(card);
 }
 
-LWFindResult LWCardsPageMatches::deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow,
-    qint64 countInWindow, std::optional<qsizetype>* cardIndex) const
+std::optional<qint64> LWCardsPageMatches::matchNumberNextTo(Place place, bool forward) const
 {
-    if (cardIndex)
-        cardIndex->reset();
-    if (countInWindow <= 0)
-        return false;
-    const qint64 before = matchesBefore(window.first);
-    const qint64 inWindow = matchesBefore(window.last) - before;
-    // Matches the page sees where the cards' texts have none (text of its own around the cards)
-    // are counted as the page counts them.
-    if (inWindow <= 0) {
-        const qint64 active = std::clamp<qint64>(activeInWindow, 1, countInWindow);
-        return LWFindResult(before + active, matchCount() + countInWindow);
-    }
-    // Otherwise the deck's figures are those of its texts: the page's place among its matches is
-    // held inside the window's matches.
-    const qint64 active = std::clamp<qint64>(activeInWindow, 1, inWindow);
-    if (cardIndex)
-        *cardIndex = cardIndexOfMatch(before + active);
-    return LWFindResult(before + active, matchCount());
-}
-
-std::optional<qsizetype> LWCardsPageMatches::nextOutside(LWCardsPageWindow::Range range, bool forward) const
-{
-    if (m_indexes.isEmpty())
+    const qint64 total = matchCount();
+    if (total <= 0)
         return std::nullopt;
-    const auto outside = [&](qsizetype index) { return !range.contains(index); };
-    if (forward) {
-        // After the range, else the first match of the deck when it lies before the range.
-        const auto after = std::lower_bound(m_indexes.cbegin(), m_indexes.cend(), range.last);
-        if (after != m_indexes.cend())
-            return *after;
-        return outside(m_indexes.front()) ? std::optional<qsizetype>(m_indexes.front()) : std::nullopt;
+    const qint64 before = matchesBefore(place.index);
+    const qint64 own = matchesBefore(place.index + 1) - before;
+    qint64 number;
+    if (place.occurrence > 0 && own > 0) {
+        const qint64 on = before + std::min(place.occurrence, own);
+        number = forward ? on + 1 : on - 1;
+    } else {
+        // Between matches: the next one is the first after the gap, the previous one the last before it.
+        number = forward ? before + 1 : before;
     }
-    const auto before = std::lower_bound(m_indexes.cbegin(), m_indexes.cend(), range.first);
-    if (before != m_indexes.cbegin())
-        return *std::prev(before);
-    return outside(m_indexes.back()) ? std::optional<qsizetype>(m_indexes.back()) : std::nullopt;
+    if (number > total)
+        return 1;
+    if (number < 1)
+        return total;
+    return number;
 }

@@ -1,23 +1,16 @@
 #pragma once
 // LWCardsPageMatches: where a searched text lies in the deck's page order, for find next and find
 // previous on a card page that holds only a window of the deck. The list of matching cards (their
-// indexes in page order, ascending) comes from one walk of the deck's texts per searched text and
-// is kept, with the deck revision it was made for, until the text or the revision changes; the
-// steps between matches are then lookups in it.
+// indexes in page order, ascending, with the number of matches in each) comes from one walk of the
+// model's plain texts per searched text and is kept, with the deck revision it was made for, until
+// the text or the revision changes.
 //
-// Chromium steps through the matches inside the window; when it would wrap around (or finds nothing
-// there), the next match in deck order lies outside the window: nextOutside names that card.
-//
-// Counts: each matching card also has its number of matches, so that the deck-wide place of the
-// match Chromium highlights ("2 of 5") is the matches of the cards before the window plus Chromium's
-// place among the window's own matches (held inside their number), and the deck's count is that of
-// the cards' texts, the same wherever the window stands. Only when the cards of the window have no
-// match in their texts do Chromium's figures for it count (text of the page's own).
+// It is the one account of the deck's matches: the count ("2 of 5"), the match a step lands on and
+// the card that holds it all come from it, whichever cards the page holds; the page is only told
+// which occurrence of a card to highlight. Matches are numbered from 1 in page order, and within a
+// card in the order of its texts.
 //
 // Main thread only.
-
-#include "LWCardsPageWindow.h"
-#include "LWFindResult.h"
 
 #include <QList>
 #include <QString>
@@ -36,23 +29,24 @@ public:
     void clear();
     const QList<qsizetype>& indexes() const { return m_indexes; }
 
-    // Going forward, the first match after the range (wrapping around to the start of the deck);
-    // going back, the last match before it (wrapping around to the end). Matches inside the range
-    // are skipped; nothing when every match lies inside it.
-    std::optional<qsizetype> nextOutside(LWCardsPageWindow::Range range, bool forward) const;
-
     // The matches in the cards before `index` in page order, and in the whole deck.
     qint64 matchesBefore(qsizetype index) const;
     qint64 matchCount() const { return m_countsBefore.isEmpty() ? 0 : m_countsBefore.back(); }
-    // The deck-wide result for Chromium's answer about the cards of `window`: its active match
-    // (1-based) among `countInWindow` matches there. Not found when the window has none.
-    // `cardIndex`, when given, gets the page-order index of the card that holds that match, where the
-    // match is one of the cards' texts (nothing where the page's own text is counted).
-    LWFindResult deckResult(LWCardsPageWindow::Range window, qint64 activeInWindow, qint64 countInWindow,
-        std::optional<qsizetype>* cardIndex = nullptr) const;
     // The page-order index of the card that holds the deck's match `number` (1-based); nothing
     // outside 1 … matchCount().
     std::optional<qsizetype> cardIndexOfMatch(qint64 number) const;
+
+    // A place in the deck to step from: on the match `occurrence` (1-based) of the card at `index`,
+    // or, with occurrence 0, just before the card's text (between the matches before the card and
+    // its own).
+    struct Place {
+        qsizetype index = 0;
+        qint64 occurrence = 0;
+    };
+    // The number of the match one step from `place`: going forward the first match after it, going
+    // back the last one before it, wrapping around the deck's ends; nothing when the deck has no
+    // match. A place on an occurrence the card no longer has stands on its last match.
+    std::optional<qint64> matchNumberNextTo(Place place, bool forward) const;
 
 private:
     QString m_text;

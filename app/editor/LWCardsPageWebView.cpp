@@ -24,7 +24,6 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWebEngineFindTextResult>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 
@@ -98,7 +97,7 @@ LWCardsPageWebView::LWCardsPageWebView(
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
             return;
         m_pageLoading = false;
-        // Chromium's search finds nothing until the page has finished loading.
+        // Searches asked while the page loaded run now that it holds its cards.
         for (const std::function<void()>& find : std::exchange(m_findsWaitingForLoad, {}))
             find();
     });
@@ -150,7 +149,6 @@ void LWCardsPageWebView::loadCards(const QString& cardsHtml)
     m_calls->setReady(false);
     m_calls->discardHeldCalls();
     m_pageLoading = true;
-    m_lastSearchedText.reset();
 
     // A fresh bridge per load: calls still on their way from the replaced page reach the old one,
     // which forwards nothing.
@@ -212,11 +210,7 @@ bool LWCardsPageWebView::isLoadingNoticeShown() const
 void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompletion completion)
 {
     if (text.isEmpty()) {
-        // Ends the search and clears its highlight.
-        m_page->findText(QString());
-        m_lastSearchedText.reset();
-        if (completion)
-            completion(false);
+        m_feed->findText(QString(), forward, std::move(completion));
         return;
     }
     // A search goes through the whole deck: the cards of an open still decoding are taken in first.
@@ -228,65 +222,7 @@ void LWCardsPageWebView::findText(const QString& text, bool forward, LWFindCompl
         });
         return;
     }
-    // The page answers for the cards it holds now; its scrolling to the match may bring others in
-    // before the answer arrives.
-    m_feed->flush();
-    const LWCardsPageWindow::Range window = m_feed->shownRange();
-    m_page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
-        [this, page = QPointer<LWWebPage>(m_page), text, forward, window, completion = std::move(completion)](
-            const QWebEngineFindTextResult& result) mutable {
-            if (!page) {
-                if (completion)
-                    completion(false);
-                return;
-            }
-            // Chromium steps through the matches in the cards the page holds and wraps around at their
-            // end (a single match is its own next one); the deck goes on outside them.
-            const int count = result.numberOfMatches();
-            const bool stepping = m_lastSearchedText == text;
-            const bool leavesWindow
-                = count == 0 || (stepping && (forward ? result.activeMatch() == 1 : result.activeMatch() == count));
-            m_lastSearchedText = text;
-            if (leavesWindow) {
-                if (const std::optional<QString> cardId = m_feed->revealNextCardContaining(text, forward)) {
-                    findInRevealedCard(*cardId, text, forward, std::move(completion));
-                    return;
-                }
-            }
-            if (completion)
-                completion(m_feed->deckFindResult(text, window, result.activeMatch(), count));
-        });
-}
-
-void LWCardsPageWebView::findInRevealedCard(
-    const QString& cardId, const QString& text, bool forward, LWFindCompletion completion)
-{
-    // A new search starts at the page's selection: end the one running, put the selection at the
-    // card's edge (outside its editors, so that no editor takes focus) and search again. The script
-    // runs after the page has taken the card's window, queued before it.
-    m_page->findText(QString());
-    const LWCardsPageWindow::Range window = m_feed->shownRange();
-    const QString script = QStringLiteral("(function(){ var c = document.getElementById('%1'); if (!c) return;"
-                                          " var r = document.createRange(); r.setStart(c, %2); r.collapse(true);"
-                                          " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })()")
-                               .arg(cardId, forward ? QStringLiteral("0") : QStringLiteral("c.childNodes.length"));
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-        [this, page = QPointer<LWWebPage>(m_page), text, forward, window, completion = std::move(completion)](
-            const QVariant&) mutable {
-            if (!page) {
-                if (completion)
-                    completion(false);
-                return;
-            }
-            page->findText(text, forward ? QWebEnginePage::FindFlags() : QWebEnginePage::FindBackward,
-                [this, page, text, window, completion = std::move(completion)](const QWebEngineFindTextResult& again) {
-                    if (completion) {
-                        completion(page ? m_feed->deckFindResult(
-                                              text, window, again.activeMatch(), again.numberOfMatches())
-                                        : LWFindResult(again.numberOfMatches() > 0));
-                    }
-                });
-        });
+    m_feed->findText(text, forward, std::move(completion));
 }
 
 // --- Page functions ----------------------------------------------------------------------------------

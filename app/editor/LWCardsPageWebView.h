@@ -36,10 +36,12 @@
 // formatting mask live in the tree controller and its delegate, kept current by the page's focus and
 // formatting callbacks; the card texts live in the model, kept current by a modification callback on
 // every input event. Completion callback: findText answers whether a match was found, which match of
-// the deck it is and how many the deck has (LWCardsPageFeed::deckFindResult). Find next and
-// previous step through every match of the deck in order: Chromium steps through those in the cards
-// the page holds, and where it would wrap around (or finds none), the next card in deck order outside
-// the window that has the text (LWCardsPageFeed::revealNextCardContaining) comes in and is searched.
+// the deck it is and how many the deck has. Find next and previous step through every match of the
+// deck in order (LWCardsPageFeed::findText): the matches are counted and stepped through in the
+// model's plain texts of the cards, the card of the match comes into the page wherever it lies, and
+// the page selects that occurrence in the card's side, working the side's plain text out the same
+// way. The engine's own page search is not used: it counts text of the page's own and reads
+// formatting, no-break spaces and line breaks otherwise than the model.
 //
 // Ownership: the view owns its widgets, page and bridge; the controller and the document are
 // not owned: the controller must outlive the view, the document is watched and may close first (no
@@ -132,7 +134,6 @@ private:
     // Whether the page shows the generated page of the last load (not any other document).
     bool isShowingGeneratedPage() const;
     // Searches the card just brought into the page: its first match going forward, its last going back.
-    void findInRevealedCard(const QString& cardId, const QString& text, bool forward, LWFindCompletion completion);
 
     LWDeckTreeController& m_controller;
     QPointer<LWFlashcardsDocument> m_document;
@@ -151,5 +152,4 @@ private:
     bool m_pageLoading = false;
     QList<std::function<void()>> m_findsWaitingForLoad;
     // The text of the search before, on this page: the same text again steps to its next match.
-    std::optional<QString> m_lastSearchedText;
 };

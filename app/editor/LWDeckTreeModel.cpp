@@ -327,14 +327,17 @@ const QString& LWDeckTreeModel::searchTextOf(const LWCard& card) const
         return html ? transformer.transformedValue(withoutInlineTags(*html)).value_or(QString()) : QString();
     };
     QString text;
+    qsizetype bottomStart = 0;
     if (card.isTopicCard()) {
         text = plain(static_cast<const LWTopicCard&>(card).title());
     } else if (card.isStudyCard()) {
         const auto& study = static_cast<const LWStudyCard&>(card);
         // A line break between the sides: a search does not find text that runs from one into the other.
-        text = plain(study.top()) + QLatin1Char('\n') + plain(study.bottom());
+        text = plain(study.top()) + QLatin1Char('\n');
+        bottomStart = text.size();
+        text += plain(study.bottom());
     }
-    return m_searchTexts.insert(&card, { stamp, text })->text;
+    return m_searchTexts.insert(&card, { stamp, text, bottomStart })->text;
 }
 
 bool LWDeckTreeModel::cardTextContains(const LWCard& card, const QString& text) const
@@ -352,6 +355,25 @@ qsizetype LWDeckTreeModel::cardTextMatchCount(const LWCard& card, const QString&
          at = searched.indexOf(text, at + text.size(), Qt::CaseInsensitive))
         ++count;
     return count;
+}
+
+QList<LWDeckTreeModel::TextMatch> LWDeckTreeModel::cardTextMatches(const LWCard& card, const QString& text) const
+{
+    QList<TextMatch> matches;
+    if (text.isEmpty())
+        return matches;
+    const QString& searched = searchTextOf(card);
+    const qsizetype bottomStart = m_searchTexts.value(&card).bottomStart;
+    for (qsizetype at = searched.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+         at = searched.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+        if (card.isTopicCard())
+            matches.append({ QStringLiteral("title"), at });
+        else if (at < bottomStart)
+            matches.append({ QStringLiteral("top"), at });
+        else
+            matches.append({ QStringLiteral("bottom"), at - bottomStart });
+    }
+    return matches;
 }
 
 Qt::ItemFlags LWDeckTreeModel::flags(const QModelIndex& index) const

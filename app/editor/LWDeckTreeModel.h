@@ -27,6 +27,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QList>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,15 @@ public:
     // How often `text` occurs in those texts, likewise; occurrences do not overlap (as a page search
     // counts them).
     qsizetype cardTextMatchCount(const LWCard& card, const QString& text) const;
+    // Where those occurrences lie, in order: the side (the editor's key on the card page: "title",
+    // "top" or "bottom") and the offset in that side's plain text, as the card page works it out
+    // from the side's elements to highlight the occurrence. Each is `text.size()` long.
+    struct TextMatch {
+        QString side;
+        qsizetype start = 0;
+        bool operator==(const TextMatch&) const = default;
+    };
+    QList<TextMatch> cardTextMatches(const LWCard& card, const QString& text) const;
 
     // --- QAbstractItemModel
 
@@ -121,6 +131,9 @@ private:
     struct PlainText {
         quint64 stamp = 0;
         QString text;
+        // In a search text of a study card: where the answer begins (after the line break that
+        // follows the question).
+        qsizetype bottomStart = 0;
     };
 
     std::shared_ptr<LWDeck> m_deck;

@@ -366,11 +366,19 @@ QString ImportCsvSheetController::delimiterText(Delimiter delimiter)
 
 qint64 ImportCsvSheetController::countRowsWithQuestionAndAnswer(const QString& text, Delimiter delimiter, std::optional<QChar> quote)
 {
-    const std::optional<QList<QStringList>> records
-        = LWCsvParserWrapper::parse(text, true, delimiterText(delimiter), kDelimiterTrialRecords, quote);
-    if (!records)
+    LWDelimitedTextReader::Options options;
+    options.delimiter = delimiterText(delimiter).at(0);
+    options.quote = quote;
+    options.maxRecords = kDelimiterTrialRecords;
+    LWDelimitedTextReader reader(options);
+    // A record that runs past the beginning read is left out; one that ends with the text is whole.
+    const bool cut = text.size() > kDelimiterTrialCharacters;
+    if (reader.feed(QStringView(text).first(cut ? kDelimiterTrialCharacters : text.size())) && !cut)
+        reader.finish();
+    if (reader.failed())
         return 0;
-    return std::count_if(records->cbegin(), records->cend(), [](const QStringList& record) {
+    const QList<QStringList>& records = reader.records();
+    return std::count_if(records.cbegin(), records.cend(), [](const QStringList& record) {
         return record.size() >= 2 && !pmStringByTrimming(record.at(0)).isEmpty()
             && !pmStringByTrimming(record.at(1)).isEmpty();
     });

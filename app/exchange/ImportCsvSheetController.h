@@ -60,6 +60,9 @@ public:
 
     static constexpr qint64 MAX_CARDS_TO_IMPORT = 1000;
     static constexpr qint64 kDelimiterTrialRecords = 100;
+    // The trials read the text's beginning only: a text without a candidate delimiter is one field
+    // as long as the file under it.
+    static constexpr qsizetype kDelimiterTrialCharacters = 1024 * 1024;
     static constexpr qsizetype kHtmlSniffCharacters = 10240;
     static constexpr qint64 kMaximumFileSize = 100 * 1024 * 1024;
 

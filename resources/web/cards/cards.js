@@ -549,6 +549,98 @@
             'L', 20, 20, 'L', start[0], start[1]].join(' ');
     }
 
+    // --- Find: one match of the deck's search, selected in its card's side
+    //
+    // Native code counts and steps through the matches in the model's plain texts of the sides and
+    // names the match by its offset in that text; the side's plain text is worked out here from the
+    // side's elements by the same rules (LWHtmlToPlainTextValueTransformer): an inline element adds
+    // nothing ("Ka<b>tz</b>e" is one word), every other element (blocks, table cells, a line break)
+    // adds a blank, white space of the text (blank, tab, CR, LF, FF) folds into one blank, a no-break
+    // space stays a character of its own, and the ends are trimmed as QString::trimmed does.
+
+    var INLINE_ELEMENTS = new Set(['a', 'abbr', 'acronym', 'b', 'bdi', 'bdo', 'big', 'cite', 'code', 'data',
+        'del', 'dfn', 'em', 'font', 'i', 'img', 'ins', 'kbd', 'label', 'mark', 'nobr', 'q', 'rp', 'rt', 'ruby', 's',
+        'samp', 'small', 'span', 'strike', 'strong', 'sub', 'sup', 'time', 'tt', 'u', 'var', 'wbr']);
+    // Elements without an end tag: one tag, one blank.
+    var VOID_ELEMENTS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'input', 'link', 'meta', 'param',
+        'source', 'track']);
+
+    function isFoldedWhiteSpace(c) {
+        return c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f';
+    }
+
+    // QChar::isSpace: what trimming takes off the ends.
+    function isTrimmedSpace(c) {
+        var code = c.charCodeAt(0);
+        return code === 0x20 || (code >= 0x09 && code <= 0x0d) || code === 0x85 || code === 0xa0 || code === 0x1680
+            || (code >= 0x2000 && code <= 0x200a) || code === 0x2028 || code === 0x2029 || code === 0x202f
+            || code === 0x205f || code === 0x3000;
+    }
+
+    // The side's plain text as an array of characters, each with the DOM points before and after
+    // it: [node, offset] in a text node, or [element, 'before' | 'after'] for the blank of a tag.
+    function plainTextOfSide(editor) {
+        var chars = [];
+        var starts = [];
+        var ends = [];
+        var afterBlank = false;
+        function blank(start, end) {
+            if (afterBlank)
+                return;
+            chars.push(' ');
+            starts.push(start);
+            ends.push(end);
+            afterBlank = true;
+        }
+        function walk(parent) {
+            for (var node = parent.firstChild; node; node = node.nextSibling) {
+                if (node.nodeType === Node.TEXT_NODE) {
+                    var data = node.data;
+                    for (var i = 0; i < data.length; i++) {
+                        var c = data.charAt(i);
+                        if (isFoldedWhiteSpace(c)) {
+                            blank([node, i], [node, i + 1]);
+                        } else {
+                            chars.push(c);
+                            starts.push([node, i]);
+                            ends.push([node, i + 1]);
+                            afterBlank = false;
+                        }
+                    }
+                } else if (node.nodeType === Node.ELEMENT_NODE) {
+                    var name = node.localName;
+                    var addsBlank = !INLINE_ELEMENTS.has(name);
+                    if (addsBlank)
+                        blank([node, 'before'], [node, 'before']);
+                    if (!VOID_ELEMENTS.has(name)) {
+                        walk(node);
+                        if (addsBlank)
+                            blank([node, 'after'], [node, 'after']);
+                    }
+                }
+            }
+        }
+        walk(editor);
+        var lead = 0;
+        while (lead < chars.length && isTrimmedSpace(chars[lead]))
+            lead++;
+        return { chars: chars, starts: starts, ends: ends, lead: lead };
+    }
+
+    function setBoundary(range, point, isStart) {
+        if (point[1] === 'before')
+            isStart ? range.setStartBefore(point[0]) : range.setEndBefore(point[0]);
+        else if (point[1] === 'after')
+            isStart ? range.setStartAfter(point[0]) : range.setEndAfter(point[0]);
+        else
+            isStart ? range.setStart(point[0], point[1]) : range.setEnd(point[0], point[1]);
+    }
+
+    // Whether two texts are the same but for case.
+    function sameButForCase(a, b) {
+        return a.length === b.length && (a.toLowerCase() === b.toLowerCase() || a.toUpperCase() === b.toUpperCase());
+    }
+
     // --- The functions native code calls
 
     window.cardsPage = {
@@ -803,6 +895,47 @@
             var icon = document.getElementById('cover-icon-container');
             if (icon && cover.contains(icon))
                 icon.style.backgroundImage = typeof imageLink === 'string' && imageLink ? cssURL(imageLink) : '';
+        },
+        // The match of a search that native code names, as JSON text {card, side (the editor's key),
+        // start (the offset in the side's plain text), text (the searched text)}: selected and scrolled
+        // into view. Answers whether the side's text holds the match there.
+        selectFindMatch: function (json) {
+            var request;
+            try {
+                request = JSON.parse(json);
+            } catch (e) {
+                return false;
+            }
+            if (!request || typeof request.text !== 'string' || request.text === '' || EDITOR_KEYS.indexOf(request.side) < 0)
+                return false;
+            var card = cardById(request.card);
+            var editor = editorOf(card, request.side);
+            var start = Number(request.start);
+            if (!editor || !(start >= 0) || Math.floor(start) !== start)
+                return false;
+            var plain = plainTextOfSide(editor);
+            var first = plain.lead + start;
+            var last = first + request.text.length - 1;
+            if (last >= plain.chars.length || !sameButForCase(plain.chars.slice(first, last + 1).join(''), request.text)) {
+                scrollToCard(card, false);
+                return false;
+            }
+            var range = document.createRange();
+            setBoundary(range, plain.starts[first], true);
+            setBoundary(range, plain.ends[last], false);
+            var selection = window.getSelection();
+            selection.removeAllRanges();
+            selection.addRange(range);
+            // Selecting text in an editor focuses it; a search starts no editing (the selection
+            // stays and shows).
+            var focused = document.activeElement;
+            if (focused && focused !== document.body && box.contains(focused))
+                focused.blur();
+            // Into view: a third of the way down, unless it shows already.
+            var rect = range.getBoundingClientRect();
+            if (rect.top < 0 || rect.bottom > window.innerHeight)
+                window.scrollBy(0, rect.top - window.innerHeight / 3);
+            return true;
         },
         setSearchResultSelectionStyle: function (found) {
             document.body.classList.toggle('search-found', !!found);
