@@ -22,6 +22,7 @@
 #include <QList>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -149,6 +150,12 @@ void RecordCodecRatios(benchmark::State& state)
     for (auto _ : state) {
         for (int round = 0; round <= kRounds; ++round) {
             double decode = 0, decodeBase = 0, encode = 0, encodeBase = 0;
+            // Both decoding sides start from a heap that holds no freed memory, as when a deck is opened:
+            // otherwise whichever side follows the other's large frees finds them handed back to the
+            // system (the C library trims its heap once the free top passes its threshold) and pays page
+            // faults for memory the other side got for free, and which side that is depends on the
+            // heap's history in the process.
+            malloc_trim(0);
             {
                 std::optional<QByteArray> raw;
                 QList<QString> converted;
@@ -161,6 +168,7 @@ void RecordCodecRatios(benchmark::State& state)
                 benchmark::DoNotOptimize(raw);
                 benchmark::DoNotOptimize(converted);
             }
+            malloc_trim(0);
             {
                 std::optional<rv::Array> list;
                 decode = elapsedSeconds([&] { list = schema.parseDelimited(RVSnappy::uncompressData(compressed, quint64(0))); });

@@ -21,6 +21,7 @@
 // setter report false instead of being stored.
 
 #include "RVObject.h"
+#include "RVObjectArena.h"
 #include "RVUtf8Text.h"
 
 #include <QList>
@@ -28,23 +29,22 @@
 
 namespace rv {
 
-// Conversion of one C++ property type to and from rv::Value. The primary template covers types that
-// no mapping accepts.
+// Conversion of one C++ property type to and from rv::Value. toValue gives the value a writer stores;
+// from(kind, out) converts a decoded value of one kind (one of the types rv::Value holds) into the
+// property's type, moving from it only when it fits, and returns false for a kind the type does not
+// take. The primary template covers types that no mapping accepts.
 template <class T> struct ValueTraits {
     static constexpr Declared declared = Declared::Other;
     static Value toValue(const T&) { return {}; }
-    static bool fromValue(Value&&, T&) { return false; }
+    template <class Kind> static bool from(Kind&, T&) { return false; }
 };
 
 namespace detail {
-template <class Kind, class T> bool take(Value& value, T& out)
-{
-    auto* held = std::get_if<Kind>(&value);
-    if (!held)
-        return false;
-    out = static_cast<T>(std::move(*held));
-    return true;
-}
+// Every trait below takes its own kinds through non-template overloads of `from`; this one refuses the
+// rest (an exact match of a non-template overload wins over it).
+struct RefusesOtherKinds {
+    template <class Kind, class T> static bool from(Kind&, T&) { return false; }
+};
 template <class T> struct ListOf : std::false_type {
 };
 template <class E> struct ListOf<QList<E>> : std::true_type {
@@ -59,82 +59,116 @@ template <class T> struct Unoptional {
 template <class T> struct Unoptional<std::optional<T>> {
     using Type = T;
 };
+// A value of any kind into the property's type; an absent value never fits.
+template <class T> bool fromValue(Value& value, T& out)
+{
+    return std::visit(
+        [&](auto& held) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(held)>, std::monostate>)
+                return false;
+            else
+                return ValueTraits<T>::from(held, out);
+        },
+        static_cast<Value::variant&>(value));
+}
 } // namespace detail
 
-template <> struct ValueTraits<QString> {
+template <> struct ValueTraits<QString> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::String;
     static Value toValue(const QString& v) { return Value(v); }
-    static bool fromValue(Value&& v, QString& out) { return detail::take<QString>(v, out); }
+    static bool from(QString& v, QString& out)
+    {
+        out = std::move(v);
+        return true;
+    }
 };
 
 // Text held as UTF-8 travels as its bytes (see PropertyInfo::keepsUtf8); a QString from elsewhere is
 // encoded.
-template <> struct ValueTraits<Utf8Text> {
+template <> struct ValueTraits<Utf8Text> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::String;
     static Value toValue(const Utf8Text& v) { return v.isAbsent() ? Value() : Value(v.utf8()); }
-    static bool fromValue(Value&& v, Utf8Text& out)
+    static bool from(QByteArray& v, Utf8Text& out)
     {
-        if (auto* bytes = std::get_if<QByteArray>(&v)) {
-            out = Utf8Text::fromValidUtf8(std::move(*bytes));
-            return true;
-        }
-        if (auto* text = std::get_if<QString>(&v)) {
-            out = Utf8Text::fromString(*text);
-            return true;
-        }
-        return false;
+        out = Utf8Text::fromValidUtf8(std::move(v));
+        return true;
+    }
+    static bool from(QString& v, Utf8Text& out)
+    {
+        out = Utf8Text::fromString(v);
+        return true;
     }
 };
 
-template <> struct ValueTraits<QByteArray> {
+template <> struct ValueTraits<QByteArray> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::Data;
     static Value toValue(const QByteArray& v) { return Value(v); }
-    static bool fromValue(Value&& v, QByteArray& out) { return detail::take<QByteArray>(v, out); }
+    static bool from(QByteArray& v, QByteArray& out)
+    {
+        out = std::move(v);
+        return true;
+    }
 };
 
-template <> struct ValueTraits<QDateTime> {
+template <> struct ValueTraits<QDateTime> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::Date;
     static Value toValue(const QDateTime& v)
     {
         const std::optional<qint64> seconds = recordSecondsFromDate(v);
         return seconds ? Value(RecordDate { *seconds }) : Value();
     }
-    static bool fromValue(Value&& v, QDateTime& out)
+    static bool from(RecordDate& v, QDateTime& out)
     {
-        const auto* date = std::get_if<RecordDate>(&v);
-        if (!date)
-            return false;
-        out = dateFromRecordSeconds(date->seconds);
+        out = dateFromRecordSeconds(v.seconds);
         return true;
     }
 };
 
-template <> struct ValueTraits<bool> {
+template <> struct ValueTraits<bool> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::Bool;
     static Value toValue(bool v) { return Value(v); }
-    static bool fromValue(Value&& v, bool& out) { return detail::take<bool>(v, out); }
+    static bool from(bool& v, bool& out)
+    {
+        out = v;
+        return true;
+    }
 };
 
 template <class T>
 requires std::is_floating_point_v<T>
-struct ValueTraits<T> {
+struct ValueTraits<T> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = sizeof(T) == 8 ? Declared::Float64
         : sizeof(T) == 4                                ? Declared::Float32
                                                         : Declared::Other;
     static Value toValue(T v) { return Value(double(v)); }
-    static bool fromValue(Value&& v, T& out) { return detail::take<double>(v, out); }
+    static bool from(double& v, T& out)
+    {
+        out = static_cast<T>(v);
+        return true;
+    }
 };
 
 // Integers travel as 64 bits; narrowing on the way back truncates, as a C conversion does.
 template <class T>
-requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueTraits<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct ValueTraits<T> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr bool kSigned = std::is_signed_v<T>;
     static constexpr Declared declared = sizeof(T) == 8 ? (kSigned ? Declared::Int64 : Declared::UInt64)
         : sizeof(T) == 4                                ? (kSigned ? Declared::Int32 : Declared::UInt32)
                                                         : Declared::Other;
     using Wide = std::conditional_t<kSigned, qint64, quint64>;
     static Value toValue(T v) { return Value(Wide(v)); }
-    static bool fromValue(Value&& v, T& out) { return detail::take<Wide>(v, out); }
+    static bool from(Wide& v, T& out)
+    {
+        out = static_cast<T>(v);
+        return true;
+    }
 };
 
 template <class T>
@@ -143,10 +177,10 @@ struct ValueTraits<T> {
     using Underlying = ValueTraits<std::underlying_type_t<T>>;
     static constexpr Declared declared = Underlying::declared;
     static Value toValue(T v) { return Underlying::toValue(std::underlying_type_t<T>(v)); }
-    static bool fromValue(Value&& v, T& out)
+    template <class Kind> static bool from(Kind& v, T& out)
     {
         std::underlying_type_t<T> raw {};
-        if (!Underlying::fromValue(std::move(v), raw))
+        if (!Underlying::from(v, raw))
             return false;
         out = T(raw);
         return true;
@@ -155,21 +189,21 @@ struct ValueTraits<T> {
 
 template <class T>
 requires std::is_base_of_v<Object, T>
-struct ValueTraits<std::shared_ptr<T>> {
+struct ValueTraits<std::shared_ptr<T>> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     static constexpr Declared declared = Declared::ObjectRef;
     static Value toValue(const std::shared_ptr<T>& v) { return v ? Value(ObjectPtr(v)) : Value(); }
-    static bool fromValue(Value&& v, std::shared_ptr<T>& out)
+    static bool from(ObjectPtr& v, std::shared_ptr<T>& out)
     {
-        auto* object = std::get_if<ObjectPtr>(&v);
-        if (!object || !*object)
+        if (!v)
             return false;
         // Decoded objects are usually of exactly the declared class, which needs no dynamic cast.
-        const Object& decoded = **object;
+        const Object& decoded = *v;
         if (typeid(decoded) == typeid(T)) {
-            out = std::static_pointer_cast<T>(std::move(*object));
+            out = std::static_pointer_cast<T>(std::move(v));
             return true;
         }
-        auto typed = std::dynamic_pointer_cast<T>(*object);
+        auto typed = std::dynamic_pointer_cast<T>(v);
         if (!typed)
             return false;
         out = std::move(typed);
@@ -180,9 +214,9 @@ struct ValueTraits<std::shared_ptr<T>> {
 template <> struct ValueTraits<Value> {
     static constexpr Declared declared = Declared::ObjectRef;
     static Value toValue(const Value& v) { return v; }
-    static bool fromValue(Value&& v, Value& out)
+    template <class Kind> static bool from(Kind& v, Value& out)
     {
-        out = std::move(v);
+        out = Value(std::move(v));
         return true;
     }
 };
@@ -190,10 +224,10 @@ template <> struct ValueTraits<Value> {
 template <class T> struct ValueTraits<std::optional<T>> {
     static constexpr Declared declared = ValueTraits<T>::declared;
     static Value toValue(const std::optional<T>& v) { return v ? ValueTraits<T>::toValue(*v) : Value(); }
-    static bool fromValue(Value&& v, std::optional<T>& out)
+    template <class Kind> static bool from(Kind& v, std::optional<T>& out)
     {
         // Converted in place: a decoded value is moved once less.
-        if (!ValueTraits<T>::fromValue(std::move(v), out.emplace())) {
+        if (!ValueTraits<T>::from(v, out.emplace())) {
             out.reset();
             return false;
         }
@@ -202,7 +236,8 @@ template <class T> struct ValueTraits<std::optional<T>> {
 };
 
 template <class L>
-requires detail::ListOf<L>::value struct ValueTraits<L> {
+requires detail::ListOf<L>::value struct ValueTraits<L> : detail::RefusesOtherKinds {
+    using RefusesOtherKinds::from;
     using Element = typename detail::ListOf<L>::Element;
     static constexpr Declared declared = Declared::Other; // arrays name their kind in the builder
     static Value toValue(const L& list)
@@ -217,19 +252,16 @@ requires detail::ListOf<L>::value struct ValueTraits<L> {
             return Value(std::move(array));
         }
     }
-    static bool fromValue(Value&& v, L& out)
+    static bool from(Array& array, L& out)
     {
-        auto* array = std::get_if<Array>(&v);
-        if (!array)
-            return false;
         if constexpr (std::is_same_v<L, Array>) {
-            out = std::move(*array);
+            out = std::move(array);
         } else {
             L list;
-            list.reserve(qsizetype(array->size()));
-            for (Value& element : *array) {
+            list.reserve(qsizetype(array.size()));
+            for (Value& element : array) {
                 Element typed {};
-                if (!ValueTraits<Element>::fromValue(std::move(element), typed))
+                if (!detail::fromValue(element, typed))
                     return false;
                 list.push_back(std::move(typed));
             }
@@ -245,7 +277,8 @@ template <class C> class ClassBuilder {
 
 public:
     explicit ClassBuilder(QString name)
-        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {} }
+        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {},
+            [](ObjectArena& arena) { return ObjectPtr(makeInArena<C>(arena)); } }
     {
     }
 
@@ -297,15 +330,22 @@ private:
         property.get = [get](const Object& object) -> Value {
             return ValueTraits<T>::toValue(std::invoke(get, static_cast<const C&>(object)));
         };
-        property.set = [set](Object& object, Value&& value) -> bool {
-            T typed {};
-            if (!ValueTraits<T>::fromValue(std::move(value), typed))
-                return false;
-            std::invoke(set, static_cast<C&>(object), std::move(typed));
-            return true;
-        };
+        property.setter = std::make_shared<const Set>(std::move(set));
+        property.setters = { &setFrom<T, Set, QString>, &setFrom<T, Set, QByteArray>, &setFrom<T, Set, double>,
+            &setFrom<T, Set, qint64>, &setFrom<T, Set, quint64>, &setFrom<T, Set, bool>, &setFrom<T, Set, RecordDate>,
+            &setFrom<T, Set, ObjectPtr>, &setFrom<T, Set, Array> };
         m_info.declaredHere.push_back(std::move(property));
         return *this;
+    }
+
+    // PropertyInfo's DecodedSetter for property type T, setter Set and decoded values of one kind.
+    template <class T, class Set, class Kind> static bool setFrom(const void* setter, Object& object, Kind& value)
+    {
+        T typed {};
+        if (!ValueTraits<T>::from(value, typed))
+            return false;
+        std::invoke(*static_cast<const Set*>(setter), static_cast<C&>(object), std::move(typed));
+        return true;
     }
 
     ClassInfo m_info;

@@ -16,6 +16,18 @@ const PropertyInfo* ClassInfo::declaredProperty(const QString& propertyName) con
     return nullptr;
 }
 
+bool PropertyInfo::set(Object& object, Value&& value) const
+{
+    return std::visit(
+        [&](auto& held) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(held)>, std::monostate>)
+                return false;
+            else
+                return setDecoded(object, held);
+        },
+        static_cast<Value::variant&>(value));
+}
+
 std::optional<qint64> recordSecondsFromDate(const QDateTime& date)
 {
     if (!date.isValid())

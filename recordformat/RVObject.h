@@ -17,12 +17,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <typeindex>
 #include <typeinfo>
 #include <variant>
 #include <vector>
 
 namespace rv {
+
+class ObjectArena;
 
 // Base of every class that records can hold. Polymorphic so that the exact class can be found.
 class Object {
@@ -66,30 +69,53 @@ enum class Declared {
     Other, // anything no mapping accepts (narrow integers, one-byte values other than bool, ...)
 };
 
+// How a property takes a decoded value of one kind (one of the types rv::Value holds, other than
+// std::monostate): a plain function of the property's type, handed the class's setter as stored by
+// rv::ClassBuilder. It converts the value to the property's type and calls the setter; it returns false,
+// leaving the object and the value unchanged, when the value does not fit the property.
+template <class Kind> using DecodedSetter = bool (*)(const void* setter, Object& object, Kind& value);
+
 struct PropertyInfo {
     QString name;
     Declared declared = Declared::Other;
     // Reads the property of an object of the owning class; absent values come back as std::monostate.
     std::function<Value(const Object&)> get;
-    // Sets the property of an object of the owning class from a decoded value, converting numbers to
-    // the declared width. Returns false, leaving the object unchanged, when the value does not fit the
-    // property (wrong kind, or an object or array element of the wrong class).
-    std::function<bool(Object&, Value&&)> set;
-    // For a string property held as rv::Utf8Text: the reader hands `set` the string's checked UTF-8
+    // For a string property held as rv::Utf8Text: the reader hands the setter the string's checked UTF-8
     // bytes (a QByteArray sharing the stream's buffer) instead of a decoded QString, and `get` gives
     // the bytes back the same way.
     bool keepsUtf8 = false;
+
+    // Sets the property of an object of the owning class from a decoded value, converting numbers to
+    // the declared width. Returns false, leaving the object and the value unchanged, when the value
+    // does not fit the property (wrong kind, or an object or array element of the wrong class). The
+    // value is taken (moved from) only on success. Readers call this once for every value they decode,
+    // so the value goes to the setter without being boxed in an rv::Value or passing a std::function.
+    template <class Kind> bool setDecoded(Object& object, Kind& value) const
+    {
+        return std::get<DecodedSetter<Kind>>(setters)(setter.get(), object, value);
+    }
+    // The same for a value of any kind; an absent value never fits.
+    bool set(Object& object, Value&& value) const;
+
+    // The class's setter and, for each kind of value, the function that converts and calls it.
+    std::shared_ptr<const void> setter;
+    std::tuple<DecodedSetter<QString>, DecodedSetter<QByteArray>, DecodedSetter<double>, DecodedSetter<qint64>,
+        DecodedSetter<quint64>, DecodedSetter<bool>, DecodedSetter<RecordDate>, DecodedSetter<ObjectPtr>,
+        DecodedSetter<Array>>
+        setters {};
 };
 
 struct ClassInfo {
     QString name;
     std::type_index type;
-    std::function<ObjectPtr()> create; // a new instance made by the default constructor
+    ObjectPtr (*create)() = nullptr; // a new instance made by the default constructor
     std::vector<PropertyInfo> declaredHere;
     // What a record of this class whose values are all absent reads as, when set: for a class whose
     // empty objects are common, one instance shared by all of them, which their holders must never
-    // change in place. Unset: a new instance made by `create`.
+    // change in place. Unset: a new instance made by `createIn`.
     std::function<ObjectPtr()> createAllAbsent;
+    // As `create`, in a reader's arena (RVObjectArena.h).
+    ObjectPtr (*createIn)(ObjectArena& arena) = nullptr;
 
     // The property of that name that this class itself declares, or nullptr.
     const PropertyInfo* declaredProperty(const QString& propertyName) const;

@@ -7,6 +7,7 @@
 // records of a stream, so its stack is allocated once.
 
 #include "RVDocumentSchema.h"
+#include "RVObjectArena.h"
 #include "RVRecordBytes.h"
 
 namespace rv {
@@ -66,9 +67,11 @@ public:
     Outcome readNext(quint64& cursor, Value& out, Error* error);
 
 private:
+    // One open record. Frames are kept for reuse above the innermost one, emptied, so opening a nested
+    // record costs no construction.
     struct Frame {
-        Value value; // the object or string built so far
-        Object* object = nullptr;
+        ObjectPtr object; // the object built so far
+        QString string; // the value of a record that is a string itself
         const ClassInfo* entityClass = nullptr;
         bool isString = false;
         // The property whose value the record above this frame is reading, and for arrays the
@@ -80,21 +83,30 @@ private:
 
     Value readRecord(bytes::Reader& in);
     void readTaggedValue(bytes::Reader& in, quint8 tag);
-    Value readAllAbsentRecord(bytes::Reader& in);
+    ObjectPtr readAllAbsentRecord(bytes::Reader& in);
     // Hands a finished record to the frame below it; returns true when another array element follows.
-    bool deliver(bytes::Reader& in, Value&& record);
+    template <class Record> bool deliver(bytes::Reader& in, Record&& record);
     // Opens the frame of the next record, counting it against the stream's limit.
     void pushFrame(const bytes::Reader& in);
     void countRecord(const bytes::Reader& in);
+    // Closes the innermost frame, leaving it empty for reuse.
+    void popFrame();
+    // Empties every frame, after a failure.
+    void dropFrames();
     // Fails for an object at the deepest level that holds nested values the writer would nest deeper.
-    void checkNothingNestsBelow(const bytes::Reader& in, const Value& record) const;
-    void assign(Frame& frame, const RVDocumentTagDefinition& definition, Value&& value);
+    void checkNothingNestsBelow(const bytes::Reader& in, const Object& record) const;
+    template <class Kind> void assign(Frame& frame, const RVDocumentTagDefinition& definition, Kind&& value);
+    [[noreturn, gnu::cold]] void doesNotFit(const RVDocumentTagDefinition& definition, Value&& value) const;
     QString frameClassName(const Frame& frame) const;
 
     const RVDocumentSchema& m_schema;
     const QByteArray& m_data;
     QStringDecoder m_decoder;
+    // Where the objects of the records are made.
+    ObjectArena m_arena;
+    // m_stack[0 .. m_depth - 1] are the open records, innermost last.
     std::vector<Frame> m_stack;
+    size_t m_depth = 0;
     // Elements that open arrays still expect after the one being read; each needs at least one byte,
     // so array storage is reserved only from bytes that nobody has claimed yet.
     quint64 m_claimedBytes = 0;

@@ -41,7 +41,7 @@ RecordReader::Outcome RecordReader::readNext(quint64& cursor, Value& out, Error*
         failure = parsingError(QStringLiteral("out of memory"));
     }
     // Objects made for the failed record are dropped here.
-    m_stack.clear();
+    dropFrames();
     m_claimedBytes = 0;
     cursor = in.position();
     setOutError(error, *failure);
@@ -51,11 +51,13 @@ RecordReader::Outcome RecordReader::readNext(quint64& cursor, Value& out, Error*
 // Reads one record and every record nested in it, innermost first, with m_stack as the call stack.
 Value RecordReader::readRecord(bytes::Reader& in)
 {
-    m_stack.clear();
+    m_depth = 0;
     m_claimedBytes = 0;
     if (!in.atEnd())
         countRecord(in);
-    m_stack.emplace_back();
+    if (m_stack.empty())
+        m_stack.emplace_back();
+    m_depth = 1;
     for (;;) {
         // A record cut off before its end byte keeps what was read, as one that ends there does.
         quint8 tag = kEndTag;
@@ -66,12 +68,26 @@ Value RecordReader::readRecord(bytes::Reader& in)
                 continue;
             }
         }
-        Value finished = tag == kAllAbsentTag ? readAllAbsentRecord(in) : std::move(m_stack.back().value);
-        if (m_stack.size() == size_t(RVDocumentSchema::kMaxNestingDepth))
-            checkNothingNestsBelow(in, finished);
-        m_stack.pop_back();
-        if (m_stack.empty())
-            return finished;
+        Frame& frame = m_stack[m_depth - 1];
+        ObjectPtr finished;
+        if (tag == kAllAbsentTag) {
+            finished = readAllAbsentRecord(in);
+        } else if (frame.isString) {
+            QString text = std::move(frame.string);
+            popFrame();
+            if (m_depth == 0)
+                return Value(std::move(text));
+            if (deliver(in, std::move(text)))
+                pushFrame(in);
+            continue;
+        } else {
+            finished = std::move(frame.object);
+        }
+        if (m_depth == size_t(RVDocumentSchema::kMaxNestingDepth) && finished)
+            checkNothingNestsBelow(in, *finished);
+        popFrame();
+        if (m_depth == 0)
+            return finished ? Value(std::move(finished)) : Value();
         if (deliver(in, std::move(finished)))
             pushFrame(in);
     }
@@ -85,7 +101,7 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
     if (!definition)
         failWith(QStringLiteral("Unsupported tag: %1").arg(tag));
 
-    Frame& frame = m_stack.back();
+    Frame& frame = m_stack[m_depth - 1];
     if (frame.object || frame.isString) {
         if (frame.isString || tag == kStringRecordTag || definition->entityClass() != frame.entityClass) {
             failWith(QStringLiteral("Expected tag for class: %1, but got tag: %2/%3/%4")
@@ -94,8 +110,7 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
         }
     } else if (tag != kStringRecordTag) {
         // The first tag decides the record's class.
-        frame.value = definition->entityClass()->create();
-        frame.object = std::get<ObjectPtr>(frame.value).get();
+        frame.object = definition->entityClass()->createIn(m_arena);
         frame.entityClass = definition->entityClass();
     }
 
@@ -105,17 +120,18 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
             const auto span = in.readUtf8Span();
             if (!span)
                 noValue(*definition);
-            assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(span->first), qsizetype(span->second))));
+            QByteArray bytes = bytes::sharedSlice(m_data, qsizetype(span->first), qsizetype(span->second));
+            assign(frame, *definition, bytes);
             return;
         }
         std::optional<QString> text = in.readUtf8(m_decoder);
         if (!text)
             noValue(*definition);
         if (tag == kStringRecordTag) {
-            frame.value = std::move(*text);
+            frame.string = std::move(*text);
             frame.isString = true;
         } else {
-            assign(frame, *definition, Value(std::move(*text)));
+            assign(frame, *definition, *text);
         }
         return;
     }
@@ -124,30 +140,42 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
         const quint64 length = in.readBoundedCount("length");
         const quint64 start = in.position();
         in.skipBytes(length);
-        assign(frame, *definition, Value(bytes::sharedSlice(m_data, qsizetype(start), qsizetype(length))));
+        QByteArray bytes = bytes::sharedSlice(m_data, qsizetype(start), qsizetype(length));
+        assign(frame, *definition, bytes);
         return;
     }
-    case RVTagType::Double:
-        assign(frame, *definition, Value(in.readDouble()));
+    case RVTagType::Double: {
+        double value = in.readDouble();
+        assign(frame, *definition, value);
         return;
-    case RVTagType::SignedInteger:
-        assign(frame, *definition, Value(in.readSignedVarint()));
+    }
+    case RVTagType::SignedInteger: {
+        qint64 value = in.readSignedVarint();
+        assign(frame, *definition, value);
         return;
-    case RVTagType::UnsignedInteger:
-        assign(frame, *definition, Value(in.readVarint()));
+    }
+    case RVTagType::UnsignedInteger: {
+        quint64 value = in.readVarint();
+        assign(frame, *definition, value);
         return;
-    case RVTagType::DateWithSecondsPrecision:
+    }
+    case RVTagType::DateWithSecondsPrecision: {
         // Read back as two's complement, the way the writer stores dates before 1970.
-        assign(frame, *definition, Value(RecordDate { qint64(in.readVarint()) }));
+        RecordDate value { qint64(in.readVarint()) };
+        assign(frame, *definition, value);
         return;
-    case RVTagType::Bool:
-        assign(frame, *definition, Value(in.readVarint() != 0));
+    }
+    case RVTagType::Bool: {
+        bool value = in.readVarint() != 0;
+        assign(frame, *definition, value);
         return;
+    }
     case RVTagType::Array:
     case RVTagType::MutableArray: {
         const quint64 count = in.readBoundedCount("element count");
         if (count == 0) {
-            assign(frame, *definition, Value(Array()));
+            Array empty;
+            assign(frame, *definition, empty);
             return;
         }
         const quint64 unclaimed = in.remaining() > m_claimedBytes ? in.remaining() - m_claimedBytes : 0;
@@ -168,7 +196,7 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
                      definition->propertyName()));
 }
 
-Value RecordReader::readAllAbsentRecord(bytes::Reader& in)
+ObjectPtr RecordReader::readAllAbsentRecord(bytes::Reader& in)
 {
     const quint8 firstTag = in.readUint8();
     const RVDocumentTagDefinition* definition = m_schema.tagDefinitionByTag(firstTag);
@@ -185,41 +213,64 @@ Value RecordReader::readAllAbsentRecord(bytes::Reader& in)
     }
     // Whatever the frame had built before the marker is dropped with it.
     const rv::ClassInfo& entityClass = *definition->entityClass();
-    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.create();
+    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.createIn(m_arena);
 }
 
-bool RecordReader::deliver(bytes::Reader& in, Value&& record)
+template <class Record> bool RecordReader::deliver(bytes::Reader& in, Record&& record)
 {
-    Frame& frame = m_stack.back();
+    Frame& frame = m_stack[m_depth - 1];
     const RVDocumentTagDefinition& definition = *frame.pending;
-    if (record.isAbsent())
-        noValue(definition);
+    if constexpr (std::is_same_v<std::remove_cvref_t<Record>, ObjectPtr>) {
+        if (!record)
+            noValue(definition);
+    }
     if (frame.remaining == 0) {
         frame.pending = nullptr;
-        assign(frame, definition, std::move(record));
+        assign(frame, definition, record);
         return false;
     }
-    frame.elements.push_back(std::move(record));
+    frame.elements.emplace_back(std::move(record));
     if (--frame.remaining > 0) {
         --m_claimedBytes; // the next element is now being read
         return true;
     }
     frame.pending = nullptr;
-    Value elements(std::move(frame.elements));
+    Array elements = std::move(frame.elements);
     frame.elements = Array();
-    assign(frame, definition, std::move(elements));
+    assign(frame, definition, elements);
     return false;
 }
 
 void RecordReader::pushFrame(const bytes::Reader& in)
 {
-    if (m_stack.size() >= size_t(RVDocumentSchema::kMaxNestingDepth)) {
+    if (m_depth >= size_t(RVDocumentSchema::kMaxNestingDepth)) {
         bytes::fail(QStringLiteral("records nest deeper than %1 levels at offset %2")
                         .arg(RVDocumentSchema::kMaxNestingDepth)
                         .arg(in.position()));
     }
     countRecord(in);
-    m_stack.emplace_back();
+    if (m_depth == m_stack.size())
+        m_stack.emplace_back();
+    ++m_depth;
+}
+
+void RecordReader::popFrame()
+{
+    // The finished record's object or string has been moved out; what else a frame holds is reset here.
+    Frame& frame = m_stack[--m_depth];
+    frame.object.reset();
+    frame.string.clear();
+    frame.entityClass = nullptr;
+    frame.isString = false;
+    frame.pending = nullptr;
+    frame.elements.clear();
+    frame.remaining = 0;
+}
+
+void RecordReader::dropFrames()
+{
+    m_stack.clear();
+    m_depth = 0;
 }
 
 void RecordReader::countRecord(const bytes::Reader& in)
@@ -231,12 +282,8 @@ void RecordReader::countRecord(const bytes::Reader& in)
     }
 }
 
-void RecordReader::checkNothingNestsBelow(const bytes::Reader& in, const Value& record) const
+void RecordReader::checkNothingNestsBelow(const bytes::Reader& in, const Object& target) const
 {
-    const auto* object = std::get_if<ObjectPtr>(&record);
-    if (!object || !*object)
-        return;
-    const Object& target = **object;
     const RVDocumentSchema::ClassEntry* entry = m_schema.classEntry(typeid(target));
     if (!entry)
         return;
@@ -256,14 +303,18 @@ void RecordReader::checkNothingNestsBelow(const bytes::Reader& in, const Value& 
     }
 }
 
-void RecordReader::assign(Frame& frame, const RVDocumentTagDefinition& definition, Value&& value)
+template <class Kind> void RecordReader::assign(Frame& frame, const RVDocumentTagDefinition& definition, Kind&& value)
 {
-    // The typed setter refuses values of the wrong kind or class; the value stays intact for the message.
-    if (!definition.property()->set(*frame.object, std::move(value))) {
-        failWith(QStringLiteral("Value of class: %1 does not fit tag: %2/%3/%4")
-                     .arg(m_schema.className(value), QString::number(definition.tag()), definition.entityClassName(),
-                         definition.propertyName()));
-    }
+    // The typed setter refuses values of the wrong kind or class and leaves them intact for the message.
+    if (!definition.property()->setDecoded(*frame.object, value)) [[unlikely]]
+        doesNotFit(definition, Value(std::move(value)));
+}
+
+void RecordReader::doesNotFit(const RVDocumentTagDefinition& definition, Value&& value) const
+{
+    failWith(QStringLiteral("Value of class: %1 does not fit tag: %2/%3/%4")
+                 .arg(m_schema.className(value), QString::number(definition.tag()), definition.entityClassName(),
+                     definition.propertyName()));
 }
 
 QString RecordReader::frameClassName(const Frame& frame) const

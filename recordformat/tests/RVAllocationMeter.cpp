@@ -37,6 +37,11 @@ AllocationMeter::AllocationMeter()
     g_peak.store(m_start);
 }
 
+std::ptrdiff_t AllocationMeter::liveAboveStart() const
+{
+    return std::ptrdiff_t(g_live.load()) - std::ptrdiff_t(m_start);
+}
+
 size_t AllocationMeter::peakAboveStart() const
 {
     const size_t peak = g_peak.load();

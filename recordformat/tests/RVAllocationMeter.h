@@ -10,6 +10,8 @@ public:
     AllocationMeter();
     // The highest number of live bytes since construction, minus the live bytes at construction.
     size_t peakAboveStart() const;
+    // The live bytes now minus the live bytes at construction (negative when less is live).
+    std::ptrdiff_t liveAboveStart() const;
 
 private:
     size_t m_start;
