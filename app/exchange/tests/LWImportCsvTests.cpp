@@ -40,9 +40,10 @@ namespace {
 using Sheet = ImportCsvSheetController;
 
 // Waits until the sheet has read its file (on its worker).
-bool waitForReading(const ImportCsvSheetController& sheet)
+// The wait is for correctness, not speed: a 100 MiB file on a busy machine may take a while.
+bool waitForReading(const ImportCsvSheetController& sheet, int timeoutMs = 20000)
 {
-    return QTest::qWaitFor([&sheet] { return !sheet.isLoading(); }, 20000);
+    return QTest::qWaitFor([&sheet] { return !sheet.isLoading(); }, timeoutMs);
 }
 
 // A sheet over the file, started (as when it is shown) on a parent window, so that it can end, and
@@ -222,7 +223,7 @@ TEST(ImportCsvSheet, AFileOfTabsIsReadOnTheWorkerAndRefusedByItsFields)
     sheet.window()->setParent(&parent, Qt::Dialog);
     EXPECT_TRUE(sheet.isLoading()) << "the window is back before the file is read";
     EXPECT_FALSE(sheet.importButton()->isEnabled());
-    ASSERT_TRUE(waitForReading(sheet));
+    ASSERT_TRUE(waitForReading(sheet, 120000));
     EXPECT_TRUE(sheet.importedCards().isEmpty());
     EXPECT_TRUE(sheet.importWarningTextField()->text().contains(QStringLiteral("record 1 has more than 1000 fields")))
         << sheet.importWarningTextField()->text().toStdString();
