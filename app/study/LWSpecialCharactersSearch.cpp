@@ -1,5 +1,6 @@
 #include "LWSpecialCharactersSearch.h"
 
+#include "LWReversedStudyCard.h"
 #include "LWSpecialCharacters.h"
 #include "PMLogger.h"
 
@@ -8,15 +9,17 @@
 
 LWSpecialCharactersSearch::~LWSpecialCharactersSearch() = default;
 
-QList<rv::Utf8Text> LWSpecialCharactersSearch::sidesOfCards(const LWStudyCardList& cards)
+QList<LWCardSides> LWSpecialCharactersSearch::sidesOfCards(const LWStudyCardList& cards)
 {
-    QList<rv::Utf8Text> sides;
-    sides.reserve(cards.size() * 2);
+    QList<LWCardSides> sides;
+    sides.reserve(cards.size());
     for (const std::shared_ptr<LWStudyCard>& card : cards) {
         if (!card)
             continue;
-        sides.append(card->topText());
-        sides.append(card->bottomText());
+        // A reversed card shows its original's sides the other way round: the same characters.
+        const auto* reversed = dynamic_cast<const LWReversedStudyCard*>(card.get());
+        const LWStudyCard& holder = reversed && reversed->originalCard() ? *reversed->originalCard() : *card;
+        sides.append(holder.sidesAsHeld());
     }
     return sides;
 }
@@ -26,13 +29,15 @@ void LWSpecialCharactersSearch::start(const QStringList& texts)
     startSearch([texts] { return LWSpecialCharactersInTexts(texts); });
 }
 
-void LWSpecialCharactersSearch::start(const QList<rv::Utf8Text>& sides)
+void LWSpecialCharactersSearch::start(const QList<LWCardSides>& sides)
 {
     startSearch([sides] {
         QStringList texts;
-        texts.reserve(sides.size());
-        for (const rv::Utf8Text& side : sides)
-            texts.append(side.toStringOrEmpty());
+        texts.reserve(sides.size() * 2);
+        for (const LWCardSides& card : sides) {
+            texts.append(card.top().toStringOrEmpty());
+            texts.append(card.bottom().toStringOrEmpty());
+        }
         return LWSpecialCharactersInTexts(texts);
     });
 }
