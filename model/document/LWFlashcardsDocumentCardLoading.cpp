@@ -4,6 +4,7 @@
 #include "PMLogger.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -129,8 +130,8 @@ void LWFlashcardsDocument::finishCardLoad()
     emit cardLoadingFinished();
     // Not at once: whoever waited for the deck has it now, and walking the heaps of a big process
     // takes a moment (a fifth of the opening of a 200,000-card deck), so it runs once the first work
-    // on the new deck is done.
-    QTimer::singleShot(kGiveBackMemoryDelay, this, [] { giveBackMemoryOfLoading(); });
+    // on the new deck is done, and on a worker, so the window never waits for it.
+    QTimer::singleShot(kGiveBackMemoryDelay, this, [] { QThreadPool::globalInstance()->start(giveBackMemoryOfLoading); });
 }
 
 void LWFlashcardsDocument::appendLoadedCards(LWCardList cards, bool isLastPart)
