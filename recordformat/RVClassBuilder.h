@@ -21,7 +21,6 @@
 // setter report false instead of being stored.
 
 #include "RVObject.h"
-#include "RVObjectArena.h"
 #include "RVUtf8Text.h"
 
 #include <QList>
@@ -277,8 +276,7 @@ template <class C> class ClassBuilder {
 
 public:
     explicit ClassBuilder(QString name)
-        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {},
-            [](ObjectArena& arena) { return ObjectPtr(makeInArena<C>(arena)); } }
+        : m_info { std::move(name), std::type_index(typeid(C)), [] { return ObjectPtr(std::make_shared<C>()); }, {}, {} }
     {
     }
 

@@ -25,7 +25,6 @@
 
 namespace rv {
 
-class ObjectArena;
 
 // Base of every class that records can hold. Polymorphic so that the exact class can be found.
 class Object {
@@ -112,10 +111,8 @@ struct ClassInfo {
     std::vector<PropertyInfo> declaredHere;
     // What a record of this class whose values are all absent reads as, when set: for a class whose
     // empty objects are common, one instance shared by all of them, which their holders must never
-    // change in place. Unset: a new instance made by `createIn`.
+    // change in place. Unset: a new instance made by `create`.
     std::function<ObjectPtr()> createAllAbsent;
-    // As `create`, in a reader's arena (RVObjectArena.h).
-    ObjectPtr (*createIn)(ObjectArena& arena) = nullptr;
 
     // The property of that name that this class itself declares, or nullptr.
     const PropertyInfo* declaredProperty(const QString& propertyName) const;

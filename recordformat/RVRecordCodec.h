@@ -7,7 +7,6 @@
 // records of a stream, so its stack is allocated once.
 
 #include "RVDocumentSchema.h"
-#include "RVObjectArena.h"
 #include "RVRecordBytes.h"
 
 namespace rv {
@@ -102,8 +101,6 @@ private:
     const RVDocumentSchema& m_schema;
     const QByteArray& m_data;
     QStringDecoder m_decoder;
-    // Where the objects of the records are made.
-    ObjectArena m_arena;
     // m_stack[0 .. m_depth - 1] are the open records, innermost last.
     std::vector<Frame> m_stack;
     size_t m_depth = 0;

@@ -110,7 +110,7 @@ void RecordReader::readTaggedValue(bytes::Reader& in, quint8 tag)
         }
     } else if (tag != kStringRecordTag) {
         // The first tag decides the record's class.
-        frame.object = definition->entityClass()->createIn(m_arena);
+        frame.object = definition->entityClass()->create();
         frame.entityClass = definition->entityClass();
     }
 
@@ -213,7 +213,7 @@ ObjectPtr RecordReader::readAllAbsentRecord(bytes::Reader& in)
     }
     // Whatever the frame had built before the marker is dropped with it.
     const rv::ClassInfo& entityClass = *definition->entityClass();
-    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.createIn(m_arena);
+    return entityClass.createAllAbsent ? entityClass.createAllAbsent() : entityClass.create();
 }
 
 template <class Record> bool RecordReader::deliver(bytes::Reader& in, Record&& record)
